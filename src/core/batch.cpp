@@ -1,0 +1,186 @@
+// Worker pools for the batch rule: fixed-size pools whose threads are
+// started once and then wait for work; a job is a range of cases handed out
+// in chunks through an atomic counter.
+#include "batch.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace orvex {
+
+namespace {
+
+// One batch submitted to a pool.
+struct Job {
+    RangeFn body;
+    std::size_t n;
+    std::size_t chunk;
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;  // cases finished, guarded by the pool mutex
+    std::exception_ptr fault;
+    std::condition_variable finished;
+
+    Job(RangeFn b, std::size_t count, std::size_t chunk_size) : body(b), n(count), chunk(chunk_size) {}
+};
+
+}  // namespace
+
+class WorkerPool {
+public:
+    // Starts `threads` threads; `name` gives each its name (empty: unnamed).
+    static Result<std::shared_ptr<WorkerPool>> start(std::size_t threads, bool named) {
+        // Pools live for the whole process and are never torn down: their
+        // threads are detached and the pool object is intentionally kept.
+        std::shared_ptr<WorkerPool> pool(new WorkerPool(threads), [](WorkerPool*) {});
+        for (std::size_t i = 0; i < threads; ++i) {
+            std::string name;
+            if (named) {
+                name = "orvex-batch-" + std::to_string(threads) + "-" + std::to_string(i);
+                name.resize(std::min<std::size_t>(name.size(), 15));  // Linux limit, NUL excluded
+            }
+            try {
+                std::thread([p = pool.get(), name] {
+                    if (!name.empty()) pthread_setname_np(pthread_self(), name.c_str());
+                    p->work();
+                }).detach();
+            } catch (const std::system_error& e) {
+                // Threads already started keep waiting on a pool nobody uses.
+                return CoreError::invalid("workers",
+                                          std::string("could not create the worker pool: ") + e.what());
+            }
+        }
+        return pool;
+    }
+
+    std::size_t size() const { return threads_; }
+
+    // Runs the job on the pool's threads; blocks until every case is done.
+    void run(RangeFn body, std::size_t n) {
+        const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
+        Job job(body, n, chunk);
+        std::unique_lock lock(mutex_);
+        queue_.push_back(&job);
+        work_ready_.notify_all();
+        job.finished.wait(lock, [&] { return job.done == job.n; });
+        // The job lives on this stack: make sure no worker can still find it.
+        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+            if (*it == &job) {
+                queue_.erase(it);
+                break;
+            }
+        }
+        if (job.fault) std::rethrow_exception(job.fault);
+    }
+
+private:
+    explicit WorkerPool(std::size_t threads) : threads_(threads) {}
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_ready_.wait(lock, [&] { return !queue_.empty(); });
+            Job* job = queue_.front();
+            const std::size_t begin = job->next.fetch_add(job->chunk, std::memory_order_relaxed);
+            if (begin >= job->n) {
+                // Fully handed out: later threads move on to the next job.
+                queue_.pop_front();
+                continue;
+            }
+            const std::size_t end = std::min(job->n, begin + job->chunk);
+            lock.unlock();
+            std::exception_ptr fault;
+            try {
+                job->body(begin, end);
+            } catch (...) {
+                fault = std::current_exception();
+            }
+            lock.lock();
+            if (fault && !job->fault) job->fault = fault;
+            job->done += end - begin;
+            if (job->done == job->n) job->finished.notify_all();
+        }
+    }
+
+    const std::size_t threads_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::deque<Job*> queue_;
+};
+
+std::size_t default_pool_size() {
+    if (const char* env = std::getenv("ORVEX_NUM_THREADS")) {
+        char* end = nullptr;
+        const unsigned long long v = std::strtoull(env, &end, 10);
+        if (end != env && *end == '\0' && env[0] != '-' && v > 0 && v <= MAXIMUM_WORKERS) {
+            return static_cast<std::size_t>(v);
+        }
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<std::size_t>(online) : 1;
+}
+
+Status check_workers(std::uint64_t workers) {
+    if (workers > MAXIMUM_WORKERS) {
+        return CoreError::invalid("workers", "must not exceed " + std::to_string(MAXIMUM_WORKERS));
+    }
+    return ok_status();
+}
+
+Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers) {
+    ORVEX_CHECK(check_workers(workers));
+    // Kept for the whole process; never destroyed.
+    static auto* cache = new std::map<std::uint64_t, std::shared_ptr<WorkerPool>>();
+    static std::mutex cache_mutex;
+    std::lock_guard lock(cache_mutex);
+    if (auto it = cache->find(workers); it != cache->end()) return it->second;
+    ORVEX_TRY(auto pool, WorkerPool::start(static_cast<std::size_t>(workers), true));
+    cache->emplace(workers, pool);
+    return pool;
+}
+
+namespace {
+
+WorkerPool& default_pool() {
+    static std::shared_ptr<WorkerPool> pool = [] {
+        auto started = WorkerPool::start(default_pool_size(), false);
+        if (!started.ok()) throw std::runtime_error(started.error().display());
+        return std::move(started).value();
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
+    ORVEX_CHECK(check_workers(workers));
+    if (n < 2 || workers == 1) {
+        if (n > 0) body(0, n);
+        return ok_status();
+    }
+    if (workers == 0) {
+        WorkerPool& pool = default_pool();
+        if (pool.size() < 2) {
+            body(0, n);
+        } else {
+            pool.run(body, n);
+        }
+        return ok_status();
+    }
+    ORVEX_TRY(auto pool, worker_pool(workers));
+    pool->run(body, n);
+    return ok_status();
+}
+
+}  // namespace orvex

@@ -1,0 +1,100 @@
+// The batch rule shared by every `_batch` function, and the worker pools
+// behind it.
+//
+//   workers > 1024         -> CoreError::Invalid("workers", "must not exceed 1024"), always first
+//   n < 2 or workers == 1  -> cases run in order on the calling thread
+//   workers == 0           -> the process-wide default pool
+//   otherwise              -> a cached pool of exactly `workers` named threads
+//
+// Every case is evaluated, even after another has failed; the error of the
+// lowest-index failing case is the batch's error, so the outcome never depends
+// on the number of workers or on thread timing. The caller must have released
+// the interpreter lock: nothing here touches Python.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "error.hpp"
+
+namespace orvex {
+
+inline constexpr std::uint64_t MAXIMUM_WORKERS = 1024;
+
+class WorkerPool;
+
+// A non-owning reference to a callable run over [begin, end) ranges of cases.
+class RangeFn {
+public:
+    template <class F>
+    RangeFn(F& f) noexcept
+        : object_(&f), call_([](void* o, std::size_t b, std::size_t e) { (*static_cast<F*>(o))(b, e); }) {}
+    void operator()(std::size_t begin, std::size_t end) const { call_(object_, begin, end); }
+
+private:
+    void* object_;
+    void (*call_)(void*, std::size_t, std::size_t);
+};
+
+// Checks the workers limit.
+Status check_workers(std::uint64_t workers);
+
+// The cached pool of exactly `workers` threads (2..=1024), built on first use.
+Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers);
+
+// Size of the default pool: ORVEX_NUM_THREADS when it holds a positive
+// integer, else the number of online processors.
+std::size_t default_pool_size();
+
+// Runs `body` over all n cases under the batch rule. An internal fault (C++
+// exception) thrown by a case is carried back and rethrown on this thread
+// after every case has finished.
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
+
+// Keeps the error of the lowest-index failing case.
+class FirstError {
+public:
+    void record(std::size_t index, CoreError&& error) {
+        std::lock_guard lock(mutex_);
+        if (!error_ || index < index_) {
+            index_ = index;
+            error_ = std::make_unique<CoreError>(std::move(error));
+        }
+    }
+    bool failed() const { return error_ != nullptr; }
+    CoreError take() { return std::move(*error_); }
+
+private:
+    std::mutex mutex_;
+    std::size_t index_ = 0;
+    std::unique_ptr<CoreError> error_;
+};
+
+// Evaluates f(i) -> Result<T> for every case; returns the values in input
+// order or the error of the lowest failing case.
+template <class T, class F>
+Result<std::vector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
+    std::vector<T> out(n);
+    FirstError errors;
+    auto body = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            auto r = f(i);
+            if (r.ok()) {
+                out[i] = std::move(r).value();
+            } else {
+                errors.record(i, r.take_error());
+            }
+        }
+    };
+    Status status = batch_run(n, workers, RangeFn(body));
+    if (!status.ok()) return status.take_error();
+    if (errors.failed()) return errors.take();
+    return out;
+}
+
+}  // namespace orvex

@@ -1,0 +1,45 @@
+#include "error.hpp"
+
+namespace orvex {
+
+std::string CoreError::display() const {
+    std::string out;
+    switch (kind_) {
+        case ErrorKind::Invalid:
+            out.append("invalid ").append(name_).append(": ").append(text_);
+            break;
+        case ErrorKind::NonFinite:
+            out.append(name_).append(" must be finite");
+            break;
+        case ErrorKind::SingularGeometry:
+            out.append("singular geometry in ").append(name_);
+            break;
+        case ErrorKind::NotConverged:
+            out.append(name_)
+                .append(" did not converge after ")
+                .append(std::to_string(first_))
+                .append(" iterations");
+            break;
+        case ErrorKind::DimensionMismatch:
+            out.append("dimension mismatch: expected ")
+                .append(std::to_string(first_))
+                .append(", got ")
+                .append(std::to_string(second_));
+            break;
+        case ErrorKind::Unsupported:
+            out.append(text_).append(" does not support ").append(name_);
+            break;
+        case ErrorKind::Overflow:
+            out.append("floating-point overflow in ").append(name_);
+            break;
+        case ErrorKind::Integration:
+            out.append("integration of ").append(name_).append(" failed: ").append(text_);
+            break;
+        case ErrorKind::DatasetUnavailable:
+            out.append("required dataset is unavailable: ").append(name_);
+            break;
+    }
+    return out;
+}
+
+}  // namespace orvex

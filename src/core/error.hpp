@@ -1,0 +1,138 @@
+// CoreError: the single error type of the computational core, and Result<T>,
+// the value-or-error return type of every fallible core function.
+//
+// The core never touches Python; the binding layer turns a CoreError into the
+// module's exception at the boundary. C++ exceptions are reserved for internal
+// faults (broken invariants) and allocation failure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace orvex {
+
+enum class ErrorKind : std::uint8_t {
+    Invalid,             // name, reason          "invalid {}: {}"
+    NonFinite,           // name                  "{} must be finite"
+    SingularGeometry,    // context               "singular geometry in {}"
+    NotConverged,        // algorithm, iterations "{} did not converge after {} iterations"
+    DimensionMismatch,   // expected, got         "dimension mismatch: expected {}, got {}"
+    Unsupported,         // capability, provider  "{provider} does not support {capability}"
+    Overflow,            // context               "floating-point overflow in {}"
+    Integration,         // system, reason        "integration of {} failed: {}"
+    DatasetUnavailable,  // dataset               "required dataset is unavailable: {}"
+};
+
+class CoreError {
+public:
+    static CoreError invalid(const char* name, std::string reason) {
+        return CoreError(ErrorKind::Invalid, name, std::move(reason));
+    }
+    static CoreError non_finite(const char* name) { return CoreError(ErrorKind::NonFinite, name); }
+    static CoreError singular_geometry(const char* context) {
+        return CoreError(ErrorKind::SingularGeometry, context);
+    }
+    static CoreError not_converged(const char* algorithm, std::uint64_t iterations) {
+        CoreError e(ErrorKind::NotConverged, algorithm);
+        e.first_ = iterations;
+        return e;
+    }
+    static CoreError dimension_mismatch(std::uint64_t expected, std::uint64_t got) {
+        CoreError e(ErrorKind::DimensionMismatch, "");
+        e.first_ = expected;
+        e.second_ = got;
+        return e;
+    }
+    static CoreError unsupported(const char* capability, std::string provider) {
+        return CoreError(ErrorKind::Unsupported, capability, std::move(provider));
+    }
+    static CoreError overflow(const char* context) { return CoreError(ErrorKind::Overflow, context); }
+    static CoreError integration(const char* system, std::string reason) {
+        return CoreError(ErrorKind::Integration, system, std::move(reason));
+    }
+    static CoreError dataset_unavailable(const char* dataset) {
+        return CoreError(ErrorKind::DatasetUnavailable, dataset);
+    }
+
+    ErrorKind kind() const noexcept { return kind_; }
+    // The fixed text: name, context, algorithm, capability, system or dataset.
+    const char* name() const noexcept { return name_; }
+    // The owned text: reason (Invalid, Integration) or provider (Unsupported).
+    const std::string& text() const noexcept { return text_; }
+    std::uint64_t iterations() const noexcept { return first_; }
+    std::uint64_t expected() const noexcept { return first_; }
+    std::uint64_t got() const noexcept { return second_; }
+
+    // The display text, exactly as the exception shows it.
+    std::string display() const;
+
+    friend bool operator==(const CoreError&, const CoreError&) = default;
+
+private:
+    CoreError(ErrorKind kind, const char* name, std::string text = {})
+        : kind_(kind), name_(name), text_(std::move(text)) {}
+
+    ErrorKind kind_;
+    const char* name_;
+    std::string text_;
+    std::uint64_t first_ = 0;
+    std::uint64_t second_ = 0;
+};
+
+// Either a value or a CoreError. Cheap to move; the error path is the slow one.
+template <class T>
+class [[nodiscard]] Result {
+public:
+    using value_type = T;
+
+    Result(const T& value) : state_(std::in_place_index<0>, value) {}
+    Result(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Result(CoreError error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const noexcept { return state_.index() == 0; }
+    explicit operator bool() const noexcept { return ok(); }
+
+    T& value() & { return *std::get_if<0>(&state_); }
+    const T& value() const& { return *std::get_if<0>(&state_); }
+    T&& value() && { return std::move(*std::get_if<0>(&state_)); }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+
+    const CoreError& error() const& { return *std::get_if<1>(&state_); }
+    CoreError&& error() && { return std::move(*std::get_if<1>(&state_)); }
+    CoreError take_error() { return std::move(*std::get_if<1>(&state_)); }
+
+private:
+    std::variant<T, CoreError> state_;
+};
+
+// Success without a value.
+struct Unit {
+    friend bool operator==(Unit, Unit) = default;
+};
+using Status = Result<Unit>;
+inline Status ok_status() { return Unit{}; }
+
+}  // namespace orvex
+
+// Propagate an error out of the enclosing function, or bind the value.
+//   ORVEX_TRY(auto x, compute());      // x is the value
+//   ORVEX_CHECK(validate());           // for Status and results whose value is unused
+#define ORVEX_CONCAT_INNER(a, b) a##b
+#define ORVEX_CONCAT(a, b) ORVEX_CONCAT_INNER(a, b)
+#define ORVEX_TRY_IMPL(tmp, decl, expr)   \
+    auto tmp = (expr);                    \
+    if (!tmp.ok()) return tmp.take_error(); \
+    decl = std::move(tmp).value()
+#define ORVEX_TRY(decl, expr) ORVEX_TRY_IMPL(ORVEX_CONCAT(orvex_try_, __COUNTER__), decl, expr)
+#define ORVEX_CHECK_IMPL(tmp, expr)       \
+    do {                                  \
+        auto tmp = (expr);                \
+        if (!tmp.ok()) return tmp.take_error(); \
+    } while (false)
+#define ORVEX_CHECK(expr) ORVEX_CHECK_IMPL(ORVEX_CONCAT(orvex_check_, __COUNTER__), expr)

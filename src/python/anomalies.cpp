@@ -1,0 +1,269 @@
+#include "registry.hpp"
+
+#include "bind/entry.hpp"
+
+namespace orvex::py {
+
+namespace {
+
+constexpr FnSpec mean_to_eccentric_anomaly_spec{
+    "mean_to_eccentric_anomaly",
+    "mean_to_eccentric_anomaly(mean_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert elliptic mean anomaly to principal eccentric anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec eccentric_to_mean_anomaly_spec{
+    "eccentric_to_mean_anomaly",
+    "eccentric_to_mean_anomaly(eccentric_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert eccentric anomaly to elliptic mean anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec eccentric_to_true_anomaly_spec{
+    "eccentric_to_true_anomaly",
+    "eccentric_to_true_anomaly(eccentric_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert eccentric anomaly to principal true anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec true_to_eccentric_anomaly_spec{
+    "true_to_eccentric_anomaly",
+    "true_to_eccentric_anomaly(true_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert true anomaly to principal eccentric anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec mean_to_true_anomaly_spec{
+    "mean_to_true_anomaly",
+    "mean_to_true_anomaly(mean_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert elliptic mean anomaly to principal true anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec true_to_mean_anomaly_spec{
+    "true_to_mean_anomaly",
+    "true_to_mean_anomaly(true_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert true anomaly to elliptic mean anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec gudermannian_to_true_anomaly_spec{
+    "gudermannian_to_true_anomaly",
+    "gudermannian_to_true_anomaly(gudermannian_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert Gudermannian anomaly to hyperbolic true anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec true_to_gudermannian_anomaly_spec{
+    "true_to_gudermannian_anomaly",
+    "true_to_gudermannian_anomaly(true_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert hyperbolic true anomaly to Gudermannian anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_mean_to_anomaly_spec{
+    "hyperbolic_mean_to_anomaly",
+    "hyperbolic_mean_to_anomaly(mean_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert hyperbolic mean anomaly to hyperbolic anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_anomaly_to_mean_spec{
+    "hyperbolic_anomaly_to_mean",
+    "hyperbolic_anomaly_to_mean(hyperbolic_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert hyperbolic anomaly to hyperbolic mean anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_anomaly_to_true_spec{
+    "hyperbolic_anomaly_to_true",
+    "hyperbolic_anomaly_to_true(hyperbolic_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert hyperbolic anomaly to principal true anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec true_to_hyperbolic_anomaly_spec{
+    "true_to_hyperbolic_anomaly",
+    "true_to_hyperbolic_anomaly(true_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert true anomaly to hyperbolic anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_mean_to_true_spec{
+    "hyperbolic_mean_to_true",
+    "hyperbolic_mean_to_true(mean_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert hyperbolic mean anomaly to principal true anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec true_to_hyperbolic_mean_spec{
+    "true_to_hyperbolic_mean",
+    "true_to_hyperbolic_mean(true_anomaly, eccentricity)\n"
+    "--\n"
+    "\n"
+    "Convert true anomaly to hyperbolic mean anomaly, in radians.",
+    nullptr};
+
+constexpr FnSpec mean_to_eccentric_anomaly_batch_spec{
+    "mean_to_eccentric_anomaly_batch",
+    "mean_to_eccentric_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert elliptic mean anomalies.",
+    nullptr};
+
+constexpr FnSpec eccentric_to_mean_anomaly_batch_spec{
+    "eccentric_to_mean_anomaly_batch",
+    "eccentric_to_mean_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert elliptic eccentric anomalies to mean anomalies.",
+    nullptr};
+
+constexpr FnSpec eccentric_to_true_anomaly_batch_spec{
+    "eccentric_to_true_anomaly_batch",
+    "eccentric_to_true_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert elliptic eccentric anomalies to true anomalies.",
+    nullptr};
+
+constexpr FnSpec true_to_eccentric_anomaly_batch_spec{
+    "true_to_eccentric_anomaly_batch",
+    "true_to_eccentric_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert elliptic true anomalies to eccentric anomalies.",
+    nullptr};
+
+constexpr FnSpec mean_to_true_anomaly_batch_spec{
+    "mean_to_true_anomaly_batch",
+    "mean_to_true_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert elliptic mean anomalies to true anomalies.",
+    nullptr};
+
+constexpr FnSpec true_to_mean_anomaly_batch_spec{
+    "true_to_mean_anomaly_batch",
+    "true_to_mean_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert elliptic true anomalies to mean anomalies.",
+    nullptr};
+
+constexpr FnSpec gudermannian_to_true_anomaly_batch_spec{
+    "gudermannian_to_true_anomaly_batch",
+    "gudermannian_to_true_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic Gudermannian anomalies.",
+    nullptr};
+
+constexpr FnSpec true_to_gudermannian_anomaly_batch_spec{
+    "true_to_gudermannian_anomaly_batch",
+    "true_to_gudermannian_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic true anomalies to Gudermannian anomalies.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_mean_to_anomaly_batch_spec{
+    "hyperbolic_mean_to_anomaly_batch",
+    "hyperbolic_mean_to_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic mean anomalies.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_anomaly_to_mean_batch_spec{
+    "hyperbolic_anomaly_to_mean_batch",
+    "hyperbolic_anomaly_to_mean_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic anomalies to mean anomalies.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_anomaly_to_true_batch_spec{
+    "hyperbolic_anomaly_to_true_batch",
+    "hyperbolic_anomaly_to_true_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic anomalies to true anomalies.",
+    nullptr};
+
+constexpr FnSpec true_to_hyperbolic_anomaly_batch_spec{
+    "true_to_hyperbolic_anomaly_batch",
+    "true_to_hyperbolic_anomaly_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic true anomalies.",
+    nullptr};
+
+constexpr FnSpec hyperbolic_mean_to_true_batch_spec{
+    "hyperbolic_mean_to_true_batch",
+    "hyperbolic_mean_to_true_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic mean anomalies to true anomalies.",
+    nullptr};
+
+constexpr FnSpec true_to_hyperbolic_mean_batch_spec{
+    "true_to_hyperbolic_mean_batch",
+    "true_to_hyperbolic_mean_batch(values, eccentricity, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-convert hyperbolic true anomalies to mean anomalies.",
+    nullptr};
+
+}  // namespace
+
+std::span<PyMethodDef> anomaly_functions() {
+    static PyMethodDef defs[] = {
+        method_def<mean_to_eccentric_anomaly_spec>(),
+        method_def<eccentric_to_mean_anomaly_spec>(),
+        method_def<eccentric_to_true_anomaly_spec>(),
+        method_def<true_to_eccentric_anomaly_spec>(),
+        method_def<mean_to_true_anomaly_spec>(),
+        method_def<true_to_mean_anomaly_spec>(),
+        method_def<gudermannian_to_true_anomaly_spec>(),
+        method_def<true_to_gudermannian_anomaly_spec>(),
+        method_def<hyperbolic_mean_to_anomaly_spec>(),
+        method_def<hyperbolic_anomaly_to_mean_spec>(),
+        method_def<hyperbolic_anomaly_to_true_spec>(),
+        method_def<true_to_hyperbolic_anomaly_spec>(),
+        method_def<hyperbolic_mean_to_true_spec>(),
+        method_def<true_to_hyperbolic_mean_spec>(),
+        method_def<mean_to_eccentric_anomaly_batch_spec>(),
+        method_def<eccentric_to_mean_anomaly_batch_spec>(),
+        method_def<eccentric_to_true_anomaly_batch_spec>(),
+        method_def<true_to_eccentric_anomaly_batch_spec>(),
+        method_def<mean_to_true_anomaly_batch_spec>(),
+        method_def<true_to_mean_anomaly_batch_spec>(),
+        method_def<gudermannian_to_true_anomaly_batch_spec>(),
+        method_def<true_to_gudermannian_anomaly_batch_spec>(),
+        method_def<hyperbolic_mean_to_anomaly_batch_spec>(),
+        method_def<hyperbolic_anomaly_to_mean_batch_spec>(),
+        method_def<hyperbolic_anomaly_to_true_batch_spec>(),
+        method_def<true_to_hyperbolic_anomaly_batch_spec>(),
+        method_def<hyperbolic_mean_to_true_batch_spec>(),
+        method_def<true_to_hyperbolic_mean_batch_spec>(),
+    };
+    return defs;
+}
+
+}  // namespace orvex::py

@@ -1,0 +1,55 @@
+// One Python call: binds the arguments to the parameters of a Signature
+// (vector form or tuple + dict form) with CPython's own wording for missing,
+// duplicate and unexpected arguments, then converts them one by one.
+//
+//   double value;
+//   if (!call.arg(0, value)) return nullptr;   // absent optional: value keeps its default
+//
+// A failed conversion keeps the interpreter's exception and message and adds
+// the note "while processing '<parameter>'".
+#pragma once
+
+#include "convert.hpp"
+#include "signature.hpp"
+
+namespace orvex::py {
+
+class Call {
+public:
+    Call(const Signature& sig, const char* owner, PyObject* self) noexcept
+        : sig_(sig), owner_(owner), self_(self) {}
+
+    bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+    bool bind(PyObject* args, PyObject* kwargs);
+
+    const Signature& signature() const noexcept { return sig_; }
+    PyObject* self() const noexcept { return self_; }
+    // The bound argument (borrowed), or null when an optional one was omitted.
+    PyObject* operator[](std::size_t i) const noexcept { return slots_[i]; }
+    bool given(std::size_t i) const noexcept { return slots_[i] != nullptr; }
+
+    template <class T>
+    bool arg(std::size_t i, T& out) {
+        PyObject* o = slots_[i];
+        if (!o || convert(o, out)) return true;
+        note_parameter(i);
+        return false;
+    }
+
+    // Adds the note naming parameter i to the current exception.
+    void note_parameter(std::size_t i) const;
+    // "name()" or "Owner.name()" as CPython prints it in argument errors.
+    std::string display_name() const;
+
+private:
+    bool too_many_positional(Py_ssize_t nargs) const;
+    bool place_keyword(PyObject* key, PyObject* value);
+    bool check_required() const;
+
+    const Signature& sig_;
+    const char* owner_;
+    PyObject* self_;
+    PyObject* slots_[MAX_PARAMS] = {};
+};
+
+}  // namespace orvex::py

@@ -1,0 +1,256 @@
+#include "convert.hpp"
+
+#include <climits>
+#include <cstring>
+#include <limits>
+
+namespace orvex::py {
+
+std::string type_name(PyObject* o) {
+    Ref name(PyType_GetQualName(Py_TYPE(o)));
+    if (!name) {
+        PyErr_Clear();
+        return Py_TYPE(o)->tp_name;
+    }
+    const char* s = PyUnicode_AsUTF8(name.get());
+    if (!s) {
+        PyErr_Clear();
+        return Py_TYPE(o)->tp_name;
+    }
+    return s;
+}
+
+void raise_not_instance(PyObject* o, const char* expected) {
+    if (o == Py_None) {
+        PyErr_Format(PyExc_TypeError, "'None' is not an instance of '%s'", expected);
+    } else {
+        PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", type_name(o).c_str(),
+                     expected);
+    }
+}
+
+void add_note_to_current(const char* note) {
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    if (!type) return;
+    PyErr_NormalizeException(&type, &value, &tb);
+    if (tb && value) PyException_SetTraceback(value, tb);
+    if (value) {
+        Ref text(PyUnicode_FromString(note));
+        Ref added(text ? PyObject_CallMethod(value, "add_note", "O", text.get()) : nullptr);
+        if (!added) PyErr_Clear();  // keep the original error whatever happens to the note
+    }
+    PyErr_Restore(type, value, tb);
+}
+
+bool convert(PyObject* o, double& out) {
+    if (PyFloat_CheckExact(o)) {
+        out = PyFloat_AS_DOUBLE(o);
+        return true;
+    }
+    const double v = PyFloat_AsDouble(o);
+    if (v == -1.0 && PyErr_Occurred()) return false;
+    out = v;
+    return true;
+}
+
+bool convert(PyObject* o, std::uint64_t& out) {
+    if (PyLong_Check(o)) {
+        const unsigned long long v = PyLong_AsUnsignedLongLong(o);
+        if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+        out = v;
+        return true;
+    }
+    Ref index(PyNumber_Index(o));
+    if (!index) return false;
+    const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return false;
+    out = v;
+    return true;
+}
+
+bool convert(PyObject* o, std::uint32_t& out) {
+    std::uint64_t wide = 0;
+    if (!convert(o, wide)) return false;
+    if (wide > std::numeric_limits<std::uint32_t>::max()) {
+        PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+        return false;
+    }
+    out = static_cast<std::uint32_t>(wide);
+    return true;
+}
+
+bool convert(PyObject* o, std::int32_t& out) {
+    Ref index(PyNumber_Index(o));
+    if (!index) return false;
+    const long long v = PyLong_AsLongLong(index.get());
+    if (v == -1 && PyErr_Occurred()) return false;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+        PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+        return false;
+    }
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+namespace {
+bool is_numpy_bool_type(PyTypeObject* type) {
+    const char* full = type->tp_name;  // "numpy.bool" or "numpy.bool_"
+    return std::strcmp(full, "numpy.bool") == 0 || std::strcmp(full, "numpy.bool_") == 0;
+}
+}  // namespace
+
+bool convert(PyObject* o, bool& out) {
+    if (o == Py_True) {
+        out = true;
+        return true;
+    }
+    if (o == Py_False) {
+        out = false;
+        return true;
+    }
+    PyTypeObject* type = Py_TYPE(o);
+    if (is_numpy_bool_type(type)) {
+        auto nb_bool = reinterpret_cast<inquiry>(PyType_GetSlot(type, Py_nb_bool));
+        if (!nb_bool) {
+            PyErr_Clear();
+            PyErr_Format(PyExc_TypeError, "object of type '%s' does not define a '__bool__' conversion",
+                         type_name(o).c_str());
+            return false;
+        }
+        const int v = nb_bool(o);
+        if (v < 0) return false;
+        out = v != 0;
+        return true;
+    }
+    raise_not_instance(o, "bool");
+    return false;
+}
+
+bool convert(PyObject* o, std::string& out) {
+    if (!PyUnicode_Check(o)) {
+        raise_not_instance(o, "str");
+        return false;
+    }
+    Py_ssize_t size = 0;
+    const char* s = PyUnicode_AsUTF8AndSize(o, &size);
+    if (!s) return false;
+    out.assign(s, static_cast<std::size_t>(size));
+    return true;
+}
+
+namespace {
+
+bool check_sequence(PyObject* o) {
+    if (PyUnicode_Check(o)) {
+        PyErr_SetString(PyExc_TypeError, "a str cannot be converted into a sequence of values");
+        return false;
+    }
+    if (!PySequence_Check(o)) {
+        raise_not_instance(o, "Sequence");
+        return false;
+    }
+    return true;
+}
+
+// Calls item(x) for every item of a sequence, lists and tuples directly.
+template <class F>
+bool for_each_item(PyObject* o, F&& item) {
+    if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+        const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
+        for (Py_ssize_t i = 0; i < n; ++i) {
+            // A list may change under a conversion that runs Python code:
+            // re-read the size every time.
+            if (i >= PySequence_Fast_GET_SIZE(o)) break;
+            Ref x = Ref::borrow(PySequence_Fast_GET_ITEM(o, i));
+            if (!item(x.get())) return false;
+        }
+        return true;
+    }
+    Ref iter(PyObject_GetIter(o));
+    if (!iter) return false;
+    while (Ref x{PyIter_Next(iter.get())}) {
+        if (!item(x.get())) return false;
+    }
+    return !PyErr_Occurred();
+}
+
+std::size_t size_hint(PyObject* o) {
+    const Py_ssize_t n = PySequence_Size(o);
+    if (n < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+bool convert(PyObject* o, std::vector<double>& out) {
+    if (!check_sequence(o)) return false;
+    out.clear();
+    out.reserve(size_hint(o));
+    return for_each_item(o, [&](PyObject* x) {
+        double v = 0.0;
+        if (!convert(x, v)) return false;
+        out.push_back(v);
+        return true;
+    });
+}
+
+bool convert(PyObject* o, std::vector<std::vector<double>>& out) {
+    if (!check_sequence(o)) return false;
+    out.clear();
+    out.reserve(size_hint(o));
+    return for_each_item(o, [&](PyObject* x) {
+        std::vector<double> row;
+        if (!convert(x, row)) return false;
+        out.push_back(std::move(row));
+        return true;
+    });
+}
+
+PyObject* list_from(const double* values, std::size_t n) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        PyObject* x = PyFloat_FromDouble(values[i]);
+        if (!x) {
+            Py_DECREF(list);
+            return nullptr;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), x);
+    }
+    return list;
+}
+
+PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(rows));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < rows; ++i) {
+        PyObject* row = list_from(values + i * cols, cols);
+        if (!row) {
+            Py_DECREF(list);
+            return nullptr;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), row);
+    }
+    return list;
+}
+
+PyObject* tuple_of(std::initializer_list<PyObject*> items) {
+    bool ok = true;
+    for (PyObject* x : items) ok = ok && x != nullptr;
+    PyObject* tuple = ok ? PyTuple_New(static_cast<Py_ssize_t>(items.size())) : nullptr;
+    Py_ssize_t i = 0;
+    for (PyObject* x : items) {
+        if (tuple) {
+            PyTuple_SET_ITEM(tuple, i++, x);
+        } else {
+            Py_XDECREF(x);
+        }
+    }
+    return tuple;
+}
+
+}  // namespace orvex::py

@@ -1,0 +1,73 @@
+// Conversions of Python arguments into plain C++ values. Each returns false
+// with the Python exception set; Call::arg adds the parameter note.
+#pragma once
+
+#include "ref.hpp"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex::py {
+
+// Exact floats directly, anything else through the float protocol.
+bool convert(PyObject* o, double& out);
+// int (or subclass) through the unsigned 64-bit conversion, anything else
+// through __index__ first; negative or too large raises OverflowError.
+bool convert(PyObject* o, std::uint64_t& out);
+bool convert(PyObject* o, std::uint32_t& out);
+bool convert(PyObject* o, std::int32_t& out);
+// True, False and NumPy booleans; anything else (an int included) is refused.
+bool convert(PyObject* o, bool& out);
+// A str, as UTF-8.
+bool convert(PyObject* o, std::string& out);
+// None -> empty, else the value's own conversion.
+template <class T>
+bool convert(PyObject* o, std::optional<T>& out) {
+    if (o == Py_None) {
+        out.reset();
+        return true;
+    }
+    T value{};
+    if (!convert(o, value)) return false;
+    out = std::move(value);
+    return true;
+}
+// Any sequence but a str, items taken by iteration, each converted as a float.
+bool convert(PyObject* o, std::vector<double>& out);
+// A sequence of such sequences.
+bool convert(PyObject* o, std::vector<std::vector<double>>& out);
+
+// The qualified name of an object's type, as the refusal texts print it.
+std::string type_name(PyObject* o);
+// TypeError "'{}' object is not an instance of '{}'" ("'None' is not an
+// instance of '{}'" for None).
+void raise_not_instance(PyObject* o, const char* expected);
+
+// Adds a note to the exception currently set (Python 3.11+ notes).
+void add_note_to_current(const char* note);
+
+// New Python objects for results.
+inline PyObject* to_py(double v) { return PyFloat_FromDouble(v); }
+inline PyObject* to_py(bool v) { return PyBool_FromLong(v); }
+inline PyObject* to_py(std::int64_t v) { return PyLong_FromLongLong(v); }
+inline PyObject* to_py(std::uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
+inline PyObject* to_py(const std::string& v) {
+    return PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
+}
+// A list of floats.
+PyObject* list_from(const double* values, std::size_t n);
+template <std::size_t N>
+PyObject* to_py(const std::array<double, N>& v) {
+    return list_from(v.data(), N);
+}
+inline PyObject* to_py(const std::vector<double>& v) { return list_from(v.data(), v.size()); }
+// A row-major rows x cols matrix as a list of row lists.
+PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols);
+// A tuple of new references (steals them; null entries make the result null).
+PyObject* tuple_of(std::initializer_list<PyObject*> items);
+
+}  // namespace orvex::py

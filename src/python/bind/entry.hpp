@@ -1,0 +1,122 @@
+// Entry trampolines: the glue between the interpreter's calling conventions
+// and the bodies. A trampoline binds the arguments against the signature
+// parsed from the docstring, runs the body and converts any escaping C++
+// exception (see fault.hpp). It holds no logic of its own.
+//
+// A body of a function or method with parameters:
+//     PyObject* body(Call& call);             // new reference, or null with an exception set
+// A body without parameters:
+//     PyObject* body(PyObject* self);         // self is null for static methods and functions
+#pragma once
+
+#include "call.hpp"
+#include "errors.hpp"
+#include "fault.hpp"
+
+#include <span>
+
+namespace orvex::py {
+
+using Body = PyObject* (*)(Call&);
+using NoArgBody = PyObject* (*)(PyObject* self);
+
+// The honest placeholder for an entry whose body is not written yet: the
+// arguments are bound (so signature errors are real), then NotImplementedError
+// naming the entry. A spec whose body is null gets it.
+PyObject* not_implemented(Call& call);
+PyObject* not_implemented_named(const char* name);
+
+// A function or method with parameters. `doc` opens with its text signature.
+struct FnSpec {
+    const char* name;
+    const char* doc;
+    Body body;
+    const char* owner = nullptr;  // class name for methods, for error messages
+};
+
+// A function or method without parameters.
+struct NoArgSpec {
+    const char* name;
+    const char* doc;
+    NoArgBody body;
+};
+
+inline constexpr int FLAGS_FUNCTION = METH_FASTCALL | METH_KEYWORDS | METH_STATIC;  // 0xa2
+inline constexpr int FLAGS_NOARG_FUNCTION = METH_NOARGS | METH_STATIC;                // 0x24
+inline constexpr int FLAGS_METHOD = METH_FASTCALL | METH_KEYWORDS;                    // 0x82
+inline constexpr int FLAGS_NOARG_METHOD = METH_NOARGS;                                // 0x04
+
+template <const FnSpec& S>
+PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) noexcept {
+    static constexpr Signature sig = parse_signature(S.doc);
+    static_assert(sig.name == std::string_view(S.name), "name differs from the text signature");
+    return guard([&]() -> PyObject* {
+        Call call(sig, S.owner, self);
+        if (!call.bind(args, nargs, kwnames)) return nullptr;
+        return S.body ? S.body(call) : not_implemented(call);
+    });
+}
+
+template <const NoArgSpec& S>
+PyObject* noarg_entry(PyObject* self, PyObject*) noexcept {
+    return guard([&] { return S.body ? S.body(self) : not_implemented_named(S.name); });
+}
+
+// Method table entries; `flags` picks function, static method or method.
+template <const FnSpec& S>
+PyMethodDef method_def(int flags = FLAGS_FUNCTION) {
+    return {S.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fastcall_entry<S>)),
+            flags, S.doc};
+}
+template <const NoArgSpec& S>
+PyMethodDef method_def(int flags = FLAGS_NOARG_FUNCTION) {
+    return {S.name, noarg_entry<S>, flags, S.doc};
+}
+
+// Constructor (tp_new) body: receives the subtype and the bound call.
+using NewBody = PyObject* (*)(PyTypeObject* subtype, Call& call);
+struct NewSpec {
+    const char* name;  // the class name
+    const char* doc;   // the class docstring, opening with the constructor's signature
+    NewBody body;
+};
+template <const NewSpec& S>
+PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) noexcept {
+    static constexpr Signature sig = parse_signature(S.doc);
+    return guard([&]() -> PyObject* {
+        Call call(sig, nullptr, nullptr);
+        if (!call.bind(args, kwargs)) return nullptr;
+        return S.body(subtype, call);
+    });
+}
+
+// Unary slots (tp_repr, tp_str, nb_int) and binary operator / comparison slots.
+template <PyObject* (*Body)(PyObject*)>
+PyObject* unary_entry(PyObject* self) noexcept {
+    return guard([&] { return Body(self); });
+}
+template <PyObject* (*Body)(PyObject*, PyObject*)>
+PyObject* binary_entry(PyObject* left, PyObject* right) noexcept {
+    return guard([&] { return Body(left, right); });
+}
+template <PyObject* (*Body)(PyObject*, PyObject*, int)>
+PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) noexcept {
+    return guard([&] { return Body(self, other, op); });
+}
+
+// Read-only property getter: the closure is the body.
+PyObject* property_entry(PyObject* self, void* body) noexcept;
+inline PyGetSetDef property_def(const char* name, NoArgBody body, const char* doc) {
+    return {name, property_entry, nullptr, doc, reinterpret_cast<void*>(body)};
+}
+
+
+// Converts a Result: the value through to_py, or raises the mapped error.
+template <class T>
+PyObject* ret(Result<T>&& result) {
+    if (!result.ok()) return raise(result.take_error());
+    return to_py(std::move(result).value());
+}
+
+}  // namespace orvex::py

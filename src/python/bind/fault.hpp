@@ -1,0 +1,68 @@
+// Internal faults at the Python boundary.
+//
+// A body reports a broken internal invariant by throwing (InternalFault or any
+// other C++ exception). The entry guards turn std::bad_alloc into MemoryError
+// and every other escaping exception into the fault exception, a class derived
+// from BaseException so that ordinary `except Exception` handlers do not
+// swallow it. If even that fails the process aborts: a crash with a clear
+// message beats unwinding through the interpreter.
+#pragma once
+
+#include "ref.hpp"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace orvex::py {
+
+class InternalFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The fault exception class ("_orvex_native.InternalFault"); not exported.
+PyObject* fault_type();
+
+// Raises the fault exception with `text`; aborts if that is impossible.
+void raise_fault(const char* text) noexcept;
+
+// Prints "uncaught panic at ffi boundary" and aborts.
+[[noreturn]] void abort_at_boundary() noexcept;
+
+// Maps the exception in flight to a Python exception. Call from a catch block.
+void raise_current_exception() noexcept;
+
+// Runs f (returning PyObject* or an int status) and converts any escaping
+// C++ exception into a Python exception; returns null / -1 then.
+template <class F>
+auto guard(F&& f) noexcept -> decltype(f()) {
+    try {
+        return f();
+    } catch (...) {
+        raise_current_exception();
+    }
+    if constexpr (std::is_pointer_v<decltype(f())>) {
+        return nullptr;
+    } else {
+        return -1;
+    }
+}
+
+// For slots that cannot report an error (deallocation): a fault is written as
+// unraisable and goes no further.
+template <class F>
+void guard_unraisable(F&& f, PyObject* context) noexcept {
+    try {
+        f();
+    } catch (...) {
+        raise_current_exception();
+        PyErr_WriteUnraisable(context);
+    }
+}
+
+// Turns the current Python error into an internal fault whose text is
+// `prefix` followed by the description of that error.
+[[noreturn]] void fault_from_python_error(const char* prefix);
+
+}  // namespace orvex::py

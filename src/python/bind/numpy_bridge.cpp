@@ -1,0 +1,109 @@
+// The only translation unit that includes NumPy's headers.
+#define PY_ARRAY_UNIQUE_SYMBOL orvex_numpy_api
+#include "numpy_bridge.hpp"
+
+#include "convert.hpp"
+#include "fault.hpp"
+
+#include <numpy/arrayobject.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace orvex::py {
+
+namespace {
+
+std::atomic<bool> api_ready{false};
+std::mutex api_mutex;
+
+// Imports NumPy's C API once. The import runs Python code that may let the
+// interpreter lock go, so waiting threads wait without it.
+bool ensure_numpy() {
+    if (api_ready.load(std::memory_order_acquire)) return true;
+    PyThreadState* state = PyEval_SaveThread();
+    std::unique_lock lock(api_mutex);
+    PyEval_RestoreThread(state);
+    if (api_ready.load(std::memory_order_relaxed)) return true;
+    if (_import_array() < 0) return false;
+    api_ready.store(true, std::memory_order_release);
+    return true;
+}
+
+template <int N>
+bool bind_array(PyObject* o, ArrayArg<N>& out) {
+    if (o == Py_None) {
+        raise_not_instance(o, "ndarray");
+        return false;
+    }
+    if (!ensure_numpy()) return false;
+    if (!PyArray_Check(o)) {
+        raise_not_instance(o, "ndarray");
+        return false;
+    }
+    auto* arr = reinterpret_cast<PyArrayObject*>(o);
+    if (PyArray_NDIM(arr) != N) {
+        raise_not_instance(o, "ndarray");
+        return false;
+    }
+    PyArray_Descr* f64 = PyArray_DescrFromType(NPY_FLOAT64);
+    const bool equivalent = PyArray_EquivTypes(PyArray_DESCR(arr), f64);
+    Py_DECREF(f64);
+    if (!equivalent) {
+        raise_not_instance(o, "ndarray");
+        return false;
+    }
+    out.object = Ref::borrow(o);
+    out.data = static_cast<const char*>(PyArray_DATA(arr));
+    for (int d = 0; d < N; ++d) {
+        out.shape[d] = PyArray_DIM(arr, d);
+        out.strides[d] = PyArray_STRIDE(arr, d);
+    }
+    return true;
+}
+
+void free_capsule(PyObject* capsule) {
+    auto* free_owner = reinterpret_cast<void (*)(void*)>(PyCapsule_GetContext(capsule));
+    void* owner = PyCapsule_GetPointer(capsule, "orvex_native.buffer");
+    if (owner && free_owner) free_owner(owner);
+}
+
+}  // namespace
+
+bool convert(PyObject* o, Array1& out) { return bind_array(o, out); }
+bool convert(PyObject* o, Array2& out) { return bind_array(o, out); }
+
+std::vector<double> read_values(const Array1& a) {
+    std::vector<double> values(a.rows());
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = a.at(i);
+    return values;
+}
+
+PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, void* owner,
+                         void (*free_owner)(void*)) {
+    // The owner first, so that every failure below still frees the buffer.
+    Ref capsule(PyCapsule_New(owner, "orvex_native.buffer", free_capsule));
+    if (!capsule) {
+        free_owner(owner);
+        return nullptr;
+    }
+    if (PyCapsule_SetContext(capsule.get(), reinterpret_cast<void*>(free_owner)) < 0) {
+        free_owner(owner);
+        return nullptr;
+    }
+    if (!ensure_numpy()) return nullptr;
+    npy_intp dims[4] = {};
+    int nd = 0;
+    for (Py_ssize_t d : shape) dims[nd++] = d;
+    static double empty_buffer = 0.0;
+    Ref array(PyArray_New(&PyArray_Type, nd, dims, NPY_FLOAT64, nullptr,
+                          data ? static_cast<void*>(data) : &empty_buffer, 0,
+                          NPY_ARRAY_CARRAY, nullptr));
+    if (!array) return nullptr;
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array.get()), capsule.release()) < 0) {
+        return nullptr;
+    }
+    return array.release();
+}
+
+}  // namespace orvex::py

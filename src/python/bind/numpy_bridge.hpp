@@ -1,0 +1,95 @@
+// The NumPy bridge: float64 array arguments read into fixed-width rows with
+// any strides, and results handed to NumPy as new arrays that adopt our
+// buffer. NumPy's C API is imported lazily, at the first array use, so that
+// importing the module never imports NumPy.
+#pragma once
+
+#include "ref.hpp"
+
+#include "core/error.hpp"
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace orvex::py {
+
+// A bound read-only float64 array argument of N dimensions (1 or 2). Holds a
+// reference to the array; the data is read through its strides.
+template <int N>
+struct ArrayArg {
+    Ref object;
+    const char* data = nullptr;
+    Py_ssize_t shape[N] = {};
+    Py_ssize_t strides[N] = {};  // in bytes, may be negative
+
+    std::size_t rows() const { return static_cast<std::size_t>(shape[0]); }
+    double at(std::size_t i) const {
+        return *reinterpret_cast<const double*>(data + static_cast<Py_ssize_t>(i) * strides[0]);
+    }
+    double at(std::size_t i, std::size_t j) const {
+        static_assert(N == 2);
+        return *reinterpret_cast<const double*>(data + static_cast<Py_ssize_t>(i) * strides[0] +
+                                                static_cast<Py_ssize_t>(j) * strides[1]);
+    }
+};
+using Array1 = ArrayArg<1>;
+using Array2 = ArrayArg<2>;
+
+// Accepts a NumPy array (or subclass) of the right number of dimensions
+// whose dtype is equivalent to native float64; refuses anything else with
+// TypeError "'{}' object is not an instance of 'ndarray'".
+bool convert(PyObject* o, Array1& out);
+bool convert(PyObject* o, Array2& out);
+
+// Rows of width K; a column count other than K is a dimension mismatch
+// (checked even when there are no rows).
+template <std::size_t K>
+Result<std::vector<std::array<double, K>>> read_rows(const Array2& a) {
+    const auto cols = static_cast<std::uint64_t>(a.shape[1]);
+    if (cols != K) return CoreError::dimension_mismatch(K, cols);
+    std::vector<std::array<double, K>> rows(a.rows());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t j = 0; j < K; ++j) rows[i][j] = a.at(i, j);
+    }
+    return rows;
+}
+
+std::vector<double> read_values(const Array1& a);
+
+// A new writable C-order float64 array of the given shape over `data`, whose
+// base object owns the buffer through `owner` (freed by `free_owner`, also
+// when creation fails).
+PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, void* owner,
+                         void (*free_owner)(void*));
+
+// Hands a vector of doubles (or of arrays of doubles) to NumPy without
+// copying; the product of the shape must equal the number of doubles.
+template <class T>
+PyObject* new_array(std::vector<T>&& values, std::initializer_list<Py_ssize_t> shape) {
+    if constexpr (!std::is_same_v<T, double>) {
+        static_assert(std::is_same_v<typename T::value_type, double> &&
+                      sizeof(T) == sizeof(double) * std::tuple_size_v<T>);
+    }
+    using Vec = std::vector<T>;
+    auto holder = std::make_unique<Vec>(std::move(values));
+    auto* data = reinterpret_cast<double*>(holder->data());
+    return new_array_over(data, shape, holder.release(),
+                          [](void* p) { delete static_cast<Vec*>(p); });
+}
+
+// Rows of K doubles as an (N, K) array, without copying.
+template <std::size_t K>
+PyObject* rows_to_array(std::vector<std::array<double, K>>&& rows) {
+    const auto n = static_cast<Py_ssize_t>(rows.size());
+    return new_array(std::move(rows), {n, static_cast<Py_ssize_t>(K)});
+}
+inline PyObject* values_to_array(std::vector<double>&& values) {
+    const auto n = static_cast<Py_ssize_t>(values.size());
+    return new_array(std::move(values), {n});
+}
+
+}  // namespace orvex::py

@@ -1,0 +1,87 @@
+// Owned Python references and the small lock helpers every body uses.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace orvex::py {
+
+// Owns exactly one strong reference (or none).
+class Ref {
+public:
+    Ref() noexcept = default;
+    // Takes over a new reference (may be null).
+    explicit Ref(PyObject* owned) noexcept : p_(owned) {}
+    static Ref borrow(PyObject* borrowed) noexcept {
+        Py_XINCREF(borrowed);
+        return Ref(borrowed);
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    Ref& operator=(Ref&& other) noexcept {
+        if (this != &other) {
+            Py_XDECREF(p_);
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    ~Ref() { Py_XDECREF(p_); }
+
+    PyObject* get() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    // Gives up ownership: the caller now owns the reference.
+    PyObject* release() noexcept { return std::exchange(p_, nullptr); }
+
+private:
+    PyObject* p_ = nullptr;
+};
+
+// Releases the interpreter lock for the lifetime of the object. Nothing in
+// scope may touch a Python object.
+class AllowThreads {
+public:
+    AllowThreads() noexcept : state_(PyEval_SaveThread()) {}
+    ~AllowThreads() { PyEval_RestoreThread(state_); }
+    AllowThreads(const AllowThreads&) = delete;
+    AllowThreads& operator=(const AllowThreads&) = delete;
+
+private:
+    PyThreadState* state_;
+};
+
+template <class F>
+decltype(auto) without_gil(F&& f) {
+    AllowThreads released;
+    return f();
+}
+
+// A process-wide cell initialised exactly once. A thread that finds another
+// thread initialising waits with the interpreter lock released, so the
+// initialiser may itself let the lock go. A failed initialisation (null
+// result, Python error set) leaves the cell empty for a later retry.
+class OnceCell {
+public:
+    template <class Init>
+    PyObject* get(Init&& init) {
+        if (PyObject* p = value_.load(std::memory_order_acquire)) return p;
+        PyThreadState* state = PyEval_SaveThread();
+        std::unique_lock lock(mutex_);
+        PyEval_RestoreThread(state);
+        if (PyObject* p = value_.load(std::memory_order_acquire)) return p;
+        PyObject* created = init();
+        if (created) value_.store(created, std::memory_order_release);
+        return created;
+    }
+    PyObject* peek() const noexcept { return value_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<PyObject*> value_{nullptr};
+    std::mutex mutex_;
+};
+
+}  // namespace orvex::py

@@ -1,0 +1,88 @@
+// Exception classes of the module and the CoreError -> exception mapping.
+#include "bind/errors.hpp"
+
+#include "bind/fault.hpp"
+
+namespace orvex::py {
+
+namespace {
+
+struct ExceptionClass {
+    const char* qualified_name;
+    const char* doc;
+    OnceCell cell;
+};
+
+ExceptionClass orvex_error{"_orvex_native.OrvexError",
+                           "Base exception for orvex-native numerical failures.", {}};
+ExceptionClass convergence_error{"_orvex_native.ConvergenceError",
+                                 "An iterative numerical algorithm did not converge.", {}};
+ExceptionClass singular_geometry_error{
+    "_orvex_native.SingularGeometryError",
+    "The supplied geometry is singular for the requested operation.", {}};
+ExceptionClass unsupported_capability_error{
+    "_orvex_native.UnsupportedCapabilityError",
+    "A provider or backend does not implement a requested capability.", {}};
+ExceptionClass integration_error{"_orvex_native.IntegrationError",
+                                 "A numerical integration could not be completed.", {}};
+
+PyObject* create(ExceptionClass& cls, PyObject* (*base)()) {
+    return cls.cell.get([&]() -> PyObject* {
+        PyObject* base_type = base();
+        if (!base_type) return nullptr;
+        Ref held = Ref::borrow(base_type);
+        PyObject* created =
+            PyErr_NewExceptionWithDoc(cls.qualified_name, cls.doc, held.get(), nullptr);
+        if (!created) fault_from_python_error("Failed to initialize new exception type.");
+        return created;
+    });
+}
+
+PyObject* runtime_error() { return PyExc_RuntimeError; }
+
+}  // namespace
+
+PyObject* orvex_error_type() { return create(orvex_error, runtime_error); }
+PyObject* convergence_error_type() { return create(convergence_error, orvex_error_type); }
+PyObject* singular_geometry_error_type() { return create(singular_geometry_error, orvex_error_type); }
+PyObject* unsupported_capability_error_type() {
+    return create(unsupported_capability_error, orvex_error_type);
+}
+PyObject* integration_error_type() { return create(integration_error, orvex_error_type); }
+
+PyObject* raise(CoreError&& error) {
+    const std::string message = error.display();
+    PyObject* cls = nullptr;
+    switch (error.kind()) {
+        case ErrorKind::Invalid:
+        case ErrorKind::NonFinite:
+        case ErrorKind::DimensionMismatch:
+            cls = PyExc_ValueError;
+            break;
+        case ErrorKind::SingularGeometry:
+            cls = singular_geometry_error_type();
+            break;
+        case ErrorKind::NotConverged:
+            cls = convergence_error_type();
+            break;
+        case ErrorKind::Unsupported:
+            cls = unsupported_capability_error_type();
+            break;
+        case ErrorKind::Overflow:
+            cls = PyExc_OverflowError;
+            break;
+        case ErrorKind::Integration:
+            cls = integration_error_type();
+            break;
+        case ErrorKind::DatasetUnavailable:
+            cls = orvex_error_type();
+            break;
+    }
+    if (!cls) return nullptr;
+    Ref text(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+    if (!text) fault_from_python_error("could not create the exception message:");
+    PyErr_SetObject(cls, text.get());
+    return nullptr;
+}
+
+}  // namespace orvex::py

@@ -1,0 +1,172 @@
+"""Module start-up, registration, call protocol and error mapping."""
+
+import importlib
+import inspect
+import math
+import struct
+import sys
+
+import pytest
+
+import _orvex_native as ox
+
+CONSTANTS = [
+    ("PI", 3.141592653589793),
+    ("HALF_PI", 1.5707963267948966),
+    ("ASTRONOMICAL_UNIT", 149597870700.0),
+    ("CAVENDISH_CONSTANT", 6.6743e-11),
+    ("MU_SUN", 1.3271244004127942e20),
+    ("MU_EARTH", 398600435507000.0),
+    ("MU_MOON", 4902800118000.0),
+    ("EARTH_ORBITAL_VELOCITY", 29784.69183430911),
+    ("EARTH_J2", 0.00108262668),
+    ("EARTH_RADIUS", 6378137.0),
+    ("DEGREES_TO_RADIANS", 0.017453292519943295),
+    ("RADIANS_TO_DEGREES", 57.29577951308232),
+    ("DAY_TO_SECONDS", 86400.0),
+    ("SECONDS_TO_DAY", 1.1574074074074073e-05),
+    ("JULIAN_YEAR_DAYS", 365.25),
+    ("DAYS_TO_JULIAN_YEAR", 0.0027378507871321013),
+    ("STANDARD_GRAVITY", 9.80665),
+    ("CR3BP_MU_EARTH_MOON", 0.01215058439470971),
+    ("BCP_MU_EARTH_MOON", 0.01215058439470971),
+    ("BCP_MU_SUN", 328900.55970856483),
+    ("BCP_SUN_DISTANCE", 388.811143),
+    ("BCP_SUN_ANGULAR_VELOCITY", -0.925195985),
+]
+
+EXCEPTIONS = [
+    "OrvexError",
+    "ConvergenceError",
+    "SingularGeometryError",
+    "UnsupportedCapabilityError",
+    "IntegrationError",
+]
+
+FUNCTIONS = [name for name in ox.__all__ if callable(getattr(ox, name)) and not isinstance(getattr(ox, name), type)]
+
+
+def bits(x):
+    return struct.pack("<d", x)
+
+
+def test_import_does_not_import_numpy():
+    code = "import sys, _orvex_native; print('numpy' in sys.modules)"
+    import subprocess
+
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout.strip() == "False"
+
+
+def test_port_status():
+    assert ox.port_status() == "phase 18: release candidate"
+    with pytest.raises(TypeError):
+        ox.port_status(1)
+
+
+def test_all_population_order():
+    names = ox.__all__
+    assert names[0] == "port_status"
+    assert names[1:6] == EXCEPTIONS
+    assert names[6:28] == [n for n, _ in CONSTANTS]
+    assert names[28] == "jd_to_mjd"
+    assert names[-1] == "true_to_hyperbolic_mean_batch"
+    assert len(set(names)) == len(names)
+    assert len(FUNCTIONS) == 170
+
+
+@pytest.mark.parametrize("name, value", CONSTANTS)
+def test_constants_bit_exact(name, value):
+    got = getattr(ox, name)
+    assert type(got) is float
+    assert bits(got) == bits(value)
+
+
+def test_derived_constants():
+    assert bits(ox.EARTH_ORBITAL_VELOCITY) == bits(math.sqrt(ox.MU_SUN / ox.ASTRONOMICAL_UNIT))
+    assert bits(ox.CR3BP_MU_EARTH_MOON) == bits(ox.MU_MOON / (ox.MU_EARTH + ox.MU_MOON))
+    assert bits(ox.BCP_MU_SUN) == bits(ox.MU_SUN / (ox.MU_EARTH + ox.MU_MOON))
+    assert ox.BCP_SUN_ANGULAR_VELOCITY < 0
+
+
+@pytest.mark.parametrize("name", FUNCTIONS)
+def test_function_protocol(name):
+    fn = getattr(ox, name)
+    assert fn.__self__ is None
+    assert fn.__module__ == "_orvex_native"
+    assert fn.__name__ == name
+    sig = inspect.signature(fn)
+    assert fn.__doc__ and not fn.__doc__.startswith(name + "(")
+    params = list(sig.parameters.values())
+    for p in params:
+        assert p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD
+    if name.endswith("_batch"):
+        assert params[-1].name == "workers" and params[-1].default == 0
+
+
+def test_binding_errors_use_interpreter_wording():
+    with pytest.raises(TypeError, match=r"^jd_to_mjd\(\) missing 1 required positional argument: 'value'$"):
+        ox.jd_to_mjd()
+    with pytest.raises(TypeError, match=r"^jd_to_mjd\(\) takes 1 positional argument but 2 were given$"):
+        ox.jd_to_mjd(1.0, 2.0)
+    with pytest.raises(TypeError, match=r"^jd_to_mjd\(\) got an unexpected keyword argument 'x'$"):
+        ox.jd_to_mjd(x=1.0)
+    with pytest.raises(TypeError, match=r"^jd_to_mjd\(\) got multiple values for argument 'value'$"):
+        ox.jd_to_mjd(1.0, value=1.0)
+    with pytest.raises(TypeError, match=r"missing 2 required positional arguments: 'eccentric_anomaly' and 'mean_anomaly'$"):
+        ox.elliptic_kepler_residual(eccentricity=0.1)
+    with pytest.raises(TypeError, match=r"missing 3 required positional arguments: 'state', 'time', and 'mu'$"):
+        ox.propagate_lagrangian()
+    with pytest.raises(TypeError, match=r"takes from 2 to 3 positional arguments but 4 were given$"):
+        ox.dot_batch(1, 2, 3, 4)
+
+
+def test_exception_hierarchy():
+    assert issubclass(ox.OrvexError, RuntimeError)
+    for name in EXCEPTIONS:
+        cls = getattr(ox, name)
+        assert cls.__module__ == "_orvex_native"
+        assert cls.__name__ == cls.__qualname__ == name
+        assert issubclass(cls, RuntimeError)
+        if name != "OrvexError":
+            assert cls.__bases__ == (ox.OrvexError,)
+    assert ox.OrvexError.__doc__ == "Base exception for orvex-native numerical failures."
+    assert ox.ConvergenceError.__doc__ == "An iterative numerical algorithm did not converge."
+
+
+def test_reimport_keeps_process_wide_objects():
+    first = sys.modules.pop("_orvex_native")
+    try:
+        second = importlib.import_module("_orvex_native")
+        assert second is not first
+        for name in EXCEPTIONS:
+            assert getattr(second, name) is getattr(first, name)
+        assert second.__all__ == first.__all__
+    finally:
+        sys.modules["_orvex_native"] = first
+
+
+def test_conversion_error_keeps_class_and_adds_note():
+    with pytest.raises(TypeError) as info:
+        ox.jd_to_mjd("x")
+    assert info.value.__notes__ == ["while processing 'value'"]
+    assert "must be real number" in str(info.value)
+
+
+def test_sub_interpreter_is_refused():
+    interpreters = pytest.importorskip("_interpreters") if sys.version_info >= (3, 13) else None
+    if interpreters is None:
+        pytest.skip("no sub-interpreter API")
+    interp = interpreters.create()
+    try:
+        err = interpreters.exec(interp, "import _orvex_native")
+    finally:
+        interpreters.destroy(interp)
+    assert err is not None and "ImportError" in str(err.type)
+
+
+def test_package_reexports_module():
+    import orvex_native
+
+    assert orvex_native.jd_to_mjd is ox.jd_to_mjd
+    assert orvex_native.__all__ == ox.__all__
