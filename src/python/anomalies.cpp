@@ -1,6 +1,8 @@
 #include "registry.hpp"
 
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
+
+#include "core/astro/anomalies.hpp"
 
 namespace orvex::py {
 
@@ -12,7 +14,7 @@ constexpr FnSpec mean_to_eccentric_anomaly_spec{
     "--\n"
     "\n"
     "Convert elliptic mean anomaly to principal eccentric anomaly, in radians.",
-    nullptr};
+    float_function<mean_to_eccentric_anomaly>};
 
 constexpr FnSpec eccentric_to_mean_anomaly_spec{
     "eccentric_to_mean_anomaly",
@@ -20,7 +22,7 @@ constexpr FnSpec eccentric_to_mean_anomaly_spec{
     "--\n"
     "\n"
     "Convert eccentric anomaly to elliptic mean anomaly, in radians.",
-    nullptr};
+    float_function<eccentric_to_mean_anomaly>};
 
 constexpr FnSpec eccentric_to_true_anomaly_spec{
     "eccentric_to_true_anomaly",
@@ -28,7 +30,7 @@ constexpr FnSpec eccentric_to_true_anomaly_spec{
     "--\n"
     "\n"
     "Convert eccentric anomaly to principal true anomaly, in radians.",
-    nullptr};
+    float_function<eccentric_to_true_anomaly>};
 
 constexpr FnSpec true_to_eccentric_anomaly_spec{
     "true_to_eccentric_anomaly",
@@ -36,7 +38,7 @@ constexpr FnSpec true_to_eccentric_anomaly_spec{
     "--\n"
     "\n"
     "Convert true anomaly to principal eccentric anomaly, in radians.",
-    nullptr};
+    float_function<true_to_eccentric_anomaly>};
 
 constexpr FnSpec mean_to_true_anomaly_spec{
     "mean_to_true_anomaly",
@@ -44,7 +46,7 @@ constexpr FnSpec mean_to_true_anomaly_spec{
     "--\n"
     "\n"
     "Convert elliptic mean anomaly to principal true anomaly, in radians.",
-    nullptr};
+    float_function<mean_to_true_anomaly>};
 
 constexpr FnSpec true_to_mean_anomaly_spec{
     "true_to_mean_anomaly",
@@ -52,7 +54,7 @@ constexpr FnSpec true_to_mean_anomaly_spec{
     "--\n"
     "\n"
     "Convert true anomaly to elliptic mean anomaly, in radians.",
-    nullptr};
+    float_function<true_to_mean_anomaly>};
 
 constexpr FnSpec gudermannian_to_true_anomaly_spec{
     "gudermannian_to_true_anomaly",
@@ -60,7 +62,7 @@ constexpr FnSpec gudermannian_to_true_anomaly_spec{
     "--\n"
     "\n"
     "Convert Gudermannian anomaly to hyperbolic true anomaly, in radians.",
-    nullptr};
+    float_function<gudermannian_to_true_anomaly>};
 
 constexpr FnSpec true_to_gudermannian_anomaly_spec{
     "true_to_gudermannian_anomaly",
@@ -68,7 +70,7 @@ constexpr FnSpec true_to_gudermannian_anomaly_spec{
     "--\n"
     "\n"
     "Convert hyperbolic true anomaly to Gudermannian anomaly, in radians.",
-    nullptr};
+    float_function<true_to_gudermannian_anomaly>};
 
 constexpr FnSpec hyperbolic_mean_to_anomaly_spec{
     "hyperbolic_mean_to_anomaly",
@@ -76,7 +78,7 @@ constexpr FnSpec hyperbolic_mean_to_anomaly_spec{
     "--\n"
     "\n"
     "Convert hyperbolic mean anomaly to hyperbolic anomaly, in radians.",
-    nullptr};
+    float_function<hyperbolic_mean_to_anomaly>};
 
 constexpr FnSpec hyperbolic_anomaly_to_mean_spec{
     "hyperbolic_anomaly_to_mean",
@@ -84,7 +86,7 @@ constexpr FnSpec hyperbolic_anomaly_to_mean_spec{
     "--\n"
     "\n"
     "Convert hyperbolic anomaly to hyperbolic mean anomaly, in radians.",
-    nullptr};
+    float_function<hyperbolic_anomaly_to_mean>};
 
 constexpr FnSpec hyperbolic_anomaly_to_true_spec{
     "hyperbolic_anomaly_to_true",
@@ -92,7 +94,7 @@ constexpr FnSpec hyperbolic_anomaly_to_true_spec{
     "--\n"
     "\n"
     "Convert hyperbolic anomaly to principal true anomaly, in radians.",
-    nullptr};
+    float_function<hyperbolic_anomaly_to_true>};
 
 constexpr FnSpec true_to_hyperbolic_anomaly_spec{
     "true_to_hyperbolic_anomaly",
@@ -100,7 +102,7 @@ constexpr FnSpec true_to_hyperbolic_anomaly_spec{
     "--\n"
     "\n"
     "Convert true anomaly to hyperbolic anomaly, in radians.",
-    nullptr};
+    float_function<true_to_hyperbolic_anomaly>};
 
 constexpr FnSpec hyperbolic_mean_to_true_spec{
     "hyperbolic_mean_to_true",
@@ -108,7 +110,7 @@ constexpr FnSpec hyperbolic_mean_to_true_spec{
     "--\n"
     "\n"
     "Convert hyperbolic mean anomaly to principal true anomaly, in radians.",
-    nullptr};
+    float_function<hyperbolic_mean_to_true>};
 
 constexpr FnSpec true_to_hyperbolic_mean_spec{
     "true_to_hyperbolic_mean",
@@ -116,7 +118,7 @@ constexpr FnSpec true_to_hyperbolic_mean_spec{
     "--\n"
     "\n"
     "Convert true anomaly to hyperbolic mean anomaly, in radians.",
-    nullptr};
+    float_function<true_to_hyperbolic_mean>};
 
 constexpr FnSpec mean_to_eccentric_anomaly_batch_spec{
     "mean_to_eccentric_anomaly_batch",
@@ -124,7 +126,7 @@ constexpr FnSpec mean_to_eccentric_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic mean anomalies.",
-    nullptr};
+    float_sequence_batch<mean_to_eccentric_anomaly>};
 
 constexpr FnSpec eccentric_to_mean_anomaly_batch_spec{
     "eccentric_to_mean_anomaly_batch",
@@ -132,7 +134,7 @@ constexpr FnSpec eccentric_to_mean_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic eccentric anomalies to mean anomalies.",
-    nullptr};
+    float_sequence_batch<eccentric_to_mean_anomaly>};
 
 constexpr FnSpec eccentric_to_true_anomaly_batch_spec{
     "eccentric_to_true_anomaly_batch",
@@ -140,7 +142,7 @@ constexpr FnSpec eccentric_to_true_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic eccentric anomalies to true anomalies.",
-    nullptr};
+    float_sequence_batch<eccentric_to_true_anomaly>};
 
 constexpr FnSpec true_to_eccentric_anomaly_batch_spec{
     "true_to_eccentric_anomaly_batch",
@@ -148,7 +150,7 @@ constexpr FnSpec true_to_eccentric_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic true anomalies to eccentric anomalies.",
-    nullptr};
+    float_sequence_batch<true_to_eccentric_anomaly>};
 
 constexpr FnSpec mean_to_true_anomaly_batch_spec{
     "mean_to_true_anomaly_batch",
@@ -156,7 +158,7 @@ constexpr FnSpec mean_to_true_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic mean anomalies to true anomalies.",
-    nullptr};
+    float_sequence_batch<mean_to_true_anomaly>};
 
 constexpr FnSpec true_to_mean_anomaly_batch_spec{
     "true_to_mean_anomaly_batch",
@@ -164,7 +166,7 @@ constexpr FnSpec true_to_mean_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic true anomalies to mean anomalies.",
-    nullptr};
+    float_sequence_batch<true_to_mean_anomaly>};
 
 constexpr FnSpec gudermannian_to_true_anomaly_batch_spec{
     "gudermannian_to_true_anomaly_batch",
@@ -172,7 +174,7 @@ constexpr FnSpec gudermannian_to_true_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic Gudermannian anomalies.",
-    nullptr};
+    float_sequence_batch<gudermannian_to_true_anomaly>};
 
 constexpr FnSpec true_to_gudermannian_anomaly_batch_spec{
     "true_to_gudermannian_anomaly_batch",
@@ -180,7 +182,7 @@ constexpr FnSpec true_to_gudermannian_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic true anomalies to Gudermannian anomalies.",
-    nullptr};
+    float_sequence_batch<true_to_gudermannian_anomaly>};
 
 constexpr FnSpec hyperbolic_mean_to_anomaly_batch_spec{
     "hyperbolic_mean_to_anomaly_batch",
@@ -188,7 +190,7 @@ constexpr FnSpec hyperbolic_mean_to_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic mean anomalies.",
-    nullptr};
+    float_sequence_batch<hyperbolic_mean_to_anomaly>};
 
 constexpr FnSpec hyperbolic_anomaly_to_mean_batch_spec{
     "hyperbolic_anomaly_to_mean_batch",
@@ -196,7 +198,7 @@ constexpr FnSpec hyperbolic_anomaly_to_mean_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic anomalies to mean anomalies.",
-    nullptr};
+    float_sequence_batch<hyperbolic_anomaly_to_mean>};
 
 constexpr FnSpec hyperbolic_anomaly_to_true_batch_spec{
     "hyperbolic_anomaly_to_true_batch",
@@ -204,7 +206,7 @@ constexpr FnSpec hyperbolic_anomaly_to_true_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic anomalies to true anomalies.",
-    nullptr};
+    float_sequence_batch<hyperbolic_anomaly_to_true>};
 
 constexpr FnSpec true_to_hyperbolic_anomaly_batch_spec{
     "true_to_hyperbolic_anomaly_batch",
@@ -212,7 +214,7 @@ constexpr FnSpec true_to_hyperbolic_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic true anomalies.",
-    nullptr};
+    float_sequence_batch<true_to_hyperbolic_anomaly>};
 
 constexpr FnSpec hyperbolic_mean_to_true_batch_spec{
     "hyperbolic_mean_to_true_batch",
@@ -220,7 +222,7 @@ constexpr FnSpec hyperbolic_mean_to_true_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic mean anomalies to true anomalies.",
-    nullptr};
+    float_sequence_batch<hyperbolic_mean_to_true>};
 
 constexpr FnSpec true_to_hyperbolic_mean_batch_spec{
     "true_to_hyperbolic_mean_batch",
@@ -228,7 +230,7 @@ constexpr FnSpec true_to_hyperbolic_mean_batch_spec{
     "--\n"
     "\n"
     "Batch-convert hyperbolic true anomalies to mean anomalies.",
-    nullptr};
+    float_sequence_batch<true_to_hyperbolic_mean>};
 
 }  // namespace
 

@@ -13,6 +13,24 @@ struct ClassEntry {
     PyTypeObject* (*getter)();  // borrowed; null with an exception set on failure
 };
 
+// Type-object getters: borrowed, process-wide; null with an exception set
+// if the class cannot be built.
+PyTypeObject* epoch_type_object();
+PyTypeObject* zoh_model_type_object();
+PyTypeObject* sims_flanagan_leg_type_object();
+PyTypeObject* sims_flanagan_alpha_leg_type_object();
+PyTypeObject* zoh_leg_type_object();
+PyTypeObject* lambert_problem_type_object();
+PyTypeObject* lambert_solution_type_object();
+PyTypeObject* optimality_type_object();
+PyTypeObject* planet_type_object();
+
+// The cached variant objects (new references) and their numbers.
+PyObject* zoh_model_variant(int n);
+PyObject* optimality_variant(int n);
+int zoh_model_number(PyObject* variant);
+int optimality_number(PyObject* variant);
+
 // SimsFlanaganLeg, SimsFlanaganAlphaLeg, ZohModel, ZohLeg, Optimality.
 std::span<const ClassEntry> leading_classes();
 // Planet, LambertSolution, LambertProblem.

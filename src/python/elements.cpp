@@ -1,10 +1,105 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "bind/numpy_bridge.hpp"
+
+#include "core/astro/element_conversions.hpp"
+#include "core/astro/element_jacobians.hpp"
+#include "core/astro/elements.hpp"
+#include "core/batch.hpp"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace orvex::py {
 
 namespace {
+
+// Every element entry takes one row of six numbers, then `mu` and/or
+// `retrograde` (in that order), and the batch forms `workers` last. The core's
+// own parameter list says which of `mu` and `retrograde` the entry has.
+using Row = std::array<double, 6>;
+
+struct Shared {
+    double mu = 0.0;
+    bool retrograde = false;
+};
+
+template <class R>
+R invoke(R (*core)(const Row&, double), const Row& row, const Shared& s) {
+    return core(row, s.mu);
+}
+template <class R>
+R invoke(R (*core)(const Row&, bool), const Row& row, const Shared& s) {
+    return core(row, s.retrograde);
+}
+template <class R>
+R invoke(R (*core)(const Row&, double, bool), const Row& row, const Shared& s) {
+    return core(row, s.mu, s.retrograde);
+}
+
+// Converts the parameters after the row; `next` ends at the index of the
+// parameter after them.
+template <class R>
+bool convert_shared(Call& call, R (*)(const Row&, double), Shared& s, std::size_t& next) {
+    return call.arg(next++, s.mu);
+}
+template <class R>
+bool convert_shared(Call& call, R (*)(const Row&, bool), Shared& s, std::size_t& next) {
+    return call.arg(next++, s.retrograde);
+}
+template <class R>
+bool convert_shared(Call& call, R (*)(const Row&, double, bool), Shared& s, std::size_t& next) {
+    return call.arg(next++, s.mu) && call.arg(next++, s.retrograde);
+}
+
+// Six numbers come back as a list, a Jacobian as six row lists.
+PyObject* to_result(const Row& row) { return to_py(row); }
+PyObject* to_result(const Matrix6x6& m) { return matrix_to_py(m.data(), 6, 6); }
+
+// Batch results: (N, 6) for rows, (N, 6, 6) for Jacobians.
+PyObject* to_batch_result(std::vector<Row>&& rows) { return rows_to_array(std::move(rows)); }
+PyObject* to_batch_result(std::vector<Matrix6x6>&& matrices) {
+    const auto n = static_cast<Py_ssize_t>(matrices.size());
+    return new_array(std::move(matrices), {n, 6, 6});
+}
+
+template <auto Core>
+PyObject* element_scalar(Call& call) {
+    std::vector<double> values;
+    Shared shared;
+    std::size_t next = 1;
+    if (!call.arg(0, values) || !convert_shared(call, Core, shared, next)) return nullptr;
+    if (values.size() != 6) return raise(CoreError::dimension_mismatch(6, values.size()));
+    Row row;
+    for (std::size_t j = 0; j < 6; ++j) row[j] = values[j];
+    auto result = invoke(Core, row, shared);
+    if (!result.ok()) return raise(result.take_error());
+    return to_result(result.value());
+}
+
+template <auto Core>
+PyObject* element_batch(Call& call) {
+    using Value = typename decltype(invoke(Core, Row{}, Shared{}))::value_type;
+    Array2 array;
+    Shared shared;
+    std::uint64_t workers = 0;
+    std::size_t next = 1;
+    if (!call.arg(0, array) || !convert_shared(call, Core, shared, next) || !call.arg(next, workers)) {
+        return nullptr;
+    }
+    auto rows = read_rows<6>(array);
+    if (!rows.ok()) return raise(rows.take_error());
+    auto result = without_gil([&] {
+        return batch_map<Value>(rows->size(), workers,
+                                [&](std::size_t i) { return invoke(Core, (*rows)[i], shared); });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return to_batch_result(std::move(result).value());
+}
+
 
 constexpr FnSpec cartesian_to_classical_spec{
     "cartesian_to_classical",
@@ -12,7 +107,7 @@ constexpr FnSpec cartesian_to_classical_spec{
     "--\n"
     "\n"
     "Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.",
-    nullptr};
+    element_scalar<cartesian_to_classical>};
 
 constexpr FnSpec classical_to_cartesian_spec{
     "classical_to_cartesian",
@@ -20,7 +115,7 @@ constexpr FnSpec classical_to_cartesian_spec{
     "--\n"
     "\n"
     "Convert classical `[a,e,i,Omega,omega,nu]` elements to a Cartesian state.",
-    nullptr};
+    element_scalar<classical_to_cartesian_checked>};
 
 constexpr FnSpec classical_to_modified_equinoctial_spec{
     "classical_to_modified_equinoctial",
@@ -28,7 +123,7 @@ constexpr FnSpec classical_to_modified_equinoctial_spec{
     "--\n"
     "\n"
     "Convert classical elements to modified equinoctial `[p,f,g,h,k,L]`.",
-    nullptr};
+    element_scalar<classical_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_classical_spec{
     "modified_equinoctial_to_classical",
@@ -36,7 +131,7 @@ constexpr FnSpec modified_equinoctial_to_classical_spec{
     "--\n"
     "\n"
     "Convert modified equinoctial elements to classical elements.",
-    nullptr};
+    element_scalar<modified_equinoctial_to_classical>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_spec{
     "cartesian_to_modified_equinoctial",
@@ -44,7 +139,7 @@ constexpr FnSpec cartesian_to_modified_equinoctial_spec{
     "--\n"
     "\n"
     "Convert a Cartesian state directly to modified equinoctial elements.",
-    nullptr};
+    element_scalar<cartesian_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_spec{
     "modified_equinoctial_to_cartesian",
@@ -52,7 +147,7 @@ constexpr FnSpec modified_equinoctial_to_cartesian_spec{
     "--\n"
     "\n"
     "Convert modified equinoctial elements directly to a Cartesian state.",
-    nullptr};
+    element_scalar<modified_equinoctial_to_cartesian>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_jacobian_spec{
     "cartesian_to_modified_equinoctial_jacobian",
@@ -60,7 +155,7 @@ constexpr FnSpec cartesian_to_modified_equinoctial_jacobian_spec{
     "--\n"
     "\n"
     "Return the row-major Cartesian-to-equinoctial analytic Jacobian.",
-    nullptr};
+    element_scalar<cartesian_to_modified_equinoctial_jacobian>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_jacobian_spec{
     "modified_equinoctial_to_cartesian_jacobian",
@@ -68,7 +163,7 @@ constexpr FnSpec modified_equinoctial_to_cartesian_jacobian_spec{
     "--\n"
     "\n"
     "Return the row-major equinoctial-to-Cartesian analytic Jacobian.",
-    nullptr};
+    element_scalar<modified_equinoctial_to_cartesian_jacobian>};
 
 constexpr FnSpec cartesian_to_classical_batch_spec{
     "cartesian_to_classical_batch",
@@ -76,7 +171,7 @@ constexpr FnSpec cartesian_to_classical_batch_spec{
     "--\n"
     "\n"
     "Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.",
-    nullptr};
+    element_batch<cartesian_to_classical>};
 
 constexpr FnSpec classical_to_cartesian_batch_spec{
     "classical_to_cartesian_batch",
@@ -84,7 +179,7 @@ constexpr FnSpec classical_to_cartesian_batch_spec{
     "--\n"
     "\n"
     "Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.",
-    nullptr};
+    element_batch<classical_to_cartesian_checked>};
 
 constexpr FnSpec classical_to_modified_equinoctial_batch_spec{
     "classical_to_modified_equinoctial_batch",
@@ -92,7 +187,7 @@ constexpr FnSpec classical_to_modified_equinoctial_batch_spec{
     "--\n"
     "\n"
     "Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.",
-    nullptr};
+    element_batch<classical_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_classical_batch_spec{
     "modified_equinoctial_to_classical_batch",
@@ -100,7 +195,7 @@ constexpr FnSpec modified_equinoctial_to_classical_batch_spec{
     "--\n"
     "\n"
     "Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements.",
-    nullptr};
+    element_batch<modified_equinoctial_to_classical>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_batch_spec{
     "cartesian_to_modified_equinoctial_batch",
@@ -108,7 +203,7 @@ constexpr FnSpec cartesian_to_modified_equinoctial_batch_spec{
     "--\n"
     "\n"
     "Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements.",
-    nullptr};
+    element_batch<cartesian_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_batch_spec{
     "modified_equinoctial_to_cartesian_batch",
@@ -116,7 +211,7 @@ constexpr FnSpec modified_equinoctial_to_cartesian_batch_spec{
     "--\n"
     "\n"
     "Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states.",
-    nullptr};
+    element_batch<modified_equinoctial_to_cartesian>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_jacobian_batch_spec{
     "cartesian_to_modified_equinoctial_jacobian_batch",
@@ -124,7 +219,7 @@ constexpr FnSpec cartesian_to_modified_equinoctial_jacobian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate Cartesian-to-equinoctial analytic Jacobians.",
-    nullptr};
+    element_batch<cartesian_to_modified_equinoctial_jacobian>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_jacobian_batch_spec{
     "modified_equinoctial_to_cartesian_jacobian_batch",
@@ -132,7 +227,7 @@ constexpr FnSpec modified_equinoctial_to_cartesian_jacobian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate equinoctial-to-Cartesian analytic Jacobians.",
-    nullptr};
+    element_batch<modified_equinoctial_to_cartesian_jacobian>};
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "registry.hpp"
 
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
+
+#include "core/astro/kepler_equation.hpp"
 
 namespace orvex::py {
 
@@ -12,7 +14,7 @@ constexpr FnSpec elliptic_kepler_residual_spec{
     "--\n"
     "\n"
     "Evaluate the elliptic Kepler residual in radians.",
-    nullptr};
+    float_function<elliptic_kepler_residual>};
 
 constexpr FnSpec elliptic_kepler_derivative_spec{
     "elliptic_kepler_derivative",
@@ -20,7 +22,7 @@ constexpr FnSpec elliptic_kepler_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the first derivative of the elliptic Kepler residual.",
-    nullptr};
+    float_function<elliptic_kepler_derivative>};
 
 constexpr FnSpec elliptic_kepler_second_derivative_spec{
     "elliptic_kepler_second_derivative",
@@ -28,7 +30,7 @@ constexpr FnSpec elliptic_kepler_second_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the second derivative of the elliptic Kepler residual.",
-    nullptr};
+    float_function<elliptic_kepler_second_derivative>};
 
 constexpr FnSpec hyperbolic_kepler_residual_spec{
     "hyperbolic_kepler_residual",
@@ -36,7 +38,7 @@ constexpr FnSpec hyperbolic_kepler_residual_spec{
     "--\n"
     "\n"
     "Evaluate the hyperbolic Kepler residual.",
-    nullptr};
+    float_function<hyperbolic_kepler_residual>};
 
 constexpr FnSpec hyperbolic_kepler_derivative_spec{
     "hyperbolic_kepler_derivative",
@@ -44,7 +46,7 @@ constexpr FnSpec hyperbolic_kepler_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the first derivative of the hyperbolic Kepler residual.",
-    nullptr};
+    float_function<hyperbolic_kepler_derivative>};
 
 constexpr FnSpec hyperbolic_kepler_second_derivative_spec{
     "hyperbolic_kepler_second_derivative",
@@ -52,7 +54,7 @@ constexpr FnSpec hyperbolic_kepler_second_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the second derivative of the hyperbolic Kepler residual.",
-    nullptr};
+    float_function<hyperbolic_kepler_second_derivative>};
 
 constexpr FnSpec elliptic_difference_residual_spec{
     "elliptic_difference_residual",
@@ -60,7 +62,7 @@ constexpr FnSpec elliptic_difference_residual_spec{
     "--\n"
     "\n"
     "Evaluate Kepler's equation in elliptic anomaly difference.",
-    nullptr};
+    float_function<elliptic_difference_residual>};
 
 constexpr FnSpec elliptic_difference_derivative_spec{
     "elliptic_difference_derivative",
@@ -68,7 +70,7 @@ constexpr FnSpec elliptic_difference_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the first derivative of the elliptic difference residual.",
-    nullptr};
+    float_function<elliptic_difference_derivative>};
 
 constexpr FnSpec elliptic_difference_second_derivative_spec{
     "elliptic_difference_second_derivative",
@@ -76,7 +78,7 @@ constexpr FnSpec elliptic_difference_second_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the second derivative of the elliptic difference residual.",
-    nullptr};
+    float_function<elliptic_difference_second_derivative>};
 
 constexpr FnSpec hyperbolic_difference_residual_spec{
     "hyperbolic_difference_residual",
@@ -84,7 +86,7 @@ constexpr FnSpec hyperbolic_difference_residual_spec{
     "--\n"
     "\n"
     "Evaluate Kepler's equation in hyperbolic anomaly difference.",
-    nullptr};
+    float_function<hyperbolic_difference_residual>};
 
 constexpr FnSpec hyperbolic_difference_derivative_spec{
     "hyperbolic_difference_derivative",
@@ -92,7 +94,7 @@ constexpr FnSpec hyperbolic_difference_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the first derivative of the hyperbolic difference residual.",
-    nullptr};
+    float_function<hyperbolic_difference_derivative>};
 
 constexpr FnSpec hyperbolic_difference_second_derivative_spec{
     "hyperbolic_difference_second_derivative",
@@ -100,7 +102,7 @@ constexpr FnSpec hyperbolic_difference_second_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the second derivative of the hyperbolic difference residual.",
-    nullptr};
+    float_function<hyperbolic_difference_second_derivative>};
 
 constexpr FnSpec universal_kepler_residual_spec{
     "universal_kepler_residual",
@@ -108,7 +110,7 @@ constexpr FnSpec universal_kepler_residual_spec{
     "--\n"
     "\n"
     "Evaluate universal-variable Kepler's equation.",
-    nullptr};
+    float_function<universal_kepler_residual>};
 
 constexpr FnSpec universal_kepler_derivative_spec{
     "universal_kepler_derivative",
@@ -116,7 +118,7 @@ constexpr FnSpec universal_kepler_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the first derivative of universal-variable Kepler's equation.",
-    nullptr};
+    float_function<universal_kepler_derivative>};
 
 constexpr FnSpec universal_kepler_second_derivative_spec{
     "universal_kepler_second_derivative",
@@ -124,7 +126,7 @@ constexpr FnSpec universal_kepler_second_derivative_spec{
     "--\n"
     "\n"
     "Evaluate the second derivative of universal-variable Kepler's equation.",
-    nullptr};
+    float_function<universal_kepler_second_derivative>};
 
 }  // namespace
 

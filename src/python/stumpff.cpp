@@ -1,6 +1,8 @@
 #include "registry.hpp"
 
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
+
+#include "core/astro/stumpff.hpp"
 
 namespace orvex::py {
 
@@ -12,7 +14,7 @@ constexpr FnSpec stumpff_c_spec{
     "--\n"
     "\n"
     "Evaluate the dimensionless Stumpff C function.",
-    nullptr};
+    float_function<stumpff_c>};
 
 constexpr FnSpec stumpff_s_spec{
     "stumpff_s",
@@ -20,7 +22,7 @@ constexpr FnSpec stumpff_s_spec{
     "--\n"
     "\n"
     "Evaluate the dimensionless Stumpff S function.",
-    nullptr};
+    float_function<stumpff_s>};
 
 constexpr FnSpec stumpff_c_batch_spec{
     "stumpff_c_batch",
@@ -28,7 +30,7 @@ constexpr FnSpec stumpff_c_batch_spec{
     "--\n"
     "\n"
     "Evaluate the Stumpff C function for a sequence, preserving input order.",
-    nullptr};
+    float_sequence_batch<stumpff_c>};
 
 constexpr FnSpec stumpff_s_batch_spec{
     "stumpff_s_batch",
@@ -36,7 +38,7 @@ constexpr FnSpec stumpff_s_batch_spec{
     "--\n"
     "\n"
     "Evaluate the Stumpff S function for a sequence, preserving input order.",
-    nullptr};
+    float_sequence_batch<stumpff_s>};
 
 }  // namespace
 

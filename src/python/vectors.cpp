@@ -1,10 +1,105 @@
 #include "registry.hpp"
 
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
+#include "bind/numpy_bridge.hpp"
+
+#include "core/linalg.hpp"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace orvex::py {
 
 namespace {
+
+// A converted sequence as a three-vector; any other length is a mismatch.
+Result<Vector3> to_vector3(const std::vector<double>& values) {
+    if (values.size() != 3) return CoreError::dimension_mismatch(3, values.size());
+    return Vector3{values[0], values[1], values[2]};
+}
+
+// Scalar results: a float, a list of three floats, or three row lists.
+PyObject* scalar_result(double value) { return to_py(value); }
+PyObject* scalar_result(const Vector3& value) { return to_py(value); }
+PyObject* scalar_result(const Matrix3x3& value) { return matrix_to_py(value.data(), 3, 3); }
+
+// Batch results: shape (N,), (N, 3) or (N, 3, 3).
+PyObject* batch_result(std::vector<double>&& values) { return values_to_array(std::move(values)); }
+PyObject* batch_result(std::vector<Vector3>&& rows) { return rows_to_array(std::move(rows)); }
+PyObject* batch_result(std::vector<Matrix3x3>&& matrices) {
+    const auto n = static_cast<Py_ssize_t>(matrices.size());
+    return new_array(std::move(matrices), {n, 3, 3});
+}
+
+template <auto F>
+using ValueOf = typename decltype(F(Vector3{}))::value_type;
+template <auto F>
+using PairValueOf = typename decltype(F(Vector3{}, Vector3{}))::value_type;
+
+// `name(vector)`: convert, check the length, run the operation.
+template <auto F>
+PyObject* unary_vector(Call& call) {
+    std::vector<double> vector;
+    if (!call.arg(0, vector)) return nullptr;
+    auto v = to_vector3(vector);
+    if (!v.ok()) return raise(v.take_error());
+    auto result = F(*v);
+    if (!result.ok()) return raise(result.take_error());
+    return scalar_result(*result);
+}
+
+// `name(left, right)`: both converted before either length is checked.
+template <auto F>
+PyObject* binary_vector(Call& call) {
+    std::vector<double> left, right;
+    if (!call.arg(0, left) || !call.arg(1, right)) return nullptr;
+    auto l = to_vector3(left);
+    if (!l.ok()) return raise(l.take_error());
+    auto r = to_vector3(right);
+    if (!r.ok()) return raise(r.take_error());
+    auto result = F(*l, *r);
+    if (!result.ok()) return raise(result.take_error());
+    return scalar_result(*result);
+}
+
+// `name_batch(vectors, workers=0)` over the rows of an N x 3 array.
+template <auto F>
+PyObject* unary_vector_batch(Call& call) {
+    Array2 vectors;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, vectors) || !call.arg(1, workers)) return nullptr;
+    auto rows = read_rows<3>(vectors);
+    if (!rows.ok()) return raise(rows.take_error());
+    auto result = without_gil([&] {
+        return batch_map<ValueOf<F>>(rows->size(), workers,
+                                     [&](std::size_t i) { return F((*rows)[i]); });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return batch_result(std::move(result).value());
+}
+
+// `name_batch(left, right, workers=0)` over paired rows of two N x 3 arrays;
+// differing row counts fail before the workers limit is looked at.
+template <auto F>
+PyObject* binary_vector_batch(Call& call) {
+    Array2 left, right;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, left) || !call.arg(1, right) || !call.arg(2, workers)) return nullptr;
+    auto left_rows = read_rows<3>(left);
+    if (!left_rows.ok()) return raise(left_rows.take_error());
+    auto right_rows = read_rows<3>(right);
+    if (!right_rows.ok()) return raise(right_rows.take_error());
+    const auto& l = *left_rows;
+    const auto& r = *right_rows;
+    auto result = without_gil([&]() -> Result<std::vector<PairValueOf<F>>> {
+        if (l.size() != r.size()) return CoreError::dimension_mismatch(l.size(), r.size());
+        return batch_map<PairValueOf<F>>(l.size(), workers,
+                                         [&](std::size_t i) { return F(l[i], r[i]); });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return batch_result(std::move(result).value());
+}
 
 constexpr FnSpec dot_spec{
     "dot",
@@ -12,7 +107,7 @@ constexpr FnSpec dot_spec{
     "--\n"
     "\n"
     "Compute the Euclidean dot product of two three-vectors.",
-    nullptr};
+    binary_vector<dot>};
 
 constexpr FnSpec dot_batch_spec{
     "dot_batch",
@@ -20,7 +115,7 @@ constexpr FnSpec dot_batch_spec{
     "--\n"
     "\n"
     "Compute ordered dot products for two `N x 3` arrays.",
-    nullptr};
+    binary_vector_batch<dot>};
 
 constexpr FnSpec norm_spec{
     "norm",
@@ -28,7 +123,7 @@ constexpr FnSpec norm_spec{
     "--\n"
     "\n"
     "Compute the Euclidean norm of a three-vector.",
-    nullptr};
+    unary_vector<norm>};
 
 constexpr FnSpec norm_batch_spec{
     "norm_batch",
@@ -36,7 +131,7 @@ constexpr FnSpec norm_batch_spec{
     "--\n"
     "\n"
     "Compute ordered norms for an `N x 3` array.",
-    nullptr};
+    unary_vector_batch<norm>};
 
 constexpr FnSpec normalize_spec{
     "normalize",
@@ -44,7 +139,7 @@ constexpr FnSpec normalize_spec{
     "--\n"
     "\n"
     "Return a normalized three-vector.",
-    nullptr};
+    unary_vector<normalized_vector>};
 
 constexpr FnSpec normalize_batch_spec{
     "normalize_batch",
@@ -52,7 +147,7 @@ constexpr FnSpec normalize_batch_spec{
     "--\n"
     "\n"
     "Normalize an ordered `N x 3` vector array.",
-    nullptr};
+    unary_vector_batch<normalized_vector>};
 
 constexpr FnSpec cross_spec{
     "cross",
@@ -60,7 +155,7 @@ constexpr FnSpec cross_spec{
     "--\n"
     "\n"
     "Compute the right-handed cross product of two three-vectors.",
-    nullptr};
+    binary_vector<cross>};
 
 constexpr FnSpec cross_batch_spec{
     "cross_batch",
@@ -68,7 +163,7 @@ constexpr FnSpec cross_batch_spec{
     "--\n"
     "\n"
     "Compute ordered cross products for two `N x 3` arrays.",
-    nullptr};
+    binary_vector_batch<cross>};
 
 constexpr FnSpec skew_spec{
     "skew",
@@ -76,7 +171,7 @@ constexpr FnSpec skew_spec{
     "--\n"
     "\n"
     "Return the row-major 3 × 3 skew-symmetric matrix of a three-vector.",
-    nullptr};
+    unary_vector<skew>};
 
 constexpr FnSpec skew_batch_spec{
     "skew_batch",
@@ -84,7 +179,7 @@ constexpr FnSpec skew_batch_spec{
     "--\n"
     "\n"
     "Build ordered skew matrices for an `N x 3` vector array.",
-    nullptr};
+    unary_vector_batch<skew>};
 
 }  // namespace
 

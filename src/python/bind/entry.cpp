@@ -1,9 +1,12 @@
 #include "entry.hpp"
 
+#include "types.hpp"
+
 namespace orvex::py {
 
-PyObject* property_entry(PyObject* self, void* body) noexcept {
-    return guard([&] { return reinterpret_cast<NoArgBody>(body)(self); });
+PyObject* property_entry(PyObject* self, void* closure) noexcept {
+    const auto* spec = static_cast<const PropertySpec*>(closure);
+    return guard([&] { return spec->body ? spec->body(self) : not_implemented_named(spec->name); });
 }
 
 PyObject* not_implemented(Call& call) {

@@ -87,7 +87,7 @@ PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) noe
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;
-        return S.body(subtype, call);
+        return S.body ? S.body(subtype, call) : not_implemented(call);
     });
 }
 
@@ -105,11 +105,8 @@ PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) noexcept {
     return guard([&] { return Body(self, other, op); });
 }
 
-// Read-only property getter: the closure is the body.
-PyObject* property_entry(PyObject* self, void* body) noexcept;
-inline PyGetSetDef property_def(const char* name, NoArgBody body, const char* doc) {
-    return {name, property_entry, nullptr, doc, reinterpret_cast<void*>(body)};
-}
+// Read-only property getter: the closure is the property's PropertySpec.
+PyObject* property_entry(PyObject* self, void* closure) noexcept;
 
 
 // Converts a Result: the value through to_py, or raises the mapped error.

@@ -1,0 +1,312 @@
+// The six conversions among Cartesian states, classical elements and modified
+// equinoctial elements. Sums are formed in the order written: results are
+// reproducible to the last bit, and batch results equal scalar ones.
+#include "core/astro/element_conversions.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+#include "core/constants.hpp"
+
+namespace orvex {
+
+namespace {
+
+constexpr double PI = constants::PI;
+constexpr double TWO_PI = 6.283185307179586;
+
+// Below -1 becomes -1, above 1 becomes 1; NaN passes through.
+double clamp_unit(double value) noexcept {
+    if (value < -1.0) return -1.0;
+    if (value > 1.0) return 1.0;
+    return value;
+}
+
+double square(double value) noexcept { return value * value; }
+
+// The checks every conversion from a Cartesian state starts with.
+Status check_state_and_mu(const CartesianState& state, double mu) {
+    if (!all_finite(state)) return CoreError::non_finite("state");
+    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
+    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
+    return ok_status();
+}
+
+Status check_mu(double mu) {
+    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
+    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
+    return ok_status();
+}
+
+// The checks every conversion from equinoctial elements starts with.
+Status check_equinoctial(const ModifiedEquinoctialElements& elements) {
+    if (!all_finite(elements)) return CoreError::non_finite("elements");
+    if (elements[0] <= 0.0) return CoreError::invalid("semilatus_rectum", "must be greater than zero");
+    return ok_status();
+}
+
+Vector3 angular_momentum(const CartesianState& s) noexcept {
+    const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
+    return {y * vz - z * vy, z * vx - x * vz, x * vy - y * vx};
+}
+
+// (v x h) / mu - r / |r|.
+Vector3 eccentricity_vector(const CartesianState& s, const Vector3& h, double mu, double r) noexcept {
+    const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
+    return {(vy * h[2] - vz * h[1]) / mu - x / r, (vz * h[0] - vx * h[2]) / mu - y / r,
+            (vx * h[1] - vy * h[0]) / mu - z / r};
+}
+
+double radius_squared(const CartesianState& s) noexcept { return (square(s[0]) + square(s[1])) + square(s[2]); }
+
+}  // namespace
+
+std::size_t index_of_largest_magnitude(const double* values, std::size_t count) noexcept {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        if (!(std::fabs(values[best]) > std::fabs(values[i]))) best = i;
+    }
+    return best;
+}
+
+Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, double mu) {
+    constexpr const char* context = "cartesian_to_classical";
+    ORVEX_CHECK(check_state_and_mu(state, mu));
+    const double x = state[0], y = state[1], z = state[2], vx = state[3], vy = state[4], vz = state[5];
+
+    const double r2 = radius_squared(state);
+    if (r2 == 0.0) return CoreError::singular_geometry(context);
+
+    const Vector3 hv = angular_momentum(state);
+    const double node2 = square(hv[0]) + square(hv[1]);
+    const double h2 = square(hv[2]) + node2;
+    if (h2 == 0.0 || node2 == 0.0) return CoreError::singular_geometry(context);
+
+    const double r = std::sqrt(r2);
+    const Vector3 ev = eccentricity_vector(state, hv, mu, r);
+    const double e2 = square(ev[2]) + (square(ev[0]) + square(ev[1]));
+    if (e2 == 0.0) return CoreError::singular_geometry(context);
+
+    const double e = std::sqrt(e2);
+    const double one_minus_e2 = 1.0 - e * e;
+    if (one_minus_e2 == 0.0) {
+        return CoreError::invalid("state", "exactly parabolic states have no finite semi-major axis");
+    }
+
+    const double h = std::sqrt(h2);
+    const double n = std::sqrt(node2);
+    const double nx = -hv[1] / n;
+    const double ny = hv[0] / n;
+    const double nz = 0.0;
+
+    const double a = (h * h / mu) / one_minus_e2;
+    const double i = std::acos(clamp_unit(hv[2] / h));
+
+    const double cos_omega = clamp_unit(((nx * ev[0] + ny * ev[1]) + nz * ev[2]) / e);
+    double omega = std::acos(cos_omega);
+    if (ev[2] < 0.0) omega = TWO_PI - omega;
+
+    double raan = std::acos(clamp_unit(nx));
+    if (ny < 0.0) raan = TWO_PI - raan;
+
+    const double rv = (x * vx + y * vy) + z * vz;
+    const double re = r * e;
+    const double cnu = (z * ev[2] + (x * ev[0] + y * ev[1])) / re;
+    const double snu = rv * h / (mu * re);
+    double nu = std::atan2(snu, cnu);
+    if (nu < 0.0) nu += TWO_PI;
+
+    return ensure_finite_state({a, e, i, raan, omega, nu}, context);
+}
+
+Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {
+    ORVEX_CHECK(check_mu(mu));
+    const double a = elements[0], e = elements[1], i = elements[2];
+    const double raan = elements[3], omega = elements[4], nu = elements[5];
+
+    const double sin_nu = std::sin(nu), cos_nu = std::cos(nu);
+    const double w = e * cos_nu + 1.0;
+    if (e > 1.0 && w <= 0.0) {
+        return CoreError::invalid("true_anomaly", "lies at or beyond a hyperbolic asymptote");
+    }
+    const double p = (1.0 - e * e) * a;
+    if (!(std::isfinite(p) && p > 0.0)) {
+        return CoreError::invalid("elements", "must define a positive finite semilatus rectum");
+    }
+
+    const double r = p / w;
+    const double s = std::sqrt(mu * p);
+    const double pu = r * cos_nu, pv = r * sin_nu;
+    const double vu = sin_nu * (-mu / s), vv = (e + cos_nu) * (mu / s);
+
+    const double sO = std::sin(raan), cO = std::cos(raan);
+    const double sw = std::sin(omega), cw = std::cos(omega);
+    const double si = std::sin(i), ci = std::cos(i);
+    const double rot[3][3] = {
+        {cO * cw - ci * sO * sw, -cO * sw - ci * sO * cw, si * sO},
+        {sO * cw + ci * cO * sw, ci * cO * cw - sO * sw, -cO * si},
+        {si * sw, si * cw, ci},
+    };
+    CartesianState out;
+    for (int j = 0; j < 3; ++j) {
+        out[j] = rot[j][2] * 0.0 + (rot[j][0] * pu + rot[j][1] * pv);
+        out[3 + j] = rot[j][2] * 0.0 + (rot[j][0] * vu + rot[j][1] * vv);
+    }
+    if (!all_finite(out)) return CoreError::overflow("classical_to_cartesian");
+    return out;
+}
+
+Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const CartesianState& state, double mu,
+                                                                      bool retrograde) {
+    constexpr const char* context = "cartesian_to_modified_equinoctial";
+    ORVEX_CHECK(check_state_and_mu(state, mu));
+    const double x = state[0], y = state[1], z = state[2];
+    const double in = retrograde_factor(retrograde);
+
+    const double r2 = radius_squared(state);
+    if (r2 == 0.0) return CoreError::singular_geometry(context);
+
+    const Vector3 hv = angular_momentum(state);
+    const double h2 = square(hv[2]) + (square(hv[0]) + square(hv[1]));
+    if (h2 == 0.0) return CoreError::singular_geometry(context);
+    const double h_norm = std::sqrt(h2);
+
+    const double d = 1.0 + in * hv[2] / h_norm;
+    if (std::fabs(d) <= EQUINOCTIAL_SINGULARITY_THRESHOLD) return CoreError::singular_geometry(context);
+
+    const double r = std::sqrt(r2);
+    const Vector3 ev = eccentricity_vector(state, hv, mu, r);
+
+    const double h_eq = (-hv[1] / h_norm) / d;
+    const double k_eq = (hv[0] / h_norm) / d;
+    const double s2 = (square(h_eq) + square(k_eq)) + 1.0;
+    const auto [fh, gh] = equinoctial_frame(h_eq, k_eq, in, s2);
+
+    const double f = fh[2] * ev[2] + (fh[1] * ev[1] + fh[0] * ev[0]);
+    const double g = gh[2] * ev[2] + (gh[0] * ev[0] + gh[1] * ev[1]);
+    const double p = h_norm * h_norm / mu;
+
+    // Solve the best-conditioned pair of components of r = X f-hat + Y g-hat.
+    const double det[3] = {fh[0] * gh[1] - fh[1] * gh[0], fh[0] * gh[2] - fh[2] * gh[0],
+                           fh[1] * gh[2] - fh[2] * gh[1]};
+    double cx, cy;
+    switch (index_of_largest_magnitude(det, 3)) {
+        case 0:
+            cx = (x * gh[1] - y * gh[0]) / det[0];
+            cy = (y * fh[0] - x * fh[1]) / det[0];
+            break;
+        case 1:
+            cx = (x * gh[2] - z * gh[0]) / det[1];
+            cy = (z * fh[0] - x * fh[2]) / det[1];
+            break;
+        default:
+            cx = (y * gh[2] - z * gh[1]) / det[2];
+            cy = (z * fh[1] - y * fh[2]) / det[2];
+            break;
+    }
+    const double l = std::atan2(cy, cx);
+
+    return ensure_finite_state({p, f, g, h_eq, k_eq, l}, context);
+}
+
+Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const ClassicalElements& elements,
+                                                                      bool retrograde) {
+    constexpr const char* context = "classical_to_modified_equinoctial";
+    ORVEX_CHECK(validate_classical_elements(elements));
+    ORVEX_CHECK(check_inclination_range(elements[2]));
+    const double a = elements[0], e = elements[1], i = elements[2];
+    const double raan = elements[3], omega = elements[4], nu = elements[5];
+    const double in = retrograde_factor(retrograde);
+
+    const double half = i * 0.5;
+    const double s_half = std::sin(half), c_half = std::cos(half);
+    double t;
+    if (!retrograde) {
+        if (std::fabs(c_half) <= EQUINOCTIAL_SINGULARITY_THRESHOLD) return CoreError::singular_geometry(context);
+        t = s_half / c_half;
+    } else {
+        if (std::fabs(s_half) <= EQUINOCTIAL_SINGULARITY_THRESHOLD) return CoreError::singular_geometry(context);
+        t = c_half / s_half;
+    }
+
+    const double p = a * (1.0 - e * e);
+    const double phi = omega + in * raan;
+    const double s_phi = std::sin(phi), c_phi = std::cos(phi);
+    const double s_raan = std::sin(raan), c_raan = std::cos(raan);
+    const double l = (omega + nu) + in * raan;
+
+    ORVEX_TRY(ModifiedEquinoctialElements out,
+              ensure_finite_state({p, e * c_phi, e * s_phi, t * c_raan, t * s_raan, l}, context));
+    if (out[0] <= 0.0) return CoreError::invalid("elements", "must define a positive semilatus rectum");
+    return out;
+}
+
+Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
+                                                         bool retrograde) {
+    ORVEX_CHECK(check_equinoctial(elements));
+    ORVEX_CHECK(check_mu(mu));
+    const double p = elements[0], f = elements[1], g = elements[2];
+    const double h = elements[3], k = elements[4], l = elements[5];
+    const double in = retrograde_factor(retrograde);
+
+    const double sin_l = std::sin(l), cos_l = std::cos(l);
+    const double w = f * cos_l + (g * sin_l + 1.0);
+    if (w <= 0.0) return CoreError::invalid("true_longitude", "lies at or beyond an orbital asymptote");
+
+    const double s2 = square(h) + (square(k) + 1.0);
+    const auto [fh, gh] = equinoctial_frame(h, k, in, s2);
+
+    const double r = p / w;
+    const double cx = r * cos_l, cy = r * sin_l;
+    const double q = std::sqrt(mu / p);
+    const double vx = -q * (g + sin_l), vy = q * (f + cos_l);
+
+    CartesianState out;
+    for (int j = 0; j < 3; ++j) {
+        out[j] = std::fma(cx, fh[j], cy * gh[j]);
+        out[3 + j] = std::fma(vx, fh[j], vy * gh[j]);
+    }
+    if (!all_finite(out)) return CoreError::overflow("modified_equinoctial_to_cartesian");
+    return out;
+}
+
+Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquinoctialElements& elements,
+                                                            bool retrograde) {
+    constexpr const char* context = "modified_equinoctial_to_classical";
+    ORVEX_CHECK(check_equinoctial(elements));
+    const double p = elements[0], f = elements[1], g = elements[2];
+    const double h = elements[3], k = elements[4], l = elements[5];
+    const double in = retrograde_factor(retrograde);
+
+    const double e2 = square(f) + square(g);
+    const double tan2 = square(h) + square(k);
+    if (e2 == 0.0 || tan2 == 0.0) return CoreError::singular_geometry(context);
+
+    const double e = std::sqrt(e2);
+    const double one_minus_e2 = 1.0 - e * e;
+    if (one_minus_e2 == 0.0) {
+        return CoreError::invalid("elements", "exactly parabolic elements have no finite semi-major axis");
+    }
+
+    double varpi = std::atan2(g, f);
+    if (varpi < 0.0) varpi += TWO_PI;
+    double raan = std::atan2(k, h);
+    if (raan < 0.0) raan += TWO_PI;
+    const double tilt = 2.0 * std::atan(std::sqrt(tan2));
+    const double i = retrograde ? PI - tilt : tilt;
+
+    double omega = varpi - in * raan;
+    if (omega < 0.0) {
+        omega += TWO_PI;
+    } else if (omega > TWO_PI) {
+        omega -= TWO_PI;
+    }
+    const double nu = (l - in * raan) - omega;
+    const double a = p / one_minus_e2;
+
+    const ClassicalElements out{a, e, i, raan, omega, nu};
+    if (!all_finite(out)) return CoreError::overflow(context);
+    return out;
+}
+
+}  // namespace orvex

@@ -1,0 +1,56 @@
+// The three ways two-body mechanics writes down an orbit, and the rules every
+// operation applies when it is handed one.
+//
+//   CartesianState              x, y, z, vx, vy, vz
+//   ClassicalElements           a, e, i, Omega, omega, nu   (a > 0 for e < 1, a < 0 for e > 1)
+//   ModifiedEquinoctialElements p, f, g, h, k, L            (read with a retrograde flag)
+//
+// All three are plain arrays of six doubles; units follow the caller's mu.
+// The retrograde flag is never stored: it travels beside the elements and
+// selects the retrograde factor I (+1 prograde, -1 retrograde).
+#pragma once
+
+#include <array>
+
+#include "core/error.hpp"
+#include "core/linalg.hpp"
+
+namespace orvex {
+
+using ClassicalElements = std::array<double, 6>;
+using ModifiedEquinoctialElements = std::array<double, 6>;
+
+// 2^-49, eight machine epsilons: how close the equinoctial set may come to its
+// singular inclination (i = pi prograde, i = 0 retrograde).
+inline constexpr double EQUINOCTIAL_SINGULARITY_THRESHOLD = 1.7763568394002505e-15;
+
+// +1 for the prograde equinoctial set, -1 for the retrograde one.
+inline constexpr double retrograde_factor(bool retrograde) noexcept { return retrograde ? -1.0 : 1.0; }
+
+// The six values unchanged when all are finite, else Overflow(context).
+Result<std::array<double, 6>> ensure_finite_state(const std::array<double, 6>& values, const char* context);
+
+// First failing rule: NonFinite("elements"); Invalid("eccentricity") for e < 0;
+// Invalid("elements") for a == 0 or e == 1 (parabolic) and for a broken sign
+// convention. Angles, the inclination included, are not range-tested.
+Status validate_classical_elements(const ClassicalElements& elements);
+
+// Invalid("inclination", "must lie in 0..=pi") unless 0 <= i <= pi. Run it only
+// after validate_classical_elements has passed.
+Status check_inclination_range(double inclination);
+
+// validate_classical_elements, check_inclination_range, classical_to_cartesian.
+Result<CartesianState> classical_to_cartesian_checked(const ClassicalElements& elements, double mu);
+
+// The in-plane unit vectors of the equinoctial frame,
+//   f-hat = (h^2 + (1 - k^2), 2 k h, -2 I k) / s2
+//   g-hat = (2 I k h, I ((1 + k^2) - h^2), 2 h) / s2
+// with s2 = 1 + h^2 + k^2 supplied by the caller (each conversion sums it in
+// its own order).
+struct EquinoctialFrame {
+    Vector3 f_hat;
+    Vector3 g_hat;
+};
+EquinoctialFrame equinoctial_frame(double h, double k, double retrograde_factor, double s2) noexcept;
+
+}  // namespace orvex

@@ -1,0 +1,89 @@
+// Kepler's equation as a residual with its first and second derivatives with
+// respect to the anomaly, for root finders: the elliptic form in E, the
+// hyperbolic form in H, the anomaly-difference forms used to propagate a state
+// over an interval, and the universal-variable form in the universal anomaly.
+//
+// Every function checks finiteness of its inputs in parameter order, then
+// ranges, then evaluates in a fixed order of operations, and refuses a
+// non-finite result with CoreError::Overflow carrying its own name.
+#pragma once
+
+#include "core/error.hpp"
+
+namespace orvex {
+
+// --- Elliptic form, 0 <= e < 1: F(E) = E - e sin E - M -----------------------
+Result<double> elliptic_kepler_residual(double eccentric_anomaly, double mean_anomaly,
+                                        double eccentricity);
+Result<double> elliptic_kepler_derivative(double eccentric_anomaly, double eccentricity);
+Result<double> elliptic_kepler_second_derivative(double eccentric_anomaly, double eccentricity);
+
+// --- Hyperbolic form, e > 1: F(H) = e sinh H - H - M -------------------------
+Result<double> hyperbolic_kepler_residual(double hyperbolic_anomaly, double mean_anomaly,
+                                          double eccentricity);
+Result<double> hyperbolic_kepler_derivative(double hyperbolic_anomaly, double eccentricity);
+Result<double> hyperbolic_kepler_second_derivative(double hyperbolic_anomaly,
+                                                   double eccentricity);
+
+// --- Anomaly-difference forms ------------------------------------------------
+// With k = sigma0 / sqrt and q = 1 - r0 / a:
+//   elliptic:   F(dE) = dE - dM + k (1 - cos dE) - q sin dE
+//   hyperbolic: F(dH) = -dM - dH + k (cosh dH - 1) + q sinh dH
+
+// The shared input check of the difference forms (also run by the Lagrange
+// propagator inside its own iteration). Reports under the names
+// "delta_anomaly", "sigma0", "sqrt_abs_semi_major_axis", "semi_major_axis" and
+// "initial_radius" whatever the caller calls them.
+Status validate_difference_kepler_inputs(double delta_anomaly, double sigma0,
+                                         double sqrt_abs_semi_major_axis,
+                                         double semi_major_axis, double initial_radius);
+
+Result<double> elliptic_difference_residual(double delta_eccentric_anomaly,
+                                            double delta_mean_anomaly, double sigma0,
+                                            double sqrt_semi_major_axis,
+                                            double semi_major_axis, double initial_radius);
+Result<double> elliptic_difference_derivative(double delta_eccentric_anomaly, double sigma0,
+                                              double sqrt_semi_major_axis,
+                                              double semi_major_axis, double initial_radius);
+Result<double> elliptic_difference_second_derivative(double delta_eccentric_anomaly,
+                                                     double sigma0,
+                                                     double sqrt_semi_major_axis,
+                                                     double semi_major_axis,
+                                                     double initial_radius);
+
+Result<double> hyperbolic_difference_residual(double delta_hyperbolic_anomaly,
+                                              double delta_mean_anomaly, double sigma0,
+                                              double sqrt_abs_semi_major_axis,
+                                              double semi_major_axis, double initial_radius);
+Result<double> hyperbolic_difference_derivative(double delta_hyperbolic_anomaly, double sigma0,
+                                                double sqrt_abs_semi_major_axis,
+                                                double semi_major_axis,
+                                                double initial_radius);
+Result<double> hyperbolic_difference_second_derivative(double delta_hyperbolic_anomaly,
+                                                       double sigma0,
+                                                       double sqrt_abs_semi_major_axis,
+                                                       double semi_major_axis,
+                                                       double initial_radius);
+
+// --- Universal-variable form, every conic ------------------------------------
+// sqrt(mu) dt = r0 ds + (1 - alpha r0) ds^3 S(psi) + sigma ds^2 C(psi),
+// psi = alpha ds^2, sigma = r0 vr0 / sqrt(mu). F'(ds) is the radius reached.
+
+// Finiteness of delta_s, initial_radius, initial_radial_velocity, alpha, mu
+// (in that order), then initial_radius > 0 and mu > 0.
+Status validate_universal_kepler_inputs(double delta_s, double initial_radius,
+                                        double initial_radial_velocity, double alpha,
+                                        double mu);
+
+Result<double> universal_kepler_residual(double delta_s, double delta_time,
+                                         double initial_radius,
+                                         double initial_radial_velocity, double alpha,
+                                         double mu);
+Result<double> universal_kepler_derivative(double delta_s, double initial_radius,
+                                           double initial_radial_velocity, double alpha,
+                                           double mu);
+Result<double> universal_kepler_second_derivative(double delta_s, double initial_radius,
+                                                  double initial_radial_velocity,
+                                                  double alpha, double mu);
+
+}  // namespace orvex

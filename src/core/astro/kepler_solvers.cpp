@@ -1,0 +1,88 @@
+// The two solvers of Kepler's equation behind the anomaly conversions:
+//   elliptic:   E - e sin E = M   (M reduced to [-pi, pi]; Newton inside a
+//               shrinking bisection bracket, so every iterate stays finite)
+//   hyperbolic: e sinh H - H = M  (plain Newton from asinh(M / e))
+#include <algorithm>
+#include <cmath>
+
+#include "core/astro/anomalies.hpp"
+#include "core/astro/scalar_checks.hpp"
+
+namespace orvex {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kResidualFactor = 8.881784197001252e-16;  // 2^-50
+constexpr double kStepFactor = 4.440892098500626e-16;      // 2^-51
+constexpr int kMaximumIterations = 100;
+
+bool step_converged(double step, double next) {
+    return std::fabs(step) <= std::max(std::fabs(next), 1.0) * kStepFactor;
+}
+
+// Third-order series in e around E = M: a start that needs only a few
+// Newton steps for small and moderate eccentricities.
+double elliptic_start(double m, double s, double c, double e) {
+    const double e2 = e * e;
+    const double e3 = e * e2;
+    return ((e * s + m) + c * (s * e2)) + (s * e3) * (1.5 * c * c - 0.5);
+}
+
+}  // namespace
+
+Result<double> mean_to_eccentric_anomaly(double mean_anomaly, double eccentricity) {
+    ORVEX_CHECK(detail::require_finite(mean_anomaly, "mean_anomaly"));
+    ORVEX_CHECK(detail::require_finite(eccentricity, "eccentricity"));
+    ORVEX_CHECK(detail::require_elliptic_eccentricity(eccentricity));
+    const double e = eccentricity;
+    const double s = std::sin(mean_anomaly);
+    const double c = std::cos(mean_anomaly);
+    const double m = std::atan2(s, c);
+    const double tolerance = (std::fabs(m) + 1.0) * kResidualFactor;
+
+    // f(E) = E - e sin E - m is increasing, and f(-pi) <= 0 <= f(pi).
+    double lo = -kPi;
+    double hi = kPi;
+    double ea = elliptic_start(m, s, c, e);
+    for (int i = 0; i < kMaximumIterations; ++i) {
+        const double f = (ea - e * std::sin(ea)) - m;
+        if (std::fabs(f) <= tolerance) return detail::finite_result(ea, "mean_to_eccentric_anomaly");
+        if (f > 0.0) {
+            hi = ea;
+        } else {
+            lo = ea;
+        }
+        double next = ea - f / (1.0 - e * std::cos(ea));
+        if (!(std::isfinite(next) && lo < next && next < hi)) next = (lo + hi) * 0.5;
+        if (step_converged(next - ea, next)) {
+            return detail::finite_result(next, "mean_to_eccentric_anomaly");
+        }
+        ea = next;
+    }
+    return CoreError::not_converged("mean_to_eccentric_anomaly", kMaximumIterations);
+}
+
+Result<double> hyperbolic_mean_to_anomaly(double mean_anomaly, double eccentricity) {
+    ORVEX_CHECK(detail::require_finite(mean_anomaly, "mean_anomaly"));
+    ORVEX_CHECK(detail::require_finite(eccentricity, "eccentricity"));
+    ORVEX_CHECK(detail::require_hyperbolic_eccentricity(eccentricity));
+    const double e = eccentricity;
+    const double m = mean_anomaly;
+    const double tolerance = (std::fabs(m) + 1.0) * kResidualFactor;
+
+    double h = std::asinh(m / e);
+    for (int i = 0; i < kMaximumIterations; ++i) {
+        const double f = (e * std::sinh(h) - h) - m;
+        if (std::fabs(f) <= tolerance) return detail::finite_result(h, "hyperbolic_mean_to_anomaly");
+        const double step = f / (e * std::cosh(h) - 1.0);
+        const double next = h - step;
+        if (!std::isfinite(next)) return CoreError::overflow("hyperbolic_mean_to_anomaly");
+        if (step_converged(step, next)) {
+            return detail::finite_result(next, "hyperbolic_mean_to_anomaly");
+        }
+        h = next;
+    }
+    return CoreError::not_converged("hyperbolic_mean_to_anomaly", kMaximumIterations);
+}
+
+}  // namespace orvex

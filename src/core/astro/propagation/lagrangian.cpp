@@ -1,0 +1,231 @@
+#include "core/astro/propagation/lagrangian.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "core/astro/elements.hpp"
+#include "core/astro/kepler_equation.hpp"
+#include "core/astro/propagation/universal.hpp"
+
+namespace orvex {
+
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double STEP_TOLERANCE = 8.881784197001252e-16;  // four machine epsilons
+constexpr int MAX_EVALUATIONS = 100;
+constexpr double HYPERBOLIC_ITERATE_LIMIT = 50.0;
+
+// The difference-form input check, with a branch-free fast path for the
+// common case; the shared validator produces the error text when it fails.
+inline Status check_difference_inputs(double x, double sigma0, double sa, double a, double r0) {
+    if (std::isfinite(x) && std::isfinite(sigma0) && std::isfinite(sa) && std::isfinite(a) &&
+        std::isfinite(r0) && sa > 0.0 && a != 0.0 && r0 > 0.0) {
+        return ok_status();
+    }
+    return validate_difference_kepler_inputs(x, sigma0, sa, a, r0);
+}
+
+// What both branches hand to the common end.
+struct Conic {
+    double sa;  // sqrt(|a|)
+    double k;
+    double q;
+    double delta;  // dE or dH
+    double s_a;    // sin dE or sinh dH
+    double c_a;    // cos dE or cosh dH
+    double r;
+    double f;
+    double g;
+    double m;  // mu*a (ellipse) or -mu*a (hyperbola), for Fdot
+};
+
+Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double sigma0) {
+    const double n = std::sqrt(mu / (a * (a * a)));
+    const double s = std::sin(dt * n);
+    const double c = std::cos(dt * n);
+    double dm = std::atan2(s, c);
+    if (dm < 0.0) dm = dm + TWO_PI;
+    if (!std::isfinite(dm)) return CoreError::non_finite("delta_mean_anomaly");
+
+    const double sa = std::sqrt(a);
+    const double k = sigma0 / sa;
+    const double q = 1.0 - r0 / a;
+
+    // Third-order series solution of x = dM + g(x), g(x) = q sin x - k (1 - cos x),
+    // expanded at dM: d = g(dM), w = g'(dM).
+    const double p = q * s + k * c;
+    const double d = p - k;
+    const double w = q * c - k * s;
+    double x = ((dm + d) + w * d) + (0.5 * d) * (2.0 * (w * w) - p * d);
+
+    bool converged = false;
+    for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
+        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
+        const double sx = std::sin(x);
+        const double cx = std::cos(x);
+        const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
+        if (!std::isfinite(f)) return CoreError::overflow("elliptic_difference_residual");
+        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
+        const double fp = (k * sx + 1.0) - q * cx;
+        if (!std::isfinite(fp)) return CoreError::overflow("elliptic_difference_derivative");
+        const double step = f / fp;
+        const double next = x - step;
+        if (!std::isfinite(next)) return CoreError::overflow("propagate_lagrangian");
+        x = next;
+        if (std::fabs(step) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged) return CoreError::not_converged("propagate_lagrangian_elliptic", MAX_EVALUATIONS);
+
+    Conic out;
+    out.sa = sa;
+    out.k = k;
+    out.q = q;
+    out.delta = x;
+    out.s_a = std::sin(x);
+    out.c_a = std::cos(x);
+    out.r = (a + (r0 - a) * out.c_a) + (sigma0 * sa) * out.s_a;
+    out.f = 1.0 - (a / r0) * (1.0 - out.c_a);
+    out.g = (r0 * std::sqrt(a / mu)) * out.s_a + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - out.c_a);
+    out.m = mu * a;
+    return out;
+}
+
+Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double sigma0) {
+    const double n = std::sqrt(-mu / (a * (a * a)));
+    const double dn = dt * n;
+    if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
+
+    const double sa = std::sqrt(-a);
+    const double q = 1.0 - r0 / a;
+    const double k = sigma0 / sa;
+
+    double x = dt > 0.0 ? 1.0 : -1.0;
+    bool converged = false;
+    for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
+        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
+        const double shx = std::sinh(x);
+        const double chx = std::cosh(x);
+        const double f = q * shx + ((-dn - x) + k * (chx - 1.0));
+        if (!std::isfinite(f)) return CoreError::overflow("hyperbolic_difference_residual");
+        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
+        const double fp = (k * shx - 1.0) + q * chx;
+        if (!std::isfinite(fp)) return CoreError::overflow("hyperbolic_difference_derivative");
+        const double step = f / fp;
+        const double next = x - step;
+        // A step that leaves the useful range halves the current iterate instead.
+        if (!std::isfinite(next) || std::fabs(next) > HYPERBOLIC_ITERATE_LIMIT) {
+            x = x * 0.5;
+            continue;
+        }
+        x = next;
+        if (std::fabs(step) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged) {
+        return CoreError::not_converged("propagate_lagrangian_hyperbolic", MAX_EVALUATIONS);
+    }
+
+    Conic out;
+    out.sa = sa;
+    out.k = k;
+    out.q = q;
+    out.delta = x;
+    out.s_a = std::sinh(x);
+    out.c_a = std::cosh(x);
+    out.r = (a + (r0 - a) * out.c_a) + (sigma0 * sa) * out.s_a;
+    out.f = 1.0 - (a / r0) * (1.0 - out.c_a);
+    out.g = (r0 * std::sqrt(-a / mu)) * out.s_a + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - out.c_a);
+    out.m = -mu * a;
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu) {
+    if (!all_finite(state)) return CoreError::non_finite("state");
+    if (!std::isfinite(dt)) return CoreError::non_finite("time");
+    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
+    if (!(mu > 0.0)) return CoreError::invalid("mu", "must be greater than zero");
+    const double rr = (state[0] * state[0] + state[1] * state[1]) + state[2] * state[2];
+    if (rr == 0.0) return CoreError::singular_geometry("two_body_propagation");
+    return rr;
+}
+
+}  // namespace detail
+
+Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, double dt,
+                                                double mu) {
+    ORVEX_TRY(const double rr, detail::validate_propagation_inputs(state, dt, mu));
+    const double x = state[0], y = state[1], z = state[2];
+    const double vx = state[3], vy = state[4], vz = state[5];
+
+    const double r0 = std::sqrt(rr);
+    const double energy = ((vx * vx + vy * vy) + vz * vz) * 0.5 - mu / r0;
+    const double sigma0 = ((x * vx + y * vy) + z * vz) / std::sqrt(mu);
+
+    TwoBodyPropagation out{};
+    out.initial_radius = r0;
+    out.energy = energy;
+    out.sigma0 = sigma0;
+
+    if (dt == 0.0) {
+        out.final_state = state;
+        out.final_radius = r0;
+        out.semi_major_axis = -mu / (energy + energy);
+        out.lagrange_f = 1.0;
+        out.lagrange_g_dot = 1.0;
+        return out;
+    }
+
+    if (energy == 0.0) {
+        ORVEX_TRY(const CartesianState final_state, propagate_universal(state, dt, mu));
+        out.final_state = final_state;
+        out.final_radius = std::sqrt((final_state[0] * final_state[0] + final_state[1] * final_state[1]) +
+                                     final_state[2] * final_state[2]);
+        out.semi_major_axis = std::numeric_limits<double>::infinity();
+        return out;
+    }
+
+    const double a = -mu / (energy + energy);
+    Result<Conic> solved = a > 0.0 ? solve_elliptic(dt, mu, a, r0, sigma0)
+                                   : solve_hyperbolic(dt, mu, a, r0, sigma0);
+    if (!solved.ok()) return solved.take_error();
+    const Conic& conic = solved.value();
+
+    const double r = conic.r;
+    if (!(std::isfinite(r) && r > 0.0)) return CoreError::overflow("propagate_lagrangian");
+    const double f_dot = (-std::sqrt(conic.m) * conic.s_a) / (r0 * r);
+    const double g_dot = 1.0 - (a / r) * (1.0 - conic.c_a);
+    const double f = conic.f, g = conic.g;
+
+    const CartesianState final_state{
+        x * f + vx * g,         y * f + vy * g,         z * f + vz * g,
+        x * f_dot + vx * g_dot, y * f_dot + vy * g_dot, z * f_dot + vz * g_dot,
+    };
+    ORVEX_TRY(out.final_state, ensure_finite_state(final_state, "propagate_lagrangian"));
+    out.final_radius = r;
+    out.semi_major_axis = a;
+    out.scaled_sigma0 = conic.k;
+    out.radius_complement = conic.q;
+    out.delta_anomaly = conic.delta;
+    out.lagrange_f = f;
+    out.lagrange_g = g;
+    out.lagrange_f_dot = f_dot;
+    out.lagrange_g_dot = g_dot;
+    return out;
+}
+
+Result<CartesianState> two_body_final_state(const CartesianState& state, double dt, double mu) {
+    ORVEX_TRY(const TwoBodyPropagation propagation, two_body_propagation(state, dt, mu));
+    return propagation.final_state;
+}
+
+}  // namespace orvex

@@ -1,0 +1,49 @@
+// Analytic two-body propagation with Lagrange coefficients.
+//
+// Kepler's equation is solved in anomaly-difference form (elliptic or
+// hyperbolic), so no element set is formed and circular or equatorial states
+// need no special treatment. An exactly parabolic state (energy exactly zero)
+// is handed to the universal-variable propagator.
+#pragma once
+
+#include "core/error.hpp"
+#include "core/linalg.hpp"
+
+namespace orvex {
+
+// The propagated state together with the intermediate quantities of the
+// solution; the Lagrangian state-transition matrix is built from all of them.
+struct TwoBodyPropagation {
+    CartesianState final_state;
+    double initial_radius;     // r0
+    double final_radius;       // r from the anomaly-difference solution
+    double energy;             // v0^2/2 - mu/r0
+    double sigma0;             // (R0 . V0)/sqrt(mu)
+    double semi_major_axis;    // a; negative for a hyperbola, +inf in the parabolic case
+    double scaled_sigma0;      // k = sigma0/sqrt(|a|)
+    double radius_complement;  // q = 1 - r0/a
+    double delta_anomaly;      // dE (ellipse) or dH (hyperbola)
+    double lagrange_f;
+    double lagrange_g;
+    double lagrange_f_dot;
+    double lagrange_g_dot;
+};
+
+// Propagates `state` over `dt` (negative: backwards) under `mu`. dt = 0 runs
+// the full validation and returns the state unchanged. Parabolic states come
+// back with semi_major_axis = +inf and every coefficient field zero.
+Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, double dt,
+                                                double mu);
+
+// two_body_propagation keeping only the final state.
+Result<CartesianState> two_body_final_state(const CartesianState& state, double dt, double mu);
+
+namespace detail {
+
+// The validation shared by the analytic propagators: finite state, time and
+// mu, mu > 0, non-zero position. Returns the squared position norm.
+Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu);
+
+}  // namespace detail
+
+}  // namespace orvex

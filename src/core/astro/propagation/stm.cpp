@@ -1,0 +1,309 @@
+#include "core/astro/propagation/stm.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "core/astro/propagation/lagrangian.hpp"
+
+namespace orvex {
+
+namespace {
+
+// Row of the six partial derivatives of a scalar with respect to the initial
+// state (x, y, z, vx, vy, vz).
+using Gradient = std::array<double, 6>;
+
+constexpr double PIVOT_THRESHOLD = 2.220446049250313e-16;
+
+Matrix6x6 identity_6x6() {
+    Matrix6x6 m{};
+    for (int i = 0; i < 6; ++i) m[6 * i + i] = 1.0;
+    return m;
+}
+
+// Gradients of the Lagrange coefficients F, G, Fdot, Gdot.
+struct CoefficientGradients {
+    Gradient f;
+    Gradient g;
+    Gradient f_dot;
+    Gradient g_dot;
+};
+
+// The gradients that do not depend on the kind of conic.
+struct CommonGradients {
+    Gradient r0;
+    Gradient sigma0;
+    Gradient a;
+    Gradient q;
+};
+
+CommonGradients common_gradients(const CartesianState& s, const TwoBodyPropagation& p, double mu,
+                                 double sqrt_mu) {
+    const double r0 = p.initial_radius;
+    const double energy = p.energy;
+    const double a = p.semi_major_axis;
+    CommonGradients out;
+    const Gradient velocity_part{0.0, 0.0, 0.0, s[3], s[4], s[5]};
+    const double c_energy = mu / (r0 * r0);
+    const double c_a = mu / (2.0 * (energy * energy));
+    const double c_q = r0 / (a * a);
+    for (int j = 0; j < 6; ++j) {
+        out.r0[j] = j < 3 ? s[j] / r0 : 0.0;
+        const double d_energy = c_energy * out.r0[j] + velocity_part[j];
+        out.sigma0[j] = s[(j + 3) % 6] / sqrt_mu;
+        out.a[j] = c_a * d_energy;
+        out.q[j] = c_q * out.a[j] - out.r0[j] / a;
+    }
+    return out;
+}
+
+CoefficientGradients elliptic_gradients(const TwoBodyPropagation& p, const CommonGradients& c,
+                                        double dt, double sqrt_mu) {
+    const double r0 = p.initial_radius, r = p.final_radius, sigma0 = p.sigma0;
+    const double a = p.semi_major_axis, k = p.scaled_sigma0, q = p.radius_complement;
+    const double f = p.lagrange_f;
+    const double sa = std::sqrt(a);
+    const double s_a = std::sin(p.delta_anomaly);
+    const double c_a = std::cos(p.delta_anomaly);
+    const double one_minus_c = 1.0 - c_a;
+
+    const double sa3 = (sa * sa) * sa;
+    const double c_k = sigma0 / (2.0 * sa3);
+    const double c_dm = ((-1.5 * dt) * sqrt_mu) / ((sa3 * sa) * sa);
+    const double denominator = (k * s_a + 1.0) - q * c_a;
+    const double r_a = one_minus_c + (sigma0 * s_a) / (2.0 * sa);
+    const double r_de = (sigma0 * sa) * c_a - (r0 - a) * s_a;
+    const double sa_s = sa * s_a;
+    const double f_r0 = (a * one_minus_c) / (r0 * r0);
+    const double f_a = one_minus_c / r0;
+    const double f_de = (a * s_a) / r0;
+    const double g_a = (r0 * s_a) / (2.0 * sa);
+    const double g_de = (r0 * sa) * c_a;
+    const double g_f = r0 * sigma0;
+    const double fd_r0 = sa_s / (r * (r0 * r0));
+    const double fd_de = (sa * c_a) / (r0 * r);
+    const double fd_a = s_a / (((2.0 * sa) * r0) * r);
+    const double fd_r = sa_s / (r0 * (r * r));
+    const double gd_a = one_minus_c / r;
+    const double gd_r = (a * one_minus_c) / (r * r);
+    const double gd_de = (a * s_a) / r;
+
+    CoefficientGradients out;
+    for (int j = 0; j < 6; ++j) {
+        const double dk = c.sigma0[j] / sa - c_k * c.a[j];
+        const double dm = c_dm * c.a[j];
+        const double de = ((dm - one_minus_c * dk) + s_a * c.q[j]) / denominator;
+        const double dr = ((c_a * c.r0[j] + r_a * c.a[j]) + r_de * de) + sa_s * c.sigma0[j];
+        out.f[j] = (f_r0 * c.r0[j] - f_a * c.a[j]) - f_de * de;
+        out.g[j] = ((((g_a * c.a[j] + sa_s * c.r0[j]) + g_de * de) +
+                     (1.0 - f) * (sigma0 * c.r0[j] + r0 * c.sigma0[j])) -
+                    g_f * out.f[j]) /
+                   sqrt_mu;
+        out.f_dot[j] = sqrt_mu * (((fd_r0 * c.r0[j] - fd_de * de) - fd_a * c.a[j]) + fd_r * dr);
+        out.g_dot[j] = (-gd_a * c.a[j] + gd_r * dr) - gd_de * de;
+    }
+    return out;
+}
+
+CoefficientGradients hyperbolic_gradients(const TwoBodyPropagation& p, const CommonGradients& c,
+                                          double dt, double sqrt_mu) {
+    const double r0 = p.initial_radius, r = p.final_radius, sigma0 = p.sigma0;
+    const double a = p.semi_major_axis, k = p.scaled_sigma0, q = p.radius_complement;
+    const double f = p.lagrange_f;
+    const double sa = std::sqrt(-a);
+    const double s_a = std::sinh(p.delta_anomaly);
+    const double c_a = std::cosh(p.delta_anomaly);
+    const double one_minus_c = 1.0 - c_a;
+
+    const double sa3 = (sa * sa) * sa;
+    const double c_k = sigma0 / (2.0 * sa3);
+    const double c_dn = ((1.5 * dt) * sqrt_mu) / ((sa3 * sa) * sa);
+    const double denominator = (k * s_a + q * c_a) - 1.0;
+    const double r_a = one_minus_c - (sigma0 * s_a) / (2.0 * sa);
+    const double r_dh = (r0 - a) * s_a + (sigma0 * sa) * c_a;
+    const double sa_s = sa * s_a;
+    const double f_r0 = (a * one_minus_c) / (r0 * r0);
+    const double f_a = one_minus_c / r0;
+    const double f_dh = (a * s_a) / r0;
+    const double g_a = (r0 * s_a) / (2.0 * sa);
+    const double g_dh = (r0 * sa) * c_a;
+    const double g_f = r0 * sigma0;
+    const double fd_r0 = sa_s / (r * (r0 * r0));
+    const double fd_dh = (sa * c_a) / (r0 * r);
+    const double fd_a = s_a / (((2.0 * sa) * r0) * r);
+    const double fd_r = sa_s / (r0 * (r * r));
+    const double gd_a = one_minus_c / r;
+    const double gd_r = (a * one_minus_c) / (r * r);
+    const double gd_dh = (a * s_a) / r;
+
+    CoefficientGradients out;
+    for (int j = 0; j < 6; ++j) {
+        const double dk = c.sigma0[j] / sa + c_k * c.a[j];
+        const double dn = c_dn * c.a[j];
+        const double dh = ((dn - (c_a - 1.0) * dk) - s_a * c.q[j]) / denominator;
+        const double dr = ((c_a * c.r0[j] + r_a * c.a[j]) + r_dh * dh) + sa_s * c.sigma0[j];
+        out.f[j] = (f_r0 * c.r0[j] - f_a * c.a[j]) + f_dh * dh;
+        out.g[j] = ((((-g_a * c.a[j] + sa_s * c.r0[j]) + g_dh * dh) +
+                     (1.0 - f) * (sigma0 * c.r0[j] + r0 * c.sigma0[j])) -
+                    g_f * out.f[j]) /
+                   sqrt_mu;
+        out.f_dot[j] = sqrt_mu * (((fd_r0 * c.r0[j] - fd_dh * dh) + fd_a * c.a[j]) + fd_r * dr);
+        out.g_dot[j] = (-gd_a * c.a[j] + gd_r * dr) + gd_dh * dh;
+    }
+    return out;
+}
+
+// (D p) for a 3x3 matrix and a three-vector, in plain arithmetic.
+Vector3 apply(const Matrix3x3& m, const Vector3& v) {
+    return Vector3{
+        (m[0] * v[0] + m[1] * v[1]) + m[2] * v[2],
+        (m[3] * v[0] + m[4] * v[1]) + m[5] * v[2],
+        (m[6] * v[0] + m[7] * v[1]) + m[8] * v[2],
+    };
+}
+
+double vector_norm(const Vector3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
+
+}  // namespace
+
+Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
+                                                         double mu) {
+    ORVEX_TRY(const TwoBodyPropagation p, two_body_propagation(state, dt, mu));
+    if (dt == 0.0) return LagrangianStm{p.final_state, identity_6x6()};
+    if (!std::isfinite(p.semi_major_axis)) {
+        return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
+    }
+
+    const double sqrt_mu = std::sqrt(mu);
+    const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
+    const CoefficientGradients d = p.semi_major_axis > 0.0
+                                       ? elliptic_gradients(p, common, dt, sqrt_mu)
+                                       : hyperbolic_gradients(p, common, dt, sqrt_mu);
+
+    Matrix6x6 phi{};
+    for (int i = 0; i < 3; ++i) {
+        const double position = state[i];
+        const double velocity = state[i + 3];
+        for (int j = 0; j < 6; ++j) {
+            const double upper = (j == i ? p.lagrange_f : 0.0) + (j == i + 3 ? p.lagrange_g : 0.0);
+            const double lower =
+                (j == i ? p.lagrange_f_dot : 0.0) + (j == i + 3 ? p.lagrange_g_dot : 0.0);
+            phi[6 * i + j] = (upper + position * d.f[j]) + velocity * d.g[j];
+            phi[6 * (i + 3) + j] = (lower + position * d.f_dot[j]) + velocity * d.g_dot[j];
+        }
+    }
+    if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
+    return LagrangianStm{p.final_state, phi};
+}
+
+Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& v0, const Vector3& r,
+                                              const Vector3& v, double t, double mu) {
+    const CoreError overflow = CoreError::overflow("state_transition_matrix_reynolds");
+    const double r0_norm = vector_norm(r0);
+    const double p_scale = std::sqrt(mu * r0_norm);
+    const Vector3 p{r0[0] / p_scale, r0[1] / p_scale, r0[2] / p_scale};
+    const Vector3 w{(r0_norm * v0[0]) / mu, (r0_norm * v0[1]) / mu, (r0_norm * v0[2]) / mu};
+
+    const Result<Vector3> h = cross(r, v);
+    const Result<Matrix3x3> r_skew = skew(r);
+    const Result<Matrix3x3> v_skew = skew(v);
+    if (!h.ok() || !r_skew.ok() || !v_skew.ok()) return overflow;
+    const Result<Matrix3x3> h_skew = skew(h.value());
+    if (!h_skew.ok()) return overflow;
+    const Result<Matrix3x3> a_product = matrix_multiply(r_skew.value(), v_skew.value());
+    const Result<Matrix3x3> b_product = matrix_multiply(r_skew.value(), r_skew.value());
+    const Result<Matrix3x3> c_product = matrix_multiply(v_skew.value(), v_skew.value());
+    if (!a_product.ok() || !b_product.ok() || !c_product.ok()) return overflow;
+
+    const double r_norm = vector_norm(r);
+    const double rho = mu / ((r_norm * r_norm) * r_norm);
+    Matrix3x3 d_matrix;
+    Matrix3x3 e_matrix;
+    for (int i = 0; i < 9; ++i) {
+        d_matrix[i] = a_product.value()[i] + h_skew.value()[i];
+        e_matrix[i] = rho * b_product.value()[i] - c_product.value()[i];
+    }
+    const Vector3 dp = apply(d_matrix, p);
+    const Vector3 ep = apply(e_matrix, p);
+    const Vector3 dw = apply(d_matrix, w);
+    const Vector3 ew = apply(e_matrix, w);
+
+    Matrix6x6 y{};
+    const double t15 = 1.5 * t;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            y[6 * i + j] = r_skew.value()[3 * i + j];
+            y[6 * (i + 3) + j] = v_skew.value()[3 * i + j];
+        }
+        y[6 * i + 3] = -dp[i];
+        y[6 * (i + 3) + 3] = ep[i];
+        y[6 * i + 4] = -dw[i];
+        y[6 * (i + 3) + 4] = ew[i];
+        y[6 * i + 5] = t15 * v[i] - r[i];
+        y[6 * (i + 3) + 5] = 0.5 * v[i] - (t15 * rho) * r[i];
+    }
+    if (!all_finite(y)) return overflow;
+    return y;
+}
+
+Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
+                                                   const CartesianState& final_state, double time,
+                                                   double mu) {
+    if (!all_finite(initial_state)) return CoreError::non_finite("state");
+    if (!std::isfinite(time)) return CoreError::non_finite("time");
+    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
+    if (!(mu > 0.0)) return CoreError::invalid("mu", "must be greater than zero");
+    const auto squared_radius = [](const CartesianState& s) {
+        return (s[0] * s[0] + s[1] * s[1]) + s[2] * s[2];
+    };
+    if (squared_radius(initial_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
+    if (!all_finite(final_state)) return CoreError::non_finite("state");
+    if (squared_radius(final_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
+
+    const Vector3 r0{initial_state[0], initial_state[1], initial_state[2]};
+    const Vector3 v0{initial_state[3], initial_state[4], initial_state[5]};
+    const Vector3 r{final_state[0], final_state[1], final_state[2]};
+    const Vector3 v{final_state[3], final_state[4], final_state[5]};
+    ORVEX_TRY(const Matrix6x6 y_t, reynolds_fundamental_matrix(r0, v0, r, v, time, mu));
+    ORVEX_TRY(const Matrix6x6 y_0, reynolds_fundamental_matrix(r0, v0, r0, v0, 0.0, mu));
+    ORVEX_TRY(const Matrix6x6 y_0_inverse, invert_matrix_6x6(y_0));
+    Result<Matrix6x6> phi = matrix_multiply(y_t, y_0_inverse);
+    if (!phi.ok()) return CoreError::overflow("state_transition_matrix_reynolds");
+    return std::move(phi).value();
+}
+
+Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 m) {
+    Matrix6x6 inverse = identity_6x6();
+    for (int k = 0; k < 6; ++k) {
+        // Ties, and comparisons with a NaN, go to the later row.
+        int pivot_row = k;
+        for (int j = k + 1; j < 6; ++j) {
+            if (!(std::fabs(m[6 * pivot_row + k]) > std::fabs(m[6 * j + k]))) pivot_row = j;
+        }
+        if (std::fabs(m[6 * pivot_row + k]) <= PIVOT_THRESHOLD) {
+            return CoreError::singular_geometry("state_transition_matrix_reynolds");
+        }
+        if (pivot_row != k) {
+            for (int j = 0; j < 6; ++j) {
+                std::swap(m[6 * k + j], m[6 * pivot_row + j]);
+                std::swap(inverse[6 * k + j], inverse[6 * pivot_row + j]);
+            }
+        }
+        const double pivot = m[6 * k + k];
+        for (int j = 0; j < 6; ++j) {
+            m[6 * k + j] = m[6 * k + j] / pivot;
+            inverse[6 * k + j] = inverse[6 * k + j] / pivot;
+        }
+        for (int i = 0; i < 6; ++i) {
+            if (i == k) continue;
+            const double factor = m[6 * i + k];
+            for (int j = 0; j < 6; ++j) {
+                m[6 * i + j] = m[6 * i + j] - factor * m[6 * k + j];
+                inverse[6 * i + j] = inverse[6 * i + j] - factor * inverse[6 * k + j];
+            }
+        }
+    }
+    return inverse;
+}
+
+}  // namespace orvex

@@ -1,0 +1,187 @@
+#include "core/astro/propagation/universal.hpp"
+
+#include <cmath>
+#include <string_view>
+
+#include "core/astro/elements.hpp"
+#include "core/astro/kepler_equation.hpp"
+#include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/stumpff.hpp"
+
+namespace orvex {
+
+namespace {
+
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double STEP_TOLERANCE = 8.881784197001252e-16;  // four machine epsilons
+constexpr int MAX_EVALUATIONS = 100;
+constexpr int MAX_BRACKET_STEPS = 2200;  // enough to cross the whole double range
+
+// The universal Kepler problem solved forwards over T > 0.
+struct UniversalProblem {
+    double t;
+    double r0;
+    double vr0;
+    double alpha;
+    double mu;
+
+    Result<double> residual(double chi) const {
+        return universal_kepler_residual(chi, t, r0, vr0, alpha, mu);
+    }
+};
+
+// An evaluation that failed only because the residual left the double range
+// (or its Stumpff argument did): far above the root, since the residual
+// increases with chi at the rate of the orbital radius.
+bool is_out_of_range(const CoreError& error) {
+    if (error.kind() == ErrorKind::Overflow) return true;
+    return error.kind() == ErrorKind::NonFinite && std::string_view(error.name()) == "x";
+}
+
+struct Bracket {
+    double lo;
+    double hi;
+    double start;
+};
+
+// A bracket [lo, hi] with the residual negative at lo and not negative at hi.
+// chi0 +- 2 pi is kept when it holds the root (the usual case in
+// nondimensional units); otherwise the bracket grows from lo = 0, where the
+// residual is -sqrt(mu) T < 0, by doubling hi until the residual turns
+// non-negative or out of range. Scale-free, so it serves SI units too.
+Result<Bracket> initial_bracket(const UniversalProblem& problem, double chi0) {
+    const double lo = chi0 - TWO_PI;
+    const double hi = chi0 + TWO_PI;
+    const Result<double> f_lo = problem.residual(lo);
+    const Result<double> f_hi = problem.residual(hi);
+    if (f_lo.ok() && f_lo.value() < 0.0 && f_hi.ok() && f_hi.value() >= 0.0) {
+        return Bracket{lo, hi, chi0};
+    }
+
+    // Any genuine input error surfaces here, as the iteration would report it.
+    ORVEX_TRY(const double f_zero, problem.residual(0.0));
+    if (!(f_zero < 0.0)) return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+
+    Bracket bracket{0.0, 0.0, 0.0};
+    double probe = (std::sqrt(problem.mu) * problem.t) / problem.r0;
+    if (!(probe > 0.0 && std::isfinite(probe))) probe = 1.0;
+    // Grow: a negative residual moves lo up, anything else ends the search.
+    bool out_of_range = false;
+    bool found = false;
+    for (int step = 0; step < MAX_BRACKET_STEPS && std::isfinite(probe); ++step) {
+        Result<double> f = problem.residual(probe);
+        if (f.ok() && f.value() < 0.0) {
+            bracket.lo = probe;
+            probe = probe * 2.0;
+            continue;
+        }
+        if (!f.ok() && !is_out_of_range(f.error())) return f.take_error();
+        out_of_range = !f.ok();
+        bracket.hi = probe;
+        found = true;
+        break;
+    }
+    if (!found) return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+    // Shrink an out-of-range hi (a hyperbola grows exponentially) until the
+    // residual there is finite, so no iterate inside the bracket leaves the
+    // double range.
+    for (int step = 0; out_of_range && step < MAX_BRACKET_STEPS; ++step) {
+        const double middle = (bracket.lo + bracket.hi) * 0.5;
+        if (!(middle > bracket.lo && middle < bracket.hi)) break;
+        Result<double> f = problem.residual(middle);
+        if (f.ok()) {
+            if (f.value() < 0.0) {
+                bracket.lo = middle;
+            } else {
+                bracket.hi = middle;
+                out_of_range = false;
+            }
+        } else if (is_out_of_range(f.error())) {
+            bracket.hi = middle;
+        } else {
+            return f.take_error();
+        }
+    }
+    const bool chi0_inside = chi0 > bracket.lo && chi0 < bracket.hi;
+    bracket.start = chi0_inside ? chi0 : (bracket.lo + bracket.hi) * 0.5;
+    return bracket;
+}
+
+}  // namespace
+
+Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
+    ORVEX_TRY(const double rr, detail::validate_propagation_inputs(state, dt, mu));
+    if (dt == 0.0) return state;
+
+    // Backwards propagation is forwards propagation of the velocity-reversed
+    // state, with the final velocity reversed again.
+    const bool backwards = dt < 0.0;
+    const double t = std::fabs(dt);
+    const double x = state[0], y = state[1], z = state[2];
+    const double vx = backwards ? -state[3] : state[3];
+    const double vy = backwards ? -state[4] : state[4];
+    const double vz = backwards ? -state[5] : state[5];
+
+    const double r0 = std::sqrt(rr);
+    const double sqrt_mu = std::sqrt(mu);
+    const double alpha = 2.0 / r0 - ((vx * vx + vy * vy) + vz * vz) / mu;
+    const double vr0 = ((x * vx + y * vy) + z * vz) / r0;
+    const double chi0 = alpha > 0.0 ? (t * sqrt_mu) * alpha : 3.0;
+
+    const UniversalProblem problem{t, r0, vr0, alpha, mu};
+    ORVEX_TRY(const Bracket bracket, initial_bracket(problem, chi0));
+    double lo = bracket.lo;
+    double hi = bracket.hi;
+    double chi = bracket.start;
+
+    bool converged = false;
+    for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
+        ORVEX_TRY(const double fv, problem.residual(chi));
+        ORVEX_TRY(const double fp, universal_kepler_derivative(chi, r0, vr0, alpha, mu));
+        if (fv < 0.0) {
+            lo = chi;
+        } else {
+            hi = chi;
+        }
+        const double candidate = chi - fv / fp;
+        const double next = (std::isfinite(candidate) && candidate > lo && candidate < hi)
+                                ? candidate
+                                : (lo + hi) * 0.5;
+        const bool done = std::fabs(next - chi) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
+        chi = next;
+        if (done) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged) return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+
+    const double psi = chi * (alpha * chi);
+    if (!std::isfinite(psi)) return CoreError::non_finite("x");
+    ORVEX_TRY(const double sz, stumpff_s(psi));
+    ORVEX_TRY(const double cz, stumpff_c(psi));
+
+    const double chi2 = chi * chi;
+    const double f = 1.0 - (chi2 / r0) * cz;
+    const double g = t - ((chi * chi2) / sqrt_mu) * sz;
+    const double px = vx * g + x * f;
+    const double py = vy * g + y * f;
+    const double pz = vz * g + z * f;
+    const double rr_final = (px * px + py * py) + pz * pz;
+    if (rr_final == 0.0) return CoreError::singular_geometry("propagate_universal");
+    const double r = std::sqrt(rr_final);
+
+    const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
+    const double g_dot = 1.0 - cz * (chi2 / r);
+    double wx = f_dot * x + g_dot * vx;
+    double wy = f_dot * y + g_dot * vy;
+    double wz = f_dot * z + g_dot * vz;
+    if (backwards) {
+        wx = -wx;
+        wy = -wy;
+        wz = -wz;
+    }
+    return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
+}
+
+}  // namespace orvex

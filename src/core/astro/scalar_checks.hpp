@@ -1,0 +1,39 @@
+// Small input and result checks shared by the two-body scalar functions
+// (Kepler's equation, anomaly conversions). Each returns success or the
+// CoreError that the caller passes on unchanged.
+#pragma once
+
+#include <cmath>
+
+#include "core/error.hpp"
+
+namespace orvex::detail {
+
+inline Status require_finite(double value, const char* name) {
+    if (!std::isfinite(value)) return CoreError::non_finite(name);
+    return ok_status();
+}
+
+// The result of an operation, or Overflow carrying the operation's name.
+inline Result<double> finite_result(double value, const char* context) {
+    if (!std::isfinite(value)) return CoreError::overflow(context);
+    return value;
+}
+
+// Elliptic family: 0 <= e < 1 (-0.0 passes).
+inline Status require_elliptic_eccentricity(double e) {
+    if (!(e >= 0.0 && e < 1.0)) {
+        return CoreError::invalid("eccentricity", "elliptic eccentricity must satisfy 0 <= e < 1");
+    }
+    return ok_status();
+}
+
+// Hyperbolic family: e > 1.
+inline Status require_hyperbolic_eccentricity(double e) {
+    if (!(e > 1.0)) {
+        return CoreError::invalid("eccentricity", "hyperbolic eccentricity must satisfy e > 1");
+    }
+    return ok_status();
+}
+
+}  // namespace orvex::detail

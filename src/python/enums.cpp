@@ -1,0 +1,111 @@
+// ZohModel and Optimality: enum classes with one cached object per variant.
+// Variants compare equal to each other and to their integer values, convert
+// with int(), and are unhashable.
+#include "bind/types.hpp"
+#include "classes.hpp"
+
+#include <array>
+#include <string>
+
+namespace orvex::py {
+
+namespace {
+
+struct Variant {
+    int number;
+};
+
+template <class E>
+struct EnumClass {
+    static PyTypeObject* type() { return E::cell.get_or_fault(E::spec); }
+
+    // The one object of variant n, made on first use.
+    static PyObject* variant(int n) {
+        // The class first: its first initialisation makes every variant, and
+        // must not find this variant's cell held by us.
+        PyTypeObject* cls = type();
+        PyObject* object = E::variants[n].get([&]() -> PyObject* {
+            return new_instance(cls, Variant{n});
+        });
+        Py_XINCREF(object);
+        return object;
+    }
+    template <int N>
+    static PyObject* make_variant() {
+        return variant(N);
+    }
+
+    static PyObject* repr(PyObject* self) {
+        const std::string text = std::string(E::name) + "." + E::names[record<Variant>(self).number];
+        return to_py(text);
+    }
+    static PyObject* as_int(PyObject* self) { return PyLong_FromLong(record<Variant>(self).number); }
+
+    static PyObject* richcompare(PyObject* self, PyObject* other, int op) {
+        if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
+        long mine = record<Variant>(self).number;
+        long theirs = 0;
+        if (is_instance(other, type())) {
+            theirs = record<Variant>(other).number;
+        } else if (PyLong_Check(other)) {
+            int overflow = 0;
+            theirs = PyLong_AsLongAndOverflow(other, &overflow);
+            if (theirs == -1 && PyErr_Occurred()) return nullptr;
+            if (overflow) return to_py(op == Py_NE);
+        } else {
+            Py_RETURN_NOTIMPLEMENTED;
+        }
+        return to_py((mine == theirs) == (op == Py_EQ));
+    }
+
+    static inline PyType_Slot slots[] = {
+        {Py_tp_repr, reinterpret_cast<void*>(unary_entry<repr>)},
+        {Py_nb_int, reinterpret_cast<void*>(unary_entry<as_int>)},
+        {Py_tp_richcompare, reinterpret_cast<void*>(richcompare_entry<richcompare>)},
+    };
+};
+
+struct ZohModelEnum : EnumClass<ZohModelEnum> {
+    static constexpr const char* name = "ZohModel";
+    static constexpr std::array<const char*, 4> names = {"Kepler", "Cr3bp", "Equinoctial", "SolarSail"};
+    static inline std::array<OnceCell, 4> variants;
+    static inline const ClassAttr attrs[] = {
+        {"Kepler", make_variant<0>},
+        {"Cr3bp", make_variant<1>},
+        {"Equinoctial", make_variant<2>},
+        {"SolarSail", make_variant<3>},
+    };
+    static inline const ClassSpec spec{
+        "ZohModel", nullptr, "Built-in dynamics for a generic ZOH leg.", instance_size<Variant>(),
+        dealloc_instance<Variant>, {}, {}, slots, attrs,
+    };
+    static inline TypeCell cell;
+};
+
+struct OptimalityEnum : EnumClass<OptimalityEnum> {
+    static constexpr const char* name = "Optimality";
+    static constexpr std::array<const char*, 2> names = {"Mass", "Time"};
+    static inline std::array<OnceCell, 2> variants;
+    static inline const ClassAttr attrs[] = {
+        {"Mass", make_variant<0>},
+        {"Time", make_variant<1>},
+    };
+    static inline const ClassSpec spec{
+        "Optimality", nullptr, "Indirect low-thrust optimality criterion.", instance_size<Variant>(),
+        dealloc_instance<Variant>, {}, {}, slots, attrs,
+    };
+    static inline TypeCell cell;
+};
+
+}  // namespace
+
+PyTypeObject* zoh_model_type_object() { return ZohModelEnum::cell.get(ZohModelEnum::spec); }
+PyTypeObject* optimality_type_object() { return OptimalityEnum::cell.get(OptimalityEnum::spec); }
+
+PyObject* zoh_model_variant(int n) { return ZohModelEnum::variant(n); }
+PyObject* optimality_variant(int n) { return OptimalityEnum::variant(n); }
+
+int zoh_model_number(PyObject* variant) { return record<Variant>(variant).number; }
+int optimality_number(PyObject* variant) { return record<Variant>(variant).number; }
+
+}  // namespace orvex::py

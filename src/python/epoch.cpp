@@ -1,0 +1,216 @@
+// The Python class Epoch: an immutable wrapper around the core Epoch value.
+#include "bind/types.hpp"
+#include "classes.hpp"
+
+#include "core/time/epoch.hpp"
+
+namespace orvex::py {
+
+namespace {
+
+PyTypeObject* epoch_type();
+
+PyObject* wrap(Result<Epoch>&& result) {
+    if (!result.ok()) return raise(result.take_error());
+    return new_instance(epoch_type(), std::move(result).value());
+}
+
+const Epoch& value_of(PyObject* self) { return record<Epoch>(self); }
+
+// An argument that must be an Epoch instance.
+struct EpochArg {
+    Epoch value;
+};
+
+bool convert(PyObject* o, EpochArg& out) {
+    if (!is_instance(o, epoch_type())) {
+        raise_not_instance(o, "Epoch");
+        return false;
+    }
+    out.value = value_of(o);
+    return true;
+}
+
+// Constructor and static methods.
+
+PyObject* epoch_new(PyTypeObject* subtype, Call& call) {
+    double value = 0.0;
+    std::string scale = "mjd2000";
+    if (!call.arg(0, value) || !call.arg(1, scale)) return nullptr;
+    const auto parsed = day_scale_from_name(scale);
+    if (!parsed) {
+        PyErr_SetString(PyExc_ValueError, "scale must be 'mjd2000', 'mjd', or 'jd'");
+        return nullptr;
+    }
+    auto epoch = Epoch::from_day_count(value, *parsed);
+    if (!epoch.ok()) return raise(epoch.take_error());
+    return new_instance(subtype, std::move(epoch).value());
+}
+
+PyObject* from_iso(Call& call) {
+    std::string text;
+    if (!call.arg(0, text)) return nullptr;
+    return wrap(Epoch::from_iso(text));
+}
+
+PyObject* from_calendar(Call& call) {
+    std::int32_t year = 0;
+    std::uint32_t fields[7] = {0, 0, 0, 0, 0, 0, 0};  // month, day, hour, minute, second, ms, us
+    if (!call.arg(0, year)) return nullptr;
+    for (std::size_t i = 0; i < 7; ++i) {
+        if (!call.arg(i + 1, fields[i])) return nullptr;
+    }
+    return wrap(Epoch::from_calendar(year, fields[0], fields[1], fields[2], fields[3], fields[4],
+                                     fields[5], fields[6]));
+}
+
+PyObject* now(PyObject*) { return wrap(Epoch::now()); }
+
+// Methods.
+
+PyObject* to_iso(PyObject* self) { return to_py(value_of(self).to_iso()); }
+
+template <Result<Epoch> (Epoch::*Shift)(double) const>
+PyObject* shifted(Call& call) {
+    double amount = 0.0;
+    if (!call.arg(0, amount)) return nullptr;
+    return wrap((value_of(call.self()).*Shift)(amount));
+}
+
+PyObject* seconds_since(Call& call) {
+    EpochArg other;
+    if (!call.arg(0, other)) return nullptr;
+    return ret(value_of(call.self()).seconds_since(other.value));
+}
+
+// Properties.
+
+PyObject* mjd2000(PyObject* self) { return to_py(value_of(self).mjd2000()); }
+PyObject* mjd(PyObject* self) { return to_py(value_of(self).mjd()); }
+PyObject* jd(PyObject* self) { return to_py(value_of(self).jd()); }
+PyObject* microseconds(PyObject* self) {
+    return to_py(static_cast<std::int64_t>(value_of(self).microseconds_since_mjd2000));
+}
+
+// Slots.
+
+PyObject* epoch_str(PyObject* self) { return to_py(value_of(self).to_iso()); }
+
+PyObject* epoch_repr(PyObject* self) {
+    return to_py("Epoch.from_iso('" + value_of(self).to_iso() + "')");
+}
+
+Py_hash_t epoch_hash(PyObject* self) {
+    const std::int64_t us = value_of(self).microseconds_since_mjd2000;
+    return us == -1 ? -2 : static_cast<Py_hash_t>(us);
+}
+
+PyObject* epoch_richcompare(PyObject* self, PyObject* other, int op) {
+    if (!is_instance(other, epoch_type())) Py_RETURN_NOTIMPLEMENTED;
+    const auto a = value_of(self).microseconds_since_mjd2000;
+    const auto b = value_of(other).microseconds_since_mjd2000;
+    Py_RETURN_RICHCOMPARE(a, b, op);
+}
+
+// epoch + days and epoch - days; anything else is NotImplemented.
+template <Result<Epoch> (Epoch::*Shift)(double) const>
+PyObject* epoch_arithmetic(PyObject* left, PyObject* right) {
+    if (!is_instance(left, epoch_type())) Py_RETURN_NOTIMPLEMENTED;
+    double days = 0.0;
+    if (!py::convert(right, days)) {
+        PyErr_Clear();
+        Py_RETURN_NOTIMPLEMENTED;
+    }
+    return wrap((value_of(left).*Shift)(days));
+}
+
+constexpr char epoch_doc[] =
+    "Epoch(value=0.0, scale=\"mjd2000\")\n--\n\n"
+    "A microsecond-resolution proleptic-Gregorian epoch.\n"
+    "\n"
+    "The default numeric scale is MJD2000. Julian day values are arithmetic\n"
+    "counts and do not model leap seconds, TT, or TDB. A binary64 JD value near\n"
+    "J2000 has roughly 40-microsecond spacing; use MJD2000 or calendar\n"
+    "construction when single-microsecond input resolution is required.";
+
+constexpr NewSpec new_spec{"Epoch", epoch_doc, epoch_new};
+constexpr FnSpec from_iso_spec{
+    "from_iso",
+    "from_iso(text)\n--\n\nParse a cropped ISO calendar string, including extended signed years.",
+    from_iso, "Epoch"};
+constexpr FnSpec from_calendar_spec{
+    "from_calendar",
+    "from_calendar(year, month, day, hour=0, minute=0, second=0, millisecond=0, microsecond=0)\n--\n\n"
+    "Construct an epoch from validated calendar components.",
+    from_calendar, "Epoch"};
+constexpr NoArgSpec now_spec{
+    "now", "now()\n--\n\nReturn an epoch sampled from the current system clock.", now};
+constexpr NoArgSpec to_iso_spec{
+    "to_iso", "to_iso($self)\n--\n\nReturn the canonical six-fractional-digit ISO representation.",
+    to_iso};
+constexpr FnSpec add_days_spec{
+    "add_days", "add_days($self, days)\n--\n\nReturn a new epoch offset by a finite number of days.",
+    shifted<&Epoch::add_days>, "Epoch"};
+constexpr FnSpec sub_days_spec{
+    "sub_days",
+    "sub_days($self, days)\n--\n\nReturn a new epoch offset backwards by a finite number of days.",
+    shifted<&Epoch::sub_days>, "Epoch"};
+constexpr FnSpec add_seconds_spec{
+    "add_seconds",
+    "add_seconds($self, seconds)\n--\n\nReturn a new epoch offset by a finite number of seconds.",
+    shifted<&Epoch::add_seconds>, "Epoch"};
+constexpr FnSpec seconds_since_spec{
+    "seconds_since", "seconds_since($self, other)\n--\n\nReturn `self - other` in seconds.",
+    seconds_since, "Epoch"};
+
+constexpr PropertySpec mjd2000_spec{"mjd2000", "Modified Julian Date 2000, in days.", mjd2000};
+constexpr PropertySpec mjd_spec{"mjd", "Modified Julian Date, in days.", mjd};
+constexpr PropertySpec jd_spec{"jd", "Julian Date, in days.", jd};
+constexpr PropertySpec microseconds_spec{
+    "microseconds_since_mjd2000", "Signed internal microseconds from 2000-01-01T00:00:00.",
+    microseconds};
+
+PyMethodDef methods[] = {
+    method_def<from_iso_spec>(FLAGS_FUNCTION),
+    method_def<from_calendar_spec>(FLAGS_FUNCTION),
+    method_def<now_spec>(FLAGS_NOARG_FUNCTION),
+    method_def<to_iso_spec>(FLAGS_NOARG_METHOD),
+    method_def<add_days_spec>(FLAGS_METHOD),
+    method_def<sub_days_spec>(FLAGS_METHOD),
+    method_def<add_seconds_spec>(FLAGS_METHOD),
+    method_def<seconds_since_spec>(FLAGS_METHOD),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef properties[] = {
+    property_def<mjd2000_spec>(),
+    property_def<mjd_spec>(),
+    property_def<jd_spec>(),
+    property_def<microseconds_spec>(),
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(new_entry<new_spec>)},
+    {Py_tp_repr, reinterpret_cast<void*>(unary_entry<epoch_repr>)},
+    {Py_tp_str, reinterpret_cast<void*>(unary_entry<epoch_str>)},
+    {Py_tp_richcompare, reinterpret_cast<void*>(richcompare_entry<epoch_richcompare>)},
+    {Py_tp_hash, reinterpret_cast<void*>(epoch_hash)},
+    {Py_nb_add, reinterpret_cast<void*>(binary_entry<epoch_arithmetic<&Epoch::add_days>>)},
+    {Py_nb_subtract, reinterpret_cast<void*>(binary_entry<epoch_arithmetic<&Epoch::sub_days>>)},
+};
+
+const ClassSpec epoch_spec{
+    "Epoch", "orvex_native._orvex_native", epoch_doc, instance_size<Epoch>(), dealloc_instance<Epoch>,
+    methods, properties, slots, {},
+};
+
+TypeCell epoch_cell;
+
+PyTypeObject* epoch_type() { return epoch_cell.get_or_fault(epoch_spec); }
+
+}  // namespace
+
+PyTypeObject* epoch_type_object() { return epoch_cell.get(epoch_spec); }
+
+}  // namespace orvex::py
