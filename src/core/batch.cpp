@@ -22,24 +22,40 @@ namespace orvex {
 
 namespace {
 
-// One batch submitted to a pool.
+// One batch submitted to a pool. It lives on the submitting thread's stack;
+// `done` and `complete` are written with the pool mutex held, so once the
+// submitter has seen `complete` and taken the mutex no worker touches the job.
 struct Job {
     RangeFn body;
     std::size_t n;
     std::size_t chunk;
-    std::atomic<std::size_t> next{0};
-    std::size_t done = 0;  // cases finished, guarded by the pool mutex
+    std::size_t next = 0;  // first case not yet handed out
+    std::size_t done = 0;  // cases finished
+    std::atomic<bool> complete{false};
     std::exception_ptr fault;
     std::condition_variable finished;
 
     Job(RangeFn b, std::size_t count, std::size_t chunk_size) : body(b), n(count), chunk(chunk_size) {}
 };
 
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// How long an idle thread keeps looking for work, and a submitter for its
+// result, before sleeping: a wake-up through the kernel costs tens of
+// microseconds, which would dominate small batches.
+constexpr int SPIN_ROUNDS = 1 << 14;
+
 }  // namespace
 
 class WorkerPool {
 public:
-    // Starts `threads` threads; `name` gives each its name (empty: unnamed).
+    // Starts `threads` threads, named "orvex-batch-{threads}-{index}" when `named`.
     static Result<std::shared_ptr<WorkerPool>> start(std::size_t threads, bool named) {
         // Pools live for the whole process and are never torn down: their
         // threads are detached and the pool object is intentionally kept.
@@ -70,17 +86,24 @@ public:
     void run(RangeFn body, std::size_t n) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
         Job job(body, n, chunk);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&job);
+            queued_.fetch_add(1, std::memory_order_release);
+            if (sleepers_ > 0) work_ready_.notify_all();
+        }
+        for (int i = 0; i < SPIN_ROUNDS && !job.complete.load(std::memory_order_acquire); ++i) cpu_relax();
         std::unique_lock lock(mutex_);
-        queue_.push_back(&job);
-        work_ready_.notify_all();
-        job.finished.wait(lock, [&] { return job.done == job.n; });
-        // The job lives on this stack: make sure no worker can still find it.
+        job.finished.wait(lock, [&] { return job.complete.load(std::memory_order_relaxed); });
+        // Normally a worker has already dropped it; make sure no one can find it.
         for (auto it = queue_.begin(); it != queue_.end(); ++it) {
             if (*it == &job) {
                 queue_.erase(it);
+                queued_.fetch_sub(1, std::memory_order_relaxed);
                 break;
             }
         }
+        lock.unlock();
         if (job.fault) std::rethrow_exception(job.fault);
     }
 
@@ -88,17 +111,26 @@ private:
     explicit WorkerPool(std::size_t threads) : threads_(threads) {}
 
     void work() {
-        std::unique_lock lock(mutex_);
         for (;;) {
-            work_ready_.wait(lock, [&] { return !queue_.empty(); });
+            for (int i = 0; i < SPIN_ROUNDS && queued_.load(std::memory_order_acquire) == 0; ++i) {
+                cpu_relax();
+            }
+            std::unique_lock lock(mutex_);
+            while (queue_.empty()) {
+                ++sleepers_;
+                work_ready_.wait(lock);
+                --sleepers_;
+            }
             Job* job = queue_.front();
-            const std::size_t begin = job->next.fetch_add(job->chunk, std::memory_order_relaxed);
+            const std::size_t begin = job->next;
             if (begin >= job->n) {
-                // Fully handed out: later threads move on to the next job.
+                // Fully handed out: move on to the next job.
                 queue_.pop_front();
+                queued_.fetch_sub(1, std::memory_order_relaxed);
                 continue;
             }
             const std::size_t end = std::min(job->n, begin + job->chunk);
+            job->next = end;
             lock.unlock();
             std::exception_ptr fault;
             try {
@@ -109,7 +141,10 @@ private:
             lock.lock();
             if (fault && !job->fault) job->fault = fault;
             job->done += end - begin;
-            if (job->done == job->n) job->finished.notify_all();
+            if (job->done == job->n) {
+                job->complete.store(true, std::memory_order_release);
+                job->finished.notify_all();
+            }
         }
     }
 
@@ -117,6 +152,8 @@ private:
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::deque<Job*> queue_;
+    std::atomic<std::size_t> queued_{0};  // jobs in the queue, read by spinning threads
+    std::size_t sleepers_ = 0;            // threads waiting on work_ready_
 };
 
 std::size_t default_pool_size() {

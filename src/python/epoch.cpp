@@ -35,7 +35,7 @@ bool convert(PyObject* o, EpochArg& out) {
 
 PyObject* epoch_new(PyTypeObject* subtype, Call& call) {
     double value = 0.0;
-    std::string scale = "mjd2000";
+    std::string_view scale = "mjd2000";
     if (!call.arg(0, value) || !call.arg(1, scale)) return nullptr;
     const auto parsed = day_scale_from_name(scale);
     if (!parsed) {
@@ -48,7 +48,7 @@ PyObject* epoch_new(PyTypeObject* subtype, Call& call) {
 }
 
 PyObject* from_iso(Call& call) {
-    std::string text;
+    std::string_view text;
     if (!call.arg(0, text)) return nullptr;
     return wrap(Epoch::from_iso(text));
 }

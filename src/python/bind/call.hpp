@@ -49,7 +49,7 @@ private:
     const Signature& sig_;
     const char* owner_;
     PyObject* self_;
-    PyObject* slots_[MAX_PARAMS] = {};
+    PyObject* slots_[MAX_PARAMS];  // the first sig_.count are set by bind()
 };
 
 }  // namespace orvex::py

@@ -127,7 +127,7 @@ bool convert(PyObject* o, bool& out) {
     return false;
 }
 
-bool convert(PyObject* o, std::string& out) {
+bool convert(PyObject* o, std::string_view& out) {
     if (!PyUnicode_Check(o)) {
         raise_not_instance(o, "str");
         return false;
@@ -135,7 +135,14 @@ bool convert(PyObject* o, std::string& out) {
     Py_ssize_t size = 0;
     const char* s = PyUnicode_AsUTF8AndSize(o, &size);
     if (!s) return false;
-    out.assign(s, static_cast<std::size_t>(size));
+    out = std::string_view(s, static_cast<std::size_t>(size));
+    return true;
+}
+
+bool convert(PyObject* o, std::string& out) {
+    std::string_view view;
+    if (!convert(o, view)) return false;
+    out.assign(view);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvex::py {
@@ -22,8 +23,10 @@ bool convert(PyObject* o, std::uint32_t& out);
 bool convert(PyObject* o, std::int32_t& out);
 // True, False and NumPy booleans; anything else (an int included) is refused.
 bool convert(PyObject* o, bool& out);
-// A str, as UTF-8.
+// A str, as UTF-8. The view stays valid while the str lives (for an
+// argument: the whole call).
 bool convert(PyObject* o, std::string& out);
+bool convert(PyObject* o, std::string_view& out);
 // None -> empty, else the value's own conversion.
 template <class T>
 bool convert(PyObject* o, std::optional<T>& out) {

@@ -83,16 +83,14 @@ template <class T>
 void dealloc_instance(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     guard_unraisable([&] { std::destroy_at(&record<T>(self)); }, self);
-    auto free_fn = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
-    free_fn(self);
+    type->tp_free(self);
     Py_DECREF(type);
 }
 
 // A new instance of `type` holding `value`.
 template <class T>
 PyObject* new_instance(PyTypeObject* type, T&& value) {
-    auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
-    PyObject* self = alloc(type, 0);
+    PyObject* self = type->tp_alloc(type, 0);
     if (!self) return nullptr;
     ::new (&record<std::decay_t<T>>(self)) std::decay_t<T>(std::forward<T>(value));
     return self;

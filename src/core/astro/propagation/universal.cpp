@@ -82,10 +82,12 @@ Result<Bracket> initial_bracket(const UniversalProblem& problem, double chi0) {
         break;
     }
     if (!found) return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
-    // Shrink an out-of-range hi (a hyperbola grows exponentially) until the
-    // residual there is finite, so no iterate inside the bracket leaves the
-    // double range.
-    for (int step = 0; out_of_range && step < MAX_BRACKET_STEPS; ++step) {
+    // Bisect until hi is in range and the bracket spans about one radian of
+    // anomaly (chi sqrt|alpha|): a hyperbola's residual grows exponentially,
+    // and Newton steps from far above its root only creep down.
+    const double anomaly_scale = std::sqrt(std::fabs(problem.alpha));
+    for (int step = 0; step < MAX_BRACKET_STEPS; ++step) {
+        if (!out_of_range && !((bracket.hi - bracket.lo) * anomaly_scale > 1.0)) break;
         const double middle = (bracket.lo + bracket.hi) * 0.5;
         if (!(middle > bracket.lo && middle < bracket.hi)) break;
         Result<double> f = problem.residual(middle);
@@ -170,6 +172,9 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     const double rr_final = (px * px + py * py) + pz * pz;
     if (rr_final == 0.0) return CoreError::singular_geometry("propagate_universal");
     const double r = std::sqrt(rr_final);
+    // Beyond about 1e154 the squared radius overflows; an infinite r would
+    // silently zero fdot and turn gdot into 1, so it is refused here.
+    if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
 
     const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
     const double g_dot = 1.0 - cz * (chi2 / r);

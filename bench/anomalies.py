@@ -1,0 +1,84 @@
+"""Speed of the elliptic Kepler solver.
+
+Prints, as ratios (below 1 means orvex is faster):
+  * mean_to_eccentric_anomaly_batch over 10^6 cases, at workers=1 and
+    workers=8, against a vectorised NumPy Newton solver of the same accuracy;
+  * the scalar mean_to_eccentric_anomaly call against math.atan2, the
+    cheapest two-argument float function of the standard library.
+"""
+
+import math
+import time
+
+import numpy as np
+
+import _orvex_native as ox
+
+N = 1_000_000
+SCALAR_N = 200_000
+RESIDUAL_FACTOR = 2.0**-50  # the solver's own residual test: (|M'| + 1) 2^-50
+
+
+def best_of(fn, repeats=5):
+    best = math.inf
+    for _ in range(repeats):
+        t0 = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - t0)
+    return best
+
+
+def numpy_newton(m, e):
+    """Newton's method on whole arrays: the same reduction, start value and
+    residual test as the native solver, iterating until every case passes."""
+    s, c = np.sin(m), np.cos(m)
+    m = np.arctan2(s, c)
+    e2 = e * e
+    ea = ((e * s + m) + c * (s * e2)) + (s * (e * e2)) * (1.5 * c * c - 0.5)
+    tol = (np.abs(m) + 1.0) * RESIDUAL_FACTOR
+    for _ in range(100):
+        f = (ea - e * np.sin(ea)) - m
+        if np.all(np.abs(f) <= tol):
+            return ea
+        ea = ea - f / (1.0 - e * np.cos(ea))
+    raise RuntimeError("numpy Newton did not converge")
+
+
+def main():
+    rng = np.random.default_rng(2024)
+    m = rng.uniform(-math.pi, math.pi, N)
+    e = rng.uniform(0.0, 0.9, N)
+    ecc = 0.6  # the batch form shares one eccentricity among its cases
+    e_shared = np.full(N, ecc)
+
+    reference = numpy_newton(m, e_shared)
+    for workers in (1, 8):
+        got = np.array(ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=workers))
+        assert np.max(np.abs(got - reference)) < 1e-14, "solvers disagree"
+    t_numpy = best_of(lambda: numpy_newton(m, e_shared))
+    print(f"mean_to_eccentric_anomaly_batch, {N:,} cases, e = {ecc}")
+    print(f"  numpy vectorised Newton        {t_numpy * 1e3:8.1f} ms")
+    for workers in (1, 8):
+        t = best_of(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=workers))
+        print(f"  orvex batch, workers={workers}          {t * 1e3:8.1f} ms   ratio to numpy {t / t_numpy:6.3f}")
+
+    ms, es = m[:SCALAR_N].tolist(), e[:SCALAR_N].tolist()
+    solve, atan2 = ox.mean_to_eccentric_anomaly, math.atan2
+
+    def orvex_scalar():
+        for a, b in zip(ms, es):
+            solve(a, b)
+
+    def math_atan2():
+        for a, b in zip(ms, es):
+            atan2(a, b)
+
+    t_orvex = best_of(orvex_scalar)
+    t_atan2 = best_of(math_atan2)
+    print(f"mean_to_eccentric_anomaly scalar, {SCALAR_N:,} calls, e in [0, 0.9)")
+    print(f"  math.atan2                     {t_atan2 / SCALAR_N * 1e9:8.1f} ns/call")
+    print(f"  orvex scalar                   {t_orvex / SCALAR_N * 1e9:8.1f} ns/call   ratio to atan2 {t_orvex / t_atan2:6.3f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,27 @@
+"""Per-call cost of a scalar entry, as a ratio to math.fabs in the same run.
+
+Goal: jd_to_mjd(x) at most 1.5x math.fabs(x), positional and by keyword.
+"""
+
+import math
+import timeit
+
+import _orvex_native as ox
+
+
+def best(stmt, globs, number=1_000_000, repeat=7):
+    return min(timeit.repeat(stmt, globals=globs, number=number, repeat=repeat)) / number
+
+
+def main():
+    g = {"ox": ox, "math": math, "x": 2451545.0}
+    base = best("fabs(x)", {**g, "fabs": math.fabs})
+    pos = best("f(x)", {**g, "f": ox.jd_to_mjd})
+    kw = best("f(value=x)", {**g, "f": ox.jd_to_mjd})
+    print(f"math.fabs(x):           {base * 1e9:7.1f} ns")
+    print(f"jd_to_mjd(x):           {pos * 1e9:7.1f} ns   ratio {pos / base:5.2f}  (goal <= 1.5)")
+    print(f"jd_to_mjd(value=x):     {kw * 1e9:7.1f} ns   ratio {kw / base:5.2f}  (goal <= 1.5)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,349 @@
+"""Anomaly conversions of the elliptic and hyperbolic families, the two Kepler
+solvers, and the batch forms."""
+
+import math
+
+import mpmath
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+
+EPS = 2.0**-52
+ELLIPTIC_TEXT = "invalid eccentricity: elliptic eccentricity must satisfy 0 <= e < 1"
+HYPERBOLIC_TEXT = "invalid eccentricity: hyperbolic eccentricity must satisfy e > 1"
+ASYMPTOTE_TEXT = "invalid true_anomaly: lies outside the physical hyperbolic asymptote"
+
+
+def elliptic_eccentricities(rng, n):
+    """Spread over [0, 1), with a third of the cases within 1e-12 of 1 and a
+    third approaching 1 on a log scale."""
+    k = n // 3
+    return np.concatenate(
+        [rng.uniform(0.0, 1.0, k), 1.0 - rng.uniform(0.0, 1e-12, k), 1.0 - 10 ** rng.uniform(-12, -1, n - 2 * k)]
+    )
+
+
+def hyperbolic_eccentricities(rng, n):
+    return 1.0 + 10 ** rng.uniform(-2, 6, n)  # up to 1e6
+
+
+def reduce(m):
+    return math.atan2(math.sin(m), math.cos(m))
+
+
+# --- elliptic solver ------------------------------------------------------------
+
+
+def test_mean_eccentric_mean_round_trip():
+    rng = np.random.default_rng(11)
+    n = 3000
+    for m, e in zip(rng.uniform(-30, 30, n).tolist(), elliptic_eccentricities(rng, n).tolist()):
+        ea = ox.mean_to_eccentric_anomaly(m, e)
+        assert -math.pi <= ea <= math.pi
+        mr = reduce(m)
+        assert abs(ox.eccentric_to_mean_anomaly(ea, e) - mr) <= 8 * EPS * (abs(mr) + 1), (m, e)
+
+
+def test_kepler_equation_holds_at_the_solution():
+    # The residual at the returned E, evaluated at 40 digits, is within the
+    # solver's tolerance of (|M'| + 1) * 4 eps (a little more when the step
+    # test stopped it).
+    rng = np.random.default_rng(12)
+    n = 600
+    with mpmath.workdps(40):
+        for m, e in zip(rng.uniform(-10, 10, n).tolist(), elliptic_eccentricities(rng, n).tolist()):
+            ea = ox.mean_to_eccentric_anomaly(m, e)
+            mr = reduce(m)
+            residual = mpmath.mpf(ea) - mpmath.mpf(e) * mpmath.sin(mpmath.mpf(ea)) - mpmath.mpf(mr)
+            assert abs(residual) <= 8 * EPS * (abs(mr) + 1), (m, e)
+            assert abs(ox.elliptic_kepler_residual(ea, mr, e)) <= 8 * EPS * (abs(mr) + 1)
+
+
+@pytest.mark.parametrize("turns", [-3, -1, 1, 5])
+def test_mean_anomaly_is_reduced_before_solving(turns):
+    rng = np.random.default_rng(13)
+    for m, e in zip(rng.uniform(-3, 3, 50).tolist(), rng.uniform(0, 0.99, 50).tolist()):
+        shifted = ox.mean_to_eccentric_anomaly(m + 2 * math.pi * turns, e)
+        assert shifted == pytest.approx(ox.mean_to_eccentric_anomaly(m, e), abs=1e-13 * (1 + abs(turns)) / (1 - e))
+
+
+def test_circular_orbit_returns_the_reduced_mean_anomaly():
+    for m in (-7.0, -1.0, 0.0, 0.5, 3.0, 100.0):
+        assert ox.mean_to_eccentric_anomaly(m, 0.0) == reduce(m)
+        assert ox.mean_to_eccentric_anomaly(m, -0.0) == reduce(m)
+
+
+def test_derivative_of_the_solution():
+    # dE/dM = 1 / (1 - e cos E) and, by the area law,
+    # dnu/dM = (1 + e cos nu)^2 / (1 - e^2)^(3/2).
+    rng = np.random.default_rng(14)
+    for m, e in zip(rng.uniform(-3.0, 3.0, 200).tolist(), rng.uniform(0, 0.9, 200).tolist()):
+        h = 1e-6
+        ea = ox.mean_to_eccentric_anomaly(m, e)
+        de = (ox.mean_to_eccentric_anomaly(m + h, e) - ox.mean_to_eccentric_anomaly(m - h, e)) / (2 * h)
+        assert de == pytest.approx(1 / (1 - e * math.cos(ea)), rel=1e-7)
+        nu = ox.mean_to_true_anomaly(m, e)
+        dnu = (ox.mean_to_true_anomaly(m + h, e) - ox.mean_to_true_anomaly(m - h, e)) / (2 * h)
+        assert dnu == pytest.approx((1 + e * math.cos(nu)) ** 2 / (1 - e * e) ** 1.5, rel=1e-6)
+
+
+def test_true_mean_true_round_trip():
+    rng = np.random.default_rng(15)
+    n = 3000
+    nus = rng.uniform(-math.pi, math.pi, n).tolist()
+    for nu, e in zip(nus, elliptic_eccentricities(rng, n).tolist()):
+        m = ox.true_to_mean_anomaly(nu, e)
+        back = ox.mean_to_true_anomaly(m, e)
+        # Backward error: the anomaly returned is that of the same mean anomaly.
+        assert abs(ox.true_to_mean_anomaly(back, e) - m) <= 8 * EPS * (abs(m) + 1), (nu, e)
+        if e < 0.999:
+            # Forward error, within the conditioning of M -> nu.
+            cond = (1 + e * math.cos(nu)) ** 2 / (1 - e * e) ** 1.5
+            assert abs(back - nu) <= 16 * EPS * (1 + cond * (abs(m) + 1)), (nu, e)
+
+
+def test_eccentric_true_round_trip():
+    rng = np.random.default_rng(16)
+    for ea, e in zip(rng.uniform(-3.1, 3.1, 1000).tolist(), rng.uniform(0, 0.999, 1000).tolist()):
+        nu = ox.eccentric_to_true_anomaly(ea, e)
+        assert -math.pi <= nu <= math.pi
+        assert ox.true_to_eccentric_anomaly(nu, e) == pytest.approx(ea, rel=8 * EPS / (1 - e) ** 0.5, abs=8 * EPS)
+
+
+# --- hyperbolic solver and conversions ----------------------------------------
+
+
+def test_hyperbolic_anomaly_mean_anomaly_round_trip():
+    rng = np.random.default_rng(21)
+    n = 3000
+    for h, e in zip(rng.uniform(-20, 20, n).tolist(), hyperbolic_eccentricities(rng, n).tolist()):
+        m = ox.hyperbolic_anomaly_to_mean(h, e)
+        back = ox.hyperbolic_mean_to_anomaly(m, e)
+        assert abs(ox.hyperbolic_kepler_residual(back, m, e)) <= 8 * EPS * (abs(m) + 1), (h, e)
+        slope = e * math.cosh(h) - 1  # dM/dH
+        assert abs(back - h) <= 4 * EPS * (abs(h) + 1 + (abs(m) + 1) / slope), (h, e)
+
+
+def test_true_hyperbolic_mean_true_round_trip():
+    rng = np.random.default_rng(22)
+    n = 3000
+    es = hyperbolic_eccentricities(rng, n).tolist()
+    for frac, e in zip(rng.uniform(-0.999, 0.999, n).tolist(), es):
+        nu = frac * math.acos(-1 / e)
+        m = ox.true_to_hyperbolic_mean(nu, e)
+        back = ox.hyperbolic_mean_to_true(m, e)
+        assert abs(back) <= math.acos(-1 / e) * (1 + 4 * EPS)
+        # dnu/dM = (1 + e cos nu)^2 / (e^2 - 1)^(3/2), the hyperbolic area law
+        cond = (1 + e * math.cos(nu)) ** 2 / (e * e - 1) ** 1.5
+        assert abs(back - nu) <= 64 * EPS * (1 + abs(nu) + cond * (abs(m) + 1)), (nu, e)
+
+
+def test_true_to_hyperbolic_anomaly_against_high_precision():
+    rng = np.random.default_rng(23)
+    with mpmath.workdps(40):
+        for frac, e in zip(rng.uniform(-0.99, 0.99, 500).tolist(), hyperbolic_eccentricities(rng, 500).tolist()):
+            nu = frac * math.acos(-1 / e)
+            t = mpmath.sqrt((mpmath.mpf(e) - 1) / (mpmath.mpf(e) + 1)) * mpmath.tan(mpmath.mpf(nu) / 2)
+            expected = 2 * mpmath.atanh(t)
+            # a few ulps in t, amplified by d(2 atanh t)/dt = 2 / (1 - t^2)
+            tol = 8 * EPS * (abs(float(t)) * 2 / (1 - float(t) ** 2) + abs(float(expected)))
+            assert abs(ox.true_to_hyperbolic_anomaly(nu, e) - float(expected)) <= tol, (nu, e)
+
+
+def test_hyperbolic_solver_derivative():
+    rng = np.random.default_rng(24)
+    for m, e in zip(rng.uniform(-50, 50, 200).tolist(), (1 + rng.uniform(0.1, 5, 200)).tolist()):
+        h = 1e-6 * max(1, abs(m))
+        hh = ox.hyperbolic_mean_to_anomaly(m, e)
+        dh = (ox.hyperbolic_mean_to_anomaly(m + h, e) - ox.hyperbolic_mean_to_anomaly(m - h, e)) / (2 * h)
+        assert dh == pytest.approx(1 / (e * math.cosh(hh) - 1), rel=1e-6)
+
+
+def test_gudermannian_anomaly_is_the_gudermannian_of_h():
+    # tan(lambda / 2) = tanh(H / 2), so both routes give the same true anomaly.
+    rng = np.random.default_rng(25)
+    for h, e in zip(rng.uniform(-6, 6, 500).tolist(), hyperbolic_eccentricities(rng, 500).tolist()):
+        lam = 2 * math.atan(math.tanh(h / 2))
+        nu = ox.hyperbolic_anomaly_to_true(h, e)
+        assert ox.gudermannian_to_true_anomaly(lam, e) == pytest.approx(nu, abs=8 * EPS * (1 + math.sqrt(e)))
+        assert ox.true_to_gudermannian_anomaly(nu, e) == pytest.approx(lam, abs=1e-9 * math.cosh(h))
+
+
+def test_gudermannian_true_round_trip():
+    rng = np.random.default_rng(26)
+    for nu, e in zip(rng.uniform(-3.1, 3.1, 500).tolist(), (1 + rng.uniform(0.01, 10, 500)).tolist()):
+        lam = ox.true_to_gudermannian_anomaly(nu, e)
+        assert -math.pi <= lam <= math.pi
+        assert ox.gudermannian_to_true_anomaly(lam, e) == pytest.approx(nu, abs=1e-12 * (1 + e))
+
+
+@pytest.mark.parametrize("e", [1.0 + 1e-9, 1.5, 2.0, 30.0, 1e6])
+def test_true_anomaly_saturates_at_the_asymptote(e):
+    with mpmath.workdps(40):
+        nu_inf = float(mpmath.acos(-1 / mpmath.mpf(e)))
+    assert ox.hyperbolic_anomaly_to_true(80.0, e) == pytest.approx(nu_inf, abs=4 * EPS)
+    assert ox.hyperbolic_anomaly_to_true(-80.0, e) == pytest.approx(-nu_inf, abs=4 * EPS)
+    assert math.isfinite(ox.true_to_hyperbolic_anomaly(nu_inf * (1 - 1e-6), e))
+    with pytest.raises(ValueError, match=f"^{ASYMPTOTE_TEXT}$"):
+        ox.true_to_hyperbolic_anomaly(nu_inf * (1 + 1e-6), e)
+    # the test is on tan(nu / 2): a whole turn later is the same direction
+    with pytest.raises(ValueError, match=f"^{ASYMPTOTE_TEXT}$"):
+        ox.true_to_hyperbolic_anomaly(nu_inf * (1 + 1e-6) + 2 * math.pi, e)
+
+
+# --- published values ----------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "fn, args, expected",
+    [
+        (ox.mean_to_eccentric_anomaly, (1.0, 0.5), 1.498701133517848),
+        (ox.mean_to_eccentric_anomaly, (7.0, 0.1), 0.787687033102874),
+        (ox.mean_to_eccentric_anomaly, (math.pi, 0.9), math.pi),
+        (ox.mean_to_eccentric_anomaly, (-math.pi, 0.9), -math.pi),
+        (ox.mean_to_true_anomaly, (1.0, 0.5), 2.030806214849156),
+        (ox.true_to_mean_anomaly, (4.0, 0.3), -1.756877407157955),
+        (ox.eccentric_to_mean_anomaly, (10.0, 0.5), 10.272010555444686),
+        (ox.hyperbolic_mean_to_anomaly, (1.0, 2.0), 0.814096796302133),
+        (ox.hyperbolic_mean_to_anomaly, (0.0, 2.0), 0.0),
+        (ox.true_to_hyperbolic_anomaly, (2.0, 2.0), 2.935733885291637),
+        (ox.true_to_gudermannian_anomaly, (2.2, 2.0), 1.696527526421221),
+        (ox.hyperbolic_anomaly_to_true, (50.0, 2.0), 2.0943951023931953),
+    ],
+)
+def test_published_values(fn, args, expected):
+    assert fn(*args) == pytest.approx(expected, abs=8 * EPS * max(1.0, abs(expected)))
+
+
+def test_exact_results():
+    assert ox.mean_to_eccentric_anomaly(math.pi, 0.9) == math.pi
+    assert ox.mean_to_eccentric_anomaly(-math.pi, 0.9) == -math.pi
+    assert ox.hyperbolic_mean_to_anomaly(0.0, 2.0) == 0.0
+    assert ox.eccentric_to_true_anomaly(0.5 + 2 * math.pi, 0.5) == pytest.approx(
+        ox.eccentric_to_true_anomaly(0.5, 0.5), abs=8 * EPS
+    )
+
+
+# --- errors --------------------------------------------------------------------
+
+ELLIPTIC_FUNCTIONS = [
+    (ox.eccentric_to_mean_anomaly, "eccentric_anomaly"),
+    (ox.eccentric_to_true_anomaly, "eccentric_anomaly"),
+    (ox.true_to_eccentric_anomaly, "true_anomaly"),
+    (ox.mean_to_eccentric_anomaly, "mean_anomaly"),
+    (ox.mean_to_true_anomaly, "mean_anomaly"),
+    (ox.true_to_mean_anomaly, "true_anomaly"),
+]
+HYPERBOLIC_FUNCTIONS = [
+    (ox.hyperbolic_anomaly_to_mean, "hyperbolic_anomaly"),
+    (ox.hyperbolic_anomaly_to_true, "hyperbolic_anomaly"),
+    (ox.true_to_hyperbolic_anomaly, "true_anomaly"),
+    (ox.hyperbolic_mean_to_anomaly, "mean_anomaly"),
+    (ox.hyperbolic_mean_to_true, "mean_anomaly"),
+    (ox.true_to_hyperbolic_mean, "true_anomaly"),
+    (ox.gudermannian_to_true_anomaly, "gudermannian_anomaly"),
+    (ox.true_to_gudermannian_anomaly, "true_anomaly"),
+]
+
+
+@pytest.mark.parametrize("fn, name", ELLIPTIC_FUNCTIONS + HYPERBOLIC_FUNCTIONS)
+def test_validation_order(fn, name):
+    elliptic = (fn, name) in ELLIPTIC_FUNCTIONS
+    family_text = ELLIPTIC_TEXT if elliptic else HYPERBOLIC_TEXT
+    wrong_e = 2.0 if elliptic else 0.5
+    # the anomaly is checked first, then the eccentricity's finiteness, then its range
+    for bad in (math.nan, math.inf, -math.inf):
+        with pytest.raises(ValueError, match=f"^{name} must be finite$"):
+            fn(bad, wrong_e)
+    with pytest.raises(ValueError, match="^eccentricity must be finite$"):
+        fn(0.1, math.nan)
+    for e in (1.0, wrong_e, -1.0):
+        with pytest.raises(ValueError, match=f"^{family_text}$"):
+            fn(0.1, e)
+    if elliptic:
+        fn(0.1, -0.0)
+    else:
+        fn(0.1, math.nextafter(1.0, 2.0))
+    # argument conversion comes before every check
+    with pytest.raises(TypeError) as info:
+        fn("0.1", math.nan)
+    assert f"while processing '{name}'" in info.value.__notes__
+    assert fn(**{name: 0, "eccentricity": 3 if not elliptic else 0}) == pytest.approx(0.0, abs=1e-300)
+
+
+@pytest.mark.parametrize(
+    "call, exc, text",
+    [
+        (lambda: ox.hyperbolic_anomaly_to_mean(1000.0, 2.0), OverflowError, "floating-point overflow in hyperbolic_anomaly_to_mean"),
+        (lambda: ox.true_to_hyperbolic_mean(3.0, 2.0), ValueError, ASYMPTOTE_TEXT),
+        (lambda: ox.true_to_hyperbolic_anomaly(2.2, 2.0), ValueError, ASYMPTOTE_TEXT),
+        # plain Newton from asinh(M/e): barely hyperbolic with a small M, the
+        # first step lands near H = 2000 and sinh overflows in the next
+        (lambda: ox.hyperbolic_mean_to_anomaly(0.001, 1 + 2**-52), OverflowError, "floating-point overflow in hyperbolic_mean_to_anomaly"),
+        (lambda: ox.hyperbolic_mean_to_true(0.001, 1 + 2**-52), OverflowError, "floating-point overflow in hyperbolic_mean_to_anomaly"),
+        (lambda: ox.mean_to_true_anomaly("x", 0.5), TypeError, None),
+    ],
+)
+def test_operation_errors(call, exc, text):
+    with pytest.raises(exc) as info:
+        call()
+    assert type(info.value) is exc
+    if text is not None:
+        assert str(info.value) == text
+
+
+# --- batch forms ---------------------------------------------------------------
+
+
+def valid_inputs(rng, fn):
+    n = 500
+    name = fn.__name__
+    if fn in [f for f, _ in ELLIPTIC_FUNCTIONS]:
+        return rng.uniform(-10, 10, n), 0.7
+    e = 1.7
+    if name.startswith("true_to_hyperbolic"):
+        return rng.uniform(-0.99, 0.99, n) * math.acos(-1 / e), e
+    if name.startswith("hyperbolic_mean"):
+        return rng.uniform(-100, 100, n), e
+    return rng.uniform(-5, 5, n), e
+
+
+@pytest.mark.parametrize("fn", [f for f, _ in ELLIPTIC_FUNCTIONS + HYPERBOLIC_FUNCTIONS], ids=lambda f: f.__name__)
+def test_batch_equals_scalar_bit_for_bit(fn):
+    batch = getattr(ox, fn.__name__ + "_batch")
+    values, e = valid_inputs(np.random.default_rng(31), fn)
+    expected = np.array([fn(v, e) for v in values.tolist()])
+    for workers in (0, 1, 3):
+        got = batch(values, e, workers=workers)
+        assert isinstance(got, list)
+        assert np.array_equal(np.array(got).view(np.uint64), expected.view(np.uint64))
+    assert batch(tuple(values[:3].tolist()), eccentricity=e) == expected[:3].tolist()
+
+
+@pytest.mark.parametrize("workers", [0, 1, 8])
+def test_batch_errors_come_from_the_lowest_failing_case(workers):
+    with pytest.raises(ValueError, match=f"^{ELLIPTIC_TEXT}$"):
+        ox.mean_to_eccentric_anomaly_batch([0.5, 1.0, 2.0], 1.5, workers)
+    with pytest.raises(ValueError, match="^mean_anomaly must be finite$"):
+        ox.mean_to_eccentric_anomaly_batch([math.nan, 1.0], 1.5, workers)
+    with pytest.raises(ValueError, match=f"^{ASYMPTOTE_TEXT}$"):
+        ox.true_to_hyperbolic_anomaly_batch([0.5, 3.0, 2.5], 2.0, workers)
+    values = [0.1] * 1000 + [1000.0] + [math.nan] * 10
+    with pytest.raises(OverflowError, match="hyperbolic_anomaly_to_mean$"):
+        ox.hyperbolic_anomaly_to_mean_batch(values, 2.0, workers=workers)
+
+
+def test_batch_arguments():
+    assert ox.mean_to_true_anomaly_batch([1.0], 0.5) == [ox.mean_to_true_anomaly(1.0, 0.5)]
+    assert ox.mean_to_true_anomaly_batch([], 5.0) == []
+    assert ox.hyperbolic_mean_to_anomaly_batch([], math.nan, workers=3) == []
+    for values in ([], [0.1]):
+        with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
+            ox.eccentric_to_true_anomaly_batch(values, 0.5, workers=1025)
+    with pytest.raises(TypeError) as info:
+        ox.mean_to_true_anomaly_batch("abc", 0.5)
+    assert "while processing 'values'" in info.value.__notes__
+    with pytest.raises(TypeError) as info:
+        ox.mean_to_true_anomaly_batch([1.0], "abc")
+    assert "while processing 'eccentricity'" in info.value.__notes__

@@ -1,0 +1,156 @@
+"""The batch rule and the worker pools, seen through real batch functions."""
+
+import glob
+import math
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+
+LIMIT = "invalid workers: must not exceed 1024"
+
+
+def thread_names():
+    names = []
+    for path in glob.glob("/proc/self/task/*/comm"):
+        try:
+            with open(path) as f:
+                names.append(f.read().strip())
+        except OSError:
+            pass
+    return names
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda w: ox.norm_batch(np.empty((0, 3)), workers=w),
+        lambda w: ox.stumpff_c_batch([], workers=w),
+        lambda w: ox.stumpff_s_batch([1.0], w),
+        lambda w: ox.dot_batch(np.ones((1, 3)), np.ones((1, 3)), w),
+    ],
+)
+def test_workers_limit_comes_first(call):
+    for bad in (1025, 5000, 2**64 - 1):
+        with pytest.raises(ValueError) as info:
+            call(bad)
+        assert info.value.args == (LIMIT,)
+    call(1024)
+
+
+@pytest.mark.parametrize(
+    "workers, exc",
+    [(-1, OverflowError), (2**64, OverflowError), (None, TypeError), (2.0, TypeError), ("1", TypeError)],
+)
+def test_workers_conversion_errors(workers, exc):
+    with pytest.raises(exc) as info:
+        ox.stumpff_c_batch([1.0, 2.0], workers=workers)
+    assert info.value.__notes__ == ["while processing 'workers'"]
+
+
+def test_workers_accepts_bool_and_numpy_integers():
+    expected = ox.stumpff_c_batch([0.1, 0.2, 0.3], 1)
+    assert ox.stumpff_c_batch([0.1, 0.2, 0.3], workers=True) == expected
+    assert ox.stumpff_c_batch([0.1, 0.2, 0.3], workers=np.int64(3)) == expected
+    assert ox.stumpff_c_batch([0.1, 0.2, 0.3], workers=np.uint8(2)) == expected
+
+
+@pytest.mark.parametrize("workers", [0, 1, 2, 7, 16])
+def test_results_do_not_depend_on_workers(workers):
+    rng = np.random.default_rng(5)
+    vectors = rng.normal(size=(10_001, 3)) * 10.0 ** rng.integers(-5, 5, size=(10_001, 1))
+    values = list(rng.uniform(-50, 50, size=5_003))
+    ref_norm = ox.norm_batch(vectors, workers=1)
+    ref_c = ox.stumpff_c_batch(values, workers=1)
+    got = ox.norm_batch(vectors, workers=workers)
+    assert got.tobytes() == ref_norm.tobytes()
+    assert ox.stumpff_c_batch(values, workers=workers) == ref_c
+    # and equal to the scalar form, bit for bit
+    assert [ox.norm(list(v)) for v in vectors[:200]] == list(ref_norm[:200])
+
+
+@pytest.mark.parametrize("workers", [0, 1, 2, 16])
+def test_lowest_failing_case_wins(workers):
+    values = [0.1] * 1000
+    values[300] = math.inf
+    values[700] = -1e6  # overflows, but later
+    values[900] = math.nan
+    with pytest.raises(ValueError, match="^x must be finite$"):
+        ox.stumpff_c_batch(values, workers=workers)
+    values[300] = 0.1
+    with pytest.raises(OverflowError, match="^floating-point overflow in stumpff_c$"):
+        ox.stumpff_c_batch(values, workers=workers)
+    vectors = np.ones((1000, 3))
+    vectors[3] = 0.0
+    vectors[7] = np.nan
+    with pytest.raises(ox.SingularGeometryError):
+        ox.normalize_batch(vectors, workers=workers)
+
+
+def test_named_pool_threads_are_created_once():
+    ox.norm_batch(np.ones((64, 3)), workers=4)
+    first = sorted(n for n in thread_names() if n.startswith("orvex-batch-4-"))
+    assert first == [f"orvex-batch-4-{i}" for i in range(4)]
+    ox.norm_batch(np.ones((64, 3)), workers=4)
+    assert sorted(n for n in thread_names() if n.startswith("orvex-batch-4-")) == first
+
+
+def test_thread_names_are_cut_to_fifteen_bytes():
+    ox.norm_batch(np.ones((300, 3)), workers=101)
+    names = [n for n in thread_names() if n.startswith("orvex-batch-101")]
+    assert len(names) == 101
+    assert all(len(n) <= 15 for n in names)
+    assert "orvex-batch-101" in names  # index 0..9 lose their last characters
+
+
+def test_small_batches_create_no_pool():
+    code = (
+        "import glob, numpy as np, _orvex_native as ox\n"
+        "ox.norm_batch(np.ones((1, 3)), workers=8)\n"
+        "ox.norm_batch(np.ones((5, 3)), workers=1)\n"
+        "names = [open(p).read().strip() for p in glob.glob('/proc/self/task/*/comm')]\n"
+        "print(sum(n.startswith('orvex-batch') for n in names))\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout.strip() == "0"
+
+
+def test_default_pool_follows_environment():
+    code = (
+        "import numpy as np, _orvex_native as ox, threading\n"
+        "before = threading.active_count()\n"
+        "import os\n"
+        "ox.norm_batch(np.ones((100, 3)))\n"
+        "print(len(os.listdir('/proc/self/task')))\n"
+    )
+    counts = {}
+    for n in ("3", "5"):
+        env = {**os.environ, "ORVEX_NUM_THREADS": n}
+        out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True, env=env)
+        counts[n] = int(out.stdout.strip())
+    assert counts["5"] - counts["3"] == 2
+
+
+def test_concurrent_python_threads_share_pools():
+    import threading
+
+    rng = np.random.default_rng(1)
+    vectors = rng.normal(size=(20_000, 3))
+    expected = ox.norm_batch(vectors, workers=1).tobytes()
+    failures = []
+
+    def run(w):
+        for _ in range(20):
+            if ox.norm_batch(vectors, workers=w).tobytes() != expected:
+                failures.append(w)
+
+    threads = [threading.Thread(target=run, args=(w,)) for w in (0, 3, 3, 0, 5)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []

@@ -1,0 +1,553 @@
+"""Element conversions (Cartesian, classical, modified equinoctial) and the
+equinoctial Jacobians: round trips, an independent high-precision reference,
+conservation identities, every refusal with its exact text and precedence,
+Jacobians against central differences, and the batch forms."""
+
+import math
+
+import mpmath
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+
+TWO_PI = 2.0 * math.pi
+MUS = [("earth", ox.MU_EARTH, 7.0e6), ("sun", ox.MU_SUN, 1.5e11), ("unit", 1.0, 1.0)]
+SINGULAR = ox.SingularGeometryError
+
+
+# ---------------------------------------------------------------- helpers
+
+
+def random_elements(rng, n, scale, hyperbolic, retrograde):
+    """Random classical elements away from the singular sets.
+
+    Elliptic e in [0.01, 0.95); hyperbolic e in [1.05, 4) with nu inside 90% of
+    the asymptote angle; inclinations in (0.05, 1.5) or (1.65, 3.09)."""
+    if hyperbolic:
+        e = rng.uniform(1.05, 4.0, n)
+        a = -scale * rng.uniform(0.5, 2.0, n)
+        nu = 0.9 * np.arccos(-1.0 / e) * rng.uniform(-1.0, 1.0, n)
+    else:
+        e = rng.uniform(0.01, 0.95, n)
+        a = scale * rng.uniform(0.5, 2.0, n)
+        nu = rng.uniform(-math.pi, math.pi, n)
+    i = rng.uniform(1.65, 3.09, n) if retrograde else rng.uniform(0.05, 1.5, n)
+    raan = rng.uniform(0.0, TWO_PI, n)
+    argp = rng.uniform(0.0, TWO_PI, n)
+    return np.column_stack([a, e, i, raan, argp, nu])
+
+
+def angle_gap(x, y):
+    """Distance between angles on the circle."""
+    d = np.mod(np.asarray(x) - np.asarray(y) + math.pi, TWO_PI) - math.pi
+    return np.abs(d)
+
+
+def mp_classical_to_cartesian(elements, mu):
+    """Perifocal state rotated by R3(Omega) R1(i) R3(omega), at 40 digits."""
+    with mpmath.workdps(40):
+        a, e, i, raan, argp, nu = (mpmath.mpf(v) for v in elements)
+        p = a * (1 - e * e)
+        r = p / (1 + e * mpmath.cos(nu))
+        pos = mpmath.matrix([r * mpmath.cos(nu), r * mpmath.sin(nu), 0])
+        vel = mpmath.sqrt(mpmath.mpf(mu) / p) * mpmath.matrix([-mpmath.sin(nu), e + mpmath.cos(nu), 0])
+
+        def rz(t):
+            c, s = mpmath.cos(t), mpmath.sin(t)
+            return mpmath.matrix([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+
+        def rx(t):
+            c, s = mpmath.cos(t), mpmath.sin(t)
+            return mpmath.matrix([[1, 0, 0], [0, c, -s], [0, s, c]])
+
+        rot = rz(raan) * rx(i) * rz(argp)
+        return [float(v) for v in list(rot * pos) + list(rot * vel)]
+
+
+def scale_of(states):
+    """Per-row position and velocity magnitudes, broadcast over six columns."""
+    states = np.atleast_2d(states)
+    rn = np.linalg.norm(states[:, :3], axis=1, keepdims=True)
+    vn = np.linalg.norm(states[:, 3:], axis=1, keepdims=True)
+    return np.hstack([np.repeat(rn, 3, axis=1), np.repeat(vn, 3, axis=1)])
+
+
+def wrap(d):
+    return (d + math.pi) % TWO_PI - math.pi
+
+
+# ---------------------------------------------------------------- round trips
+
+ORBITS = [
+    pytest.param(mu, scale, hyp, retro, id=f"{name}-{'hyp' if hyp else 'ell'}-{'retro' if retro else 'pro'}")
+    for name, mu, scale in MUS
+    for hyp in (False, True)
+    for retro in (False, True)
+]
+
+
+@pytest.mark.parametrize("mu, scale, hyperbolic, retrograde", ORBITS)
+def test_round_trips(mu, scale, hyperbolic, retrograde):
+    rng = np.random.default_rng(abs(hash((mu, hyperbolic, retrograde))) % 2**32)
+    kep = random_elements(rng, 1500, scale, hyperbolic, retrograde)
+    states = ox.classical_to_cartesian_batch(kep, mu)
+
+    # Cartesian -> classical recovers the elements (angles modulo a turn).
+    back = ox.cartesian_to_classical_batch(states, mu)
+    np.testing.assert_allclose(back[:, :2], kep[:, :2], rtol=2e-12)
+    assert angle_gap(back[:, 2:], kep[:, 2:]).max() < 1e-11
+    assert np.all((back[:, 3:] >= 0.0) & (back[:, 3:] <= TWO_PI))
+
+    # Cartesian -> equinoctial -> Cartesian.
+    mee = ox.cartesian_to_modified_equinoctial_batch(states, mu, retrograde)
+    assert np.all(np.abs(mee[:, 5]) <= math.pi)
+    again = ox.modified_equinoctial_to_cartesian_batch(mee, mu, retrograde)
+    assert np.max(np.abs(again - states) / scale_of(states)) < 1e-12
+
+    # Classical -> equinoctial agrees with the route through the state.
+    direct = ox.classical_to_modified_equinoctial_batch(kep, retrograde)
+    np.testing.assert_allclose(direct[:, 0], mee[:, 0], rtol=1e-12)
+    assert np.max(np.abs(direct[:, 1:5] - mee[:, 1:5])) < 1e-11
+    assert angle_gap(direct[:, 5], mee[:, 5]).max() < 1e-11
+
+    # Equinoctial -> classical closes the loop.
+    kep2 = ox.modified_equinoctial_to_classical_batch(mee, retrograde)
+    np.testing.assert_allclose(kep2[:, :2], kep[:, :2], rtol=2e-12)
+    assert angle_gap(kep2[:, 2:], kep[:, 2:]).max() < 1e-11
+
+
+@pytest.mark.parametrize("mu, scale, hyperbolic, retrograde", ORBITS)
+def test_states_conserve_energy_and_angular_momentum(mu, scale, hyperbolic, retrograde):
+    rng = np.random.default_rng(7)
+    kep = random_elements(rng, 500, scale, hyperbolic, retrograde)
+    s = ox.classical_to_cartesian_batch(kep, mu)
+    a, e, i, raan = kep[:, 0], kep[:, 1], kep[:, 2], kep[:, 3]
+    r = np.linalg.norm(s[:, :3], axis=1)
+    v2 = np.sum(s[:, 3:] ** 2, axis=1)
+    np.testing.assert_allclose(0.5 * v2 - mu / r, -mu / (2.0 * a), rtol=1e-12)
+    h = np.cross(s[:, :3], s[:, 3:])
+    np.testing.assert_allclose(np.sum(h * h, axis=1), mu * a * (1.0 - e * e), rtol=1e-12)
+    normal = np.column_stack([np.sin(i) * np.sin(raan), -np.sin(i) * np.cos(raan), np.cos(i)])
+    hn = h / np.linalg.norm(h, axis=1, keepdims=True)
+    assert np.max(np.abs(hn - normal)) < 1e-13
+
+
+@pytest.mark.parametrize("name, mu, scale", MUS)
+def test_classical_to_cartesian_matches_high_precision(name, mu, scale):
+    rng = np.random.default_rng(11)
+    rows = np.vstack([random_elements(rng, 10, scale, hyp, retro) for hyp in (False, True) for retro in (False, True)])
+    for row in rows:
+        got = np.array(ox.classical_to_cartesian(list(row), mu))
+        want = np.array(mp_classical_to_cartesian(row, mu))
+        assert np.max(np.abs(got - want) / scale_of(want)[0]) < 1e-14
+
+
+def test_known_conversions():
+    # Hyperbolic state: a < 0, e > 1; periapsis on the x axis, node on the x axis.
+    a, e, i, raan, argp, nu = ox.cartesian_to_classical([1.0, 0.0, 0.0, 0.0, 2.0, 0.1], 1.0)
+    assert a < 0.0 and e > 1.0
+    assert (raan, argp, nu) == (0.0, 0.0, 0.0)
+    assert i == pytest.approx(math.atan2(0.1, 2.0), abs=1e-15)
+    # No asymptote test below e = 1.
+    assert len(ox.classical_to_cartesian([1.0, 0.99, 0.0, 0.0, 0.0, math.pi], 1.0)) == 6
+    # A positive subnormal semilatus rectum passes.
+    assert len(ox.classical_to_cartesian([1e-320, 0.9, 0.0, 0.0, 0.0, 0.0], 1.0)) == 6
+    # Unreduced angles are used as they come; L is not reduced either.
+    assert ox.classical_to_modified_equinoctial([1.0, 0.1, 0.5, 6.0, 6.0, 6.0])[5] == 18.0
+    assert ox.classical_to_modified_equinoctial([1.0, 0.1, 0.5, 100.0, -50.0, 7.0])[5] == (-50.0 + 7.0) + 100.0
+    # i = 0 prograde: h = k = 0.
+    assert ox.classical_to_modified_equinoctial([1.0, 0.1, 0.0, 0.3, 0.2, 0.1])[3:5] == [0.0, 0.0]
+    # A prograde equatorial state gives h = k = 0 with the flag clear.
+    mee = ox.cartesian_to_modified_equinoctial([1.0, 0.0, 0.0, 0.0, 1.1, 0.0], 1.0)
+    assert mee[3] == 0.0 and mee[4] == 0.0
+    # Retrograde inclination from equinoctial elements.
+    kep = ox.modified_equinoctial_to_classical([1.0, 0.1, 0.0, 1.0, 1.0, 0.0], True)
+    assert kep[2] == pytest.approx(math.pi - 2.0 * math.atan(math.sqrt(2.0)), abs=4e-16)
+    # w = 1 on a hyperbolic set: no asymptote.
+    assert len(ox.modified_equinoctial_to_cartesian([1.0, 2.0, 0.0, 0.0, 0.0, math.pi / 2], 1.0)) == 6
+
+
+def test_flag_changes_omega_terms_and_half_angle():
+    kep = [7e6, 0.2, 0.7, 0.4, 1.1, 0.3]
+    pro = ox.classical_to_modified_equinoctial(kep, False)
+    retro = ox.classical_to_modified_equinoctial(kep, True)
+    assert pro[0] == retro[0]
+    assert pro[1] == pytest.approx(0.2 * math.cos(1.1 + 0.4))
+    assert retro[1] == pytest.approx(0.2 * math.cos(1.1 - 0.4))
+    assert pro[3] == pytest.approx(math.tan(0.35) * math.cos(0.4))
+    assert retro[3] == pytest.approx(math.cos(0.4) / math.tan(0.35))
+    assert pro[5] == pytest.approx(1.4 + 0.4) and retro[5] == pytest.approx(1.4 - 0.4)
+
+
+def test_argument_conversions_accepted():
+    state = [7e6, 1.0, 2e5, 10.0, 7.5e3, 1e3]
+    ref = ox.cartesian_to_modified_equinoctial(state, ox.MU_EARTH, False)
+    assert ox.cartesian_to_modified_equinoctial(tuple(state), np.float64(ox.MU_EARTH), np.bool_(False)) == ref
+    assert ox.cartesian_to_modified_equinoctial(np.array(state), int(ox.MU_EARTH), retrograde=False) == \
+        ox.cartesian_to_modified_equinoctial(state, float(int(ox.MU_EARTH)))
+    assert ox.cartesian_to_modified_equinoctial(state=state, mu=ox.MU_EARTH) == ref
+
+
+# ---------------------------------------------------------------- refusals
+
+PARABOLIC = "invalid elements: parabolic classical elements require a different representation"
+CONVENTION = "invalid elements: the convention requires a > 0 for e < 1 and a < 0 for e > 1"
+INCLINATION = "invalid inclination: must lie in 0..=pi"
+MU_BAD = "invalid mu: must be greater than zero"
+P_BAD = "invalid semilatus_rectum: must be greater than zero"
+NAN, INF = math.nan, math.inf
+PI_UP = 3.1415926535897936
+
+c2k, k2c = ox.cartesian_to_classical, ox.classical_to_cartesian
+c2m, k2m = ox.cartesian_to_modified_equinoctial, ox.classical_to_modified_equinoctial
+m2c, m2k = ox.modified_equinoctial_to_cartesian, ox.modified_equinoctial_to_classical
+jc, jm = ox.cartesian_to_modified_equinoctial_jacobian, ox.modified_equinoctial_to_cartesian_jacobian
+
+REFUSALS = [
+    # classical validation, in both functions that run it, and its order
+    (k2c, ([NAN, -1.0, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError, "elements must be finite"),
+    (k2c, ([1.0, 0.1, INF, 0.0, 0.0, 0.0], -1.0), ValueError, "elements must be finite"),
+    (k2c, ([1.0, -1e-300, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError, "invalid eccentricity: must be non-negative"),
+    (k2c, ([0.0, 0.5, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError, PARABOLIC),
+    (k2c, ([0.0, 0.0, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError, PARABOLIC),
+    (k2c, ([-1.0, 1.0, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError, PARABOLIC),
+    (k2c, ([-1.0, 0.5, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError, CONVENTION),
+    (k2c, ([1.0, 2.0, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError, CONVENTION),
+    (k2c, ([1.0, 2.0, 9.0, 0.0, 0.0, 0.0], 1.0), ValueError, CONVENTION),
+    (k2c, ([7e6, 0.1, 4.0, 0.0, 0.0, 0.0], 3.986e14), ValueError, INCLINATION),
+    (k2c, ([7e6, 0.1, PI_UP, 0.0, 0.0, 0.0], 3.986e14), ValueError, INCLINATION),
+    (k2c, ([7e6, 0.1, -1e-300, 0.0, 0.0, 0.0], 3.986e14), ValueError, INCLINATION),
+    (k2c, ([7e6, 0.1, 4.0, 0.0, 0.0, 0.0], -1.0), ValueError, INCLINATION),
+    (k2m, ([7e6, 0.1, 4.0, 0.0, 0.0, 0.0],), ValueError, INCLINATION),
+    (k2m, ([-1.0, 0.5, 0.0, 0.0, 0.0, 0.0], True), ValueError, CONVENTION),
+    (k2m, ([1.0, 1.0, 0.0, 0.0, 0.0, 0.0],), ValueError, PARABOLIC),
+    # classical -> Cartesian own checks: mu, asymptote, semilatus rectum
+    (k2c, ([1.0, 0.1, 0.1, 0.0, 0.0, 0.0], NAN), ValueError, "mu must be finite"),
+    (k2c, ([1.0, 0.1, 0.1, 0.0, 0.0, 0.0], 0.0), ValueError, MU_BAD),
+    (k2c, ([-1.0, 3.0, 0.0, 0.0, 0.0, 2.5], 1.0), ValueError,
+     "invalid true_anomaly: lies at or beyond a hyperbolic asymptote"),
+    (k2c, ([5e-324, 0.9, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError,
+     "invalid elements: must define a positive finite semilatus rectum"),
+    (k2c, ([-1e300, 1e200, 0.0, 0.0, 0.0, 0.0], 1.0), ValueError,
+     "invalid elements: must define a positive finite semilatus rectum"),
+    # Cartesian inputs: state before mu
+    (c2k, ([1.0, NAN, 0.0, 0.0, 1.0, 0.0], -1.0), ValueError, "state must be finite"),
+    (c2k, ([1.0, 0.0, 0.0, 0.0, 1.0, 0.1], INF), ValueError, "mu must be finite"),
+    (c2k, ([1.0, 0.0, 0.0, 0.0, 1.0, 0.1], -0.0), ValueError, MU_BAD),
+    (c2m, ([1.0, 0.0, 0.0, INF, 1.0, 0.1], 1.0), ValueError, "state must be finite"),
+    (c2m, ([1.0, 0.0, 0.0, 0.0, 1.0, 0.1], -2.0), ValueError, MU_BAD),
+    # Cartesian -> classical geometry
+    (c2k, ([1.0, 0.0, 0.0, 0.0, 1.0, 1.0], 1.0), ValueError,
+     "invalid state: exactly parabolic states have no finite semi-major axis"),
+    (c2k, ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0), SINGULAR, "singular geometry in cartesian_to_classical"),
+    (c2k, ([1.0, 0.0, 0.0, 0.0, 1.2, 0.0], 1.0), SINGULAR, "singular geometry in cartesian_to_classical"),
+    (c2k, ([0.0, 0.0, 0.0, 0.0, 1.2, 0.0], 1.0), SINGULAR, "singular geometry in cartesian_to_classical"),
+    (c2k, ([1.0, 0.0, 0.0, 2.0, 0.0, 0.0], 1.0), SINGULAR, "singular geometry in cartesian_to_classical"),
+    (c2k, ([1.0, 0.0, 0.0, 0.0, 0.0, 1.0], 1.0), SINGULAR, "singular geometry in cartesian_to_classical"),
+    (c2k, ([1e200, 0.0, 1e200, 0.0, 1e200, 0.0], 1.0), OverflowError,
+     "floating-point overflow in cartesian_to_classical"),
+    # Cartesian -> equinoctial geometry
+    (c2m, ([0.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0), SINGULAR, "singular geometry in cartesian_to_modified_equinoctial"),
+    (c2m, ([1.0, 0.0, 0.0, 3.0, 0.0, 0.0], 1.0), SINGULAR, "singular geometry in cartesian_to_modified_equinoctial"),
+    (c2m, ([1.0, 0.0, 0.0, 0.0, 1.1, 0.0], 1.0, True), SINGULAR,
+     "singular geometry in cartesian_to_modified_equinoctial"),
+    (c2m, ([1.0, 0.0, 0.0, 0.0, -1.1, 0.0], 1.0, False), SINGULAR,
+     "singular geometry in cartesian_to_modified_equinoctial"),
+    # classical -> equinoctial singular sets and p underflow
+    (k2m, ([1.0, 0.1, math.pi, 0.0, 0.0, 0.0], False), SINGULAR,
+     "singular geometry in classical_to_modified_equinoctial"),
+    (k2m, ([1.0, 0.1, 0.0, 0.0, 0.0, 0.0], True), SINGULAR,
+     "singular geometry in classical_to_modified_equinoctial"),
+    (k2m, ([5e-324, 0.9, 0.5, 0.0, 0.0, 0.0], False), ValueError,
+     "invalid elements: must define a positive semilatus rectum"),
+    (k2m, ([1.0, 0.1, 0.5, 0.0, 1e308, 1e308], False), OverflowError,
+     "floating-point overflow in classical_to_modified_equinoctial"),
+    # equinoctial inputs: elements, then p, then mu
+    (m2c, ([1.0, NAN, 0.0, 0.0, 0.0, 0.0], -1.0), ValueError, "elements must be finite"),
+    (m2c, ([0.0, 0.1, 0.0, 0.0, 0.0, 0.0], -1.0), ValueError, P_BAD),
+    (m2c, ([-1.0, 0.1, 0.0, 0.0, 0.0, 0.0], NAN), ValueError, P_BAD),
+    (m2c, ([1.0, 0.1, 0.0, 0.0, 0.0, 0.0], NAN), ValueError, "mu must be finite"),
+    (m2c, ([1.0, 0.1, 0.0, 0.0, 0.0, 0.0], 0.0), ValueError, MU_BAD),
+    (m2c, ([1.0, 2.0, 0.0, 0.0, 0.0, math.pi], 1.0), ValueError,
+     "invalid true_longitude: lies at or beyond an orbital asymptote"),
+    (m2c, ([1e300, 1.0, 0.0, 0.0, 0.0, 3.14159], 1.0), OverflowError,
+     "floating-point overflow in modified_equinoctial_to_cartesian"),
+    (m2k, ([1.0, 0.1, 0.0, 0.0, INF, 0.0],), ValueError, "elements must be finite"),
+    (m2k, ([-0.0, 0.1, 0.0, 0.0, 0.1, 0.0],), ValueError, P_BAD),
+    (m2k, ([1.0, 0.0, 0.0, 0.0, 0.0, 0.0],), SINGULAR, "singular geometry in modified_equinoctial_to_classical"),
+    (m2k, ([1.0, 0.0, 0.0, 1.0, 1.0, 0.0],), SINGULAR, "singular geometry in modified_equinoctial_to_classical"),
+    (m2k, ([1.0, 0.1, 0.0, 0.0, 0.0, 0.0], True), SINGULAR,
+     "singular geometry in modified_equinoctial_to_classical"),
+    (m2k, ([1.0, 1.0, 0.0, 0.1, 0.0, 0.0],), ValueError,
+     "invalid elements: exactly parabolic elements have no finite semi-major axis"),
+    (m2k, ([1e308, 0.9, 0.0, 0.1, 0.0, 0.0],), OverflowError,
+     "floating-point overflow in modified_equinoctial_to_classical"),
+    # Jacobian, Cartesian side
+    (jc, ([1.0, 0.0, NAN, 0.0, 1.0, 0.0], -1.0), ValueError, "state must be finite"),
+    (jc, ([1.0, 0.0, 0.0, 0.0, 1.0, 0.1], NAN), ValueError, "mu must be finite"),
+    (jc, ([1.0, 0.0, 0.0, 0.0, 1.0, 0.1], 0.0), ValueError, MU_BAD),
+    (jc, ([1.0, 0.0, 0.0, 0.0, 1.1, 0.0], 1.0, True), SINGULAR,
+     "singular geometry in cartesian_to_modified_equinoctial_jacobian"),
+    (jc, ([1.0, 0.0, 0.0, 0.0, -1.1, 0.0], 1.0), SINGULAR,
+     "singular geometry in cartesian_to_modified_equinoctial_jacobian"),
+    (jc, ([1.0, 2.0, 3.0, 2.0, 4.0, 6.0], 1.0), SINGULAR,
+     "singular geometry in cartesian_to_modified_equinoctial_jacobian"),
+    (jc, ([0.0, 0.0, 0.0, 1.0, 2.0, 3.0], 1.0), SINGULAR,
+     "singular geometry in cartesian_to_modified_equinoctial_jacobian"),
+    (jc, ([1e200, 0.0, 0.0, 0.0, 1e200, 1e200], 1.0), SINGULAR,
+     "singular geometry in cartesian_to_modified_equinoctial_jacobian"),
+    # Jacobian, equinoctial side: mu before p; its own asymptote text
+    (jm, ([1.0, NAN, 0.0, 0.0, 0.0, 0.0], -1.0), ValueError, "elements must be finite"),
+    (jm, ([0.0, 0.1, 0.0, 0.0, 0.1, 0.0], -1.0), ValueError, MU_BAD),
+    (jm, ([0.0, 0.1, 0.0, 0.0, 0.1, 0.0], INF), ValueError, "mu must be finite"),
+    (jm, ([0.0, 0.1, 0.0, 0.0, 0.1, 0.0], 1.0), ValueError, P_BAD),
+    (jm, ([7e6, -1.0, 0.0, 0.1, 0.1, 0.0], ox.MU_EARTH), ValueError,
+     "invalid elements: true longitude is at or beyond an orbital asymptote"),
+    (jm, ([7e300, 0.1, 0.0, 1e200, 0.1, 0.0], ox.MU_EARTH), OverflowError,
+     "floating-point overflow in modified_equinoctial_to_cartesian_jacobian"),
+]
+
+
+@pytest.mark.parametrize("fn, args, exc, text", REFUSALS,
+                         ids=[f"{c[0].__name__}-{k}" for k, c in enumerate(REFUSALS)])
+def test_refusals(fn, args, exc, text):
+    with pytest.raises(exc) as info:
+        fn(*args)
+    assert type(info.value) is exc
+    assert info.value.args == (text,)
+
+
+@pytest.mark.parametrize("fn, args, exc, text", REFUSALS,
+                         ids=[f"{c[0].__name__}_batch-{k}" for k, c in enumerate(REFUSALS)])
+def test_refusals_in_batch_form(fn, args, exc, text):
+    batch = getattr(ox, fn.__name__ + "_batch")
+    with pytest.raises(exc) as info:
+        batch(np.array([args[0]], dtype=float), *args[1:])
+    assert info.value.args == (text,)
+
+
+def test_classical_elements_at_the_inclination_bounds_convert():
+    for i in (0.0, -0.0, math.pi):
+        assert len(k2c([7e6, 0.1, i, 0.0, 0.0, 0.0], ox.MU_EARTH)) == 6
+
+
+ALL_SCALAR = [
+    (c2k, ("state", "mu")), (k2c, ("elements", "mu")),
+    (c2m, ("state", "mu", "retrograde")), (k2m, ("elements", "retrograde")),
+    (m2c, ("elements", "mu", "retrograde")), (m2k, ("elements", "retrograde")),
+    (jc, ("state", "mu", "retrograde")), (jm, ("elements", "mu", "retrograde")),
+]
+
+
+@pytest.mark.parametrize("fn, params", ALL_SCALAR, ids=[f.__name__ for f, _ in ALL_SCALAR])
+def test_scalar_argument_precedence(fn, params):
+    five = [1.0, 0.0, 0.0, 0.0, 1.0]
+    extra = {"mu": 1.0, "retrograde": False}
+    # A wrong length, after every conversion has succeeded.
+    with pytest.raises(ValueError) as info:
+        fn(five, *[extra[p] for p in params[1:]])
+    assert str(info.value) == "dimension mismatch: expected 6, got 5"
+    assert not getattr(info.value, "__notes__", None)
+    # A str is not a sequence of floats.
+    with pytest.raises(TypeError) as info:
+        fn("abcdef", *[extra[p] for p in params[1:]])
+    assert info.value.__notes__ == [f"while processing '{params[0]}'"]
+    # Each later parameter fails in its own conversion before the length test.
+    bad = {"mu": "x", "retrograde": 1}
+    for k, name in enumerate(params[1:], start=1):
+        args = [five] + [bad[p] if j == k else extra[p] for j, p in enumerate(params[1:], start=1)]
+        with pytest.raises(TypeError) as info:
+            fn(*args)
+        assert info.value.__notes__ == [f"while processing '{name}'"]
+
+
+def test_docstrings_open_with_signatures():
+    # Python splits the text signature off the docstring.
+    assert c2k.__text_signature__ == "(state, mu)"
+    assert c2k.__doc__ == "Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`."
+    assert ox.modified_equinoctial_to_cartesian_jacobian_batch.__text_signature__ == \
+        "(elements, mu, retrograde=False, workers=0)"
+    assert ox.classical_to_modified_equinoctial_batch.__doc__.endswith(
+        "Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.")
+
+
+# ---------------------------------------------------------------- Jacobians
+
+
+def random_states(mu, scale, retrograde, n, seed):
+    rng = np.random.default_rng(seed)
+    kep = np.vstack([random_elements(rng, n, scale, hyp, retrograde) for hyp in (False, True)])
+    return ox.classical_to_cartesian_batch(kep, mu)
+
+
+def central_difference(fn, x, steps, periodic_row=None):
+    cols = []
+    for j in range(6):
+        up, down = list(x), list(x)
+        up[j] += steps[j]
+        down[j] -= steps[j]
+        d = np.array(fn(up)) - np.array(fn(down))
+        if periodic_row is not None:
+            d[periodic_row] = wrap(d[periodic_row])
+        cols.append(d / (2.0 * steps[j]))
+    return np.column_stack(cols)
+
+
+@pytest.mark.parametrize("name, mu, scale", MUS)
+@pytest.mark.parametrize("retrograde", [False, True])
+def test_cartesian_jacobian_matches_central_differences(name, mu, scale, retrograde):
+    for state in random_states(mu, scale, retrograde, 10, 3):
+        jac = np.array(jc(list(state), mu, retrograde))
+        mee = np.array(c2m(list(state), mu, retrograde))
+        rn, vn = np.linalg.norm(state[:3]), np.linalg.norm(state[3:])
+        steps = [1e-6 * rn] * 3 + [1e-6 * vn] * 3
+        fd = central_difference(lambda s: c2m(s, mu, retrograde), state, steps, periodic_row=5)
+        # Compare in dimensionless units: rows by p (row 0), columns by |r|, |v|.
+        row_scale = np.array([mee[0], 1, 1, 1, 1, 1])[:, None]
+        col_scale = np.array([rn] * 3 + [vn] * 3)[None, :]
+        assert np.max(np.abs(jac - fd) * col_scale / row_scale) < 1e-7
+
+
+@pytest.mark.parametrize("name, mu, scale", MUS)
+@pytest.mark.parametrize("retrograde", [False, True])
+def test_equinoctial_jacobian_matches_central_differences(name, mu, scale, retrograde):
+    states = random_states(mu, scale, retrograde, 10, 5)
+    for mee in ox.cartesian_to_modified_equinoctial_batch(states, mu, retrograde):
+        jac = np.array(jm(list(mee), mu, retrograde))
+        cart = np.array(m2c(list(mee), mu, retrograde))
+        steps = [1e-6 * mee[0]] + [1e-7] * 5
+        fd = central_difference(lambda m: m2c(m, mu, retrograde), mee, steps)
+        rn, vn = np.linalg.norm(cart[:3]), np.linalg.norm(cart[3:])
+        row_scale = np.array([rn] * 3 + [vn] * 3)[:, None]
+        col_scale = np.array([mee[0], 1, 1, 1, 1, 1])[None, :]
+        assert np.max(np.abs(jac - fd) * col_scale / row_scale) < 1e-7
+
+
+@pytest.mark.parametrize("name, mu, scale", MUS)
+@pytest.mark.parametrize("retrograde", [False, True])
+def test_jacobians_are_mutual_inverses(name, mu, scale, retrograde):
+    states = random_states(mu, scale, retrograde, 200, 9)
+    mee = ox.cartesian_to_modified_equinoctial_batch(states, mu, retrograde)
+    forward = ox.cartesian_to_modified_equinoctial_jacobian_batch(states, mu, retrograde)
+    inverse = ox.modified_equinoctial_to_cartesian_jacobian_batch(mee, mu, retrograde)
+    # Make both dimensionless so the identity test is scale-free.
+    sc = scale_of(states)
+    d_state = sc[:, :, None]
+    d_mee = np.ones_like(mee)
+    d_mee[:, 0] = mee[:, 0]
+    fwd = forward * sc[:, None, :] / d_mee[:, :, None]
+    inv = inverse * d_mee[:, None, :] / d_state
+    np.testing.assert_allclose(inv @ fwd, np.broadcast_to(np.eye(6), fwd.shape), atol=1e-10)
+    np.testing.assert_allclose(fwd @ inv, np.broadcast_to(np.eye(6), fwd.shape), atol=1e-10)
+
+
+def test_equatorial_prograde_jacobian_structure():
+    jac = np.array(jc([1.0, 0.0, 0.0, 0.0, 1.1, 0.0], 1.0))
+    assert np.all(np.isfinite(jac))
+    assert np.flatnonzero(jac[3]).tolist() == [5]  # h depends on vz only
+    assert np.flatnonzero(jac[4]).tolist() == [2]  # k depends on z only
+
+
+# ---------------------------------------------------------------- batch forms
+
+BATCHES = [
+    ("cartesian_to_classical", (1.0,), (6,)),
+    ("classical_to_cartesian", (1.0,), (6,)),
+    ("cartesian_to_modified_equinoctial", (1.0, True), (6,)),
+    ("classical_to_modified_equinoctial", (True,), (6,)),
+    ("modified_equinoctial_to_cartesian", (1.0, True), (6,)),
+    ("modified_equinoctial_to_classical", (True,), (6,)),
+    ("cartesian_to_modified_equinoctial_jacobian", (1.0, True), (6, 6)),
+    ("modified_equinoctial_to_cartesian_jacobian", (1.0, True), (6, 6)),
+]
+
+
+def batch_inputs(name, n):
+    """Valid rows for the input kind of a function, unit mu, retrograde set."""
+    rng = np.random.default_rng(21)
+    kep = np.vstack([random_elements(rng, n // 2, 1.0, False, True), random_elements(rng, n - n // 2, 1.0, True, True)])
+    if name.startswith("classical"):
+        return kep
+    states = ox.classical_to_cartesian_batch(kep, 1.0)
+    if name.startswith("cartesian"):
+        return states
+    return ox.cartesian_to_modified_equinoctial_batch(states, 1.0, True)
+
+
+@pytest.mark.parametrize("name, extra, shape", BATCHES, ids=[b[0] for b in BATCHES])
+def test_batch_equals_scalar_bit_for_bit(name, extra, shape):
+    scalar, batch = getattr(ox, name), getattr(ox, name + "_batch")
+    rows = batch_inputs(name, 101)
+    want = np.array([scalar(list(r), *extra) for r in rows])
+    for workers in (0, 1, 3):
+        got = batch(rows, *extra, workers=workers)
+        assert got.shape == (len(rows),) + shape and got.dtype == np.float64
+        assert got.flags.c_contiguous
+        assert np.array_equal(got.view(np.uint64), want.view(np.uint64))
+    # Any strides: a column-major copy reads the same rows.
+    assert np.array_equal(batch(np.asfortranarray(rows), *extra), want)
+
+
+@pytest.mark.parametrize("name, extra, shape", BATCHES, ids=[b[0] for b in BATCHES])
+def test_batch_of_zero_rows_and_workers_limit(name, extra, shape):
+    batch = getattr(ox, name + "_batch")
+    out = batch(np.zeros((0, 6)), *extra)
+    assert out.shape == (0,) + shape
+    for workers in (1025, 2000):
+        with pytest.raises(ValueError) as info:
+            batch(np.zeros((0, 6)), *extra, workers=workers)
+        assert str(info.value) == "invalid workers: must not exceed 1024"
+    assert batch(np.zeros((0, 6)), *extra, workers=1024).shape == (0,) + shape
+
+
+@pytest.mark.parametrize("name, extra, shape", BATCHES, ids=[b[0] for b in BATCHES])
+def test_batch_argument_errors(name, extra, shape):
+    batch = getattr(ox, name + "_batch")
+    first = "states" if name.startswith("cartesian") else "elements"
+    with pytest.raises(ValueError) as info:
+        batch(np.zeros((3, 5)), *extra, workers=2000)  # width before the workers limit
+    assert str(info.value) == "dimension mismatch: expected 6, got 5"
+    assert not getattr(info.value, "__notes__", None)
+    for bad in (np.zeros(6), np.zeros((2, 6), dtype=np.int64), [[0.0] * 6]):
+        with pytest.raises(TypeError) as info:
+            batch(bad, *extra)
+        assert info.value.__notes__ == [f"while processing '{first}'"]
+    with pytest.raises(OverflowError) as info:
+        batch(np.zeros((1, 6)), *extra, workers=-1)
+    assert info.value.__notes__ == ["while processing 'workers'"]
+
+
+@pytest.mark.parametrize("name, extra, shape", BATCHES, ids=[b[0] for b in BATCHES])
+@pytest.mark.parametrize("workers", [0, 1, 8])
+def test_batch_reports_first_failing_row(name, extra, shape, workers):
+    batch = getattr(ox, name + "_batch")
+    rows = batch_inputs(name, 64)
+    rows[7, :] = 0.0  # fails by geometry or validation, whichever the kind
+    rows[3, 2] = math.nan
+    with pytest.raises(ValueError) as info:
+        batch(rows, *extra, workers=workers)
+    expected = "state must be finite" if name.startswith("cartesian") else "elements must be finite"
+    assert str(info.value) == expected
+    # Only row 7 wrong: its own error is reported.
+    rows[3] = batch_inputs(name, 64)[3]
+    with pytest.raises((ValueError, SINGULAR)) as info:
+        batch(rows, *extra, workers=workers)
+    with pytest.raises(type(info.value)) as single:
+        getattr(ox, name)(list(rows[7]), *extra)
+    assert str(info.value) == str(single.value)
+
+
+def test_batch_nan_row_discards_all_results():
+    states = random_states(1.0, 1.0, False, 20, 1)
+    states[-1, 0] = math.nan
+    with pytest.raises(ValueError, match="^state must be finite$"):
+        ox.cartesian_to_modified_equinoctial_batch(states, 1.0, workers=4)
+
+
+def test_batch_jacobian_array_layout():
+    states = random_states(ox.MU_EARTH, 7e6, False, 5, 2)
+    out = ox.cartesian_to_modified_equinoctial_jacobian_batch(states, ox.MU_EARTH)
+    assert out.shape == (10, 6, 6) and out.flags.c_contiguous and out.flags.writeable
+    for n in (0, 4, 9):
+        assert out[n].tolist() == jc(list(states[n]), ox.MU_EARTH)
