@@ -54,13 +54,23 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
-        return S.body ? S.body(call) : not_implemented(call);
+        if constexpr (S.body == nullptr) {
+            return not_implemented(call);
+        } else {
+            return S.body(call);
+        }
     });
 }
 
 template <const NoArgSpec& S>
 PyObject* noarg_entry(PyObject* self, PyObject*) noexcept {
-    return guard([&] { return S.body ? S.body(self) : not_implemented_named(S.name); });
+    return guard([&] {
+        if constexpr (S.body == nullptr) {
+            return not_implemented_named(S.name);
+        } else {
+            return S.body(self);
+        }
+    });
 }
 
 // Method table entries; `flags` picks function, static method or method.
@@ -87,7 +97,11 @@ PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) noe
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;
-        return S.body ? S.body(subtype, call) : not_implemented(call);
+        if constexpr (S.body == nullptr) {
+            return not_implemented(call);
+        } else {
+            return S.body(subtype, call);
+        }
     });
 }
 

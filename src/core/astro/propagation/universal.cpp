@@ -1,6 +1,7 @@
 #include "core/astro/propagation/universal.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "core/astro/elements.hpp"
@@ -28,6 +29,9 @@ struct UniversalProblem {
     Result<double> residual(double chi) const {
         return universal_kepler_residual(chi, t, r0, vr0, alpha, mu);
     }
+    Result<double> derivative(double chi) const {
+        return universal_kepler_derivative(chi, r0, vr0, alpha, mu);
+    }
 };
 
 // An evaluation that failed only because the residual left the double range
@@ -44,20 +48,25 @@ struct Bracket {
     double start;
 };
 
-// A bracket [lo, hi] with the residual negative at lo and not negative at hi.
-// chi0 +- 2 pi is kept when it holds the root (the usual case in
-// nondimensional units); otherwise the bracket grows from lo = 0, where the
-// residual is -sqrt(mu) T < 0, by doubling hi until the residual turns
-// non-negative or out of range. Scale-free, so it serves SI units too.
-Result<Bracket> initial_bracket(const UniversalProblem& problem, double chi0) {
+// Brackets [lo, hi] hold the root: the residual is negative at lo and not
+// negative at hi (it increases with chi at the rate of the orbital radius).
+
+// chi0 +- 2 pi, when it holds the root: the usual case in nondimensional units.
+std::optional<Bracket> fixed_bracket(const UniversalProblem& problem, double chi0) {
     const double lo = chi0 - TWO_PI;
     const double hi = chi0 + TWO_PI;
     const Result<double> f_lo = problem.residual(lo);
+    if (!(f_lo.ok() && f_lo.value() < 0.0)) return std::nullopt;
     const Result<double> f_hi = problem.residual(hi);
-    if (f_lo.ok() && f_lo.value() < 0.0 && f_hi.ok() && f_hi.value() >= 0.0) {
-        return Bracket{lo, hi, chi0};
-    }
+    if (!(f_hi.ok() && f_hi.value() >= 0.0)) return std::nullopt;
+    return Bracket{lo, hi, chi0};
+}
 
+// A bracket that fits the units of the problem: it grows from lo = 0, where
+// the residual is -sqrt(mu) T < 0, by doubling hi until the residual turns
+// non-negative or out of range, then is bisected down to about one radian of
+// anomaly.
+Result<Bracket> scaled_bracket(const UniversalProblem& problem, double chi0) {
     // Any genuine input error surfaces here, as the iteration would report it.
     ORVEX_TRY(const double f_zero, problem.residual(0.0));
     if (!(f_zero < 0.0)) return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
@@ -109,6 +118,43 @@ Result<Bracket> initial_bracket(const UniversalProblem& problem, double chi0) {
     return bracket;
 }
 
+// The bracketed Newton iteration on the universal Kepler equation.
+Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
+    double lo = bracket.lo;
+    double hi = bracket.hi;
+    double chi = bracket.start;
+    for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
+        ORVEX_TRY(const double fv, problem.residual(chi));
+        ORVEX_TRY(const double fp, problem.derivative(chi));
+        if (fv < 0.0) {
+            lo = chi;
+        } else {
+            hi = chi;
+        }
+        const double candidate = chi - fv / fp;
+        const double next = (std::isfinite(candidate) && candidate > lo && candidate < hi)
+                                ? candidate
+                                : (lo + hi) * 0.5;
+        const bool done = std::fabs(next - chi) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
+        chi = next;
+        if (done) return chi;
+    }
+    return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+}
+
+// Solves from chi0 +- 2 pi when it holds the root; when it does not, or when
+// Newton's method creeps too slowly inside it (a fast-growing hyperbolic
+// residual seen from far above its root), solves again from the scaled
+// bracket.
+Result<double> universal_anomaly(const UniversalProblem& problem, double chi0) {
+    if (const std::optional<Bracket> fixed = fixed_bracket(problem, chi0)) {
+        Result<double> chi = solve_universal_anomaly(problem, *fixed);
+        if (chi.ok() || chi.error().kind() != ErrorKind::NotConverged) return chi;
+    }
+    ORVEX_TRY(const Bracket scaled, scaled_bracket(problem, chi0));
+    return solve_universal_anomaly(problem, scaled);
+}
+
 }  // namespace
 
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
@@ -131,32 +177,7 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     const double chi0 = alpha > 0.0 ? (t * sqrt_mu) * alpha : 3.0;
 
     const UniversalProblem problem{t, r0, vr0, alpha, mu};
-    ORVEX_TRY(const Bracket bracket, initial_bracket(problem, chi0));
-    double lo = bracket.lo;
-    double hi = bracket.hi;
-    double chi = bracket.start;
-
-    bool converged = false;
-    for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_TRY(const double fv, problem.residual(chi));
-        ORVEX_TRY(const double fp, universal_kepler_derivative(chi, r0, vr0, alpha, mu));
-        if (fv < 0.0) {
-            lo = chi;
-        } else {
-            hi = chi;
-        }
-        const double candidate = chi - fv / fp;
-        const double next = (std::isfinite(candidate) && candidate > lo && candidate < hi)
-                                ? candidate
-                                : (lo + hi) * 0.5;
-        const bool done = std::fabs(next - chi) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
-        chi = next;
-        if (done) {
-            converged = true;
-            break;
-        }
-    }
-    if (!converged) return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+    ORVEX_TRY(const double chi, universal_anomaly(problem, chi0));
 
     const double psi = chi * (alpha * chi);
     if (!std::isfinite(psi)) return CoreError::non_finite("x");

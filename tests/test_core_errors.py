@@ -1,0 +1,67 @@
+"""Display texts of every CoreError kind, and how each reaches Python."""
+
+import math
+import pathlib
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_display_texts(tmp_path):
+    exe = tmp_path / "error_display"
+    subprocess.run(
+        ["g++", "-std=c++20", "-O0", f"-I{ROOT / 'src'}", str(ROOT / "tests/cpp/error_display.cpp"),
+         str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
+        check=True,
+    )
+    lines = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout.splitlines()
+    assert lines == [
+        "invalid workers: must not exceed 1024",
+        "vector must be finite",
+        "singular geometry in normalize",
+        "kepler solver did not converge after 100 iterations",
+        "dimension mismatch: expected 3, got 4",
+        "JPL low-precision Earth does not support acceleration",
+        "floating-point overflow in dot",
+        "integration of CR3BP dynamics failed: step size underflow",
+        "required dataset is unavailable: VSOP2013",
+        "x did not converge after 18446744073709551615 iterations",
+    ]
+
+
+@pytest.mark.parametrize(
+    "call, cls, text",
+    [
+        (lambda: ox.norm_batch(np.empty((0, 3)), workers=1025), ValueError,
+         "invalid workers: must not exceed 1024"),
+        (lambda: ox.norm([math.nan, 0, 0]), ValueError, "vector must be finite"),
+        (lambda: ox.normalize([0, 0, 0]), ox.SingularGeometryError, "singular geometry in normalize"),
+        (lambda: ox.norm([1, 2]), ValueError, "dimension mismatch: expected 3, got 2"),
+        (lambda: ox.dot([1e200, 0, 0], [1e200, 0, 0]), OverflowError, "floating-point overflow in dot"),
+    ],
+)
+def test_mapped_class_and_single_argument(call, cls, text):
+    with pytest.raises(cls) as info:
+        call()
+    assert type(info.value) is cls
+    assert info.value.args == (text,)
+
+
+def test_handlers():
+    with pytest.raises(ox.OrvexError):
+        ox.normalize([0, 0, 0])
+    with pytest.raises(RuntimeError):
+        ox.normalize([0, 0, 0])
+    try:
+        ox.norm([1, 2])
+    except ox.OrvexError:  # pragma: no cover - must not happen
+        pytest.fail("a ValueError is not an OrvexError")
+    except ValueError:
+        pass
