@@ -9,11 +9,16 @@ NumPy time divided by ours (above 1: we are faster).
 """
 
 import math
+import os
 import time
 
-import numpy as np
+# NumPy's BLAS threads would compete with our worker pool; nothing here
+# needs them.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-import _orvex_native as ox
+import numpy as np  # noqa: E402
+
+import _orvex_native as ox  # noqa: E402
 
 N = 1_000_000
 TWO_PI = 2.0 * math.pi

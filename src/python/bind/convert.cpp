@@ -1,5 +1,7 @@
 #include "convert.hpp"
 
+#include "numpy_bridge.hpp"
+
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -194,6 +196,7 @@ std::size_t size_hint(PyObject* o) {
 }  // namespace
 
 bool convert(PyObject* o, std::vector<double>& out) {
+    if (read_float64_vector(o, out)) return true;
     if (!check_sequence(o)) return false;
     out.clear();
     out.reserve(size_hint(o));

@@ -8,6 +8,7 @@
 #include <numpy/arrayobject.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace orvex::py {
@@ -72,6 +73,23 @@ void free_capsule(PyObject* capsule) {
 
 bool convert(PyObject* o, Array1& out) { return bind_array(o, out); }
 bool convert(PyObject* o, Array2& out) { return bind_array(o, out); }
+
+bool read_float64_vector(PyObject* o, std::vector<double>& out) {
+    // Only an object that NumPy itself made can be an ndarray, so NumPy is
+    // already imported whenever this path is taken.
+    if (std::strncmp(Py_TYPE(o)->tp_name, "numpy.", 6) != 0 || !ensure_numpy()) {
+        PyErr_Clear();
+        return false;
+    }
+    if (!PyArray_Check(o)) return false;
+    Array1 a;
+    if (!bind_array(o, a)) {
+        PyErr_Clear();
+        return false;
+    }
+    out = read_values(a);
+    return true;
+}
 
 std::vector<double> read_values(const Array1& a) {
     std::vector<double> values(a.rows());

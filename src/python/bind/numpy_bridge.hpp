@@ -60,6 +60,11 @@ Result<std::vector<std::array<double, K>>> read_rows(const Array2& a) {
 
 std::vector<double> read_values(const Array1& a);
 
+// A fast path for sequence arguments: when `o` is a one-dimensional native
+// float64 ndarray, copies its items (the same values iteration would give)
+// and returns true; otherwise returns false and leaves `out` alone.
+bool read_float64_vector(PyObject* o, std::vector<double>& out);
+
 // A new writable C-order float64 array of the given shape over `data`, whose
 // base object owns the buffer through `owner` (freed by `free_owner`, also
 // when creation fails).
