@@ -1,10 +1,194 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "bind/numpy_bridge.hpp"
+
+#include "core/astro/propagation/keplerian.hpp"
+#include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/propagation/stm.hpp"
+#include "core/astro/propagation/universal.hpp"
+#include "core/batch.hpp"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace orvex::py {
 
 namespace {
+
+// The per-case signature shared by the three analytic propagators.
+using Propagator = Result<CartesianState> (*)(const CartesianState&, double, double);
+
+// A state given as a sequence must hold exactly six numbers.
+Result<CartesianState> to_state(const std::vector<double>& values) {
+    if (values.size() != 6) return CoreError::dimension_mismatch(6, values.size());
+    CartesianState state;
+    for (std::size_t j = 0; j < 6; ++j) state[j] = values[j];
+    return state;
+}
+
+// --- Batch drivers: pure C++, run with the interpreter lock released ---------
+
+Result<std::vector<CartesianState>> batch_driver_propagate(const std::vector<CartesianState>& states,
+                                                           const std::vector<double>& durations,
+                                                           std::uint64_t workers, Propagator core,
+                                                           double mu) {
+    if (states.size() != durations.size()) {
+        return CoreError::dimension_mismatch(states.size(), durations.size());
+    }
+    return batch_map<CartesianState>(states.size(), workers, [&](std::size_t i) {
+        return core(states[i], durations[i], mu);
+    });
+}
+
+Result<std::vector<LagrangianStm>> batch_driver_propagate_lagrangian_with_stm(
+    const std::vector<CartesianState>& states, const std::vector<double>& durations,
+    std::uint64_t workers, double mu) {
+    if (states.size() != durations.size()) {
+        return CoreError::dimension_mismatch(states.size(), durations.size());
+    }
+    return batch_map<LagrangianStm>(states.size(), workers, [&](std::size_t i) {
+        return state_transition_matrix_lagrangian(states[i], durations[i], mu);
+    });
+}
+
+// Every grid point is propagated from the state at the grid's first entry.
+Result<std::vector<CartesianState>> batch_driver_propagate_lagrangian_grid(
+    const CartesianState& state, const std::vector<double>& grid, std::uint64_t workers, double mu) {
+    if (grid.empty()) return std::vector<CartesianState>{};
+    const double t0 = grid[0];
+    return batch_map<CartesianState>(grid.size(), workers, [&](std::size_t i) {
+        return two_body_final_state(state, grid[i] - t0, mu);
+    });
+}
+
+// --- Bodies ------------------------------------------------------------------
+
+// The state rows and one duration per row, or the pending error: six columns
+// first, then the count of durations.
+struct StatesAndTimes {
+    std::vector<CartesianState> states;
+    std::vector<double> durations;
+};
+Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Array1& times) {
+    auto rows = read_rows<6>(states);
+    if (!rows.ok()) return rows.take_error();
+    if (times.rows() != rows->size()) return CoreError::dimension_mismatch(rows->size(), times.rows());
+    return StatesAndTimes{std::move(rows).value(), read_values(times)};
+}
+
+template <Propagator Core>
+PyObject* propagate_scalar(Call& call) {
+    std::vector<double> values;
+    double time = 0.0, mu = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
+    auto state = to_state(values);
+    if (!state.ok()) return raise(state.take_error());
+    return ret(Core(state.value(), time, mu));
+}
+
+template <Propagator Core>
+PyObject* run_propagation_batch(Call& call) {
+    Array2 states;
+    Array1 times;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, times) || !call.arg(2, mu) || !call.arg(3, workers)) {
+        return nullptr;
+    }
+    auto input = read_state_and_time_arrays(states, times);
+    if (!input.ok()) return raise(input.take_error());
+    auto result = without_gil(
+        [&] { return batch_driver_propagate(input->states, input->durations, workers, Core, mu); });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
+
+PyObject* propagate_lagrangian_with_stm_body(Call& call) {
+    std::vector<double> values;
+    double time = 0.0, mu = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
+    auto state = to_state(values);
+    if (!state.ok()) return raise(state.take_error());
+    auto result = state_transition_matrix_lagrangian(state.value(), time, mu);
+    if (!result.ok()) return raise(result.take_error());
+    return tuple_of({to_py(result->final_state), matrix_to_py(result->stm.data(), 6, 6)});
+}
+
+PyObject* state_transition_matrix_lagrangian_body(Call& call) {
+    std::vector<double> values;
+    double time = 0.0, mu = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
+    auto state = to_state(values);
+    if (!state.ok()) return raise(state.take_error());
+    auto result = state_transition_matrix_lagrangian(state.value(), time, mu);
+    if (!result.ok()) return raise(result.take_error());
+    return matrix_to_py(result->stm.data(), 6, 6);
+}
+
+PyObject* state_transition_matrix_reynolds_body(Call& call) {
+    std::vector<double> initial_values, final_values;
+    double time = 0.0, mu = 0.0;
+    if (!call.arg(0, initial_values) || !call.arg(1, final_values) || !call.arg(2, time) ||
+        !call.arg(3, mu)) {
+        return nullptr;
+    }
+    auto initial_state = to_state(initial_values);
+    if (!initial_state.ok()) return raise(initial_state.take_error());
+    auto final_state = to_state(final_values);
+    if (!final_state.ok()) return raise(final_state.take_error());
+    auto result = state_transition_matrix_reynolds(initial_state.value(), final_state.value(), time, mu);
+    if (!result.ok()) return raise(result.take_error());
+    return matrix_to_py(result->data(), 6, 6);
+}
+
+PyObject* propagate_lagrangian_with_stm_batch_body(Call& call) {
+    Array2 states;
+    Array1 times;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, times) || !call.arg(2, mu) || !call.arg(3, workers)) {
+        return nullptr;
+    }
+    auto input = read_state_and_time_arrays(states, times);
+    if (!input.ok()) return raise(input.take_error());
+    std::vector<CartesianState> final_states;
+    std::vector<Matrix6x6> matrices;
+    auto status = without_gil([&]() -> Status {
+        auto result = batch_driver_propagate_lagrangian_with_stm(input->states, input->durations,
+                                                                 workers, mu);
+        if (!result.ok()) return result.take_error();
+        final_states.reserve(result->size());
+        matrices.reserve(result->size());
+        for (const LagrangianStm& item : result.value()) {
+            final_states.push_back(item.final_state);
+            matrices.push_back(item.stm);
+        }
+        return ok_status();
+    });
+    if (!status.ok()) return raise(status.take_error());
+    const auto n = static_cast<Py_ssize_t>(matrices.size());
+    return tuple_of({rows_to_array(std::move(final_states)), new_array(std::move(matrices), {n, 6, 6})});
+}
+
+PyObject* propagate_lagrangian_grid_body(Call& call) {
+    std::vector<double> values;
+    Array1 time_grid;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, values) || !call.arg(1, time_grid) || !call.arg(2, mu) || !call.arg(3, workers)) {
+        return nullptr;
+    }
+    auto state = to_state(values);
+    if (!state.ok()) return raise(state.take_error());
+    const std::vector<double> grid = read_values(time_grid);
+    auto result = without_gil(
+        [&] { return batch_driver_propagate_lagrangian_grid(state.value(), grid, workers, mu); });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
 
 constexpr FnSpec propagate_lagrangian_spec{
     "propagate_lagrangian",
@@ -12,7 +196,7 @@ constexpr FnSpec propagate_lagrangian_spec{
     "--\n"
     "\n"
     "Propagate a Cartesian state with elliptic/hyperbolic Lagrange coefficients.",
-    nullptr};
+    propagate_scalar<two_body_final_state>};
 
 constexpr FnSpec propagate_universal_spec{
     "propagate_universal",
@@ -20,7 +204,7 @@ constexpr FnSpec propagate_universal_spec{
     "--\n"
     "\n"
     "Propagate a Cartesian state with the universal-variable formulation.",
-    nullptr};
+    propagate_scalar<propagate_universal>};
 
 constexpr FnSpec propagate_keplerian_spec{
     "propagate_keplerian",
@@ -28,7 +212,7 @@ constexpr FnSpec propagate_keplerian_spec{
     "--\n"
     "\n"
     "Propagate by advancing the mean anomaly of classical elements.",
-    nullptr};
+    propagate_scalar<propagate_keplerian>};
 
 constexpr FnSpec propagate_lagrangian_with_stm_spec{
     "propagate_lagrangian_with_stm",
@@ -36,7 +220,7 @@ constexpr FnSpec propagate_lagrangian_with_stm_spec{
     "--\n"
     "\n"
     "Propagate and return the row-major Lagrangian state-transition matrix.",
-    nullptr};
+    propagate_lagrangian_with_stm_body};
 
 constexpr FnSpec state_transition_matrix_lagrangian_spec{
     "state_transition_matrix_lagrangian",
@@ -44,7 +228,7 @@ constexpr FnSpec state_transition_matrix_lagrangian_spec{
     "--\n"
     "\n"
     "Return the row-major Lagrangian state-transition matrix.",
-    nullptr};
+    state_transition_matrix_lagrangian_body};
 
 constexpr FnSpec state_transition_matrix_reynolds_spec{
     "state_transition_matrix_reynolds",
@@ -52,7 +236,7 @@ constexpr FnSpec state_transition_matrix_reynolds_spec{
     "--\n"
     "\n"
     "Return the row-major Reynolds state-transition matrix.",
-    nullptr};
+    state_transition_matrix_reynolds_body};
 
 constexpr FnSpec propagate_lagrangian_batch_spec{
     "propagate_lagrangian_batch",
@@ -60,7 +244,7 @@ constexpr FnSpec propagate_lagrangian_batch_spec{
     "--\n"
     "\n"
     "Propagate `N x 6` states for `N` durations, releasing the Python GIL.",
-    nullptr};
+    run_propagation_batch<two_body_final_state>};
 
 constexpr FnSpec propagate_universal_batch_spec{
     "propagate_universal_batch",
@@ -68,7 +252,7 @@ constexpr FnSpec propagate_universal_batch_spec{
     "--\n"
     "\n"
     "Universally propagate `N x 6` states for `N` durations, releasing the GIL.",
-    nullptr};
+    run_propagation_batch<propagate_universal>};
 
 constexpr FnSpec propagate_keplerian_batch_spec{
     "propagate_keplerian_batch",
@@ -76,7 +260,7 @@ constexpr FnSpec propagate_keplerian_batch_spec{
     "--\n"
     "\n"
     "Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.",
-    nullptr};
+    run_propagation_batch<propagate_keplerian>};
 
 constexpr FnSpec propagate_lagrangian_with_stm_batch_spec{
     "propagate_lagrangian_with_stm_batch",
@@ -84,7 +268,7 @@ constexpr FnSpec propagate_lagrangian_with_stm_batch_spec{
     "--\n"
     "\n"
     "Propagate `N` states and analytic STMs, releasing the GIL.",
-    nullptr};
+    propagate_lagrangian_with_stm_batch_body};
 
 constexpr FnSpec propagate_lagrangian_grid_spec{
     "propagate_lagrangian_grid",
@@ -92,7 +276,7 @@ constexpr FnSpec propagate_lagrangian_grid_spec{
     "--\n"
     "\n"
     "Propagate one state over a time grid relative to its first entry.",
-    nullptr};
+    propagate_lagrangian_grid_body};
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <type_traits>
@@ -52,6 +53,10 @@ Result<std::vector<std::array<double, K>>> read_rows(const Array2& a) {
     const auto cols = static_cast<std::uint64_t>(a.shape[1]);
     if (cols != K) return CoreError::dimension_mismatch(K, cols);
     std::vector<std::array<double, K>> rows(a.rows());
+    if (a.strides[1] == sizeof(double) && a.strides[0] == sizeof(double) * K) {
+        if (!rows.empty()) std::memcpy(rows.data(), a.data, rows.size() * sizeof(rows[0]));
+        return rows;
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (std::size_t j = 0; j < K; ++j) rows[i][j] = a.at(i, j);
     }
