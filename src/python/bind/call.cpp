@@ -1,5 +1,6 @@
 #include "call.hpp"
 
+#include <cstring>
 #include <string>
 
 namespace orvex::py {
@@ -8,12 +9,7 @@ namespace {
 
 // Equality of a keyword name with a parameter name, fast for the usual
 // compact ASCII strings the interpreter hands us.
-bool name_equals(PyObject* key, std::string_view name) {
-    if (PyUnicode_IS_COMPACT_ASCII(key)) {
-        return static_cast<std::size_t>(PyUnicode_GET_LENGTH(key)) == name.size() &&
-               std::char_traits<char>::compare(static_cast<const char*>(PyUnicode_DATA(key)),
-                                               name.data(), name.size()) == 0;
-    }
+bool name_equals_slow(PyObject* key, std::string_view name) {
     Py_ssize_t size = 0;
     const char* utf8 = PyUnicode_AsUTF8AndSize(key, &size);
     if (!utf8) {
@@ -21,6 +17,14 @@ bool name_equals(PyObject* key, std::string_view name) {
         return false;
     }
     return std::string_view(utf8, static_cast<std::size_t>(size)) == name;
+}
+
+inline bool name_equals(PyObject* key, std::string_view name) {
+    if (PyUnicode_IS_COMPACT_ASCII(key)) {
+        return static_cast<std::size_t>(PyUnicode_GET_LENGTH(key)) == name.size() &&
+               std::memcmp(PyUnicode_DATA(key), name.data(), name.size()) == 0;
+    }
+    return name_equals_slow(key, name);
 }
 
 std::string quoted(std::string_view s) {
@@ -57,26 +61,43 @@ bool Call::too_many_positional(Py_ssize_t nargs) const {
     return false;
 }
 
-bool Call::place_keyword(PyObject* key, PyObject* value) {
+std::size_t Call::find_param(PyObject* key) const {
     for (std::size_t i = 0; i < sig_.count; ++i) {
-        if (!name_equals(key, sig_.params[i].name)) continue;
-        if (slots_[i]) {
-            PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%U'",
-                         display_name().c_str(), key);
-            return false;
-        }
-        slots_[i] = value;
-        return true;
+        if (name_equals(key, sig_.params[i].name)) return i;
     }
+    return sig_.count;
+}
+
+bool Call::unexpected_keyword(PyObject* key) const {
     PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%U'",
                  display_name().c_str(), key);
     return false;
 }
 
+bool Call::duplicate_keyword(PyObject* key) const {
+    PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%U'", display_name().c_str(),
+                 key);
+    return false;
+}
+
+bool Call::place_keyword(PyObject* key, PyObject* value) {
+    const std::size_t i = find_param(key);
+    if (i == sig_.count) return unexpected_keyword(key);
+    if (slots_[i]) return duplicate_keyword(key);
+    slots_[i] = value;
+    return true;
+}
+
 bool Call::check_required() const {
+    for (std::size_t i = 0; i < sig_.required; ++i) {
+        if (!slots_[i]) return report_missing();
+    }
+    return true;
+}
+
+bool Call::report_missing() const {
     std::size_t missing = 0;
     for (std::size_t i = 0; i < sig_.required; ++i) missing += slots_[i] ? 0 : 1;
-    if (missing == 0) return true;
     // 'a'; 'a' and 'b'; 'a', 'b', and 'c'
     std::string names;
     std::size_t seen = 0;
@@ -97,11 +118,12 @@ bool Call::check_required() const {
     return false;
 }
 
-bool Call::bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+bool Call::bind_general(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     nargs = PyVectorcall_NARGS(nargs);
-    if (static_cast<std::size_t>(nargs) > sig_.count) return too_many_positional(nargs);
-    for (Py_ssize_t i = 0; i < nargs; ++i) slots_[i] = args[i];
-    for (std::size_t i = static_cast<std::size_t>(nargs); i < sig_.count; ++i) slots_[i] = nullptr;
+    const auto given = static_cast<std::size_t>(nargs);
+    if (given > sig_.count) return too_many_positional(nargs);
+    for (std::size_t i = 0; i < given; ++i) slots_[i] = args[i];
+    for (std::size_t i = given; i < sig_.count; ++i) slots_[i] = nullptr;
     if (kwnames) {
         const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
         for (Py_ssize_t k = 0; k < nkw; ++k) {

@@ -19,7 +19,16 @@ public:
     Call(const Signature& sig, const char* owner, PyObject* self) noexcept
         : sig_(sig), owner_(owner), self_(self) {}
 
-    bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+    // Vector form; positional-only calls take the inline fast path.
+    bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+        const auto given = static_cast<std::size_t>(PyVectorcall_NARGS(nargs));
+        if (kwnames || given < sig_.required || given > sig_.count) {
+            return bind_general(args, nargs, kwnames);
+        }
+        for (std::size_t i = 0; i < given; ++i) slots_[i] = args[i];
+        for (std::size_t i = given; i < sig_.count; ++i) slots_[i] = nullptr;
+        return true;
+    }
     bool bind(PyObject* args, PyObject* kwargs);
 
     const Signature& signature() const noexcept { return sig_; }
@@ -42,9 +51,14 @@ public:
     std::string display_name() const;
 
 private:
-    bool too_many_positional(Py_ssize_t nargs) const;
+    [[gnu::cold, gnu::noinline]] bool too_many_positional(Py_ssize_t nargs) const;
     bool place_keyword(PyObject* key, PyObject* value);
+    std::size_t find_param(PyObject* key) const;  // sig_.count when there is none
+    [[gnu::cold, gnu::noinline]] bool unexpected_keyword(PyObject* key) const;
+    [[gnu::cold, gnu::noinline]] bool duplicate_keyword(PyObject* key) const;
+    bool bind_general(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
     bool check_required() const;
+    [[gnu::cold, gnu::noinline]] bool report_missing() const;
 
     const Signature& sig_;
     const char* owner_;

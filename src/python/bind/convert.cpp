@@ -45,11 +45,7 @@ void add_note_to_current(const char* note) {
     PyErr_Restore(type, value, tb);
 }
 
-bool convert(PyObject* o, double& out) {
-    if (PyFloat_CheckExact(o)) {
-        out = PyFloat_AS_DOUBLE(o);
-        return true;
-    }
+bool convert_float_protocol(PyObject* o, double& out) {
     const double v = PyFloat_AsDouble(o);
     if (v == -1.0 && PyErr_Occurred()) return false;
     out = v;

@@ -15,7 +15,14 @@
 namespace orvex::py {
 
 // Exact floats directly, anything else through the float protocol.
-bool convert(PyObject* o, double& out);
+bool convert_float_protocol(PyObject* o, double& out);
+inline bool convert(PyObject* o, double& out) {
+    if (PyFloat_CheckExact(o)) {
+        out = PyFloat_AS_DOUBLE(o);
+        return true;
+    }
+    return convert_float_protocol(o, out);
+}
 // int (or subclass) through the unsigned 64-bit conversion, anything else
 // through __index__ first; negative or too large raises OverflowError.
 bool convert(PyObject* o, std::uint64_t& out);

@@ -1,0 +1,96 @@
+"""Analytic propagation throughput.
+
+Prints, for 10^6 random elliptic states (LEO to GEO, durations up to three
+periods, forwards and backwards):
+  - propagate_lagrangian_batch at workers=1, in nanoseconds per propagation
+    (one core),
+  - its parallel efficiency at workers 2, 4 and os.cpu_count(): the
+    single-worker time divided by (workers x the time with that many workers),
+    1.0 being perfect scaling,
+and the cost of one scalar propagate_lagrangian call as a ratio to one
+math.atan2 call (the cheapest useful call a Python program makes: the ratio
+shows how much of a scalar call is the propagation itself).
+"""
+
+import math
+import os
+import time
+
+# NumPy's BLAS threads would compete with our worker pool; nothing here
+# needs them.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
+
+import _orvex_native as ox  # noqa: E402
+
+N = 1_000_000
+MU = ox.MU_EARTH
+
+
+def best_of(fn, repeat):
+    best = math.inf
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - t0)
+    return best
+
+
+def per_call(fn, target=0.2):
+    """Seconds per call of a fast function: best of three loops of about `target` seconds."""
+    n = 1
+    while best_of(lambda: [fn() for _ in range(n)], 1) < target:
+        n *= 2
+    return best_of(lambda: [fn() for _ in range(n)], 3) / n
+
+
+def random_elliptic_states(rng, n):
+    """States on ellipses with a in [6.8e6, 4.2e7] m, e in [0, 0.7), any
+    orientation, and durations in [-3, 3] periods."""
+    a = rng.uniform(6.8e6, 4.2e7, n)
+    e = rng.uniform(0.0, 0.7, n)
+    nu = rng.uniform(-math.pi, math.pi, n)
+    inc, raan, argp = rng.uniform(0.0, math.pi, n), rng.uniform(0.0, 2 * math.pi, n), rng.uniform(0.0, 2 * math.pi, n)
+    p = a * (1.0 - e * e)
+    r = p / (1.0 + e * np.cos(nu))
+    q = np.sqrt(MU / p)
+    per_r = np.stack([r * np.cos(nu), r * np.sin(nu)])
+    per_v = np.stack([-q * np.sin(nu), q * (e + np.cos(nu))])
+    co, so, cw, sw, ci, si = np.cos(raan), np.sin(raan), np.cos(argp), np.sin(argp), np.cos(inc), np.sin(inc)
+    rot = np.array([
+        [co * cw - so * sw * ci, -co * sw - so * cw * ci],
+        [so * cw + co * sw * ci, -so * sw + co * cw * ci],
+        [sw * si, cw * si],
+    ])
+    pos = np.einsum("ikn,kn->ni", rot, per_r)
+    vel = np.einsum("ikn,kn->ni", rot, per_v)
+    states = np.ascontiguousarray(np.concatenate([pos, vel], axis=1))
+    period = 2.0 * math.pi * np.sqrt(a**3 / MU)
+    return states, rng.uniform(-3.0, 3.0, n) * period
+
+
+def main():
+    rng = np.random.default_rng(2024)
+    states, times = random_elliptic_states(rng, N)
+    ox.propagate_lagrangian_batch(states[:1000], times[:1000], MU, 1)  # warm up
+
+    cpus = os.cpu_count() or 1
+    single = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, 1), 3)
+    print(f"propagate_lagrangian_batch, {N} elliptic states")
+    print(f"  workers=1: {single / N * 1e9:8.1f} ns per propagation per core")
+    for workers in sorted({2, 4, cpus}):
+        ox.propagate_lagrangian_batch(states[:1000], times[:1000], MU, workers)  # build the pool
+        t = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, workers), 3)
+        print(f"  workers={workers}: {t / N * 1e9:8.1f} ns per propagation, "
+              f"parallel efficiency {single / (workers * t):.2f}")
+
+    state, dt = list(states[0]), float(times[0])
+    scalar = per_call(lambda: ox.propagate_lagrangian(state, dt, MU))
+    atan2 = per_call(lambda: math.atan2(0.3, 0.7))
+    print(f"propagate_lagrangian scalar call: {scalar * 1e9:.0f} ns, "
+          f"{scalar / atan2:.1f}x math.atan2 ({atan2 * 1e9:.0f} ns)")
+
+
+if __name__ == "__main__":
+    main()

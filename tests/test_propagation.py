@@ -1,0 +1,530 @@
+"""Analytic two-body propagation and state-transition matrices.
+
+The three propagators (Lagrange coefficients, classical elements, universal
+variable) are checked against each other over thousands of random conics in
+nondimensional and SI units, against an independent numerical integration
+(scipy's DOP853), and against identities: whole periods, time reversal,
+dt = 0. The state-transition matrices are checked against central finite
+differences, against each other and by det = 1. Then every refusal with its
+exact text and precedence, and the batch and grid rules."""
+
+import math
+import zlib
+
+import numpy as np
+import pytest
+from scipy.integrate import solve_ivp
+
+import _orvex_native as ox
+
+MU_EARTH = ox.MU_EARTH
+MU_SUN = ox.MU_SUN
+# (name, mu, length scale): nondimensional, LEO, GEO, heliocentric.
+REGIMES = [
+    ("unit", 1.0, 1.0),
+    ("leo", MU_EARTH, 7.0e6),
+    ("geo", MU_EARTH, 4.2164e7),
+    ("sun", MU_SUN, 1.5e11),
+]
+PROPAGATORS = [ox.propagate_lagrangian, ox.propagate_universal, ox.propagate_keplerian]
+BATCHES = [ox.propagate_lagrangian_batch, ox.propagate_universal_batch, ox.propagate_keplerian_batch]
+PINNED_STATE = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]  # hyperbolic, mu = 1
+PARABOLIC_STATE = [2.0, 0.0, 0.0, 0.0, 1.0, 0.0]  # energy exactly zero, mu = 1
+ISSUE_STATE = [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0]  # SI, Earth
+HYPERBOLIC_FAILURE = "propagate_lagrangian_hyperbolic did not converge after 100 iterations"
+PARABOLIC_STM = "invalid state: the Lagrangian STM is undefined at the exact parabolic limit"
+SINGULAR_REYNOLDS = "singular geometry in state_transition_matrix_reynolds"
+
+
+# ---------------------------------------------------------------- helpers
+
+
+def rotation(i, raan, argp):
+    """R3(raan) R1(i) R3(argp), one matrix per case."""
+    co, so, cw, sw, ci, si = (np.cos(raan), np.sin(raan), np.cos(argp), np.sin(argp), np.cos(i), np.sin(i))
+    return np.stack(
+        [
+            np.stack([co * cw - so * sw * ci, -co * sw - so * cw * ci, so * si], -1),
+            np.stack([so * cw + co * sw * ci, -so * sw + co * cw * ci, -co * si], -1),
+            np.stack([sw * si, cw * si, ci], -1),
+        ],
+        -2,
+    )
+
+
+def random_states(rng, n, mu, scale, hyperbolic):
+    """Random Cartesian states built from elements (independently of the
+    module), with the characteristic time sqrt(|a|^3/mu) of each orbit.
+
+    Elliptic e in [0.01, 0.9); hyperbolic e in [1.05, 4) with the true anomaly
+    inside 90% of the asymptote angle."""
+    if hyperbolic:
+        e = rng.uniform(1.05, 4.0, n)
+        a = -scale * rng.uniform(0.5, 2.0, n)
+        nu = 0.9 * np.arccos(-1.0 / e) * rng.uniform(-1.0, 1.0, n)
+    else:
+        e = rng.uniform(0.01, 0.9, n)
+        a = scale * rng.uniform(0.5, 2.0, n)
+        nu = rng.uniform(-math.pi, math.pi, n)
+    rot = rotation(rng.uniform(0.05, 3.09, n), rng.uniform(0, 2 * math.pi, n), rng.uniform(0, 2 * math.pi, n))
+    p = a * (1.0 - e * e)
+    r = p / (1.0 + e * np.cos(nu))
+    zero = np.zeros(n)
+    pos = np.stack([r * np.cos(nu), r * np.sin(nu), zero], -1)
+    vel = np.stack([-np.sqrt(mu / p) * np.sin(nu), np.sqrt(mu / p) * (e + np.cos(nu)), zero], -1)
+    states = np.concatenate([np.einsum("nij,nj->ni", rot, pos), np.einsum("nij,nj->ni", rot, vel)], axis=1)
+    return states, np.sqrt(np.abs(a) ** 3 / mu)
+
+
+def relative_difference(a, b):
+    """Per case: the larger of the relative position and velocity differences."""
+    a, b = np.atleast_2d(a), np.atleast_2d(b)
+    dr = np.linalg.norm(a[:, :3] - b[:, :3], axis=1) / np.linalg.norm(a[:, :3], axis=1)
+    dv = np.linalg.norm(a[:, 3:] - b[:, 3:], axis=1) / np.linalg.norm(a[:, 3:], axis=1)
+    return np.maximum(dr, dv)
+
+
+def lagrangian_converges(state, dt, mu):
+    try:
+        ox.propagate_lagrangian(list(state), dt, mu)
+    except ox.ConvergenceError as error:
+        assert str(error) == HYPERBOLIC_FAILURE
+        return False
+    return True
+
+
+def period(state, mu):
+    r = np.linalg.norm(state[:3])
+    energy = 0.5 * np.dot(state[3:], state[3:]) - mu / r
+    a = -mu / (2.0 * energy)
+    return 2.0 * math.pi * math.sqrt(a**3 / mu)
+
+
+def integrate(state, dt, mu, scale):
+    """The final state by DOP853 at rtol 1e-13, integrated in scaled units."""
+    tscale = math.sqrt(scale**3 / mu)
+    vscale = scale / tscale
+    y0 = np.concatenate([np.asarray(state[:3]) / scale, np.asarray(state[3:]) / vscale])
+
+    def rhs(_, y):
+        r3 = np.dot(y[:3], y[:3]) ** 1.5
+        return np.concatenate([y[3:], -y[:3] / r3])
+
+    sol = solve_ivp(rhs, (0.0, dt / tscale), y0, method="DOP853", rtol=1e-13, atol=1e-15)
+    assert sol.success
+    y = sol.y[:, -1]
+    return np.concatenate([y[:3] * scale, y[3:] * vscale])
+
+
+def scaled(matrix, scale, mu):
+    """S^-1 M S with S = diag(L, L, L, V, V, V): a unit-free STM."""
+    v = math.sqrt(mu / scale)
+    s = np.array([scale] * 3 + [v] * 3)
+    return np.asarray(matrix) * s[None, :] / s[:, None]
+
+
+def finite_difference_stm(state, dt, mu, scale):
+    """Central differences of the Lagrangian final state, steps 1e-6 of the scale."""
+    v = math.sqrt(mu / scale)
+    jac = np.empty((6, 6))
+    for j in range(6):
+        h = 1e-6 * (scale if j < 3 else v)
+        plus, minus = list(state), list(state)
+        plus[j] += h
+        minus[j] -= h
+        jac[:, j] = (np.array(ox.propagate_lagrangian(plus, dt, mu)) - np.array(ox.propagate_lagrangian(minus, dt, mu))) / (2 * h)
+    return jac
+
+
+# ---------------------------------------------------- agreement of the propagators
+
+
+@pytest.mark.parametrize("name,mu,scale", REGIMES)
+@pytest.mark.parametrize("hyperbolic", [False, True], ids=["elliptic", "hyperbolic"])
+def test_three_propagators_agree(name, mu, scale, hyperbolic):
+    """Forwards and backwards over several periods (elliptic) or ten
+    characteristic times (hyperbolic). The Lagrangian hyperbolic iteration may
+    fail by design (its start at +-1); those cases are left out, and they must
+    stay rare."""
+    rng = np.random.default_rng(zlib.crc32(f"{name}-{hyperbolic}".encode()))
+    n = 1500
+    states, tscale = random_states(rng, n, mu, scale, hyperbolic)
+    span = 10.0 if hyperbolic else 3.0 * 2.0 * math.pi
+    dt = rng.uniform(-1.0, 1.0, n) * tscale * span
+    if hyperbolic:
+        keep = np.array([lagrangian_converges(s, t, mu) for s, t in zip(states, dt)])
+        assert keep.sum() > 0.97 * n
+        states, dt = states[keep], dt[keep]
+    assert (dt < 0).any() and (dt > 0).any()
+    lag, uni, kep = (f(states, dt, mu) for f in BATCHES)
+    assert relative_difference(lag, uni).max() < 1e-10
+    assert relative_difference(lag, kep).max() < 1e-10
+    assert relative_difference(uni, kep).max() < 1e-10
+
+
+@pytest.mark.parametrize("dt", [1000.0, -1000.0, 3600.0 * 24.0, -7.0 * 3600.0 * 24.0])
+def test_universal_si_bracket(dt):
+    """In SI units the universal variable is thousands of sqrt(m); the solve
+    must still land on the root (a fixed +-2 pi bracket around the start value
+    would return a state kilometres off)."""
+    lag = ox.propagate_lagrangian(ISSUE_STATE, dt, MU_EARTH)
+    uni = ox.propagate_universal(ISSUE_STATE, dt, MU_EARTH)
+    kep = ox.propagate_keplerian(ISSUE_STATE, dt, MU_EARTH)
+    assert relative_difference(lag, uni)[0] < 1e-12
+    assert relative_difference(kep, uni)[0] < 1e-12
+    assert relative_difference(integrate(ISSUE_STATE, dt, MU_EARTH, 7.0e6), uni)[0] < 1e-9
+
+
+@pytest.mark.parametrize("dt", [1e4, -1e4, 1e6, -1e6])
+def test_universal_long_hyperbolic_flight(dt):
+    """Far along a hyperbola the residual grows exponentially; the universal
+    solve still converges and agrees with the element propagator."""
+    uni = ox.propagate_universal(PINNED_STATE, dt, 1.0)
+    kep = ox.propagate_keplerian(PINNED_STATE, dt, 1.0)
+    assert relative_difference(uni, kep)[0] < 1e-9
+
+
+def test_universal_refuses_a_radius_beyond_the_double_range():
+    with pytest.raises(OverflowError, match=r"^floating-point overflow in propagate_universal$"):
+        ox.propagate_universal(PINNED_STATE, 1e300, 1.0)
+
+
+@pytest.mark.parametrize("name,mu,scale", REGIMES)
+def test_whole_periods_return_the_initial_state(name, mu, scale):
+    rng = np.random.default_rng(11)
+    states, _ = random_states(rng, 40, mu, scale, hyperbolic=False)
+    for state in states:
+        for k in (1, -2, 5):
+            dt = k * period(state, mu)
+            for f in PROPAGATORS:
+                assert relative_difference(f(list(state), dt, mu), state)[0] < 1e-10
+
+
+def test_whole_revolutions_drop_out_of_the_lagrangian_solve():
+    rng = np.random.default_rng(12)
+    states, _ = random_states(rng, 50, 1.0, 1.0, hyperbolic=False)
+    for state in states:
+        remainder = rng.uniform(-1.0, 1.0) * period(state, 1.0)
+        many = ox.propagate_lagrangian(list(state), 4 * period(state, 1.0) + remainder, 1.0)
+        assert relative_difference(many, ox.propagate_lagrangian(list(state), remainder, 1.0))[0] < 1e-11
+
+
+@pytest.mark.parametrize("dt", [0.0, -0.0])
+@pytest.mark.parametrize("f", PROPAGATORS + [ox.propagate_lagrangian_with_stm], ids=lambda f: getattr(f, "__name__", ""))
+def test_zero_duration_returns_the_state_bit_for_bit(f, dt):
+    state = [7.0e6, -1.5e-300, 5e-324, -0.0, 7500.0, 1000.0]
+    result = f(state, dt, MU_EARTH)
+    final = result[0] if isinstance(result, tuple) else result
+    assert [v.hex() for v in final] == [v.hex() for v in state]
+    if isinstance(result, tuple):
+        assert result[1] == np.eye(6).tolist()
+
+
+def test_backwards_universal_is_reversed_forwards():
+    rng = np.random.default_rng(13)
+    for hyperbolic in (False, True):
+        states, tscale = random_states(rng, 30, MU_EARTH, 7.0e6, hyperbolic)
+        for state, t in zip(states, tscale):
+            dt = 2.0 * t
+            back = ox.propagate_universal(list(state), -dt, MU_EARTH)
+            reversed_state = list(state[:3]) + [-v for v in state[3:]]
+            fwd = ox.propagate_universal(reversed_state, dt, MU_EARTH)
+            assert back == fwd[:3] + [-v for v in fwd[3:]]
+
+
+def test_pinned_hyperbolic_lagrangian_failure():
+    """The Lagrangian hyperbolic iteration starts at +-1; on this state a
+    duration of 200 sends the first step beyond 50 and halving never recovers,
+    while 150 converges. The other two propagators cover both."""
+    with pytest.raises(ox.ConvergenceError, match=f"^{HYPERBOLIC_FAILURE}$"):
+        ox.propagate_lagrangian(PINNED_STATE, 200.0, 1.0)
+    for dt in (150.0, 200.0):
+        uni = ox.propagate_universal(PINNED_STATE, dt, 1.0)
+        assert relative_difference(ox.propagate_keplerian(PINNED_STATE, dt, 1.0), uni)[0] < 1e-12
+    lag = ox.propagate_lagrangian(PINNED_STATE, 150.0, 1.0)
+    assert relative_difference(lag, ox.propagate_universal(PINNED_STATE, 150.0, 1.0))[0] < 1e-12
+
+
+def test_exact_parabola_goes_through_the_universal_variable():
+    lag = ox.propagate_lagrangian(PARABOLIC_STATE, 3.0, 1.0)
+    assert lag == ox.propagate_universal(PARABOLIC_STATE, 3.0, 1.0)
+    assert relative_difference(integrate(PARABOLIC_STATE, 3.0, 1.0, 1.0), lag)[0] < 1e-9
+
+
+# ---------------------------------------------------- against numerical integration
+
+
+def integration_cases():
+    rng = np.random.default_rng(21)
+    cases = []
+    for name, mu, scale in [("unit", 1.0, 1.0), ("leo", MU_EARTH, 7.0e6), ("sun", MU_SUN, 1.5e11)]:
+        for hyperbolic in (False, True):
+            states, tscale = random_states(rng, 5, mu, scale, hyperbolic)
+            for state, t in zip(states, tscale):
+                dt = rng.uniform(-1.0, 1.0) * t * (3.0 if hyperbolic else 2.0 * math.pi)
+                cases.append(pytest.param(state, dt, mu, scale, id=f"{name}-{'hyp' if hyperbolic else 'ell'}-{len(cases)}"))
+    return cases
+
+
+@pytest.mark.parametrize("state,dt,mu,scale", integration_cases())
+def test_against_dop853(state, dt, mu, scale):
+    reference = integrate(state, dt, mu, scale)
+    uni = ox.propagate_universal(list(state), dt, mu)
+    assert relative_difference(reference, uni)[0] < 1e-9
+    if lagrangian_converges(state, dt, mu):
+        assert relative_difference(reference, ox.propagate_lagrangian(list(state), dt, mu))[0] < 1e-9
+
+
+@pytest.mark.parametrize("excess", [1e-9, -1e-9])
+def test_near_parabolic_universal_against_dop853(excess):
+    """Just above and below the escape speed, where the element-based forms
+    lose digits and the universal variable does not."""
+    speed = 1.0 + excess  # the escape speed at r = 2 is 1
+    state = [2.0, 0.0, 0.0, 0.0, math.sqrt(0.91) * speed, 0.3 * speed]
+    assert relative_difference(integrate(state, 4.0, 1.0, 1.0), ox.propagate_universal(state, 4.0, 1.0))[0] < 1e-9
+
+
+# ---------------------------------------------------- state-transition matrices
+
+
+def stm_cases():
+    rng = np.random.default_rng(31)
+    cases = []
+    for name, mu, scale in [("unit", 1.0, 1.0), ("leo", MU_EARTH, 7.0e6)]:
+        for hyperbolic in (False, True):
+            states, tscale = random_states(rng, 8, mu, scale, hyperbolic)
+            for k, (state, t) in enumerate(zip(states, tscale)):
+                sign = 1.0 if k % 2 == 0 else -1.0
+                dt = sign * rng.uniform(0.1, 1.0) * t * (2.0 if hyperbolic else 2.0 * math.pi)
+                if lagrangian_converges(state, dt, mu):
+                    cases.append(pytest.param(list(state), dt, mu, scale, id=f"{name}-{'hyp' if hyperbolic else 'ell'}-{k}"))
+    return cases
+
+
+@pytest.mark.parametrize("state,dt,mu,scale", stm_cases())
+def test_lagrangian_stm(state, dt, mu, scale):
+    final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    assert final == ox.propagate_lagrangian(state, dt, mu)
+    assert ox.state_transition_matrix_lagrangian(state, dt, mu) == stm
+    phi = scaled(stm, scale, mu)
+    # Central differences.
+    fd = scaled(finite_difference_stm(state, dt, mu, scale), scale, mu)
+    assert np.abs(phi - fd).max() <= 1e-6 * max(1.0, np.abs(phi).max())
+    # The Reynolds matrix from the same two end states.
+    reynolds = scaled(ox.state_transition_matrix_reynolds(state, final, dt, mu), scale, mu)
+    assert np.abs(phi - reynolds).max() <= 1e-10 * max(1.0, np.abs(phi).max())
+    # A flow of a Hamiltonian system preserves volume.
+    assert abs(np.linalg.det(phi) - 1.0) < 1e-10
+    assert abs(np.linalg.det(reynolds) - 1.0) < 1e-10
+
+
+def test_stm_at_zero_duration_is_the_identity():
+    for state, mu in [(PARABOLIC_STATE, 1.0), (PINNED_STATE, 1.0), (ISSUE_STATE, MU_EARTH)]:
+        for dt in (0.0, -0.0):
+            assert ox.state_transition_matrix_lagrangian(state, dt, mu) == np.eye(6).tolist()
+    # (The Reynolds basis degenerates on an exact parabola, so not that one.)
+    for state, mu in [(PINNED_STATE, 1.0), (ISSUE_STATE, MU_EARTH)]:
+        reynolds = scaled(ox.state_transition_matrix_reynolds(state, state, 0.0, mu), abs(state[0]), mu)
+        assert np.abs(reynolds - np.eye(6)).max() < 1e-12
+
+
+def test_lagrangian_stm_refuses_the_exact_parabola():
+    for f in (ox.propagate_lagrangian_with_stm, ox.state_transition_matrix_lagrangian):
+        with pytest.raises(ValueError, match=f"^{PARABOLIC_STM}$"):
+            f(PARABOLIC_STATE, 1.0, 1.0)
+    states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.0], PARABOLIC_STATE])
+    with pytest.raises(ValueError, match=f"^{PARABOLIC_STM}$"):
+        ox.propagate_lagrangian_with_stm_batch(states, np.array([1.0, 1.0]), 1.0)
+
+
+@pytest.mark.parametrize(
+    "state",
+    [
+        [1.0, 0.0, 0.0, 1.0, 0.0, 0.0],  # radial motion: a zero column
+        [1e-17, 0.0, 0.0, 0.0, 1e-17, 0.0],  # every pivot candidate below one epsilon
+    ],
+    ids=["radial", "tiny"],
+)
+def test_reynolds_singular_fundamental_matrix(state):
+    with pytest.raises(ox.SingularGeometryError, match=f"^{SINGULAR_REYNOLDS}$"):
+        ox.state_transition_matrix_reynolds(state, state, 0.0, 1.0)
+
+
+# ---------------------------------------------------- refusals and their order
+
+
+@pytest.mark.parametrize("f", PROPAGATORS + [ox.propagate_lagrangian_with_stm, ox.state_transition_matrix_lagrangian], ids=lambda f: f.__name__)
+@pytest.mark.parametrize(
+    "state,dt,mu,error,text",
+    [
+        ([math.nan, 0, 0, 0, 1, 0], 1.0, 1.0, ValueError, "state must be finite"),
+        ([math.nan, 0, 0, 0, 1, 0], 1.0, 0.0, ValueError, "state must be finite"),
+        ([1, 0, 0, 0, math.inf, 0], math.nan, 1.0, ValueError, "state must be finite"),
+        ([1, 0, 0, 0, 1, 0], math.inf, math.nan, ValueError, "time must be finite"),
+        ([1, 0, 0, 0, 1, 0], 1.0, math.inf, ValueError, "mu must be finite"),
+        ([1, 0, 0, 0, 1, 0], 1.0, 0.0, ValueError, "invalid mu: must be greater than zero"),
+        ([1, 0, 0, 0, 1, 0], 0.0, -1.0, ValueError, "invalid mu: must be greater than zero"),
+        ([0, 0, 0, 0, 1, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in two_body_propagation"),
+        ([1e-170, 0, 0, 0, 1, 0], 0.0, 1.0, ox.SingularGeometryError, "singular geometry in two_body_propagation"),
+    ],
+)
+def test_common_validation(f, state, dt, mu, error, text):
+    with pytest.raises(error) as info:
+        f(state, dt, mu)
+    assert type(info.value) is error
+    assert str(info.value) == text
+
+
+@pytest.mark.parametrize("state", [[1.0, 0.0, 0.0, 0.0, 1.2, 0.0], [1.0, 0.0, 0.0, 0.0, 0.0, 1.0]], ids=["equatorial", "circular"])
+def test_keplerian_refuses_what_has_no_elements(state):
+    with pytest.raises(ox.SingularGeometryError, match=r"^singular geometry in cartesian_to_classical$"):
+        ox.propagate_keplerian(state, 1.0, 1.0)
+    assert relative_difference(ox.propagate_lagrangian(state, 1.0, 1.0), ox.propagate_universal(state, 1.0, 1.0))[0] < 1e-13
+
+
+def test_state_length_comes_after_every_conversion():
+    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+        ox.propagate_lagrangian([1, 0, 0, 0, 1], 1.0, 1.0)
+    with pytest.raises(TypeError) as info:
+        ox.propagate_lagrangian([1, 0, 0, 0, 1], 1.0, "x")
+    assert info.value.__notes__ == ["while processing 'mu'"]
+    with pytest.raises(TypeError) as info:
+        ox.propagate_universal("abcdef", 1.0, 1.0)
+    assert info.value.__notes__ == ["while processing 'state'"]
+
+
+def test_reynolds_checks_the_initial_state_first():
+    good = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 7$"):
+        ox.state_transition_matrix_reynolds(good, good + [0.0], 1.0, 1.0)
+    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+        ox.state_transition_matrix_reynolds(good[:5], good + [0.0], 1.0, 1.0)
+    with pytest.raises(ValueError, match=r"^state must be finite$"):
+        ox.state_transition_matrix_reynolds(good, [math.nan] * 6, 1.0, 1.0)
+    with pytest.raises(ox.SingularGeometryError, match=r"^singular geometry in two_body_propagation$"):
+        ox.state_transition_matrix_reynolds(good, [0, 0, 0, 1, 0, 0], 1.0, 1.0)
+    with pytest.raises(ValueError, match=r"^time must be finite$"):
+        ox.state_transition_matrix_reynolds(good, [0, 0, 0, 1, 0, 0], math.nan, 1.0)
+
+
+def test_keyword_arguments():
+    assert ox.propagate_lagrangian(state=ISSUE_STATE, time=10.0, mu=MU_EARTH) == ox.propagate_lagrangian(ISSUE_STATE, 10.0, MU_EARTH)
+    assert ox.state_transition_matrix_reynolds(
+        initial_state=ISSUE_STATE, final_state=ISSUE_STATE, time=0.0, mu=MU_EARTH
+    ) == ox.state_transition_matrix_reynolds(ISSUE_STATE, ISSUE_STATE, 0.0, MU_EARTH)
+    grid = ox.propagate_lagrangian_grid(state=ISSUE_STATE, time_grid=np.array([0.0, 1.0]), mu=MU_EARTH, workers=1)
+    assert grid.shape == (2, 6)
+
+
+# ---------------------------------------------------- batch and grid forms
+
+BATCH_FORMS = BATCHES + [ox.propagate_lagrangian_with_stm_batch]
+
+
+def bits(values):
+    return np.asarray(values, dtype=np.float64).view(np.int64)
+
+
+def mixed_cases(n=64):
+    rng = np.random.default_rng(41)
+    ell, tell = random_states(rng, n // 2, MU_EARTH, 7.0e6, False)
+    hyp, thyp = random_states(rng, n // 2, MU_EARTH, 7.0e6, True)
+    states = np.concatenate([ell, hyp])
+    dt = np.concatenate([tell, thyp]) * rng.uniform(-1.0, 1.0, n)
+    keep = [lagrangian_converges(s, t, MU_EARTH) for s, t in zip(states, dt)]
+    return states[keep], dt[keep]
+
+
+@pytest.mark.parametrize("workers", [0, 1, 3])
+def test_batch_equals_scalar_bit_for_bit(workers):
+    states, dt = mixed_cases()
+    for batch, scalar in zip(BATCHES, PROPAGATORS):
+        out = batch(states, dt, MU_EARTH, workers)
+        assert out.shape == (len(states), 6) and out.dtype == np.float64
+        assert np.array_equal(bits(out), bits([scalar(list(s), t, MU_EARTH) for s, t in zip(states, dt)]))
+    finals, stms = ox.propagate_lagrangian_with_stm_batch(states, dt, MU_EARTH, workers)
+    assert stms.shape == (len(states), 6, 6) and stms.strides == (288, 48, 8)
+    for s, t, final, stm in zip(states, dt, finals, stms):
+        f, m = ox.propagate_lagrangian_with_stm(list(s), t, MU_EARTH)
+        assert np.array_equal(bits(final), bits(f)) and np.array_equal(bits(stm), bits(m))
+
+
+@pytest.mark.parametrize("workers", [0, 1, 3])
+def test_grid_equals_scalar_bit_for_bit(workers):
+    grid = np.array([10.0, 0.0, 20.0, -3000.0, 5400.0])
+    out = ox.propagate_lagrangian_grid(ISSUE_STATE, grid, MU_EARTH, workers)
+    assert out.shape == (5, 6)
+    assert out[0].tolist() == ISSUE_STATE
+    assert np.array_equal(bits(out), bits([ox.propagate_lagrangian(ISSUE_STATE, t - 10.0, MU_EARTH) for t in grid]))
+
+
+def test_batch_accepts_any_strides():
+    states, dt = mixed_cases(16)
+    wide = np.zeros((len(states), 12))
+    wide[:, ::2] = states
+    longer = np.zeros(2 * len(dt))
+    longer[::2] = dt
+    assert np.array_equal(
+        ox.propagate_lagrangian_batch(wide[:, ::2], longer[::2], MU_EARTH),
+        ox.propagate_lagrangian_batch(states, dt, MU_EARTH),
+    )
+    assert np.array_equal(
+        ox.propagate_lagrangian_batch(states[::-1], dt[::-1], MU_EARTH),
+        ox.propagate_lagrangian_batch(states, dt, MU_EARTH)[::-1],
+    )
+
+
+@pytest.mark.parametrize("batch", BATCH_FORMS, ids=lambda f: f.__name__)
+def test_batch_shape_and_count_checks(batch):
+    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 4$"):
+        batch(np.zeros((3, 6)), np.zeros(4), 1.0, 2000)
+    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+        batch(np.zeros((3, 5)), np.zeros(4), 1.0)
+    for times in (np.zeros((3, 1)), np.zeros(3, dtype=np.int64)):
+        with pytest.raises(TypeError) as info:
+            batch(np.ones((3, 6)), times, 1.0)
+        assert info.value.__notes__ == ["while processing 'times'"]
+
+
+@pytest.mark.parametrize("batch", BATCH_FORMS, ids=lambda f: f.__name__)
+def test_batch_of_zero_cases(batch):
+    out = batch(np.zeros((0, 6)), np.zeros(0), 1.0)
+    if batch is ox.propagate_lagrangian_with_stm_batch:
+        assert isinstance(out, tuple) and len(out) == 2
+        assert out[0].shape == (0, 6) and out[1].shape == (0, 6, 6)
+    else:
+        assert out.shape == (0, 6)
+    with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
+        batch(np.zeros((0, 6)), np.zeros(0), 1.0, 2000)
+
+
+def test_empty_grid_answers_before_the_workers_limit():
+    assert ox.propagate_lagrangian_grid(ISSUE_STATE, np.zeros(0), MU_EARTH, 2000).shape == (0, 6)
+    with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
+        ox.propagate_lagrangian_grid(ISSUE_STATE, np.zeros(1), MU_EARTH, 2000)
+    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+        ox.propagate_lagrangian_grid(ISSUE_STATE[:5], np.zeros(0), MU_EARTH, 2000)
+    with pytest.raises(ValueError, match=r"^state must be finite$"):
+        ox.propagate_lagrangian_grid([math.nan] * 6, np.zeros(1), MU_EARTH)
+
+
+@pytest.mark.parametrize("workers", [1, 0, 8])
+@pytest.mark.parametrize("batch", BATCH_FORMS, ids=lambda f: f.__name__)
+def test_lowest_failing_case_wins(batch, workers):
+    states = np.tile(np.array([[7.0e6, 0.0, 1.0e5, 0.0, 7500.0, 1000.0]]), (8, 1))
+    states[2, :3] = 0.0  # singular position
+    states[5, 0] = math.nan  # non-finite state
+    with pytest.raises(ox.SingularGeometryError, match=r"^singular geometry in two_body_propagation$"):
+        batch(states, np.full(8, 60.0), MU_EARTH, workers)
+    states[2, :3] = [7.0e6, 0.0, 1.0e5]
+    with pytest.raises(ValueError, match=r"^state must be finite$"):
+        batch(states, np.full(8, 60.0), MU_EARTH, workers)
+
+
+def test_stm_batch_returns_a_tuple_of_arrays():
+    states, dt = mixed_cases(8)
+    result = ox.propagate_lagrangian_with_stm_batch(states, dt, MU_EARTH)
+    assert type(result) is tuple and len(result) == 2
+    finals, stms = result
+    assert type(finals) is np.ndarray and finals.shape == (len(states), 6)
+    assert type(stms) is np.ndarray and stms.flags["C_CONTIGUOUS"]
