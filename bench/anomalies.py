@@ -7,6 +7,11 @@ Prints, as ratios (below 1 means orvex is faster):
     cheapest two-argument float function of the standard library.
 """
 
+import os
+
+# NumPy's BLAS threads busy-wait and steal cores from the pools being measured.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
 import math
 import time
 

@@ -5,6 +5,10 @@ NumPy from 2 workers on; (b) a 2-case batch on a warm pool below 20 us.
 """
 
 import os
+
+# NumPy's BLAS threads busy-wait and steal cores from the pools being measured.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
 import timeit
 
 import numpy as np

@@ -3,6 +3,11 @@
 Goal: jd_to_mjd(x) at most 1.5x math.fabs(x), positional and by keyword.
 """
 
+import os
+
+# NumPy's BLAS threads busy-wait and steal cores from the pools being measured.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
 import math
 import timeit
 

@@ -3,6 +3,11 @@
 Goal: not slower than datetime (ratio <= 1).
 """
 
+import os
+
+# NumPy's BLAS threads busy-wait and steal cores from the pools being measured.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
 import datetime
 import timeit
 

@@ -7,6 +7,8 @@ periods, forwards and backwards):
   - its parallel efficiency at workers 2, 4 and os.cpu_count(): the
     single-worker time divided by (workers x the time with that many workers),
     1.0 being perfect scaling,
+the fixed cost of a 10^6-row call (every duration zero: validation only) at
+workers=1 and os.cpu_count(), which bounds the efficiency from above,
 and the cost of one scalar propagate_lagrangian call as a ratio to one
 math.atan2 call (the cheapest useful call a Python program makes: the ratio
 shows how much of a scalar call is the propagation itself).
@@ -84,6 +86,11 @@ def main():
         t = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, workers), 3)
         print(f"  workers={workers}: {t / N * 1e9:8.1f} ns per propagation, "
               f"parallel efficiency {single / (workers * t):.2f}")
+
+    zero = np.zeros(N)
+    for workers in sorted({1, cpus}):
+        t = best_of(lambda: ox.propagate_lagrangian_batch(states, zero, MU, workers), 3)
+        print(f"  fixed cost of the call at workers={workers}: {t * 1e3:.1f} ms (all durations zero)")
 
     state, dt = list(states[0]), float(times[0])
     scalar = per_call(lambda: ox.propagate_lagrangian(state, dt, MU))

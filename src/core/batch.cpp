@@ -6,10 +6,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <algorithm>
 #include <map>
@@ -22,18 +22,16 @@ namespace orvex {
 
 namespace {
 
-// One batch submitted to a pool. It lives on the submitting thread's stack;
-// `done` and `complete` are written with the pool mutex held, so once the
-// submitter has seen `complete` and taken the mutex no worker touches the job.
+// One batch submitted to a pool. It lives on the submitting thread's stack.
 struct Job {
     RangeFn body;
     std::size_t n;
     std::size_t chunk;
-    std::size_t next = 0;  // first case not yet handed out
-    std::size_t done = 0;  // cases finished
-    std::atomic<bool> complete{false};
+    std::atomic<std::size_t> next{0};  // first case not yet handed out
+    std::atomic<std::size_t> done{0};  // cases finished
+    std::atomic<int> complete{0};
+    std::mutex fault_mutex;
     std::exception_ptr fault;
-    std::condition_variable finished;
 
     Job(RangeFn b, std::size_t count, std::size_t chunk_size) : body(b), n(count), chunk(chunk_size) {}
 };
@@ -49,10 +47,26 @@ inline void cpu_relax() {
 // How long an idle thread keeps looking for work, and a submitter for its
 // result, before sleeping: a wake-up through the kernel costs tens of
 // microseconds, which would dominate small batches.
-constexpr int SPIN_ROUNDS = 1 << 14;
+constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+
+// Spins until `ready()` or SPIN_TIME has passed; returns ready().
+template <class Ready>
+bool spin_until(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            cpu_relax();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return ready();
+    }
+}
 
 }  // namespace
 
+// A fixed set of threads running one job at a time. Cases are handed out in
+// chunks through an atomic counter, so no lock is taken on the hot path;
+// submitters from several threads queue on `submit_mutex_`.
 class WorkerPool {
 public:
     // Starts `threads` threads, named "orvex-batch-{threads}-{index}" when `named`.
@@ -86,24 +100,19 @@ public:
     void run(RangeFn body, std::size_t n) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
         Job job(body, n, chunk);
+        std::lock_guard submit(submit_mutex_);
+        job_.store(&job, std::memory_order_seq_cst);
+        generation_.fetch_add(1, std::memory_order_seq_cst);
         {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(&job);
-            queued_.fetch_add(1, std::memory_order_release);
+            std::lock_guard lock(sleep_mutex_);
             if (sleepers_ > 0) work_ready_.notify_all();
         }
-        for (int i = 0; i < SPIN_ROUNDS && !job.complete.load(std::memory_order_acquire); ++i) cpu_relax();
-        std::unique_lock lock(mutex_);
-        job.finished.wait(lock, [&] { return job.complete.load(std::memory_order_relaxed); });
-        // Normally a worker has already dropped it; make sure no one can find it.
-        for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-            if (*it == &job) {
-                queue_.erase(it);
-                queued_.fetch_sub(1, std::memory_order_relaxed);
-                break;
-            }
+        if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
+            while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
         }
-        lock.unlock();
+        // Withdraw the job and wait for every worker still holding it.
+        job_.store(nullptr, std::memory_order_seq_cst);
+        while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
         if (job.fault) std::rethrow_exception(job.fault);
     }
 
@@ -111,49 +120,48 @@ private:
     explicit WorkerPool(std::size_t threads) : threads_(threads) {}
 
     void work() {
+        std::uint64_t seen = 0;
         for (;;) {
-            for (int i = 0; i < SPIN_ROUNDS && queued_.load(std::memory_order_acquire) == 0; ++i) {
-                cpu_relax();
-            }
-            std::unique_lock lock(mutex_);
-            while (queue_.empty()) {
+            auto fresh = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+            if (!spin_until(fresh)) {
+                std::unique_lock lock(sleep_mutex_);
                 ++sleepers_;
-                work_ready_.wait(lock);
+                work_ready_.wait(lock, fresh);
                 --sleepers_;
             }
-            Job* job = queue_.front();
-            const std::size_t begin = job->next;
-            if (begin >= job->n) {
-                // Fully handed out: move on to the next job.
-                queue_.pop_front();
-                queued_.fetch_sub(1, std::memory_order_relaxed);
-                continue;
-            }
-            const std::size_t end = std::min(job->n, begin + job->chunk);
-            job->next = end;
-            lock.unlock();
-            std::exception_ptr fault;
+            seen = generation_.load(std::memory_order_acquire);
+            active_.fetch_add(1, std::memory_order_seq_cst);
+            if (Job* job = job_.load(std::memory_order_seq_cst)) run_chunks(*job);
+            active_.fetch_sub(1, std::memory_order_seq_cst);
+        }
+    }
+
+    static void run_chunks(Job& job) {
+        for (;;) {
+            const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
+            if (begin >= job.n) return;
+            const std::size_t end = std::min(job.n, begin + job.chunk);
             try {
-                job->body(begin, end);
+                job.body(begin, end);
             } catch (...) {
-                fault = std::current_exception();
+                std::lock_guard lock(job.fault_mutex);
+                if (!job.fault) job.fault = std::current_exception();
             }
-            lock.lock();
-            if (fault && !job->fault) job->fault = fault;
-            job->done += end - begin;
-            if (job->done == job->n) {
-                job->complete.store(true, std::memory_order_release);
-                job->finished.notify_all();
+            if (job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n) {
+                job.complete.store(1, std::memory_order_release);
+                job.complete.notify_all();
             }
         }
     }
 
     const std::size_t threads_;
-    std::mutex mutex_;
+    std::mutex submit_mutex_;                  // one job at a time
+    std::atomic<Job*> job_{nullptr};           // the job being run, if any
+    std::atomic<std::uint64_t> generation_{0};  // counts published jobs
+    std::atomic<std::size_t> active_{0};       // workers that may hold job_
+    std::mutex sleep_mutex_;
     std::condition_variable work_ready_;
-    std::deque<Job*> queue_;
-    std::atomic<std::size_t> queued_{0};  // jobs in the queue, read by spinning threads
-    std::size_t sleepers_ = 0;            // threads waiting on work_ready_
+    std::size_t sleepers_ = 0;
 };
 
 std::size_t default_pool_size() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,10 +29,37 @@ inline constexpr std::uint64_t MAXIMUM_WORKERS = 1024;
 
 class WorkerPool;
 
+// An allocator that default-initialises: a vector of plain numbers is not
+// zero-filled on the calling thread before the workers overwrite every
+// element, so its pages are first touched, in parallel, by the cases.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() noexcept = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+
+// The result vector of a batch: one element per case, in input order.
+template <class T>
+using BatchVector = std::vector<T, DefaultInitAllocator<T>>;
+
 // A non-owning reference to a callable run over [begin, end) ranges of cases.
 class RangeFn {
 public:
     template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, RangeFn>)
     RangeFn(F& f) noexcept
         : object_(&f), call_([](void* o, std::size_t b, std::size_t e) { (*static_cast<F*>(o))(b, e); }) {}
     void operator()(std::size_t begin, std::size_t end) const { call_(object_, begin, end); }
@@ -78,8 +106,8 @@ private:
 // Evaluates f(i) -> Result<T> for every case; returns the values in input
 // order or the error of the lowest failing case.
 template <class T, class F>
-Result<std::vector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
-    std::vector<T> out(n);
+Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
+    BatchVector<T> out(n);
     FirstError errors;
     auto body = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {

@@ -60,10 +60,9 @@ PyObject* to_result(const Row& row) { return to_py(row); }
 PyObject* to_result(const Matrix6x6& m) { return matrix_to_py(m.data(), 6, 6); }
 
 // Batch results: (N, 6) for rows, (N, 6, 6) for Jacobians.
-PyObject* to_batch_result(std::vector<Row>&& rows) { return rows_to_array(std::move(rows)); }
-PyObject* to_batch_result(std::vector<Matrix6x6>&& matrices) {
-    const auto n = static_cast<Py_ssize_t>(matrices.size());
-    return new_array(std::move(matrices), {n, 6, 6});
+PyObject* to_batch_result(BatchVector<Row>&& rows) { return rows_to_array(std::move(rows)); }
+PyObject* to_batch_result(BatchVector<Matrix6x6>&& matrices) {
+    return matrices_to_array<6, 6>(std::move(matrices));
 }
 
 template <auto Core>
@@ -72,10 +71,9 @@ PyObject* element_scalar(Call& call) {
     Shared shared;
     std::size_t next = 1;
     if (!call.arg(0, values) || !convert_shared(call, Core, shared, next)) return nullptr;
-    if (values.size() != 6) return raise(CoreError::dimension_mismatch(6, values.size()));
-    Row row;
-    for (std::size_t j = 0; j < 6; ++j) row[j] = values[j];
-    auto result = invoke(Core, row, shared);
+    auto row = fixed_row<6>(values);
+    if (!row.ok()) return raise(row.take_error());
+    auto result = invoke(Core, *row, shared);
     if (!result.ok()) return raise(result.take_error());
     return to_result(result.value());
 }

@@ -21,17 +21,9 @@ namespace {
 // The per-case signature shared by the three analytic propagators.
 using Propagator = Result<CartesianState> (*)(const CartesianState&, double, double);
 
-// A state given as a sequence must hold exactly six numbers.
-Result<CartesianState> to_state(const std::vector<double>& values) {
-    if (values.size() != 6) return CoreError::dimension_mismatch(6, values.size());
-    CartesianState state;
-    for (std::size_t j = 0; j < 6; ++j) state[j] = values[j];
-    return state;
-}
-
 // --- Batch drivers: pure C++, run with the interpreter lock released ---------
 
-Result<std::vector<CartesianState>> batch_driver_propagate(const std::vector<CartesianState>& states,
+Result<BatchVector<CartesianState>> batch_driver_propagate(const Rows<6>& states,
                                                            const std::vector<double>& durations,
                                                            std::uint64_t workers, Propagator core,
                                                            double mu) {
@@ -43,8 +35,8 @@ Result<std::vector<CartesianState>> batch_driver_propagate(const std::vector<Car
     });
 }
 
-Result<std::vector<LagrangianStm>> batch_driver_propagate_lagrangian_with_stm(
-    const std::vector<CartesianState>& states, const std::vector<double>& durations,
+Result<BatchVector<LagrangianStm>> batch_driver_propagate_lagrangian_with_stm(
+    const Rows<6>& states, const std::vector<double>& durations,
     std::uint64_t workers, double mu) {
     if (states.size() != durations.size()) {
         return CoreError::dimension_mismatch(states.size(), durations.size());
@@ -55,9 +47,9 @@ Result<std::vector<LagrangianStm>> batch_driver_propagate_lagrangian_with_stm(
 }
 
 // Every grid point is propagated from the state at the grid's first entry.
-Result<std::vector<CartesianState>> batch_driver_propagate_lagrangian_grid(
+Result<BatchVector<CartesianState>> batch_driver_propagate_lagrangian_grid(
     const CartesianState& state, const std::vector<double>& grid, std::uint64_t workers, double mu) {
-    if (grid.empty()) return std::vector<CartesianState>{};
+    if (grid.empty()) return BatchVector<CartesianState>{};
     const double t0 = grid[0];
     return batch_map<CartesianState>(grid.size(), workers, [&](std::size_t i) {
         return two_body_final_state(state, grid[i] - t0, mu);
@@ -69,7 +61,7 @@ Result<std::vector<CartesianState>> batch_driver_propagate_lagrangian_grid(
 // The state rows and one duration per row, or the pending error: six columns
 // first, then the count of durations.
 struct StatesAndTimes {
-    std::vector<CartesianState> states;
+    Rows<6> states;
     std::vector<double> durations;
 };
 Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Array1& times) {
@@ -84,7 +76,7 @@ PyObject* propagate_scalar(Call& call) {
     std::vector<double> values;
     double time = 0.0, mu = 0.0;
     if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
-    auto state = to_state(values);
+    auto state = fixed_row<6>(values);
     if (!state.ok()) return raise(state.take_error());
     return ret(Core(state.value(), time, mu));
 }
@@ -110,7 +102,7 @@ PyObject* propagate_lagrangian_with_stm_body(Call& call) {
     std::vector<double> values;
     double time = 0.0, mu = 0.0;
     if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
-    auto state = to_state(values);
+    auto state = fixed_row<6>(values);
     if (!state.ok()) return raise(state.take_error());
     auto result = state_transition_matrix_lagrangian(state.value(), time, mu);
     if (!result.ok()) return raise(result.take_error());
@@ -121,7 +113,7 @@ PyObject* state_transition_matrix_lagrangian_body(Call& call) {
     std::vector<double> values;
     double time = 0.0, mu = 0.0;
     if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
-    auto state = to_state(values);
+    auto state = fixed_row<6>(values);
     if (!state.ok()) return raise(state.take_error());
     auto result = state_transition_matrix_lagrangian(state.value(), time, mu);
     if (!result.ok()) return raise(result.take_error());
@@ -135,9 +127,9 @@ PyObject* state_transition_matrix_reynolds_body(Call& call) {
         !call.arg(3, mu)) {
         return nullptr;
     }
-    auto initial_state = to_state(initial_values);
+    auto initial_state = fixed_row<6>(initial_values);
     if (!initial_state.ok()) return raise(initial_state.take_error());
-    auto final_state = to_state(final_values);
+    auto final_state = fixed_row<6>(final_values);
     if (!final_state.ok()) return raise(final_state.take_error());
     auto result = state_transition_matrix_reynolds(initial_state.value(), final_state.value(), time, mu);
     if (!result.ok()) return raise(result.take_error());
@@ -154,8 +146,8 @@ PyObject* propagate_lagrangian_with_stm_batch_body(Call& call) {
     }
     auto input = read_state_and_time_arrays(states, times);
     if (!input.ok()) return raise(input.take_error());
-    std::vector<CartesianState> final_states;
-    std::vector<Matrix6x6> matrices;
+    BatchVector<CartesianState> final_states;
+    BatchVector<Matrix6x6> matrices;
     auto status = without_gil([&]() -> Status {
         auto result = batch_driver_propagate_lagrangian_with_stm(input->states, input->durations,
                                                                  workers, mu);
@@ -169,8 +161,7 @@ PyObject* propagate_lagrangian_with_stm_batch_body(Call& call) {
         return ok_status();
     });
     if (!status.ok()) return raise(status.take_error());
-    const auto n = static_cast<Py_ssize_t>(matrices.size());
-    return tuple_of({rows_to_array(std::move(final_states)), new_array(std::move(matrices), {n, 6, 6})});
+    return tuple_of({rows_to_array(std::move(final_states)), matrices_to_array<6, 6>(std::move(matrices))});
 }
 
 PyObject* propagate_lagrangian_grid_body(Call& call) {
@@ -181,7 +172,7 @@ PyObject* propagate_lagrangian_grid_body(Call& call) {
     if (!call.arg(0, values) || !call.arg(1, time_grid) || !call.arg(2, mu) || !call.arg(3, workers)) {
         return nullptr;
     }
-    auto state = to_state(values);
+    auto state = fixed_row<6>(values);
     if (!state.ok()) return raise(state.take_error());
     const std::vector<double> grid = read_values(time_grid);
     auto result = without_gil(

@@ -13,23 +13,16 @@ namespace orvex::py {
 
 namespace {
 
-// A converted sequence as a three-vector; any other length is a mismatch.
-Result<Vector3> to_vector3(const std::vector<double>& values) {
-    if (values.size() != 3) return CoreError::dimension_mismatch(3, values.size());
-    return Vector3{values[0], values[1], values[2]};
-}
-
 // Scalar results: a float, a list of three floats, or three row lists.
 PyObject* scalar_result(double value) { return to_py(value); }
 PyObject* scalar_result(const Vector3& value) { return to_py(value); }
 PyObject* scalar_result(const Matrix3x3& value) { return matrix_to_py(value.data(), 3, 3); }
 
 // Batch results: shape (N,), (N, 3) or (N, 3, 3).
-PyObject* batch_result(std::vector<double>&& values) { return values_to_array(std::move(values)); }
-PyObject* batch_result(std::vector<Vector3>&& rows) { return rows_to_array(std::move(rows)); }
-PyObject* batch_result(std::vector<Matrix3x3>&& matrices) {
-    const auto n = static_cast<Py_ssize_t>(matrices.size());
-    return new_array(std::move(matrices), {n, 3, 3});
+PyObject* batch_result(BatchVector<double>&& values) { return values_to_array(std::move(values)); }
+PyObject* batch_result(BatchVector<Vector3>&& rows) { return rows_to_array(std::move(rows)); }
+PyObject* batch_result(BatchVector<Matrix3x3>&& matrices) {
+    return matrices_to_array<3, 3>(std::move(matrices));
 }
 
 template <auto F>
@@ -42,7 +35,7 @@ template <auto F>
 PyObject* unary_vector(Call& call) {
     std::vector<double> vector;
     if (!call.arg(0, vector)) return nullptr;
-    auto v = to_vector3(vector);
+    auto v = fixed_row<3>(vector);
     if (!v.ok()) return raise(v.take_error());
     auto result = F(*v);
     if (!result.ok()) return raise(result.take_error());
@@ -54,9 +47,9 @@ template <auto F>
 PyObject* binary_vector(Call& call) {
     std::vector<double> left, right;
     if (!call.arg(0, left) || !call.arg(1, right)) return nullptr;
-    auto l = to_vector3(left);
+    auto l = fixed_row<3>(left);
     if (!l.ok()) return raise(l.take_error());
-    auto r = to_vector3(right);
+    auto r = fixed_row<3>(right);
     if (!r.ok()) return raise(r.take_error());
     auto result = F(*l, *r);
     if (!result.ok()) return raise(result.take_error());
@@ -92,7 +85,7 @@ PyObject* binary_vector_batch(Call& call) {
     if (!right_rows.ok()) return raise(right_rows.take_error());
     const auto& l = *left_rows;
     const auto& r = *right_rows;
-    auto result = without_gil([&]() -> Result<std::vector<PairValueOf<F>>> {
+    auto result = without_gil([&]() -> Result<BatchVector<PairValueOf<F>>> {
         if (l.size() != r.size()) return CoreError::dimension_mismatch(l.size(), r.size());
         return batch_map<PairValueOf<F>>(l.size(), workers,
                                          [&](std::size_t i) { return F(l[i], r[i]); });

@@ -6,6 +6,7 @@
 
 #include "ref.hpp"
 
+#include "core/batch.hpp"
 #include "core/error.hpp"
 
 #include <array>
@@ -49,10 +50,13 @@ bool convert(PyObject* o, Array2& out);
 // Rows of width K; a column count other than K is a dimension mismatch
 // (checked even when there are no rows).
 template <std::size_t K>
-Result<std::vector<std::array<double, K>>> read_rows(const Array2& a) {
+using Rows = BatchVector<std::array<double, K>>;
+
+template <std::size_t K>
+Result<Rows<K>> read_rows(const Array2& a) {
     const auto cols = static_cast<std::uint64_t>(a.shape[1]);
     if (cols != K) return CoreError::dimension_mismatch(K, cols);
-    std::vector<std::array<double, K>> rows(a.rows());
+    Rows<K> rows(a.rows());
     if (a.strides[1] == sizeof(double) && a.strides[0] == sizeof(double) * K) {
         if (!rows.empty()) std::memcpy(rows.data(), a.data, rows.size() * sizeof(rows[0]));
         return rows;
@@ -78,13 +82,13 @@ PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, 
 
 // Hands a vector of doubles (or of arrays of doubles) to NumPy without
 // copying; the product of the shape must equal the number of doubles.
-template <class T>
-PyObject* new_array(std::vector<T>&& values, std::initializer_list<Py_ssize_t> shape) {
+template <class T, class A>
+PyObject* new_array(std::vector<T, A>&& values, std::initializer_list<Py_ssize_t> shape) {
     if constexpr (!std::is_same_v<T, double>) {
         static_assert(std::is_same_v<typename T::value_type, double> &&
                       sizeof(T) == sizeof(double) * std::tuple_size_v<T>);
     }
-    using Vec = std::vector<T>;
+    using Vec = std::vector<T, A>;
     auto holder = std::make_unique<Vec>(std::move(values));
     auto* data = reinterpret_cast<double*>(holder->data());
     return new_array_over(data, shape, holder.release(),
@@ -92,14 +96,30 @@ PyObject* new_array(std::vector<T>&& values, std::initializer_list<Py_ssize_t> s
 }
 
 // Rows of K doubles as an (N, K) array, without copying.
-template <std::size_t K>
-PyObject* rows_to_array(std::vector<std::array<double, K>>&& rows) {
+template <std::size_t K, class A>
+PyObject* rows_to_array(std::vector<std::array<double, K>, A>&& rows) {
     const auto n = static_cast<Py_ssize_t>(rows.size());
     return new_array(std::move(rows), {n, static_cast<Py_ssize_t>(K)});
 }
-inline PyObject* values_to_array(std::vector<double>&& values) {
+// Row-major R x C matrices as an (N, R, C) array.
+template <std::size_t R, std::size_t C, class A>
+PyObject* matrices_to_array(std::vector<std::array<double, R * C>, A>&& matrices) {
+    const auto n = static_cast<Py_ssize_t>(matrices.size());
+    return new_array(std::move(matrices), {n, static_cast<Py_ssize_t>(R), static_cast<Py_ssize_t>(C)});
+}
+template <class A>
+PyObject* values_to_array(std::vector<double, A>&& values) {
     const auto n = static_cast<Py_ssize_t>(values.size());
     return new_array(std::move(values), {n});
+}
+
+// A sequence argument that must hold exactly K numbers.
+template <std::size_t K>
+Result<std::array<double, K>> fixed_row(const std::vector<double>& values) {
+    if (values.size() != K) return CoreError::dimension_mismatch(K, values.size());
+    std::array<double, K> row;
+    for (std::size_t j = 0; j < K; ++j) row[j] = values[j];
+    return row;
 }
 
 }  // namespace orvex::py
