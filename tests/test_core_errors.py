@@ -45,13 +45,18 @@ def test_display_texts(tmp_path):
         (lambda: ox.normalize([0, 0, 0]), ox.SingularGeometryError, "singular geometry in normalize"),
         (lambda: ox.norm([1, 2]), ValueError, "dimension mismatch: expected 3, got 2"),
         (lambda: ox.dot([1e200, 0, 0], [1e200, 0, 0]), OverflowError, "floating-point overflow in dot"),
+        (lambda: ox.propagate_lagrangian([1, 0, 0, 0.1, 1.6, 0.2], 200.0, 1.0), ox.ConvergenceError, None),
     ],
 )
 def test_mapped_class_and_single_argument(call, cls, text):
     with pytest.raises(cls) as info:
         call()
     assert type(info.value) is cls
-    assert info.value.args == (text,)
+    assert len(info.value.args) == 1 and isinstance(info.value.args[0], str)
+    if text is not None:
+        assert info.value.args == (text,)
+    else:
+        assert info.value.args[0].endswith(" iterations")
 
 
 def test_handlers():
