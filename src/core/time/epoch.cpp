@@ -62,9 +62,22 @@ constexpr CivilDate civil_from_day_number(std::int64_t z) {
     return {month <= 2 ? y + 1 : y, month, day};
 }
 
-Status check_field(std::uint32_t value, std::uint32_t maximum, const char* name) {
-    if (value <= maximum) return ok_status();
+[[gnu::cold]] CoreError field_range_error(const char* name, std::uint32_t maximum) {
     return CoreError::invalid(name, "must be in 0..=" + std::to_string(maximum));
+}
+
+// The decimal value of s[start, end) when it is non-empty, all digits and at
+// most nine of them (so it fits in 32 bits; the grammar never asks for more).
+bool digits_value(std::string_view s, std::size_t start, std::size_t end, std::uint32_t& out) {
+    if (start >= end || end > s.size() || end - start > 9) return false;
+    std::uint32_t value = 0;
+    for (std::size_t i = start; i < end; ++i) {
+        const auto d = static_cast<std::uint32_t>(static_cast<unsigned char>(s[i]) - '0');
+        if (d > 9) return false;
+        value = value * 10 + d;
+    }
+    out = value;
+    return true;
 }
 
 // A duration as whole microseconds, truncated towards zero.
@@ -82,8 +95,6 @@ Result<Epoch> offset(std::int64_t us, std::int64_t delta) {
     if (__builtin_add_overflow(us, delta, &out)) return microsecond_range_error();
     return Epoch{out};
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Lengths of the part after the year: -MM, -MM-DD, ...Thh, ...:mm, ...:ss,
 // and ...:ss. with one to six fraction digits.
@@ -119,7 +130,7 @@ CoreError epoch_day_range_error(const char* name) {
     return CoreError::invalid(name, "day count is outside the representable epoch range");
 }
 
-CoreError iso_format_error() {
+[[gnu::cold]] CoreError iso_format_error() {
     return CoreError::invalid(
         "iso",
         "expected YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] with an optional negative and four- or "
@@ -131,13 +142,8 @@ CoreError microsecond_range_error() {
 }
 
 Result<std::uint32_t> parse_iso_field(std::string_view rest, std::size_t start, std::size_t end) {
-    // Nine digits always fit in 32 bits; the grammar never asks for more.
-    if (start >= end || end > rest.size() || end - start > 9) return iso_format_error();
     std::uint32_t value = 0;
-    for (std::size_t i = start; i < end; ++i) {
-        if (!is_digit(rest[i])) return iso_format_error();
-        value = value * 10 + static_cast<std::uint32_t>(rest[i] - '0');
-    }
+    if (!digits_value(rest, start, end, value)) return iso_format_error();
     return value;
 }
 
@@ -151,11 +157,12 @@ Result<Epoch> Epoch::from_calendar(std::int32_t year, std::uint32_t month, std::
         return CoreError::invalid(
             "day", "must be in 1..=" + std::to_string(last_day) + " for the selected month");
     }
-    ORVEX_CHECK(check_field(hour, 23, "hour"));
-    ORVEX_CHECK(check_field(minute, 59, "minute"));
-    ORVEX_CHECK(check_field(second, 59, "second"));
-    ORVEX_CHECK(check_field(millisecond, 999, "millisecond"));
-    ORVEX_CHECK(check_field(microsecond, 999, "microsecond"));
+    const std::uint32_t values[5] = {hour, minute, second, millisecond, microsecond};
+    constexpr std::uint32_t maxima[5] = {23, 59, 59, 999, 999};
+    constexpr const char* names[5] = {"hour", "minute", "second", "millisecond", "microsecond"};
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (values[i] > maxima[i]) return field_range_error(names[i], maxima[i]);
+    }
 
     const std::int64_t days = civil_day_number(year, month, day) - CIVIL_DAY_OF_2000_01_01;
     const std::int64_t seconds_of_day = 3600 * std::int64_t{hour} + 60 * std::int64_t{minute} + second;
@@ -172,7 +179,8 @@ Result<Epoch> Epoch::from_iso(std::string_view text) {
     const std::string_view unsigned_text = text.substr(negative ? 1 : 0);
     const std::size_t year_end = unsigned_text.find('-');
     if (year_end == std::string_view::npos || year_end < 4 || year_end > 5) return iso_format_error();
-    ORVEX_TRY(const std::uint32_t year_digits, parse_iso_field(unsigned_text, 0, year_end));
+    std::uint32_t year_digits = 0;
+    if (!digits_value(unsigned_text, 0, year_end, year_digits)) return iso_format_error();
 
     const std::string_view rest = unsigned_text.substr(year_end);
     const std::size_t n = rest.size();
@@ -187,12 +195,11 @@ Result<Epoch> Epoch::from_iso(std::string_view text) {
     // Absent fields: day 1, time of day zero.
     std::uint32_t fields[5] = {0, 1, 0, 0, 0};  // month, day, hour, minute, second
     for (std::size_t f = 0; f < 5 && 3 * f + 3 <= n; ++f) {
-        ORVEX_TRY(fields[f], parse_iso_field(rest, 3 * f + 1, 3 * f + 3));
+        if (!digits_value(rest, 3 * f + 1, 3 * f + 3, fields[f])) return iso_format_error();
     }
     std::uint32_t fraction = 0;
     if (n > 15) {
-        ORVEX_TRY(const std::uint32_t digits, parse_iso_field(rest, 16, n));
-        fraction = digits;
+        if (!digits_value(rest, 16, n, fraction)) return iso_format_error();
         for (std::size_t i = n - 16; i < 6; ++i) fraction *= 10;
     }
 
