@@ -71,51 +71,77 @@ Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Ar
     return StatesAndTimes{std::move(rows).value(), read_values(times)};
 }
 
+// The arguments (state, time, mu) of the scalar entries: all converted, then
+// the state's length checked. False with the exception set.
+struct StateTimeMu {
+    CartesianState state;
+    double time = 0.0;
+    double mu = 0.0;
+};
+bool read_state_time_mu(Call& call, StateTimeMu& out) {
+    std::vector<double> values;
+    if (!call.arg(0, values) || !call.arg(1, out.time) || !call.arg(2, out.mu)) return false;
+    auto state = fixed_row<6>(values);
+    if (!state.ok()) {
+        raise(state.take_error());
+        return false;
+    }
+    out.state = state.value();
+    return true;
+}
+
+// The arguments (states, times, mu, workers) of the batch entries: all
+// converted, then the rows read and the count of times checked.
+struct BatchInput {
+    StatesAndTimes rows;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+};
+bool read_batch_input(Call& call, BatchInput& out) {
+    Array2 states;
+    Array1 times;
+    if (!call.arg(0, states) || !call.arg(1, times) || !call.arg(2, out.mu) || !call.arg(3, out.workers)) {
+        return false;
+    }
+    auto rows = read_state_and_time_arrays(states, times);
+    if (!rows.ok()) {
+        raise(rows.take_error());
+        return false;
+    }
+    out.rows = std::move(rows).value();
+    return true;
+}
+
 template <Propagator Core>
 PyObject* propagate_scalar(Call& call) {
-    std::vector<double> values;
-    double time = 0.0, mu = 0.0;
-    if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
-    auto state = fixed_row<6>(values);
-    if (!state.ok()) return raise(state.take_error());
-    return ret(Core(state.value(), time, mu));
+    StateTimeMu in;
+    if (!read_state_time_mu(call, in)) return nullptr;
+    return ret(Core(in.state, in.time, in.mu));
 }
 
 template <Propagator Core>
 PyObject* run_propagation_batch(Call& call) {
-    Array2 states;
-    Array1 times;
-    double mu = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, times) || !call.arg(2, mu) || !call.arg(3, workers)) {
-        return nullptr;
-    }
-    auto input = read_state_and_time_arrays(states, times);
-    if (!input.ok()) return raise(input.take_error());
+    BatchInput input;
+    if (!read_batch_input(call, input)) return nullptr;
     auto result = without_gil(
-        [&] { return batch_driver_propagate(input->states, input->durations, workers, Core, mu); });
+        [&] { return batch_driver_propagate(input.rows.states, input.rows.durations, input.workers, Core,
+                                      input.mu); });
     if (!result.ok()) return raise(result.take_error());
     return rows_to_array(std::move(result).value());
 }
 
 PyObject* propagate_lagrangian_with_stm_body(Call& call) {
-    std::vector<double> values;
-    double time = 0.0, mu = 0.0;
-    if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
-    auto state = fixed_row<6>(values);
-    if (!state.ok()) return raise(state.take_error());
-    auto result = state_transition_matrix_lagrangian(state.value(), time, mu);
+    StateTimeMu in;
+    if (!read_state_time_mu(call, in)) return nullptr;
+    auto result = state_transition_matrix_lagrangian(in.state, in.time, in.mu);
     if (!result.ok()) return raise(result.take_error());
     return tuple_of({to_py(result->final_state), matrix_to_py(result->stm.data(), 6, 6)});
 }
 
 PyObject* state_transition_matrix_lagrangian_body(Call& call) {
-    std::vector<double> values;
-    double time = 0.0, mu = 0.0;
-    if (!call.arg(0, values) || !call.arg(1, time) || !call.arg(2, mu)) return nullptr;
-    auto state = fixed_row<6>(values);
-    if (!state.ok()) return raise(state.take_error());
-    auto result = state_transition_matrix_lagrangian(state.value(), time, mu);
+    StateTimeMu in;
+    if (!read_state_time_mu(call, in)) return nullptr;
+    auto result = state_transition_matrix_lagrangian(in.state, in.time, in.mu);
     if (!result.ok()) return raise(result.take_error());
     return matrix_to_py(result->stm.data(), 6, 6);
 }
@@ -137,20 +163,13 @@ PyObject* state_transition_matrix_reynolds_body(Call& call) {
 }
 
 PyObject* propagate_lagrangian_with_stm_batch_body(Call& call) {
-    Array2 states;
-    Array1 times;
-    double mu = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, times) || !call.arg(2, mu) || !call.arg(3, workers)) {
-        return nullptr;
-    }
-    auto input = read_state_and_time_arrays(states, times);
-    if (!input.ok()) return raise(input.take_error());
+    BatchInput input;
+    if (!read_batch_input(call, input)) return nullptr;
     BatchVector<CartesianState> final_states;
     BatchVector<Matrix6x6> matrices;
     auto status = without_gil([&]() -> Status {
-        auto result = batch_driver_propagate_lagrangian_with_stm(input->states, input->durations,
-                                                                 workers, mu);
+        auto result = batch_driver_propagate_lagrangian_with_stm(
+            input.rows.states, input.rows.durations, input.workers, input.mu);
         if (!result.ok()) return result.take_error();
         final_states.reserve(result->size());
         matrices.reserve(result->size());
