@@ -81,10 +81,10 @@ public:
                 name.resize(std::min<std::size_t>(name.size(), 15));  // Linux limit, NUL excluded
             }
             try {
-                std::thread([p = pool.get(), name] {
-                    if (!name.empty()) pthread_setname_np(pthread_self(), name.c_str());
-                    p->work();
-                }).detach();
+                std::thread thread([p = pool.get()] { p->work(); });
+                // Named from here, so that every name is in place when the pool is handed out.
+                if (!name.empty()) pthread_setname_np(thread.native_handle(), name.c_str());
+                thread.detach();
             } catch (const std::system_error& e) {
                 // Threads already started keep waiting on a pool nobody uses.
                 return CoreError::invalid("workers",
