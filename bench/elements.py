@@ -11,10 +11,13 @@ NumPy time divided by ours (above 1: we are faster).
 import math
 import os
 import time
+import timeit
 
 # NumPy's BLAS threads would compete with our worker pool; nothing here
 # needs them.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+from timing import best_of, per_call  # noqa: E402
 
 import numpy as np  # noqa: E402
 
@@ -24,21 +27,8 @@ N = 1_000_000
 TWO_PI = 2.0 * math.pi
 
 
-def best_of(fn, repeat):
-    best = math.inf
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
 
 
-def per_call(fn, target=0.2):
-    """Seconds per call of a fast function: best of three loops of about `target` seconds."""
-    n = 1
-    while best_of(lambda: [fn() for _ in range(n)], 1) < target:
-        n *= 2
-    return best_of(lambda: [fn() for _ in range(n)], 3) / n
 
 
 # ------------------------------------------------------------------ NumPy side
@@ -208,8 +198,10 @@ def main():
               f"{t * 1e3:8.1f} ms  NumPy {t_np * 1e3:8.1f} ms  ratio {t_np / t:6.2f}")
 
     k = np.array(one)
-    t_np = per_call(lambda: np_classical_to_cartesian(k, mu))
-    t = per_call(lambda: ox.classical_to_cartesian(one, mu))
+    namespace = {"np_c2c": np_classical_to_cartesian, "c2c": ox.classical_to_cartesian, "k": k,
+                 "one": one, "mu": mu}
+    t_np = per_call("np_c2c(k, mu)", namespace)
+    t = per_call("c2c(one, mu)", namespace)
     print(f"  classical_to_cartesian, one state (scalar):                "
           f"{t * 1e6:8.2f} us  NumPy {t_np * 1e6:8.2f} us  ratio {t_np / t:6.2f}")
 

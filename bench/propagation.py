@@ -22,6 +22,8 @@ import time
 # needs them.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
+from timing import best_of, per_call  # noqa: E402
+
 import numpy as np  # noqa: E402
 
 import _orvex_native as ox  # noqa: E402
@@ -30,21 +32,8 @@ N = 1_000_000
 MU = ox.MU_EARTH
 
 
-def best_of(fn, repeat):
-    best = math.inf
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
 
 
-def per_call(fn, target=0.2):
-    """Seconds per call of a fast function: best of three loops of about `target` seconds."""
-    n = 1
-    while best_of(lambda: [fn() for _ in range(n)], 1) < target:
-        n *= 2
-    return best_of(lambda: [fn() for _ in range(n)], 3) / n
 
 
 def random_elliptic_states(rng, n):
@@ -93,8 +82,10 @@ def main():
         print(f"  fixed cost of the call at workers={workers}: {t * 1e3:.1f} ms (all durations zero)")
 
     state, dt = list(states[0]), float(times[0])
-    scalar = per_call(lambda: ox.propagate_lagrangian(state, dt, MU))
-    atan2 = per_call(lambda: math.atan2(0.3, 0.7))
+    namespace = {"propagate": ox.propagate_lagrangian, "atan2": math.atan2, "state": state, "dt": dt,
+                 "mu": MU}
+    scalar = per_call("propagate(state, dt, mu)", namespace)
+    atan2 = per_call("atan2(0.3, 0.7)", namespace)
     print(f"propagate_lagrangian scalar call: {scalar * 1e9:.0f} ns, "
           f"{scalar / atan2:.1f}x math.atan2 ({atan2 * 1e9:.0f} ns)")
 

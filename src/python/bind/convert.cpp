@@ -192,7 +192,19 @@ std::size_t size_hint(PyObject* o) {
 }  // namespace
 
 bool convert(PyObject* o, std::vector<double>& out) {
-    if (read_float64_vector(o, out)) return true;
+    if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+        // The common case: exact floats are read in place, with no Python
+        // code run and no reference taken.
+        const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
+        out.resize(static_cast<std::size_t>(n));
+        PyObject** items = PySequence_Fast_ITEMS(o);
+        Py_ssize_t i = 0;
+        for (; i < n && PyFloat_CheckExact(items[i]); ++i) out[static_cast<std::size_t>(i)] = PyFloat_AS_DOUBLE(items[i]);
+        if (i == n) return true;
+        out.clear();
+    } else if (read_float64_vector(o, out)) {
+        return true;
+    }
     if (!check_sequence(o)) return false;
     out.clear();
     out.reserve(size_hint(o));
