@@ -170,3 +170,34 @@ def test_package_reexports_module():
 
     assert orvex_native.jd_to_mjd is ox.jd_to_mjd
     assert orvex_native.__all__ == ox.__all__
+
+
+class LyingSequence:
+    """A sequence whose reported length has nothing to do with its items."""
+
+    def __init__(self, items, length):
+        self.items, self.length = items, length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, i):
+        return self.items[i]
+
+
+@pytest.mark.parametrize("length", [0, 1, 2**62])
+def test_sequence_length_is_only_a_hint(length):
+    assert ox.stumpff_c_batch(LyingSequence([0.0, 1.0, 0.0], length)) == [0.5, ox.stumpff_c(1.0), 0.5]
+
+
+def test_item_conversion_error_keeps_its_class():
+    class Bad:
+        def __float__(self):
+            raise ZeroDivisionError("no float here")
+
+    with pytest.raises(ZeroDivisionError) as info:
+        ox.stumpff_c_batch([1.0, Bad()])
+    assert info.value.__notes__ == ["while processing 'values'"]
+    with pytest.raises(TypeError) as info:
+        ox.norm((1.0, 2.0, "3"))
+    assert info.value.__notes__ == ["while processing 'vector'"]

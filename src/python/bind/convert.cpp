@@ -2,6 +2,7 @@
 
 #include "numpy_bridge.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -158,10 +159,32 @@ bool check_sequence(PyObject* o) {
     return true;
 }
 
+// The reported length, only as a capacity hint: a sequence may report any
+// length it likes, so the hint is capped.
+std::size_t size_hint(PyObject* o) {
+    const Py_ssize_t n = PySequence_Size(o);
+    if (n < 0) {
+        PyErr_Clear();
+        return 0;
+    }
+    return std::min<std::size_t>(static_cast<std::size_t>(n), std::size_t{1} << 20);
+}
+
+// Lists and tuples whose items may be read in place. Without the global
+// interpreter lock another thread may resize a list under us, so there only
+// tuples qualify.
+bool readable_in_place(PyObject* o) {
+#ifdef Py_GIL_DISABLED
+    return PyTuple_CheckExact(o);
+#else
+    return PyList_CheckExact(o) || PyTuple_CheckExact(o);
+#endif
+}
+
 // Calls item(x) for every item of a sequence, lists and tuples directly.
 template <class F>
 bool for_each_item(PyObject* o, F&& item) {
-    if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+    if (readable_in_place(o)) {
         const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
         for (Py_ssize_t i = 0; i < n; ++i) {
             // A list may change under a conversion that runs Python code:
@@ -180,19 +203,10 @@ bool for_each_item(PyObject* o, F&& item) {
     return !PyErr_Occurred();
 }
 
-std::size_t size_hint(PyObject* o) {
-    const Py_ssize_t n = PySequence_Size(o);
-    if (n < 0) {
-        PyErr_Clear();
-        return 0;
-    }
-    return static_cast<std::size_t>(n);
-}
-
 }  // namespace
 
 bool convert(PyObject* o, std::vector<double>& out) {
-    if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+    if (readable_in_place(o)) {
         // The common case: exact floats are read in place, with no Python
         // code run and no reference taken.
         const Py_ssize_t n = PySequence_Fast_GET_SIZE(o);
