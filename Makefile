@@ -26,7 +26,7 @@ demo: build
 	$(VPY) examples/quickstart.py
 
 bench: build
-	@for f in bench/*.py; do echo "== $$f"; $(VPY) $$f; done
+	@for f in bench/[!_]*.py; do echo "== $$f"; $(VPY) $$f; done
 
 clean:
 	rm -rf build $(VENV)

@@ -17,7 +17,7 @@ import timeit
 # needs them.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-from timing import best_of, per_call  # noqa: E402
+from _timing import best_of, per_call  # noqa: E402
 
 import numpy as np  # noqa: E402
 
