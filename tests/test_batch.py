@@ -154,3 +154,25 @@ def test_concurrent_python_threads_share_pools():
     for t in threads:
         t.join()
     assert failures == []
+
+
+@pytest.mark.parametrize("workers", [0, 1, 3, 8])
+def test_large_views_are_read_exactly(workers):
+    # Large inputs are copied on the pool; every layout must still give the rows NumPy shows.
+    rng = np.random.default_rng(11)
+    base = rng.normal(size=(3, 400_000))
+    views = {
+        "transposed": base.T,
+        "reversed": np.ascontiguousarray(base.T)[::-1],
+        "strided": np.ascontiguousarray(np.repeat(base.T, 2, axis=0))[::2],
+    }
+    for name, view in views.items():
+        expected = ox.norm_batch(np.ascontiguousarray(view), workers=1)
+        assert ox.norm_batch(view, workers=workers).tobytes() == expected.tobytes(), name
+    scale = np.array([1e4, 1e4, 1e4, 10.0, 10.0, 10.0])[:, None]
+    states = (rng.normal(size=(6, 200_000)) * scale).T + np.array([7e6, 0, 0, 0, 7.5e3, 0])
+    times = np.linspace(0.0, 5e3, 400_000)[::2]
+    expected = ox.propagate_lagrangian_batch(np.ascontiguousarray(states), np.ascontiguousarray(times),
+                                             ox.MU_EARTH, workers=1)
+    got = ox.propagate_lagrangian_batch(states, times, ox.MU_EARTH, workers=workers)
+    assert got.tobytes() == expected.tobytes()

@@ -88,7 +88,7 @@ PyObject* element_batch(Call& call) {
     if (!call.arg(0, array) || !convert_shared(call, Core, shared, next) || !call.arg(next, workers)) {
         return nullptr;
     }
-    auto rows = read_rows<6>(array);
+    auto rows = read_rows<6>(array, workers);
     if (!rows.ok()) return raise(rows.take_error());
     auto result = without_gil([&] {
         return batch_map<Value>(rows->size(), workers,

@@ -64,11 +64,12 @@ struct StatesAndTimes {
     Rows<6> states;
     std::vector<double> durations;
 };
-Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Array1& times) {
-    auto rows = read_rows<6>(states);
+Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Array1& times,
+                                                  std::uint64_t workers) {
+    auto rows = read_rows<6>(states, workers);
     if (!rows.ok()) return rows.take_error();
     if (times.rows() != rows->size()) return CoreError::dimension_mismatch(rows->size(), times.rows());
-    return StatesAndTimes{std::move(rows).value(), read_values(times)};
+    return StatesAndTimes{std::move(rows).value(), read_values(times, workers)};
 }
 
 // The arguments (state, time, mu) of the scalar entries: all converted, then
@@ -103,7 +104,7 @@ bool read_batch_input(Call& call, BatchInput& out) {
     if (!call.arg(0, states) || !call.arg(1, times) || !call.arg(2, out.mu) || !call.arg(3, out.workers)) {
         return false;
     }
-    auto rows = read_state_and_time_arrays(states, times);
+    auto rows = read_state_and_time_arrays(states, times, out.workers);
     if (!rows.ok()) {
         raise(rows.take_error());
         return false;

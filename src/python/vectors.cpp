@@ -62,7 +62,7 @@ PyObject* unary_vector_batch(Call& call) {
     Array2 vectors;
     std::uint64_t workers = 0;
     if (!call.arg(0, vectors) || !call.arg(1, workers)) return nullptr;
-    auto rows = read_rows<3>(vectors);
+    auto rows = read_rows<3>(vectors, workers);
     if (!rows.ok()) return raise(rows.take_error());
     auto result = without_gil([&] {
         return batch_map<ValueOf<F>>(rows->size(), workers,
@@ -79,9 +79,9 @@ PyObject* binary_vector_batch(Call& call) {
     Array2 left, right;
     std::uint64_t workers = 0;
     if (!call.arg(0, left) || !call.arg(1, right) || !call.arg(2, workers)) return nullptr;
-    auto left_rows = read_rows<3>(left);
+    auto left_rows = read_rows<3>(left, workers);
     if (!left_rows.ok()) return raise(left_rows.take_error());
-    auto right_rows = read_rows<3>(right);
+    auto right_rows = read_rows<3>(right, workers);
     if (!right_rows.ok()) return raise(right_rows.take_error());
     const auto& l = *left_rows;
     const auto& r = *right_rows;

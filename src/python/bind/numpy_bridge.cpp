@@ -91,9 +91,21 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
     return true;
 }
 
-std::vector<double> read_values(const Array1& a) {
+void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy) {
+    constexpr std::size_t PARALLEL_COPY_BYTES = std::size_t{1} << 22;
+    if (n == 0) return;
+    if (bytes < PARALLEL_COPY_BYTES || workers == 1 || workers > MAXIMUM_WORKERS ||
+        !batch_run(n, workers, copy).ok()) {
+        copy(0, n);
+    }
+}
+
+std::vector<double> read_values(const Array1& a, std::uint64_t workers) {
     std::vector<double> values(a.rows());
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = a.at(i);
+    auto copy = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) values[i] = a.at(i);
+    };
+    copy_cases(values.size(), values.size() * sizeof(double), workers, RangeFn(copy));
     return values;
 }
 

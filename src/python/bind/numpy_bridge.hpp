@@ -52,22 +52,33 @@ bool convert(PyObject* o, Array2& out);
 template <std::size_t K>
 using Rows = BatchVector<std::array<double, K>>;
 
+// Copies cases [begin, end) with `copy`, on the pool that `workers` selects
+// when the copy is large: the first touch of fresh pages is the slow part of
+// a big copy. The calling thread keeps the interpreter lock; the pool only
+// reads the array's buffer, which the bound argument keeps alive. A workers
+// value the batch rule will refuse copies serially; the rule reports it later.
+void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy);
+
 template <std::size_t K>
-Result<Rows<K>> read_rows(const Array2& a) {
+Result<Rows<K>> read_rows(const Array2& a, std::uint64_t workers = 1) {
     const auto cols = static_cast<std::uint64_t>(a.shape[1]);
     if (cols != K) return CoreError::dimension_mismatch(K, cols);
     Rows<K> rows(a.rows());
-    if (a.strides[1] == sizeof(double) && a.strides[0] == sizeof(double) * K) {
-        if (!rows.empty()) std::memcpy(rows.data(), a.data, rows.size() * sizeof(rows[0]));
-        return rows;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        for (std::size_t j = 0; j < K; ++j) rows[i][j] = a.at(i, j);
-    }
+    const bool contiguous = a.strides[1] == sizeof(double) && a.strides[0] == sizeof(double) * K;
+    auto copy = [&](std::size_t begin, std::size_t end) {
+        if (contiguous) {
+            std::memcpy(rows.data() + begin, a.data + begin * sizeof(rows[0]), (end - begin) * sizeof(rows[0]));
+            return;
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            for (std::size_t j = 0; j < K; ++j) rows[i][j] = a.at(i, j);
+        }
+    };
+    copy_cases(rows.size(), rows.size() * sizeof(rows[0]), workers, RangeFn(copy));
     return rows;
 }
 
-std::vector<double> read_values(const Array1& a);
+std::vector<double> read_values(const Array1& a, std::uint64_t workers = 1);
 
 // A fast path for sequence arguments: when `o` is a one-dimensional native
 // float64 ndarray, copies its items (the same values iteration would give)
