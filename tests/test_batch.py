@@ -176,3 +176,20 @@ def test_large_views_are_read_exactly(workers):
                                              ox.MU_EARTH, workers=1)
     got = ox.propagate_lagrangian_batch(states, times, ox.MU_EARTH, workers=workers)
     assert got.tobytes() == expected.tobytes()
+
+
+def test_pools_work_in_a_forked_child():
+    code = (
+        "import os, sys, numpy as np, _orvex_native as ox\n"
+        "a = np.ones((1000, 3))\n"
+        "expected = ox.norm_batch(a, workers=3).tobytes(); ox.norm_batch(a)\n"
+        "pid = os.fork()\n"
+        "if pid == 0:\n"
+        "    ok = ox.norm_batch(a, workers=3).tobytes() == ox.norm_batch(a).tobytes() == expected\n"
+        "    os._exit(0 if ok else 1)\n"
+        "_, status = os.waitpid(pid, 0)\n"
+        "print(os.waitstatus_to_exitcode(status))\n"
+    )
+    out = subprocess.run([sys.executable, "-W", "ignore", "-c", code], capture_output=True, text=True,
+                         check=True, timeout=60)
+    assert out.stdout.strip() == "0"

@@ -183,30 +183,48 @@ Status check_workers(std::uint64_t workers) {
     return ok_status();
 }
 
-Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers) {
-    ORVEX_CHECK(check_workers(workers));
-    // Kept for the whole process; never destroyed.
-    static auto* cache = new std::map<std::uint64_t, std::shared_ptr<WorkerPool>>();
-    static std::mutex cache_mutex;
-    std::lock_guard lock(cache_mutex);
-    if (auto it = cache->find(workers); it != cache->end()) return it->second;
-    ORVEX_TRY(auto pool, WorkerPool::start(static_cast<std::size_t>(workers), true));
-    cache->emplace(workers, pool);
-    return pool;
-}
-
 namespace {
 
-WorkerPool& default_pool() {
-    static std::shared_ptr<WorkerPool> pool = [] {
-        auto started = WorkerPool::start(default_pool_size(), false);
-        if (!started.ok()) throw std::runtime_error(started.error().display());
-        return std::move(started).value();
-    }();
-    return *pool;
+// Every pool of the process. A forked child has none of the parent's
+// threads, so it starts from an empty registry (the parent's is left as it
+// is: its mutex may have been held by a thread that does not exist there).
+struct PoolRegistry {
+    std::mutex mutex;
+    std::map<std::uint64_t, std::shared_ptr<WorkerPool>> sized;
+    std::shared_ptr<WorkerPool> default_pool;
+};
+
+std::atomic<PoolRegistry*> current_registry{nullptr};
+
+PoolRegistry& registry() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        current_registry.store(new PoolRegistry);
+        pthread_atfork(nullptr, nullptr, [] { current_registry.store(new PoolRegistry); });
+    });
+    return *current_registry.load();
+}
+
+Result<std::shared_ptr<WorkerPool>> default_pool() {
+    PoolRegistry& pools = registry();
+    std::lock_guard lock(pools.mutex);
+    if (!pools.default_pool) {
+        ORVEX_TRY(pools.default_pool, WorkerPool::start(default_pool_size(), false));
+    }
+    return pools.default_pool;
 }
 
 }  // namespace
+
+Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers) {
+    ORVEX_CHECK(check_workers(workers));
+    PoolRegistry& pools = registry();
+    std::lock_guard lock(pools.mutex);
+    if (auto it = pools.sized.find(workers); it != pools.sized.end()) return it->second;
+    ORVEX_TRY(auto pool, WorkerPool::start(static_cast<std::size_t>(workers), true));
+    pools.sized.emplace(workers, pool);
+    return pool;
+}
 
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
     ORVEX_CHECK(check_workers(workers));
@@ -215,11 +233,13 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
         return ok_status();
     }
     if (workers == 0) {
-        WorkerPool& pool = default_pool();
-        if (pool.size() < 2) {
+        auto pool = default_pool();
+        // The facility cannot start its own pool: an internal fault.
+        if (!pool.ok()) throw std::runtime_error(pool.error().display());
+        if ((*pool)->size() < 2) {
             body(0, n);
         } else {
-            pool.run(body, n);
+            (*pool)->run(body, n);
         }
         return ok_status();
     }
