@@ -166,11 +166,14 @@ private:
 
 std::size_t default_pool_size() {
     if (const char* env = std::getenv("ORVEX_NUM_THREADS")) {
-        char* end = nullptr;
-        const unsigned long long v = std::strtoull(env, &end, 10);
-        if (end != env && *end == '\0' && env[0] != '-' && v > 0 && v <= MAXIMUM_WORKERS) {
-            return static_cast<std::size_t>(v);
+        // Decimal digits only, and a value that fits: anything else is ignored.
+        std::size_t v = 0;
+        bool valid = *env != '\0';
+        for (const char* c = env; valid && *c; ++c) {
+            valid = *c >= '0' && *c <= '9' && !__builtin_mul_overflow(v, 10, &v) &&
+                    !__builtin_add_overflow(v, static_cast<std::size_t>(*c - '0'), &v);
         }
+        if (valid && v > 0) return v;
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<std::size_t>(online) : 1;
