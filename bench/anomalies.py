@@ -17,6 +17,8 @@ import time
 
 import numpy as np
 
+from _timing import best_of  # noqa: E402
+
 import _orvex_native as ox
 
 N = 1_000_000
@@ -24,13 +26,6 @@ SCALAR_N = 200_000
 RESIDUAL_FACTOR = 2.0**-50  # the solver's own residual test: (|M'| + 1) 2^-50
 
 
-def best_of(fn, repeats=5):
-    best = math.inf
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
 
 
 def numpy_newton(m, e):
@@ -60,11 +55,11 @@ def main():
     for workers in (1, 8):
         got = np.array(ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=workers))
         assert np.max(np.abs(got - reference)) < 1e-14, "solvers disagree"
-    t_numpy = best_of(lambda: numpy_newton(m, e_shared))
+    t_numpy = best_of(lambda: numpy_newton(m, e_shared), 5)
     print(f"mean_to_eccentric_anomaly_batch, {N:,} cases, e = {ecc}")
     print(f"  numpy vectorised Newton        {t_numpy * 1e3:8.1f} ms")
     for workers in (1, 8):
-        t = best_of(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=workers))
+        t = best_of(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=workers), 5)
         print(f"  orvex batch, workers={workers}          {t * 1e3:8.1f} ms   ratio to numpy {t / t_numpy:6.3f}")
 
     ms, es = m[:SCALAR_N].tolist(), e[:SCALAR_N].tolist()
@@ -78,8 +73,8 @@ def main():
         for a, b in zip(ms, es):
             atan2(a, b)
 
-    t_orvex = best_of(orvex_scalar)
-    t_atan2 = best_of(math_atan2)
+    t_orvex = best_of(orvex_scalar, 5)
+    t_atan2 = best_of(math_atan2, 5)
     print(f"mean_to_eccentric_anomaly scalar, {SCALAR_N:,} calls, e in [0, 0.9)")
     print(f"  math.atan2                     {t_atan2 / SCALAR_N * 1e9:8.1f} ns/call")
     print(f"  orvex scalar                   {t_orvex / SCALAR_N * 1e9:8.1f} ns/call   ratio to atan2 {t_orvex / t_atan2:6.3f}")

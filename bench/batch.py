@@ -9,29 +9,28 @@ import os
 # NumPy's BLAS threads busy-wait and steal cores from the pools being measured.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-import timeit
+
+from _timing import per_call  # noqa: E402
 
 import numpy as np
 
 import _orvex_native as ox
 
 
-def best(fn, number, repeat=7):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
 
 
 def main():
     rng = np.random.default_rng(0)
     a = rng.normal(size=(1_000_000, 3))
-    ref = best(lambda: np.linalg.norm(a, axis=1), number=5)
+    ref = per_call("np.linalg.norm(a, axis=1)", {"np": np, "a": a}, number=5)
     print(f"numpy.linalg.norm(a, axis=1), N=1e6: {ref * 1e3:7.2f} ms")
     for workers in (1, 2, 4, 8):
-        t = best(lambda: ox.norm_batch(a, workers=workers), number=5)
+        t = per_call("ox.norm_batch(a, workers=w)", {"ox": ox, "a": a, "w": workers}, number=5)
         print(f"norm_batch workers={workers}:           {t * 1e3:7.2f} ms   ratio to NumPy {t / ref:5.2f}")
     two = np.ones((2, 3))
     for workers in (0, 4):
         ox.norm_batch(two, workers=workers)  # warm the pool
-        t = best(lambda: ox.norm_batch(two, workers=workers), number=2000)
+        t = per_call("ox.norm_batch(two, workers=w)", {"ox": ox, "two": two, "w": workers}, number=2000)
         print(f"2-case batch, warm pool workers={workers}: {t * 1e6:6.2f} us   (goal < 20 us)")
     print(f"(machine: {os.cpu_count()} processors)")
 

@@ -9,20 +9,19 @@ import os
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import math
-import timeit
+
+from _timing import per_call  # noqa: E402
 
 import _orvex_native as ox
 
 
-def best(stmt, globs, number=1_000_000, repeat=7):
-    return min(timeit.repeat(stmt, globals=globs, number=number, repeat=repeat)) / number
 
 
 def main():
     g = {"ox": ox, "math": math, "x": 2451545.0}
-    base = best("fabs(x)", {**g, "fabs": math.fabs})
-    pos = best("f(x)", {**g, "f": ox.jd_to_mjd})
-    kw = best("f(value=x)", {**g, "f": ox.jd_to_mjd})
+    base = per_call("fabs(x)", {**g, "fabs": math.fabs}, number=1_000_000)
+    pos = per_call("f(x)", {**g, "f": ox.jd_to_mjd}, number=1_000_000)
+    kw = per_call("f(value=x)", {**g, "f": ox.jd_to_mjd}, number=1_000_000)
     print(f"math.fabs(x):           {base * 1e9:7.1f} ns")
     print(f"jd_to_mjd(x):           {pos * 1e9:7.1f} ns   ratio {pos / base:5.2f}  (goal <= 1.5)")
     print(f"jd_to_mjd(value=x):     {kw * 1e9:7.1f} ns   ratio {kw / base:5.2f}  (goal <= 1.5)")

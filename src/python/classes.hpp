@@ -25,12 +25,6 @@ PyTypeObject* lambert_solution_type_object();
 PyTypeObject* optimality_type_object();
 PyTypeObject* planet_type_object();
 
-// The cached variant objects (new references) and their numbers.
-PyObject* zoh_model_variant(int n);
-PyObject* optimality_variant(int n);
-int zoh_model_number(PyObject* variant);
-int optimality_number(PyObject* variant);
-
 // SimsFlanaganLeg, SimsFlanaganAlphaLeg, ZohModel, ZohLeg, Optimality.
 std::span<const ClassEntry> leading_classes();
 // Planet, LambertSolution, LambertProblem.

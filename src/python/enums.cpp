@@ -102,10 +102,4 @@ struct OptimalityEnum : EnumClass<OptimalityEnum> {
 PyTypeObject* zoh_model_type_object() { return ZohModelEnum::cell.get(ZohModelEnum::spec); }
 PyTypeObject* optimality_type_object() { return OptimalityEnum::cell.get(OptimalityEnum::spec); }
 
-PyObject* zoh_model_variant(int n) { return ZohModelEnum::variant(n); }
-PyObject* optimality_variant(int n) { return OptimalityEnum::variant(n); }
-
-int zoh_model_number(PyObject* variant) { return record<Variant>(variant).number; }
-int optimality_number(PyObject* variant) { return record<Variant>(variant).number; }
-
 }  // namespace orvex::py

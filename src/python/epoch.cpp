@@ -94,8 +94,6 @@ PyObject* microseconds(PyObject* self) {
 
 // Slots.
 
-PyObject* epoch_str(PyObject* self) { return to_py(value_of(self).to_iso()); }
-
 PyObject* epoch_repr(PyObject* self) {
     return to_py("Epoch.from_iso('" + value_of(self).to_iso() + "')");
 }
@@ -193,7 +191,7 @@ PyGetSetDef properties[] = {
 PyType_Slot slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(new_entry<new_spec>)},
     {Py_tp_repr, reinterpret_cast<void*>(unary_entry<epoch_repr>)},
-    {Py_tp_str, reinterpret_cast<void*>(unary_entry<epoch_str>)},
+    {Py_tp_str, reinterpret_cast<void*>(unary_entry<to_iso>)},
     {Py_tp_richcompare, reinterpret_cast<void*>(richcompare_entry<epoch_richcompare>)},
     {Py_tp_hash, reinterpret_cast<void*>(epoch_hash)},
     {Py_nb_add, reinterpret_cast<void*>(binary_entry<epoch_arithmetic<&Epoch::add_days>>)},

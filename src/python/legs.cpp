@@ -53,21 +53,27 @@ constexpr NoArgSpec sims_flanagan_leg_throttle_jacobian_spec{
     "Return the throttle-constraint Jacobian.",
     nullptr};
 
-constexpr FnSpec sims_flanagan_leg_mismatch_constraints_batch_spec{
-    "mismatch_constraints_batch",
+constexpr char mismatch_constraints_batch_doc[] =
     "mismatch_constraints_batch(legs, workers=0)\n"
     "--\n"
     "\n"
-    "Batch-evaluate mismatch constraints in input order.",
+    "Batch-evaluate mismatch constraints in input order.";
+
+constexpr FnSpec sims_flanagan_leg_mismatch_constraints_batch_spec{
+    "mismatch_constraints_batch",
+    mismatch_constraints_batch_doc,
     nullptr,
     "SimsFlanaganLeg"};
 
-constexpr FnSpec sims_flanagan_leg_throttle_constraints_batch_spec{
-    "throttle_constraints_batch",
+constexpr char throttle_constraints_batch_doc[] =
     "throttle_constraints_batch(legs, workers=0)\n"
     "--\n"
     "\n"
-    "Batch-evaluate throttle constraints in input order.",
+    "Batch-evaluate throttle constraints in input order.";
+
+constexpr FnSpec sims_flanagan_leg_throttle_constraints_batch_spec{
+    "throttle_constraints_batch",
+    throttle_constraints_batch_doc,
     nullptr,
     "SimsFlanaganLeg"};
 
@@ -80,12 +86,15 @@ constexpr FnSpec sims_flanagan_leg_mismatch_jacobian_batch_spec{
     nullptr,
     "SimsFlanaganLeg"};
 
-constexpr FnSpec sims_flanagan_leg_throttle_jacobian_batch_spec{
-    "throttle_jacobian_batch",
+constexpr char throttle_jacobian_batch_doc[] =
     "throttle_jacobian_batch(legs, workers=0)\n"
     "--\n"
     "\n"
-    "Batch-evaluate throttle Jacobians in input order.",
+    "Batch-evaluate throttle Jacobians in input order.";
+
+constexpr FnSpec sims_flanagan_leg_throttle_jacobian_batch_spec{
+    "throttle_jacobian_batch",
+    throttle_jacobian_batch_doc,
     nullptr,
     "SimsFlanaganLeg"};
 
@@ -132,6 +141,8 @@ const ClassSpec sims_flanagan_leg_spec{
 };
 
 TypeCell sims_flanagan_leg_cell;
+// The variable-duration leg shares the members that read only the throttles
+// or have the same meaning on both legs.
 constexpr char sims_flanagan_alpha_leg_doc[] =
     "SimsFlanaganAlphaLeg(departure_state, departure_mass, throttles, segment_durations, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)\n"
     "--\n"
@@ -148,76 +159,33 @@ constexpr FnSpec sims_flanagan_alpha_leg_from_time_weights_spec{
     nullptr,
     "SimsFlanaganAlphaLeg"};
 
-constexpr NoArgSpec sims_flanagan_alpha_leg_mismatch_constraints_spec{
-    "mismatch_constraints",
-    "mismatch_constraints($self)\n"
-    "--\n"
-    "\n"
-    "Evaluate mismatch `[delta_r, delta_v, delta_m]`.",
-    nullptr};
-
-constexpr NoArgSpec sims_flanagan_alpha_leg_throttle_constraints_spec{
-    "throttle_constraints",
-    "throttle_constraints($self)\n"
-    "--\n"
-    "\n"
-    "Evaluate one `dot(u,u) - 1` constraint per segment.",
-    nullptr};
-
-constexpr NoArgSpec sims_flanagan_alpha_leg_throttle_jacobian_spec{
-    "throttle_jacobian",
-    "throttle_jacobian($self)\n"
-    "--\n"
-    "\n"
-    "Return the throttle-constraint Jacobian.",
-    nullptr};
-
 constexpr FnSpec sims_flanagan_alpha_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
-    "mismatch_constraints_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate mismatch constraints in input order.",
+    mismatch_constraints_batch_doc,
     nullptr,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_throttle_constraints_batch_spec{
     "throttle_constraints_batch",
-    "throttle_constraints_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate throttle constraints in input order.",
+    throttle_constraints_batch_doc,
     nullptr,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_throttle_jacobian_batch_spec{
     "throttle_jacobian_batch",
-    "throttle_jacobian_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate throttle Jacobians in input order.",
+    throttle_jacobian_batch_doc,
     nullptr,
     "SimsFlanaganAlphaLeg"};
 
 constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{"segment_durations", "Direct segment durations.", nullptr};
 
-constexpr PropertySpec sims_flanagan_alpha_leg_segment_count_spec{"segment_count", "Total segment count.", nullptr};
-
-constexpr PropertySpec sims_flanagan_alpha_leg_forward_segment_count_spec{"forward_segment_count", "Segments propagated from departure.", nullptr};
-
-constexpr PropertySpec sims_flanagan_alpha_leg_backward_segment_count_spec{"backward_segment_count", "Segments propagated backward from arrival.", nullptr};
-
-constexpr PropertySpec sims_flanagan_alpha_leg_cut_spec{"cut", "Cut fraction.", nullptr};
-
-constexpr PropertySpec sims_flanagan_alpha_leg_time_of_flight_spec{"time_of_flight", "Complete time of flight.", nullptr};
-
 constexpr NewSpec sims_flanagan_alpha_leg_new_spec{"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_doc, nullptr};
 
 PyMethodDef sims_flanagan_alpha_leg_methods[] = {
     method_def<sims_flanagan_alpha_leg_from_time_weights_spec>(FLAGS_FUNCTION),
-    method_def<sims_flanagan_alpha_leg_mismatch_constraints_spec>(FLAGS_NOARG_METHOD),
-    method_def<sims_flanagan_alpha_leg_throttle_constraints_spec>(FLAGS_NOARG_METHOD),
-    method_def<sims_flanagan_alpha_leg_throttle_jacobian_spec>(FLAGS_NOARG_METHOD),
+    method_def<sims_flanagan_leg_mismatch_constraints_spec>(FLAGS_NOARG_METHOD),
+    method_def<sims_flanagan_leg_throttle_constraints_spec>(FLAGS_NOARG_METHOD),
+    method_def<sims_flanagan_leg_throttle_jacobian_spec>(FLAGS_NOARG_METHOD),
     method_def<sims_flanagan_alpha_leg_mismatch_constraints_batch_spec>(FLAGS_FUNCTION),
     method_def<sims_flanagan_alpha_leg_throttle_constraints_batch_spec>(FLAGS_FUNCTION),
     method_def<sims_flanagan_alpha_leg_throttle_jacobian_batch_spec>(FLAGS_FUNCTION),
@@ -226,11 +194,11 @@ PyMethodDef sims_flanagan_alpha_leg_methods[] = {
 
 PyGetSetDef sims_flanagan_alpha_leg_properties[] = {
     property_def<sims_flanagan_alpha_leg_segment_durations_spec>(),
-    property_def<sims_flanagan_alpha_leg_segment_count_spec>(),
-    property_def<sims_flanagan_alpha_leg_forward_segment_count_spec>(),
-    property_def<sims_flanagan_alpha_leg_backward_segment_count_spec>(),
-    property_def<sims_flanagan_alpha_leg_cut_spec>(),
-    property_def<sims_flanagan_alpha_leg_time_of_flight_spec>(),
+    property_def<sims_flanagan_leg_segment_count_spec>(),
+    property_def<sims_flanagan_leg_forward_segment_count_spec>(),
+    property_def<sims_flanagan_leg_backward_segment_count_spec>(),
+    property_def<sims_flanagan_leg_cut_spec>(),
+    property_def<sims_flanagan_leg_time_of_flight_spec>(),
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

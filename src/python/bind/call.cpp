@@ -122,8 +122,7 @@ bool Call::bind_general(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnam
     nargs = PyVectorcall_NARGS(nargs);
     const auto given = static_cast<std::size_t>(nargs);
     if (given > sig_.count) return too_many_positional(nargs);
-    for (std::size_t i = 0; i < given; ++i) slots_[i] = args[i];
-    for (std::size_t i = given; i < sig_.count; ++i) slots_[i] = nullptr;
+    place_positional(args, given);
     if (kwnames) {
         const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
         for (Py_ssize_t k = 0; k < nkw; ++k) {
@@ -136,8 +135,7 @@ bool Call::bind_general(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnam
 bool Call::bind(PyObject* args, PyObject* kwargs) {
     const Py_ssize_t nargs = args ? PyTuple_GET_SIZE(args) : 0;
     if (static_cast<std::size_t>(nargs) > sig_.count) return too_many_positional(nargs);
-    for (Py_ssize_t i = 0; i < nargs; ++i) slots_[i] = PyTuple_GET_ITEM(args, i);
-    for (std::size_t i = static_cast<std::size_t>(nargs); i < sig_.count; ++i) slots_[i] = nullptr;
+    place_positional(args ? PySequence_Fast_ITEMS(args) : nullptr, static_cast<std::size_t>(nargs));
     if (kwargs) {
         PyObject *key = nullptr, *value = nullptr;
         Py_ssize_t pos = 0;

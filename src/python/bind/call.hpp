@@ -25,8 +25,7 @@ public:
         if (kwnames || given < sig_.required || given > sig_.count) {
             return bind_general(args, nargs, kwnames);
         }
-        for (std::size_t i = 0; i < given; ++i) slots_[i] = args[i];
-        for (std::size_t i = given; i < sig_.count; ++i) slots_[i] = nullptr;
+        place_positional(args, given);
         return true;
     }
     bool bind(PyObject* args, PyObject* kwargs);
@@ -57,6 +56,11 @@ private:
     [[gnu::cold, gnu::noinline]] bool unexpected_keyword(PyObject* key) const;
     [[gnu::cold, gnu::noinline]] bool duplicate_keyword(PyObject* key) const;
     bool bind_general(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+    // The first `given` slots from `args`, the others empty.
+    void place_positional(PyObject* const* args, std::size_t given) {
+        for (std::size_t i = 0; i < given; ++i) slots_[i] = args[i];
+        for (std::size_t i = given; i < sig_.count; ++i) slots_[i] = nullptr;
+    }
     bool check_required() const;
     [[gnu::cold, gnu::noinline]] bool report_missing() const;
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,24 +31,9 @@ bool convert(PyObject* o, std::int32_t& out);
 bool convert(PyObject* o, bool& out);
 // A str, as UTF-8. The view stays valid while the str lives (for an
 // argument: the whole call).
-bool convert(PyObject* o, std::string& out);
 bool convert(PyObject* o, std::string_view& out);
-// None -> empty, else the value's own conversion.
-template <class T>
-bool convert(PyObject* o, std::optional<T>& out) {
-    if (o == Py_None) {
-        out.reset();
-        return true;
-    }
-    T value{};
-    if (!convert(o, value)) return false;
-    out = std::move(value);
-    return true;
-}
 // Any sequence but a str, items taken by iteration, each converted as a float.
 bool convert(PyObject* o, std::vector<double>& out);
-// A sequence of such sequences.
-bool convert(PyObject* o, std::vector<std::vector<double>>& out);
 
 // The qualified name of an object's type, as the refusal texts print it.
 std::string type_name(PyObject* o);

@@ -33,10 +33,6 @@ bool ensure_numpy() {
 
 template <int N>
 bool bind_array(PyObject* o, ArrayArg<N>& out) {
-    if (o == Py_None) {
-        raise_not_instance(o, "ndarray");
-        return false;
-    }
     if (!ensure_numpy()) return false;
     if (!PyArray_Check(o)) {
         raise_not_instance(o, "ndarray");
