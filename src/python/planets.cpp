@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 
 namespace orvex::py {
 
@@ -76,17 +78,19 @@ PyObject* jpl_low_precision(Call& call) {
     return wrap(JplLowPrecisionPlanet::create(name, safe_radius.value));
 }
 
-PyObject* jpl_supported_bodies(PyObject*) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(JPL_SUPPORTED_BODIES.size())));
+// A new list of str, one per name (the providers' lists of supported bodies).
+PyObject* str_list(std::span<const std::string_view> names) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(names.size())));
     if (!list) return nullptr;
-    for (std::size_t i = 0; i < JPL_SUPPORTED_BODIES.size(); ++i) {
-        const std::string_view body = JPL_SUPPORTED_BODIES[i];
-        PyObject* text = PyUnicode_FromStringAndSize(body.data(), static_cast<Py_ssize_t>(body.size()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        PyObject* text = PyUnicode_FromStringAndSize(names[i].data(), static_cast<Py_ssize_t>(names[i].size()));
         if (!text) return nullptr;
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text);
     }
     return list.release();
 }
+
+PyObject* jpl_supported_bodies(PyObject*) { return str_list(JPL_SUPPORTED_BODIES); }
 
 // keplerian_from_state and keplerian_from_classical: the same parameters,
 // six numbers read as a state or as classical elements.
