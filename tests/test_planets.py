@@ -407,6 +407,9 @@ def test_keplerian_hyperbolic_orbit():
     raises(ValueError, "invalid representation: mean anomaly elements require an elliptic orbit",
            lambda: p.elements(1.0, "classical_mean"))
     assert p.elements(1.0)[0] < 0.0
+    parabolic = ox.Planet.keplerian_from_state(0.0, [2.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)  # energy exactly zero
+    assert parabolic.period(0.0) is None
+    assert parabolic.period_batch(np.array([0.0, 1e-5])) == [None, None]
 
 
 def test_keplerian_from_classical_edge_inclinations():
