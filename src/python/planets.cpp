@@ -1,13 +1,225 @@
-// The Planet class.
+// The Planet class: a Python handle on one immutable ephemeris provider.
+#include "bind/numpy_bridge.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
+
+#include "core/ephemeris/jpl_low_precision.hpp"
+#include "core/ephemeris/keplerian.hpp"
+#include "core/ephemeris/provider.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 
 namespace orvex::py {
 
 namespace {
 
-// Holds the core record once the class is implemented.
-struct PlanetRecord {};
+using Provider = std::shared_ptr<const EphemerisProvider>;
+
+// The provider is shared: a batch running with the lock released holds a
+// reference of its own, so a Planet dropped meanwhile cannot take the
+// provider with it.
+struct PlanetRecord {
+    Provider provider;
+};
+
+PyTypeObject* planet_type();
+
+const EphemerisProvider& provider_of(PyObject* self) { return *record<PlanetRecord>(self).provider; }
+
+// A new Planet owning a freshly built provider, or the construction error.
+template <class P>
+PyObject* wrap(Result<P>&& built) {
+    if (!built.ok()) return raise(built.take_error());
+    Provider provider = std::make_shared<const P>(std::move(built).value());
+    return new_instance(planet_type(), PlanetRecord{std::move(provider)});
+}
+
+// A float argument that may be None (absent).
+struct OptionalFloat {
+    std::optional<double> value;
+};
+
+bool convert(PyObject* o, OptionalFloat& out) {
+    if (o == Py_None) {
+        out.value.reset();
+        return true;
+    }
+    double v = 0.0;
+    if (!py::convert(o, v)) return false;
+    out.value = v;
+    return true;
+}
+
+PyObject* optional_to_py(const std::optional<double>& value) {
+    if (!value) Py_RETURN_NONE;
+    return PyFloat_FromDouble(*value);
+}
+
+// The representation text (absent: classical_true), parsed.
+bool parse(std::string_view text, ElementRepresentation& out) {
+    const auto parsed = parse_representation(text);
+    if (!parsed) {
+        PyErr_SetString(PyExc_ValueError, REPRESENTATION_ERROR);
+        return false;
+    }
+    out = *parsed;
+    return true;
+}
+
+// Static methods.
+
+PyObject* jpl_low_precision(Call& call) {
+    std::string_view name;
+    OptionalFloat safe_radius;
+    if (!call.arg(0, name) || !call.arg(1, safe_radius)) return nullptr;
+    return wrap(JplLowPrecisionPlanet::create(name, safe_radius.value));
+}
+
+// A new list of str, one per name (the providers' lists of supported bodies).
+PyObject* str_list(std::span<const std::string_view> names) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(names.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        PyObject* text = PyUnicode_FromStringAndSize(names[i].data(), static_cast<Py_ssize_t>(names[i].size()));
+        if (!text) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text);
+    }
+    return list.release();
+}
+
+PyObject* jpl_supported_bodies(PyObject*) { return str_list(JPL_SUPPORTED_BODIES); }
+
+// keplerian_from_state and keplerian_from_classical: the same parameters,
+// six numbers read as a state or as classical elements.
+template <auto Make>
+PyObject* keplerian(Call& call) {
+    double reference_epoch = 0.0;
+    std::vector<double> values;
+    double central_mu = 0.0;
+    std::string_view name = "Unknown";
+    OptionalFloat body_mu, radius, safe_radius;
+    if (!call.arg(0, reference_epoch) || !call.arg(1, values) || !call.arg(2, central_mu) ||
+        !call.arg(3, name) || !call.arg(4, body_mu) || !call.arg(5, radius) || !call.arg(6, safe_radius)) {
+        return nullptr;
+    }
+    return wrap(Make(reference_epoch, values, central_mu, std::string(name),
+                     OptionalBodyConstants{body_mu.value, radius.value, safe_radius.value}));
+}
+
+// Single-epoch methods; the lock is held throughout.
+
+template <auto Operation>
+PyObject* at_epoch(Call& call) {
+    double epoch = 0.0;
+    if (!call.arg(0, epoch)) return nullptr;
+    return ret((provider_of(call.self()).*Operation)(epoch));
+}
+
+PyObject* elements(Call& call) {
+    double epoch = 0.0;
+    std::string_view text = "classical_true";
+    ElementRepresentation representation;
+    if (!call.arg(0, epoch) || !call.arg(1, text) || !parse(text, representation)) return nullptr;
+    return ret(provider_of(call.self()).elements(epoch, representation));
+}
+
+PyObject* period(Call& call) {
+    double epoch = 0.0;
+    if (!call.arg(0, epoch)) return nullptr;
+    auto result = provider_of(call.self()).period(epoch);
+    if (!result.ok()) return raise(result.take_error());
+    return optional_to_py(*result);
+}
+
+PyObject* has_acceleration(PyObject* self) { return to_py(provider_of(self).acceleration(0.0).ok()); }
+
+// Batch methods: the epochs are copied with the lock held, then the provider
+// runs with it released.
+
+struct EpochBatch {
+    std::vector<double> epochs;
+    std::uint64_t workers = 0;
+};
+
+// Converts the epoch array, the parameters between it and `workers`, and
+// `workers`, in parameter order; then copies the epochs in index order
+// (any strides).
+template <class... Middle>
+bool bind_batch(Call& call, EpochBatch& out, Middle&... middle) {
+    Array1 array;
+    std::size_t i = 0;
+    if (!call.arg(i++, array)) return false;
+    if (!(call.arg(i++, middle) && ...)) return false;
+    if (!call.arg(i, out.workers)) return false;
+    out.epochs = read_values(array, out.workers);
+    return true;
+}
+
+// Runs `f(provider)` with the lock released, on a provider reference of its
+// own that is dropped before the lock is taken back.
+template <class F>
+auto without_gil_on_provider(PyObject* self, F&& f) {
+    Provider provider = record<PlanetRecord>(self).provider;
+    return without_gil([&] {
+        auto result = f(*provider);
+        provider.reset();
+        return result;
+    });
+}
+
+template <class R>
+PyObject* rows_result(R&& result) {
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
+
+// states and acceleration_batch.
+template <auto Operation>
+PyObject* rows_batch(Call& call) {
+    EpochBatch batch;
+    if (!bind_batch(call, batch)) return nullptr;
+    return rows_result(without_gil_on_provider(call.self(), [&](const EphemerisProvider& p) {
+        return (p.*Operation)(batch.epochs, batch.workers);
+    }));
+}
+
+PyObject* elements_batch(Call& call) {
+    EpochBatch batch;
+    std::string_view text = "classical_true";
+    ElementRepresentation representation;
+    if (!bind_batch(call, batch, text) || !parse(text, representation)) return nullptr;
+    return rows_result(without_gil_on_provider(call.self(), [&](const EphemerisProvider& p) {
+        return p.elements_batch(batch.epochs, representation, batch.workers);
+    }));
+}
+
+PyObject* period_batch(Call& call) {
+    EpochBatch batch;
+    if (!bind_batch(call, batch)) return nullptr;
+    auto result = without_gil_on_provider(
+        call.self(), [&](const EphemerisProvider& p) { return p.period_batch(batch.epochs, batch.workers); });
+    if (!result.ok()) return raise(result.take_error());
+    Ref list(PyList_New(static_cast<Py_ssize_t>(result->size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < result->size(); ++i) {
+        PyObject* item = optional_to_py((*result)[i]);
+        if (!item) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
+}
+
+// Attributes.
+
+PyObject* name(PyObject* self) { return to_py(provider_of(self).name()); }
+
+template <std::optional<double> BodyConstants::*Field>
+PyObject* constant(PyObject* self) {
+    return optional_to_py(provider_of(self).body_constants().*Field);
+}
 
 constexpr char planet_doc[] =
     "Thread-safe owner of an ephemeris provider.";
@@ -51,7 +263,7 @@ constexpr FnSpec planet_jpl_low_precision_spec{
     "--\n"
     "\n"
     "Construct a JPL low-precision heliocentric planetary ephemeris.",
-    nullptr,
+    jpl_low_precision,
     "Planet"};
 
 constexpr NoArgSpec planet_jpl_supported_bodies_spec{
@@ -60,7 +272,7 @@ constexpr NoArgSpec planet_jpl_supported_bodies_spec{
     "--\n"
     "\n"
     "Return the canonical names supported by the JPL low-precision model.",
-    nullptr};
+    jpl_supported_bodies};
 
 constexpr FnSpec planet_keplerian_from_state_spec{
     "keplerian_from_state",
@@ -68,7 +280,7 @@ constexpr FnSpec planet_keplerian_from_state_spec{
     "--\n"
     "\n"
     "Construct a Keplerian planet from a reference Cartesian state.",
-    nullptr,
+    keplerian<&KeplerianPlanet::from_state>,
     "Planet"};
 
 constexpr FnSpec planet_keplerian_from_classical_spec{
@@ -77,7 +289,7 @@ constexpr FnSpec planet_keplerian_from_classical_spec{
     "--\n"
     "\n"
     "Construct a Keplerian planet from classical true-anomaly elements.",
-    nullptr,
+    keplerian<&KeplerianPlanet::from_classical>,
     "Planet"};
 
 constexpr FnSpec planet_state_spec{
@@ -86,7 +298,7 @@ constexpr FnSpec planet_state_spec{
     "--\n"
     "\n"
     "Evaluate `[x,y,z,vx,vy,vz]` at an MJD2000 epoch.",
-    nullptr,
+    at_epoch<&EphemerisProvider::state>,
     "Planet"};
 
 constexpr FnSpec planet_states_spec{
@@ -95,7 +307,7 @@ constexpr FnSpec planet_states_spec{
     "--\n"
     "\n"
     "Evaluate an epoch array in parallel while releasing the Python GIL.",
-    nullptr,
+    rows_batch<&EphemerisProvider::states>,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_batch_spec{
@@ -104,7 +316,7 @@ constexpr FnSpec planet_acceleration_batch_spec{
     "--\n"
     "\n"
     "Evaluate an acceleration epoch batch while releasing the Python GIL.",
-    nullptr,
+    rows_batch<&EphemerisProvider::acceleration_batch>,
     "Planet"};
 
 constexpr FnSpec planet_elements_batch_spec{
@@ -113,7 +325,7 @@ constexpr FnSpec planet_elements_batch_spec{
     "--\n"
     "\n"
     "Evaluate an orbital-element epoch batch while releasing the GIL.",
-    nullptr,
+    elements_batch,
     "Planet"};
 
 constexpr FnSpec planet_period_batch_spec{
@@ -122,7 +334,7 @@ constexpr FnSpec planet_period_batch_spec{
     "--\n"
     "\n"
     "Evaluate an orbital-period epoch batch while releasing the GIL.",
-    nullptr,
+    period_batch,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_spec{
@@ -131,7 +343,7 @@ constexpr FnSpec planet_acceleration_spec{
     "--\n"
     "\n"
     "Evaluate optional Cartesian acceleration.",
-    nullptr,
+    at_epoch<&EphemerisProvider::acceleration>,
     "Planet"};
 
 constexpr FnSpec planet_elements_spec{
@@ -140,7 +352,7 @@ constexpr FnSpec planet_elements_spec{
     "--\n"
     "\n"
     "Return osculating elements in the named representation.",
-    nullptr,
+    elements,
     "Planet"};
 
 constexpr FnSpec planet_period_spec{
@@ -149,18 +361,18 @@ constexpr FnSpec planet_period_spec{
     "--\n"
     "\n"
     "Return orbital period in seconds, or `None` for a hyperbolic orbit.",
-    nullptr,
+    period,
     "Planet"};
 
-constexpr PropertySpec planet_name_spec{"name", "Provider/body name.", nullptr};
+constexpr PropertySpec planet_name_spec{"name", "Provider/body name.", name};
 
-constexpr PropertySpec planet_central_mu_spec{"central_mu", "Central-body gravitational parameter when available.", nullptr};
+constexpr PropertySpec planet_central_mu_spec{"central_mu", "Central-body gravitational parameter when available.", constant<&BodyConstants::central_mu>};
 
-constexpr PropertySpec planet_body_mu_spec{"body_mu", "Provider-body gravitational parameter when available.", nullptr};
+constexpr PropertySpec planet_body_mu_spec{"body_mu", "Provider-body gravitational parameter when available.", constant<&BodyConstants::body_mu>};
 
-constexpr PropertySpec planet_radius_spec{"radius", "Physical radius when available.", nullptr};
+constexpr PropertySpec planet_radius_spec{"radius", "Physical radius when available.", constant<&BodyConstants::radius>};
 
-constexpr PropertySpec planet_safe_radius_spec{"safe_radius", "Safe encounter radius when available.", nullptr};
+constexpr PropertySpec planet_safe_radius_spec{"safe_radius", "Safe encounter radius when available.", constant<&BodyConstants::safe_radius>};
 
 constexpr NoArgSpec planet_has_acceleration_spec{
     "has_acceleration",
@@ -168,7 +380,7 @@ constexpr NoArgSpec planet_has_acceleration_spec{
     "--\n"
     "\n"
     "Return whether this provider has native acceleration support.",
-    nullptr};
+    has_acceleration};
 
 PyMethodDef planet_methods[] = {
     method_def<planet_vsop2013_spec>(FLAGS_FUNCTION),
@@ -206,6 +418,8 @@ const ClassSpec planet_spec{
 };
 
 TypeCell planet_cell;
+
+PyTypeObject* planet_type() { return planet_cell.get_or_fault(planet_spec); }
 
 }  // namespace
 

@@ -1,0 +1,58 @@
+// Keplerian planets: a body on one two-body orbit about a central body for
+// ever, defined by its state (or classical elements) at a reference epoch.
+// Every query propagates the reference state analytically over the elapsed
+// time; nothing is precomputed or cached.
+//
+// Results are in the frame of the reference state, relative to the central
+// body, in the caller's units (days are converted to 86400 seconds).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/astro/elements.hpp"
+#include "core/ephemeris/provider.hpp"
+#include "core/time/epoch.hpp"
+
+namespace orvex {
+
+// The caller's optional body constants.
+struct OptionalBodyConstants {
+    std::optional<double> body_mu;
+    std::optional<double> radius;
+    std::optional<double> safe_radius;
+};
+
+// central_mu finite and positive; each given constant finite and positive;
+// safe_radius at least radius when both are given.
+Status validate_body_constants(double central_mu, const OptionalBodyConstants& optional);
+
+class KeplerianPlanet final : public EphemerisProvider {
+public:
+    static Result<KeplerianPlanet> from_state(double reference_epoch_mjd2000, std::span<const double> state,
+                                              double central_mu, std::string name,
+                                              const OptionalBodyConstants& optional);
+    // Classical true-anomaly elements, inclination in [0, pi].
+    static Result<KeplerianPlanet> from_classical(double reference_epoch_mjd2000, std::span<const double> elements,
+                                                  double central_mu, std::string name,
+                                                  const OptionalBodyConstants& optional);
+
+    Result<CartesianState> state(double epoch_mjd2000) const override;
+    const std::string& name() const noexcept override { return name_; }
+    BodyConstants body_constants() const noexcept override { return constants_; }
+    Result<ElementSet> elements(double epoch_mjd2000, ElementRepresentation representation) const override;
+
+private:
+    KeplerianPlanet() = default;
+    static Result<KeplerianPlanet> build(Epoch reference_epoch, const CartesianState& state, double central_mu,
+                                         std::string name, const OptionalBodyConstants& optional);
+
+    BodyConstants constants_;
+    std::string name_;
+    Epoch reference_epoch_;
+    CartesianState reference_state_{};
+    double mu_ = 0.0;
+};
+
+}  // namespace orvex
