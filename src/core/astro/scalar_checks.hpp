@@ -14,6 +14,13 @@ inline Status require_finite(double value, const char* name) {
     return ok_status();
 }
 
+// Finite, then strictly positive.
+inline Status require_positive(double value, const char* name) {
+    if (!std::isfinite(value)) return CoreError::non_finite(name);
+    if (!(value > 0.0)) return CoreError::invalid(name, "must be greater than zero");
+    return ok_status();
+}
+
 // The result of an operation, or Overflow carrying the operation's name.
 inline Result<double> finite_result(double value, const char* context) {
     if (!std::isfinite(value)) return CoreError::overflow(context);
