@@ -53,7 +53,11 @@ Result<double> flyby_delta_v(const Vector3& incoming, const Vector3& outgoing, d
     double dv;
     if (alpha - delta_max > 0.0) {
         // The impulse closes the gap between v_out and v_in turned by delta_max.
-        dv = std::sqrt((a + v_out * v_out) - (v_in * (v_out + v_out)) * std::cos(alpha - delta_max));
+        // Just past the unpowered range with nearly equal speeds the squared
+        // distance is a cancellation and may round below zero: it is zero then.
+        const double squared =
+            (a + v_out * v_out) - (v_in * (v_out + v_out)) * std::cos(alpha - delta_max);
+        dv = std::sqrt(squared < 0.0 ? 0.0 : squared);
     } else {
         dv = std::fabs(v_out - v_in);
     }
