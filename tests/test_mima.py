@@ -58,9 +58,10 @@ def two_arc_acceleration(state, dv1, dv2, time, mu):
 @pytest.mark.parametrize(
     "state, dv1, dv2, time",
     [
-        (LEO, DV1, DV2, 3000.0),
-        (LEO, [0.0, 50.0, 0.0], [0.0, 0.0, 40.0], 5000.0),
-        ([4.2164e7, 1e6, 0.0, -100.0, 3074.0, 50.0], [20.0, 0.0, 0.0], [-10.0, 30.0, 0.0], 20000.0),
+        (LEO, DV1, DV2, 3000.0),  # tau 0.50
+        (LEO, [0.0, 50.0, 0.0], [0.0, 0.0, 40.0], 5000.0),  # tau 0.68
+        (LEO, [5.0, 0.0, 0.0], [0.0, 100.0, 0.0], 3000.0),  # tau 0.22: the walk doubles once
+        ([4.2164e7, 1e6, 0.0, -100.0, 3074.0, 50.0], [20.0, 0.0, 0.0], [-10.0, 30.0, 0.0], 20000.0),  # 0.43
     ],
 )
 def test_mima2_matches_an_independent_two_arc_solution(state, dv1, dv2, time):
@@ -93,7 +94,7 @@ NAN3 = [0.0, math.nan, 0.0]
     "args, exc, text",
     [
         ((DV1, [1.0, 2.0], -1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
-        (([1.0, 2.0], [1.0, 2.0], 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
+        (([1.0, 2.0], [1.0, 2.0, 3.0, 4.0], 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
         ((DV1, NAN3, 0.0, 1.0, 1.0), ValueError, "invalid time: must be greater than zero"),
         ((DV1, DV2, math.nan, -1.0, 1.0), ValueError, "time must be finite"),
         ((DV1, DV2, 1.0, -1.0, math.nan), ValueError, "invalid maximum_thrust: must be greater than zero"),
