@@ -1,6 +1,6 @@
 // Small input and result checks shared by the two-body scalar functions
-// (Kepler's equation, anomaly conversions). Each returns success or the
-// CoreError that the caller passes on unchanged.
+// (Kepler's equation, anomaly conversions) and the mission tools. Each
+// returns success or the CoreError that the caller passes on unchanged.
 #pragma once
 
 #include <cmath>
