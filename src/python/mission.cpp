@@ -1,10 +1,371 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "bind/numpy_bridge.hpp"
+
+#include "core/astro/encodings.hpp"
+#include "core/astro/flyby.hpp"
+#include "core/astro/mima.hpp"
+#include "core/astro/transfers.hpp"
+#include "core/batch.hpp"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace orvex::py {
 
 namespace {
+
+// --- Shared pieces -----------------------------------------------------------
+
+// A list with one Python object per result, or null with the error set.
+template <class T, class A, class F>
+PyObject* list_of(const std::vector<T, A>& items, F to_python) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PyObject* item = to_python(items[i]);
+        if (!item) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
+}
+
+// One field of every result, as the column of a result array.
+template <class T, class A, class F>
+auto column(const std::vector<T, A>& items, F field) {
+    BatchVector<std::remove_cvref_t<decltype(field(items[0]))>> out(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) out[i] = field(items[i]);
+    return out;
+}
+
+// The fixed-length vector arguments of a scalar entry, in parameter order;
+// false with the exception set.
+template <std::size_t K>
+bool fixed_rows(std::initializer_list<std::pair<const std::vector<double>*, std::array<double, K>*>> items) {
+    for (const auto& [values, row] : items) {
+        auto fixed = fixed_row<K>(*values);
+        if (!fixed.ok()) {
+            raise(fixed.take_error());
+            return false;
+        }
+        *row = fixed.value();
+    }
+    return true;
+}
+
+// Row counts that must equal n, in parameter order.
+Status check_counts(std::size_t n, std::initializer_list<std::size_t> counts) {
+    for (std::size_t count : counts) {
+        if (count != n) return CoreError::dimension_mismatch(n, count);
+    }
+    return ok_status();
+}
+
+// --- Leg-time encodings ------------------------------------------------------
+
+using TimeCodec = Result<std::vector<double>> (*)(std::span<const double>, double);
+
+PyObject* alpha_encoding_to_py(const AlphaEncoding& encoding) {
+    return tuple_of({to_py(encoding.alphas), to_py(encoding.total_time)});
+}
+
+template <TimeCodec Core>
+PyObject* time_codec_body(Call& call) {
+    std::vector<double> values;
+    double time = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, time)) return nullptr;
+    return ret(Core(values, time));
+}
+
+template <TimeCodec Core>
+PyObject* time_codec_batch_body(Call& call) {
+    std::vector<std::vector<double>> rows;
+    double time = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, rows) || !call.arg(1, time) || !call.arg(2, workers)) return nullptr;
+    auto result = without_gil([&] {
+        return batch_map<std::vector<double>>(rows.size(), workers,
+                                              [&](std::size_t i) { return Core(rows[i], time); });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return list_of(result.value(), [](const std::vector<double>& row) { return to_py(row); });
+}
+
+PyObject* direct_to_alpha_body(Call& call) {
+    std::vector<double> times;
+    if (!call.arg(0, times)) return nullptr;
+    auto result = direct_to_alpha(times);
+    if (!result.ok()) return raise(result.take_error());
+    return alpha_encoding_to_py(result.value());
+}
+
+PyObject* direct_to_alpha_batch_body(Call& call) {
+    std::vector<std::vector<double>> rows;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, rows) || !call.arg(1, workers)) return nullptr;
+    auto result = without_gil([&] {
+        return batch_map<AlphaEncoding>(rows.size(), workers,
+                                        [&](std::size_t i) { return direct_to_alpha(rows[i]); });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return list_of(result.value(), alpha_encoding_to_py);
+}
+
+// --- Flybys ------------------------------------------------------------------
+
+template <class T>
+using FlybyCore = Result<T> (*)(const Vector3&, const Vector3&, double, double);
+
+PyObject* jacobian_to_py(const FlybyJacobian& j) { return matrix_to_py(j.data(), 2, 6); }
+PyObject* jacobians_to_array(BatchVector<FlybyJacobian>&& j) { return matrices_to_array<2, 6>(std::move(j)); }
+
+// (incoming, outgoing, mu, safe_radius)
+template <class T, FlybyCore<T> Core, PyObject* (*ToPy)(const T&)>
+PyObject* flyby_body(Call& call) {
+    std::vector<double> incoming_values, outgoing_values;
+    double mu = 0.0, safe_radius = 0.0;
+    if (!call.arg(0, incoming_values) || !call.arg(1, outgoing_values) || !call.arg(2, mu) ||
+        !call.arg(3, safe_radius)) {
+        return nullptr;
+    }
+    Vector3 incoming, outgoing;
+    if (!fixed_rows<3>({{&incoming_values, &incoming}, {&outgoing_values, &outgoing}})) return nullptr;
+    auto result = Core(incoming, outgoing, mu, safe_radius);
+    if (!result.ok()) return raise(result.take_error());
+    return ToPy(result.value());
+}
+
+// (incoming, outgoing, mu, safe_radius, workers=0)
+template <class T, FlybyCore<T> Core, PyObject* (*ToArray)(BatchVector<T>&&)>
+PyObject* flyby_batch_body(Call& call) {
+    Array2 incoming_array, outgoing_array;
+    double mu = 0.0, safe_radius = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, incoming_array) || !call.arg(1, outgoing_array) || !call.arg(2, mu) ||
+        !call.arg(3, safe_radius) || !call.arg(4, workers)) {
+        return nullptr;
+    }
+    auto incoming = read_rows<3>(incoming_array, workers);
+    if (!incoming.ok()) return raise(incoming.take_error());
+    auto outgoing = read_rows<3>(outgoing_array, workers);
+    if (!outgoing.ok()) return raise(outgoing.take_error());
+    const std::size_t n = incoming->size();
+    if (auto counts = check_counts(n, {outgoing->size()}); !counts.ok()) return raise(counts.take_error());
+    auto result = without_gil([&] {
+        return batch_map<T>(n, workers, [&](std::size_t i) {
+            return Core((*incoming)[i], (*outgoing)[i], mu, safe_radius);
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return ToArray(std::move(result).value());
+}
+
+PyObject* double_to_py(const double& v) { return to_py(v); }
+PyObject* doubles_to_array(BatchVector<double>&& v) { return values_to_array(std::move(v)); }
+template <std::size_t K>
+PyObject* row_to_py(const std::array<double, K>& row) { return to_py(row); }
+template <std::size_t K>
+PyObject* row_batch_to_array(BatchVector<std::array<double, K>>&& rows) { return rows_to_array(std::move(rows)); }
+
+PyObject* flyby_outgoing_velocity_body(Call& call) {
+    std::vector<double> incoming_values, planet_values;
+    double periapsis_radius = 0.0, beta = 0.0, mu = 0.0;
+    if (!call.arg(0, incoming_values) || !call.arg(1, planet_values) || !call.arg(2, periapsis_radius) ||
+        !call.arg(3, beta) || !call.arg(4, mu)) {
+        return nullptr;
+    }
+    Vector3 incoming, planet_velocity;
+    if (!fixed_rows<3>({{&incoming_values, &incoming}, {&planet_values, &planet_velocity}})) return nullptr;
+    return ret(flyby_outgoing_velocity(incoming, planet_velocity, periapsis_radius, beta, mu));
+}
+
+PyObject* flyby_outgoing_velocity_batch_body(Call& call) {
+    Array2 incoming_array, planet_array;
+    Array1 radius_array, beta_array;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, incoming_array) || !call.arg(1, planet_array) || !call.arg(2, radius_array) ||
+        !call.arg(3, beta_array) || !call.arg(4, mu) || !call.arg(5, workers)) {
+        return nullptr;
+    }
+    auto incoming = read_rows<3>(incoming_array, workers);
+    if (!incoming.ok()) return raise(incoming.take_error());
+    auto planet = read_rows<3>(planet_array, workers);
+    if (!planet.ok()) return raise(planet.take_error());
+    const std::size_t n = incoming->size();
+    auto counts = check_counts(n, {planet->size(), radius_array.rows(), beta_array.rows()});
+    if (!counts.ok()) return raise(counts.take_error());
+    const std::vector<double> radii = read_values(radius_array, workers);
+    const std::vector<double> betas = read_values(beta_array, workers);
+    auto result = without_gil([&] {
+        return batch_map<Vector3>(n, workers, [&](std::size_t i) {
+            return flyby_outgoing_velocity((*incoming)[i], (*planet)[i], radii[i], betas[i], mu);
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
+
+// --- Hohmann and bi-elliptic transfers ---------------------------------------
+
+template <std::size_t N>
+PyObject* transfer_to_py(const Transfer<N>& t) {
+    return tuple_of({to_py(t.total_delta_v), to_py(t.transfer_time), to_py(t.impulses)});
+}
+
+// (radii..., mu): every argument a float.
+template <std::size_t N, auto Core>
+PyObject* transfer_body(Call& call) {
+    std::array<double, N> args{};
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!call.arg(i, args[i])) return nullptr;
+    }
+    auto result = std::apply(Core, args);
+    if (!result.ok()) return raise(result.take_error());
+    return transfer_to_py(result.value());
+}
+
+// (radii..., mu, workers=0): one array per radius, mu shared.
+template <std::size_t N, auto Core>
+PyObject* transfer_batch_body(Call& call) {
+    constexpr std::size_t RADII = N - 1;
+    std::array<Array1, RADII> arrays;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+    for (std::size_t i = 0; i < RADII; ++i) {
+        if (!call.arg(i, arrays[i])) return nullptr;
+    }
+    if (!call.arg(RADII, mu) || !call.arg(RADII + 1, workers)) return nullptr;
+    const std::size_t n = arrays[0].rows();
+    for (std::size_t i = 1; i < RADII; ++i) {
+        if (auto counts = check_counts(n, {arrays[i].rows()}); !counts.ok()) return raise(counts.take_error());
+    }
+    std::array<std::vector<double>, RADII> radii;
+    for (std::size_t i = 0; i < RADII; ++i) radii[i] = read_values(arrays[i], workers);
+    using T = typename std::remove_cvref_t<decltype(std::apply(Core, std::array<double, N>{}))>::value_type;
+    auto result = without_gil([&] {
+        return batch_map<T>(n, workers, [&](std::size_t c) {
+            std::array<double, N> args;
+            for (std::size_t i = 0; i < RADII; ++i) args[i] = radii[i][c];
+            args[RADII] = mu;
+            return std::apply(Core, args);
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    const auto& items = result.value();
+    return tuple_of({values_to_array(column(items, [](const T& t) { return t.total_delta_v; })),
+                     values_to_array(column(items, [](const T& t) { return t.transfer_time; })),
+                     rows_to_array(column(items, [](const T& t) { return t.impulses; }))});
+}
+
+// --- MIMA and MIMA2 ----------------------------------------------------------
+
+PyObject* estimate_to_py(const MimaEstimate& e) {
+    return tuple_of({to_py(e.maximum_mass), to_py(e.acceleration)});
+}
+
+PyObject* estimates_to_arrays(const BatchVector<MimaEstimate>& items) {
+    return tuple_of({values_to_array(column(items, [](const MimaEstimate& e) { return e.maximum_mass; })),
+                     values_to_array(column(items, [](const MimaEstimate& e) { return e.acceleration; }))});
+}
+
+PyObject* mima_body(Call& call) {
+    std::vector<double> departure_values, arrival_values;
+    double time = 0.0, maximum_thrust = 0.0, exhaust_velocity = 0.0;
+    if (!call.arg(0, departure_values) || !call.arg(1, arrival_values) || !call.arg(2, time) ||
+        !call.arg(3, maximum_thrust) || !call.arg(4, exhaust_velocity)) {
+        return nullptr;
+    }
+    Vector3 departure, arrival;
+    if (!fixed_rows<3>({{&departure_values, &departure}, {&arrival_values, &arrival}})) return nullptr;
+    auto result = mima(departure, arrival, time, maximum_thrust, exhaust_velocity);
+    if (!result.ok()) return raise(result.take_error());
+    return estimate_to_py(result.value());
+}
+
+PyObject* mima2_body(Call& call) {
+    std::vector<double> state_values, departure_values, arrival_values;
+    double time = 0.0, maximum_thrust = 0.0, exhaust_velocity = 0.0, mu = 0.0;
+    if (!call.arg(0, state_values) || !call.arg(1, departure_values) || !call.arg(2, arrival_values) ||
+        !call.arg(3, time) || !call.arg(4, maximum_thrust) || !call.arg(5, exhaust_velocity) ||
+        !call.arg(6, mu)) {
+        return nullptr;
+    }
+    CartesianState state;
+    Vector3 departure, arrival;
+    if (!fixed_rows<6>({{&state_values, &state}}) ||
+        !fixed_rows<3>({{&departure_values, &departure}, {&arrival_values, &arrival}})) {
+        return nullptr;
+    }
+    auto result = mima2(state, departure, arrival, time, maximum_thrust, exhaust_velocity, mu);
+    if (!result.ok()) return raise(result.take_error());
+    return estimate_to_py(result.value());
+}
+
+PyObject* mima_batch_body(Call& call) {
+    Array2 departure_array, arrival_array;
+    Array1 times_array;
+    double maximum_thrust = 0.0, exhaust_velocity = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, departure_array) || !call.arg(1, arrival_array) || !call.arg(2, times_array) ||
+        !call.arg(3, maximum_thrust) || !call.arg(4, exhaust_velocity) || !call.arg(5, workers)) {
+        return nullptr;
+    }
+    auto departure = read_rows<3>(departure_array, workers);
+    if (!departure.ok()) return raise(departure.take_error());
+    auto arrival = read_rows<3>(arrival_array, workers);
+    if (!arrival.ok()) return raise(arrival.take_error());
+    const std::size_t n = departure->size();
+    if (auto counts = check_counts(n, {arrival->size(), times_array.rows()}); !counts.ok()) {
+        return raise(counts.take_error());
+    }
+    const std::vector<double> times = read_values(times_array, workers);
+    auto result = without_gil([&] {
+        return batch_map<MimaEstimate>(n, workers, [&](std::size_t i) {
+            return mima((*departure)[i], (*arrival)[i], times[i], maximum_thrust, exhaust_velocity);
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return estimates_to_arrays(result.value());
+}
+
+PyObject* mima2_batch_body(Call& call) {
+    Array2 state_array, departure_array, arrival_array;
+    Array1 times_array;
+    double maximum_thrust = 0.0, exhaust_velocity = 0.0, mu = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, state_array) || !call.arg(1, departure_array) || !call.arg(2, arrival_array) ||
+        !call.arg(3, times_array) || !call.arg(4, maximum_thrust) || !call.arg(5, exhaust_velocity) ||
+        !call.arg(6, mu) || !call.arg(7, workers)) {
+        return nullptr;
+    }
+    auto states = read_rows<6>(state_array, workers);
+    if (!states.ok()) return raise(states.take_error());
+    auto departure = read_rows<3>(departure_array, workers);
+    if (!departure.ok()) return raise(departure.take_error());
+    auto arrival = read_rows<3>(arrival_array, workers);
+    if (!arrival.ok()) return raise(arrival.take_error());
+    const std::size_t n = states->size();
+    if (auto counts = check_counts(n, {departure->size(), arrival->size(), times_array.rows()}); !counts.ok()) {
+        return raise(counts.take_error());
+    }
+    const std::vector<double> times = read_values(times_array, workers);
+    auto result = without_gil([&] {
+        return batch_map<MimaEstimate>(n, workers, [&](std::size_t i) {
+            return mima2((*states)[i], (*departure)[i], (*arrival)[i], times[i], maximum_thrust, exhaust_velocity,
+                         mu);
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return estimates_to_arrays(result.value());
+}
 
 constexpr FnSpec lambert_problem_batch_spec{
     "lambert_problem_batch",
@@ -20,7 +381,7 @@ constexpr FnSpec hohmann_spec{
     "--\n"
     "\n"
     "Return `(total_delta_v, transfer_time, impulses)` for a Hohmann transfer.",
-    nullptr};
+    (transfer_body<3, hohmann>)};
 
 constexpr FnSpec hohmann_batch_spec{
     "hohmann_batch",
@@ -28,7 +389,7 @@ constexpr FnSpec hohmann_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate Hohmann transfers.",
-    nullptr};
+    (transfer_batch_body<3, hohmann>)};
 
 constexpr FnSpec bielliptic_spec{
     "bielliptic",
@@ -36,7 +397,7 @@ constexpr FnSpec bielliptic_spec{
     "--\n"
     "\n"
     "Return `(total_delta_v, transfer_time, impulses)` for a bi-elliptic transfer.",
-    nullptr};
+    (transfer_body<4, bielliptic>)};
 
 constexpr FnSpec bielliptic_batch_spec{
     "bielliptic_batch",
@@ -44,7 +405,7 @@ constexpr FnSpec bielliptic_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate bi-elliptic transfers.",
-    nullptr};
+    (transfer_batch_body<4, bielliptic>)};
 
 constexpr FnSpec alpha_to_direct_spec{
     "alpha_to_direct",
@@ -52,7 +413,7 @@ constexpr FnSpec alpha_to_direct_spec{
     "--\n"
     "\n"
     "Decode alpha time variables.",
-    nullptr};
+    time_codec_body<alpha_to_direct>};
 
 constexpr FnSpec alpha_to_direct_batch_spec{
     "alpha_to_direct_batch",
@@ -60,7 +421,7 @@ constexpr FnSpec alpha_to_direct_batch_spec{
     "--\n"
     "\n"
     "Batch-decode alpha time vectors.",
-    nullptr};
+    time_codec_batch_body<alpha_to_direct>};
 
 constexpr FnSpec direct_to_alpha_spec{
     "direct_to_alpha",
@@ -68,7 +429,7 @@ constexpr FnSpec direct_to_alpha_spec{
     "--\n"
     "\n"
     "Encode direct leg times, returning `(alphas, total_time)`.",
-    nullptr};
+    direct_to_alpha_body};
 
 constexpr FnSpec direct_to_alpha_batch_spec{
     "direct_to_alpha_batch",
@@ -76,7 +437,7 @@ constexpr FnSpec direct_to_alpha_batch_spec{
     "--\n"
     "\n"
     "Batch-encode direct time vectors as alpha variables.",
-    nullptr};
+    direct_to_alpha_batch_body};
 
 constexpr FnSpec eta_to_direct_spec{
     "eta_to_direct",
@@ -84,7 +445,7 @@ constexpr FnSpec eta_to_direct_spec{
     "--\n"
     "\n"
     "Decode eta time variables.",
-    nullptr};
+    time_codec_body<eta_to_direct>};
 
 constexpr FnSpec eta_to_direct_batch_spec{
     "eta_to_direct_batch",
@@ -92,7 +453,7 @@ constexpr FnSpec eta_to_direct_batch_spec{
     "--\n"
     "\n"
     "Batch-decode eta time vectors.",
-    nullptr};
+    time_codec_batch_body<eta_to_direct>};
 
 constexpr FnSpec direct_to_eta_spec{
     "direct_to_eta",
@@ -100,7 +461,7 @@ constexpr FnSpec direct_to_eta_spec{
     "--\n"
     "\n"
     "Encode direct leg times as eta variables.",
-    nullptr};
+    time_codec_body<direct_to_eta>};
 
 constexpr FnSpec direct_to_eta_batch_spec{
     "direct_to_eta_batch",
@@ -108,7 +469,7 @@ constexpr FnSpec direct_to_eta_batch_spec{
     "--\n"
     "\n"
     "Batch-encode direct time vectors as eta variables.",
-    nullptr};
+    time_codec_batch_body<direct_to_eta>};
 
 constexpr FnSpec flyby_constraints_spec{
     "flyby_constraints",
@@ -116,7 +477,7 @@ constexpr FnSpec flyby_constraints_spec{
     "--\n"
     "\n"
     "Return speed-equality and minimum-turn flyby constraints.",
-    nullptr};
+    (flyby_body<FlybyConstraints, flyby_constraints, row_to_py<2>>)};
 
 constexpr FnSpec flyby_constraints_batch_spec{
     "flyby_constraints_batch",
@@ -124,7 +485,7 @@ constexpr FnSpec flyby_constraints_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate flyby constraints.",
-    nullptr};
+    (flyby_batch_body<FlybyConstraints, flyby_constraints, row_batch_to_array<2>>)};
 
 constexpr FnSpec flyby_constraints_jacobian_spec{
     "flyby_constraints_jacobian",
@@ -132,7 +493,7 @@ constexpr FnSpec flyby_constraints_jacobian_spec{
     "--\n"
     "\n"
     "Return the row-major two-by-six flyby constraint Jacobian.",
-    nullptr};
+    (flyby_body<FlybyJacobian, flyby_constraints_jacobian, jacobian_to_py>)};
 
 constexpr FnSpec flyby_constraints_jacobian_batch_spec{
     "flyby_constraints_jacobian_batch",
@@ -140,7 +501,7 @@ constexpr FnSpec flyby_constraints_jacobian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate flyby constraint Jacobians.",
-    nullptr};
+    (flyby_batch_body<FlybyJacobian, flyby_constraints_jacobian, jacobians_to_array>)};
 
 constexpr FnSpec flyby_delta_v_spec{
     "flyby_delta_v",
@@ -148,7 +509,7 @@ constexpr FnSpec flyby_delta_v_spec{
     "--\n"
     "\n"
     "Return the minimum powered-flyby delta-v.",
-    nullptr};
+    (flyby_body<double, flyby_delta_v, double_to_py>)};
 
 constexpr FnSpec flyby_delta_v_batch_spec{
     "flyby_delta_v_batch",
@@ -156,7 +517,7 @@ constexpr FnSpec flyby_delta_v_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate powered-flyby delta-v.",
-    nullptr};
+    (flyby_batch_body<double, flyby_delta_v, doubles_to_array>)};
 
 constexpr FnSpec flyby_outgoing_velocity_spec{
     "flyby_outgoing_velocity",
@@ -164,7 +525,7 @@ constexpr FnSpec flyby_outgoing_velocity_spec{
     "--\n"
     "\n"
     "Map an incoming inertial velocity through an unpowered flyby.",
-    nullptr};
+    flyby_outgoing_velocity_body};
 
 constexpr FnSpec flyby_outgoing_velocity_batch_spec{
     "flyby_outgoing_velocity_batch",
@@ -172,7 +533,7 @@ constexpr FnSpec flyby_outgoing_velocity_batch_spec{
     "--\n"
     "\n"
     "Batch-map incoming velocities through unpowered flybys.",
-    nullptr};
+    flyby_outgoing_velocity_batch_body};
 
 constexpr FnSpec mima_spec{
     "mima",
@@ -180,7 +541,7 @@ constexpr FnSpec mima_spec{
     "--\n"
     "\n"
     "Return `(maximum_mass, characteristic_acceleration)` from MIMA.",
-    nullptr};
+    mima_body};
 
 constexpr FnSpec mima_batch_spec{
     "mima_batch",
@@ -188,7 +549,7 @@ constexpr FnSpec mima_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate MIMA approximations.",
-    nullptr};
+    mima_batch_body};
 
 constexpr FnSpec mima2_spec{
     "mima2",
@@ -196,7 +557,7 @@ constexpr FnSpec mima2_spec{
     "--\n"
     "\n"
     "Return the STM-based `(maximum_mass, acceleration)` MIMA2 estimate.",
-    nullptr};
+    mima2_body};
 
 constexpr FnSpec mima2_batch_spec{
     "mima2_batch",
@@ -204,7 +565,7 @@ constexpr FnSpec mima2_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate STM-based MIMA2 approximations.",
-    nullptr};
+    mima2_batch_body};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Small input and result checks shared by the two-body scalar functions
-// (Kepler's equation, anomaly conversions). Each returns success or the
-// CoreError that the caller passes on unchanged.
+// (Kepler's equation, anomaly conversions) and the mission tools. Each
+// returns success or the CoreError that the caller passes on unchanged.
 #pragma once
 
 #include <cmath>
@@ -11,6 +11,13 @@ namespace orvex::detail {
 
 inline Status require_finite(double value, const char* name) {
     if (!std::isfinite(value)) return CoreError::non_finite(name);
+    return ok_status();
+}
+
+// Finite, then strictly positive.
+inline Status require_positive(double value, const char* name) {
+    if (!std::isfinite(value)) return CoreError::non_finite(name);
+    if (!(value > 0.0)) return CoreError::invalid(name, "must be greater than zero");
     return ok_status();
 }
 

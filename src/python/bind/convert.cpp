@@ -224,6 +224,17 @@ bool convert(PyObject* o, std::vector<double>& out) {
     });
 }
 
+bool convert(PyObject* o, std::vector<std::vector<double>>& out) {
+    if (!check_sequence(o)) return false;
+    out.clear();
+    out.reserve(size_hint(o));
+    return for_each_item(o, [&](PyObject* x) {
+        std::vector<double> row;
+        if (!convert(x, row)) return false;
+        out.push_back(std::move(row));
+        return true;
+    });
+}
 
 PyObject* list_from(const double* values, std::size_t n) {
     PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));

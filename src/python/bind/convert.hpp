@@ -34,6 +34,8 @@ bool convert(PyObject* o, bool& out);
 bool convert(PyObject* o, std::string_view& out);
 // Any sequence but a str, items taken by iteration, each converted as a float.
 bool convert(PyObject* o, std::vector<double>& out);
+// Any sequence but a str of such sequences; the rows may differ in length.
+bool convert(PyObject* o, std::vector<std::vector<double>>& out);
 
 // The qualified name of an object's type, as the refusal texts print it.
 std::string type_name(PyObject* o);

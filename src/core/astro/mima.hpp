@@ -1,0 +1,44 @@
+// Maximum initial mass and acceleration of a low-thrust leg that replaces the
+// two impulses of an impulsive transfer.
+//
+//   MIMA:  a closed form in the two impulses and the time of flight.
+//   MIMA2: two constant-acceleration arcs, over [0, tau T] and [tau T, T],
+//          whose combined effect on the state at T (Lagrangian state-transition
+//          matrices of the unperturbed orbit, Simpson's rule over each arc)
+//          equals that of the impulses; tau = (p / sqrt(p^2 + 1) + 1) / 2 is
+//          searched so that both arcs need the same acceleration magnitude.
+//
+// Both return (maximum_mass, acceleration), with the mass
+// 2 Tmax / (a (1 + exp(-a T / veff))).
+#pragma once
+
+#include "core/error.hpp"
+#include "core/linalg.hpp"
+
+namespace orvex {
+
+struct MimaEstimate {
+    double maximum_mass;
+    double acceleration;
+};
+
+Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arrival_delta_v, double time,
+                          double maximum_thrust, double effective_exhaust_velocity);
+
+Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& departure_delta_v,
+                           const Vector3& arrival_delta_v, double time, double maximum_thrust,
+                           double effective_exhaust_velocity, double mu);
+
+// The MIMA2 root function at the switching parameter p: g =
+// tau^2 (1 - tau)^2 (|a2|^2 - |a1|^2), and |a1|. Expects a validated time and mu.
+struct Mima2Residual {
+    double g;
+    double acceleration;
+};
+Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,
+                                     const Vector3& arrival_delta_v, double p, double time, double mu);
+
+// A + k B, entry by entry (a product, then a sum).
+Matrix6x6 add_scaled_matrix_6x6(const Matrix6x6& a, const Matrix6x6& b, double k);
+
+}  // namespace orvex

@@ -1,0 +1,56 @@
+#include "core/astro/transfers.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/astro/scalar_checks.hpp"
+
+namespace orvex {
+
+namespace {
+using detail::require_positive;
+}  // namespace
+
+Result<Transfer<2>> hohmann(double r1, double r2, double mu) {
+    ORVEX_CHECK(require_positive(mu, "mu"));
+    ORVEX_CHECK(require_positive(r1, "radius"));
+    ORVEX_CHECK(require_positive(r2, "radius"));
+    const double s = r1 + r2;
+    const double k1 = mu / r1;
+    const double k2 = mu / r2;
+    const double vc1 = std::sqrt(k1);
+    const double vc2 = std::sqrt(k2);
+    // Speeds on the ellipse with apsides r1 and r2.
+    const double vt1 = std::sqrt(k1 * ((r2 + r2) / s));
+    const double vt2 = std::sqrt(k2 * ((r1 + r1) / s));
+    const double dv1 = std::fabs(vc1 - vt1);
+    const double dv2 = std::fabs(vc2 - vt2);
+    const double total = dv1 + dv2;
+    // Half the period of the transfer ellipse.
+    const double time = std::sqrt((s * (s * s)) / (mu * 8.0)) * std::numbers::pi;
+    if (!std::isfinite(total) || !std::isfinite(time)) return CoreError::overflow("hohmann");
+    return Transfer<2>{total, time, {dv1, dv2}};
+}
+
+Result<Transfer<3>> bielliptic(double r1, double r2, double rb, double mu) {
+    ORVEX_CHECK(require_positive(mu, "mu"));
+    ORVEX_CHECK(require_positive(r1, "radius"));
+    ORVEX_CHECK(require_positive(r2, "radius"));
+    ORVEX_CHECK(require_positive(rb, "radius"));
+    // Twice the semi-major axes of the two ellipses.
+    const double a1 = r1 + rb;
+    const double a2 = r2 + rb;
+    const double k1 = mu / r1;
+    const double k2 = mu / r2;
+    const double kb = mu / rb;
+    const double dv1 = std::fabs(std::sqrt(k1 * ((rb + rb) / a1)) - std::sqrt(k1));
+    const double dv2 = std::fabs(std::sqrt(((r2 + r2) / a2) * kb) - std::sqrt(kb * ((r1 + r1) / a1)));
+    const double dv3 = std::fabs(std::sqrt(k2) - std::sqrt(k2 * ((rb + rb) / a2)));
+    const double total = dv3 + (dv1 + dv2);
+    const double time =
+        (std::sqrt(((a1 * a1) * a1) / (mu * 8.0)) + std::sqrt(((a2 * a2) * a2) / (mu * 8.0))) * std::numbers::pi;
+    if (!std::isfinite(total) || !std::isfinite(time)) return CoreError::overflow("bielliptic");
+    return Transfer<3>{total, time, {dv1, dv2, dv3}};
+}
+
+}  // namespace orvex

@@ -1,0 +1,210 @@
+"""MIMA and MIMA2: the closed form by hand, MIMA2 against an independent
+root search over the same two-arc model and against MIMA where gravity is
+negligible, the refusals with their precedence, and the batch forms."""
+
+import math
+
+import numpy as np
+import pytest
+from scipy.optimize import brentq
+
+import _orvex_native as ox
+
+MU = ox.MU_EARTH
+LIMIT = "invalid workers: must not exceed 1024"
+LEO = [7000e3, 0.0, 0.0, 0.0, 7546.0, 0.0]
+DV1, DV2 = [100.0, 20.0, -5.0], [-30.0, 80.0, 10.0]
+
+
+def mima_by_hand(dv1, dv2, time, thrust, veff):
+    s, d = np.add(dv1, dv2), np.subtract(dv2, dv1)
+    a = math.sqrt(s @ s + 2 * (d @ d) + 2 * math.sqrt((d @ d) ** 2 + (s @ d) ** 2)) / time
+    return 2 * thrust / (a * (1 + math.exp(-a * time / veff))), a
+
+
+def test_mima_by_hand():
+    rng = np.random.default_rng(1)
+    for _ in range(500):
+        dv1, dv2 = rng.normal(size=3) * 500, rng.normal(size=3) * 500
+        args = (rng.uniform(1e4, 1e7), rng.uniform(0.01, 1.0), rng.uniform(1e4, 5e4))
+        mass, a = ox.mima(dv1.tolist(), dv2.tolist(), *args)
+        assert (mass, a) == pytest.approx(mima_by_hand(dv1, dv2, *args), rel=1e-13)
+
+
+def two_arc_acceleration(state, dv1, dv2, time, mu):
+    """The MIMA2 model solved independently: Simpson weights of Phi(T) Phi(s)^-1
+    over both arcs, a dense solve, and Brent's method on tau."""
+    stm = lambda t: np.array(ox.state_transition_matrix_lagrangian(state, t, mu))  # noqa: E731
+    phi_t = stm(time)
+
+    def arcs(tau):
+        def average(t0, t1):
+            nodes = [t0, (t0 + t1) / 2, t1]
+            weights = [1, 4, 1]
+            return sum(w * phi_t @ np.linalg.inv(stm(s)) for w, s in zip(weights, nodes)) / 6
+        k = np.hstack([average(0.0, tau * time)[:, 3:], average(tau * time, time)[:, 3:]])
+        w = phi_t[:, 3:] @ dv1 + np.concatenate([np.zeros(3), dv2])
+        u = np.linalg.solve(k, w)
+        return u[:3] / (tau * time), u[3:] / ((1 - tau) * time)
+
+    def gap(tau):
+        a1, a2 = arcs(tau)
+        return np.linalg.norm(a2) - np.linalg.norm(a1)
+
+    tau = brentq(gap, 1e-3, 1 - 1e-3, xtol=1e-14)
+    return np.linalg.norm(arcs(tau)[0])
+
+
+@pytest.mark.parametrize(
+    "state, dv1, dv2, time",
+    [
+        (LEO, DV1, DV2, 3000.0),  # tau 0.50
+        (LEO, [0.0, 50.0, 0.0], [0.0, 0.0, 40.0], 5000.0),  # tau 0.68
+        (LEO, [5.0, 0.0, 0.0], [0.0, 100.0, 0.0], 3000.0),  # tau 0.22: the walk doubles once
+        ([4.2164e7, 1e6, 0.0, -100.0, 3074.0, 50.0], [20.0, 0.0, 0.0], [-10.0, 30.0, 0.0], 20000.0),  # 0.43
+    ],
+)
+def test_mima2_matches_an_independent_two_arc_solution(state, dv1, dv2, time):
+    mass, a = ox.mima2(state, dv1, dv2, time, 0.5, 30000.0, MU)
+    assert a == pytest.approx(two_arc_acceleration(state, np.array(dv1), np.array(dv2), time, MU), rel=1e-8)
+    assert mass == 2 * 0.5 / a / (math.exp(-a * time / 30000.0) + 1)
+
+
+def test_mima2_approaches_mima_without_gravity():
+    # mu/r^2 = 2e-8 m/s^2 at 7000 km: negligible next to accelerations of 0.1 m/s^2.
+    rng = np.random.default_rng(5)
+    for _ in range(20):
+        dv1, dv2 = (rng.normal(size=3) * 100).tolist(), (rng.normal(size=3) * 100).tolist()
+        mima = ox.mima(dv1, dv2, 3000.0, 1.0, 3000.0)
+        mima2 = ox.mima2(LEO, dv1, dv2, 3000.0, 1.0, 3000.0, 1e6)
+        assert mima2 == pytest.approx(mima, rel=1e-6)
+
+
+def test_zero_impulses():
+    with pytest.raises(ox.SingularGeometryError) as info:
+        ox.mima([0.0] * 3, [0.0] * 3, 1.0, 1.0, 1.0)
+    assert info.value.args == ("singular geometry in mima",)
+    assert ox.mima2(LEO, [0.0] * 3, [0.0] * 3, 3000.0, 1.0, 3000.0, MU) == (math.inf, 0.0)
+
+
+NAN3 = [0.0, math.nan, 0.0]
+
+
+@pytest.mark.parametrize(
+    "args, exc, text",
+    [
+        ((DV1, [1.0, 2.0], -1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
+        (([1.0, 2.0], [1.0, 2.0, 3.0, 4.0], 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
+        ((DV1, NAN3, 0.0, 1.0, 1.0), ValueError, "invalid time: must be greater than zero"),
+        ((DV1, DV2, math.nan, -1.0, 1.0), ValueError, "time must be finite"),
+        ((DV1, DV2, 1.0, -1.0, math.nan), ValueError, "invalid maximum_thrust: must be greater than zero"),
+        ((DV1, DV2, 1.0, 1.0, math.inf), ValueError, "effective_exhaust_velocity must be finite"),
+        ((DV1, DV2, 1.0, 1.0, 0.0), ValueError, "invalid effective_exhaust_velocity: must be greater than zero"),
+        ((DV1, NAN3, 1.0, 1.0, 1.0), ValueError, "delta_v must be finite"),
+        ((DV1, DV2, 1e-320, 1.0, 1.0), OverflowError, "floating-point overflow in mima"),
+    ],
+)
+def test_mima_refusals(args, exc, text):
+    with pytest.raises(exc) as info:
+        ox.mima(*args)
+    assert type(info.value) is exc and info.value.args == (text,)
+
+
+@pytest.mark.parametrize(
+    "args, exc, text",
+    [
+        ((LEO[:5], [1.0, 2.0], DV2, -1.0, 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 6, got 5"),
+        ((LEO, [1.0, 2.0], DV2, -1.0, 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
+        ((LEO, DV1, DV2 + [1.0], -1.0, 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 4"),
+        ((LEO, DV1, DV2, -1.0, 1.0, 1.0, 0.0), ValueError, "invalid time: must be greater than zero"),
+        ((LEO, DV1, DV2, 1.0, math.nan, 1.0, 0.0), ValueError, "maximum_thrust must be finite"),
+        ((LEO, DV1, DV2, 1.0, 1.0, 1.0, 0.0), ValueError, "invalid mu: must be greater than zero"),
+        ((LEO, DV1, DV2, 1.0, 1.0, 1.0, math.nan), ValueError, "mu must be finite"),
+        (([math.nan] + LEO[1:], NAN3, DV2, 3000.0, 1.0, 1.0, MU), ValueError, "state must be finite"),
+        ((LEO, NAN3, DV2, 3000.0, 1.0, 1.0, MU), ValueError, "vector must be finite"),
+        ((LEO, DV1, NAN3, 3000.0, 1.0, 1.0, MU), ValueError, "vector must be finite"),
+        (([0.0] * 3 + LEO[3:], DV1, DV2, 3000.0, 1.0, 1.0, MU), ox.SingularGeometryError,
+         "singular geometry in two_body_propagation"),
+    ],
+)
+def test_mima2_refusals(args, exc, text):
+    with pytest.raises(exc) as info:
+        ox.mima2(*args)
+    assert type(info.value) is exc and info.value.args == (text,)
+
+
+# ---------------------------------------------------------------- batches
+
+
+@pytest.fixture(scope="module")
+def cases():
+    rng = np.random.default_rng(23)
+    n = 40
+    radius = rng.uniform(6.8e6, 4.2e7, n)
+    speed = np.sqrt(MU / radius) * rng.uniform(0.9, 1.1, n)
+    angle = rng.uniform(0, 2 * math.pi, n)
+    states = np.stack([radius * np.cos(angle), radius * np.sin(angle), rng.normal(size=n) * 1e5,
+                       -speed * np.sin(angle), speed * np.cos(angle), rng.normal(size=n) * 50], -1)
+    dv1, dv2 = rng.normal(size=(n, 3)) * 100, rng.normal(size=(n, 3)) * 100
+    times = 2 * math.pi * np.sqrt(radius**3 / MU) * rng.uniform(0.1, 0.5, n)
+    return states, dv1, dv2, times
+
+
+def test_batches_equal_scalars(cases):
+    states, dv1, dv2, times = cases
+    n = len(times)
+    expected = [ox.mima(dv1[i].tolist(), dv2[i].tolist(), times[i], 0.3, 3e4) for i in range(n)]
+    expected2 = [ox.mima2(states[i].tolist(), dv1[i].tolist(), dv2[i].tolist(), times[i], 0.3, 3e4, MU)
+                 for i in range(n)]
+    for workers in (0, 1, 3):
+        masses, accelerations = ox.mima_batch(dv1, dv2, times, 0.3, 3e4, workers=workers)
+        assert list(zip(masses.tolist(), accelerations.tolist())) == expected
+        masses, accelerations = ox.mima2_batch(states, dv1, dv2, times, 0.3, 3e4, MU, workers=workers)
+        assert masses.shape == accelerations.shape == (n,)
+        assert list(zip(masses.tolist(), accelerations.tolist())) == expected2
+    empty = ox.mima_batch(np.empty((0, 3)), np.empty((0, 3)), np.empty(0), 1.0, 1.0)
+    assert [a.shape for a in empty] == [(0,), (0,)]
+    empty = ox.mima2_batch(np.empty((0, 6)), np.empty((0, 3)), np.empty((0, 3)), np.empty(0), 1.0, 1.0, MU)
+    assert [a.shape for a in empty] == [(0,), (0,)]
+
+
+def test_batch_refusals(cases):
+    states, dv1, dv2, times = cases
+    bad_dv = dv2.copy()
+    bad_dv[2, 0] = np.nan
+    bad_times = times.copy()
+    bad_times[5] = -1.0
+    for workers in (0, 1, 3):
+        with pytest.raises(ValueError) as info:
+            ox.mima_batch(dv1, bad_dv, bad_times, 0.3, 3e4, workers=workers)
+        assert info.value.args == ("delta_v must be finite",)
+        with pytest.raises(ValueError) as info:
+            ox.mima2_batch(states, dv1, bad_dv, bad_times, 0.3, 3e4, MU, workers=workers)
+        assert info.value.args == ("vector must be finite",)
+    mima_cases = [
+        ((dv1[:4], dv2[:3], times[:4], 1.0, 1.0), "dimension mismatch: expected 4, got 3"),
+        ((dv1[:4], dv2[:4], times[:5], 1.0, 1.0), "dimension mismatch: expected 4, got 5"),
+        ((dv1[:4, :2], dv2[:4], times[:5], 1.0, 1.0), "dimension mismatch: expected 3, got 2"),
+        ((dv1[:4], dv2[:4], times[:4], 1.0, 1.0, 1025), LIMIT),
+    ]
+    for args, text in mima_cases:
+        with pytest.raises(ValueError) as info:
+            ox.mima_batch(*args)
+        assert info.value.args == (text,)
+    mima2_cases = [
+        ((np.ones((4, 7)), dv1[:3], dv2[:3], times[:3]), "dimension mismatch: expected 6, got 7"),
+        ((states[:4], dv1[:4], dv2[:4], times[:5]), "dimension mismatch: expected 4, got 5"),
+        ((states[:4], dv1[:3], dv2[:4], times[:4]), "dimension mismatch: expected 4, got 3"),
+        ((states[:4], dv1[:4], dv2[:2], times[:4]), "dimension mismatch: expected 4, got 2"),
+        ((states[:4], dv1[:4], dv2[:4, :2], times[:3]), "dimension mismatch: expected 3, got 2"),
+    ]
+    for args, text in mima2_cases:
+        with pytest.raises(ValueError) as info:
+            ox.mima2_batch(*args, 1.0, 1.0, MU, workers=1025)
+        assert info.value.args == (text,)
+    with pytest.raises(ValueError) as info:
+        ox.mima2_batch(states[:4], dv1[:4], dv2[:4], times[:4], 1.0, 1.0, MU, workers=1025)
+    assert info.value.args == (LIMIT,)
+    with pytest.raises(TypeError) as info:
+        ox.mima2_batch(states.tolist(), dv1, dv2, times, 1.0, 1.0, MU)
+    assert info.value.__notes__ == ["while processing 'initial_states'"]
