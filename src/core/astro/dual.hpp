@@ -33,6 +33,7 @@ struct Dual {
 
     static Dual mul(const Dual& a, const Dual& b) noexcept {
         Dual out{a.value * b.value, {}};
+        #pragma GCC unroll 8
         for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * b.value + b.partials[j] * a.value;
         return out;
     }
@@ -40,6 +41,7 @@ struct Dual {
     static Dual div(const Dual& a, const Dual& b) noexcept {
         const double denominator = b.value * b.value;
         Dual out{a.value / b.value, {}};
+        #pragma GCC unroll 8
         for (std::size_t j = 0; j < N; ++j) {
             out.partials[j] = (a.partials[j] * b.value - b.partials[j] * a.value) / denominator;
         }
@@ -50,6 +52,7 @@ struct Dual {
     static Dual atan2(const Dual& y, const Dual& x) noexcept {
         const double denominator = x.value * x.value + y.value * y.value;
         Dual out{std::atan2(y.value, x.value), {}};
+        #pragma GCC unroll 8
         for (std::size_t j = 0; j < N; ++j) {
             out.partials[j] = (x.value * y.partials[j] - y.value * x.partials[j]) / denominator;
         }
@@ -62,6 +65,7 @@ using Dual6 = Dual<6>;
 template <std::size_t N>
 inline Dual<N> operator+(const Dual<N>& a, const Dual<N>& b) noexcept {
     Dual<N> out{a.value + b.value, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] + b.partials[j];
     return out;
 }
@@ -69,6 +73,7 @@ inline Dual<N> operator+(const Dual<N>& a, const Dual<N>& b) noexcept {
 template <std::size_t N>
 inline Dual<N> operator-(const Dual<N>& a, const Dual<N>& b) noexcept {
     Dual<N> out{a.value - b.value, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] - b.partials[j];
     return out;
 }
@@ -76,6 +81,7 @@ inline Dual<N> operator-(const Dual<N>& a, const Dual<N>& b) noexcept {
 template <std::size_t N>
 inline Dual<N> operator-(const Dual<N>& a) noexcept {
     Dual<N> out{-a.value, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = -a.partials[j];
     return out;
 }
@@ -89,12 +95,87 @@ inline Dual<N> operator/(const Dual<N>& a, const Dual<N>& b) noexcept {
     return Dual<N>::div(a, b);
 }
 
+// Mixed operations with a plain double standing for a constant (a dual with
+// zero partials). Each gives exactly the bits of the dual-dual rule with that
+// constant: the product 0 * value of the zero partials is formed once and
+// kept in every sum, so signed zeros and NaNs come out as in the general rule.
+template <std::size_t N>
+inline Dual<N> operator+(const Dual<N>& a, double c) noexcept {
+    Dual<N> out{a.value + c, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] + 0.0;
+    return out;
+}
+
+template <std::size_t N>
+inline Dual<N> operator+(double c, const Dual<N>& b) noexcept {
+    Dual<N> out{c + b.value, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = 0.0 + b.partials[j];
+    return out;
+}
+
+template <std::size_t N>
+inline Dual<N> operator-(const Dual<N>& a, double c) noexcept {
+    Dual<N> out{a.value - c, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] - 0.0;
+    return out;
+}
+
+template <std::size_t N>
+inline Dual<N> operator-(double c, const Dual<N>& b) noexcept {
+    Dual<N> out{c - b.value, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = 0.0 - b.partials[j];
+    return out;
+}
+
+template <std::size_t N>
+inline Dual<N> operator*(const Dual<N>& a, double c) noexcept {
+    const double zero = 0.0 * a.value;
+    Dual<N> out{a.value * c, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * c + zero;
+    return out;
+}
+
+template <std::size_t N>
+inline Dual<N> operator*(double c, const Dual<N>& b) noexcept {
+    const double zero = 0.0 * b.value;
+    Dual<N> out{c * b.value, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = zero + b.partials[j] * c;
+    return out;
+}
+
+template <std::size_t N>
+inline Dual<N> operator/(const Dual<N>& a, double c) noexcept {
+    const double zero = 0.0 * a.value;
+    const double denominator = c * c;
+    Dual<N> out{a.value / c, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = (a.partials[j] * c - zero) / denominator;
+    return out;
+}
+
+template <std::size_t N>
+inline Dual<N> operator/(double c, const Dual<N>& b) noexcept {
+    const double zero = 0.0 * b.value;
+    const double denominator = b.value * b.value;
+    Dual<N> out{c / b.value, {}};
+    #pragma GCC unroll 8
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = (zero - b.partials[j] * c) / denominator;
+    return out;
+}
+
 // Square root with the partials a' * (0.5 / sqrt(a)).
 template <std::size_t N>
 inline Dual<N> sqrt(const Dual<N>& a) noexcept {
     const double root = std::sqrt(a.value);
     const double factor = 0.5 / root;
     Dual<N> out{root, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * factor;
     return out;
 }
@@ -106,6 +187,7 @@ template <std::size_t N>
 inline Dual<N> pow(const Dual<N>& a, double n) noexcept {
     const double factor = n == 1.5 ? n * std::fabs(std::sqrt(a.value)) : n * std::pow(a.value, n - 1.0);
     Dual<N> out{std::pow(a.value, n), {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = factor * a.partials[j];
     return out;
 }
@@ -117,6 +199,7 @@ template <std::size_t N>
 inline Dual<N> sqrt_as_power(const Dual<N>& a) noexcept {
     const double factor = 0.5 * std::pow(a.value, -0.5);
     Dual<N> out{std::sqrt(a.value), {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = factor * a.partials[j];
     return out;
 }
@@ -125,6 +208,7 @@ template <std::size_t N>
 inline Dual<N> exp(const Dual<N>& a) noexcept {
     const double e = std::exp(a.value);
     Dual<N> out{e, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = e * a.partials[j];
     return out;
 }
@@ -140,6 +224,7 @@ struct DualSinCos {
 template <std::size_t N>
 inline DualSinCos<N> sin_cos(const Dual<N>& a, double s, double c) noexcept {
     DualSinCos<N> out{Dual<N>{s, {}}, Dual<N>{c, {}}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) {
         out.sin.partials[j] = a.partials[j] * c;
         out.cos.partials[j] = -a.partials[j] * s;

@@ -35,13 +35,13 @@ Result<PontryaginControl> control_from_primer(const Vector3& primer, const Pontr
 // B^T times the element costates, the full 6 x 3 product summed row by row.
 Result<PontryaginControl> equinoctial_control_at(const PontryaginState& state, const PontryaginParameters& parameters,
                                                  double sin_l, double cos_l) {
-    const GaussMatrix<double> gauss = gauss_matrix<double>(state, parameters.mu, sin_l, cos_l);
-    Vector3 primer;
-    for (std::size_t c = 0; c < 3; ++c) {
-        double sum = gauss.rows[0][c] * state[7];
-        for (std::size_t i = 1; i < 6; ++i) sum = sum + gauss.rows[i][c] * state[7 + i];
-        primer[c] = sum;
-    }
+    const GaussMatrix<double> b = gauss_matrix<double>(state, parameters.mu, sin_l, cos_l);
+    const double lp = state[7], lf = state[8], lg = state[9], lh = state[10], lk = state[11], ll = state[12];
+    const Vector3 primer = {
+        ((((0.0 * lp + b.f_r * lf) + b.g_r * lg) + 0.0 * lh) + 0.0 * lk) + 0.0 * ll,
+        ((((b.p_t * lp + b.f_t * lf) + b.g_t * lg) + 0.0 * lh) + 0.0 * lk) + 0.0 * ll,
+        ((((0.0 * lp + b.f_n * lf) + b.g_n * lg) + b.h_n * lh) + b.k_n * lk) + b.l_n * ll,
+    };
     return control_from_primer(primer, state, parameters, "equinoctial Pontryagin primer norm");
 }
 

@@ -22,8 +22,8 @@ Status evaluate_system(const PontryaginState& state, const PontryaginParameters&
     } else {
         f = equinoctial_state_dynamics(x, parameters, control);
     }
-    Dual7 weighted = Dual7::constant(state[7]) * f[0];
-    for (std::size_t i = 1; i < 7; ++i) weighted = weighted + Dual7::constant(state[7 + i]) * f[i];
+    Dual7 weighted = state[7] * f[0];
+    for (std::size_t i = 1; i < 7; ++i) weighted = weighted + state[7 + i] * f[i];
     for (std::size_t k = 0; k < 7; ++k) {
         out[k] = f[k].value;
         out[7 + k] = -weighted.partials[k];

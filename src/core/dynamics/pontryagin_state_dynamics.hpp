@@ -59,12 +59,17 @@ struct Scalar<Dual<N>> {
 }  // namespace pontryagin_detail
 
 // The Gauss variational matrix of the modified equinoctial elements: rows p,
-// f, g, h, k, L; columns radial, transverse, normal. `w` is the radial
-// denominator g sin L + (f cos L + 1).
+// f, g, h, k, L; columns radial, transverse, normal. Only its ten nonzero
+// entries are held; `w` is the radial denominator g sin L + (f cos L + 1).
+// Products with the zero entries are still formed where the matrix is used,
+// as 0.0 * x, so that every sum is the full three- or six-term sum.
 template <class T>
 struct GaussMatrix {
     T w;
-    std::array<std::array<T, 3>, 6> rows;
+    T p_t;
+    T f_r, f_t, f_n;
+    T g_r, g_t, g_n;
+    T h_n, k_n, l_n;
 };
 
 // `elements` holds at least p, f, g, h, k (indices 0..4); sin L and cos L are
@@ -77,23 +82,17 @@ GaussMatrix<T> gauss_matrix(const Elements& elements, double mu, const T& sin_l,
     const T& g = elements[2];
     const T& h = elements[3];
     const T& k = elements[4];
-    const T one = S::constant(1.0);
-    const T zero = S::constant(0.0);
-    const T w = g * sin_l + (f * cos_l + one);
-    const T s2 = (h * h + one) + k * k;
+    const T w = g * sin_l + (f * cos_l + 1.0);
+    const T s2 = (h * h + 1.0) + k * k;
     const T q = h * sin_l - k * cos_l;
-    const T sq = S::root(p / S::constant(mu));
-    const T w1 = w + one;
-    const T ww = w + w;
-    return {w,
-            {{
-                {zero, p * (sq + sq) / w, zero},
-                {sq * sin_l, sq * (f + cos_l * w1) / w, q * (-(sq * g)) / w},
-                {-(cos_l * sq), sq * (g + sin_l * w1) / w, q * (f * sq) / w},
-                {zero, zero, cos_l * (sq * s2) / ww},
-                {zero, zero, sin_l * (sq * s2) / ww},
-                {zero, zero, sq * q / w},
-            }}};
+    const T sq = S::root(p / mu);
+    return {
+        w,
+        p * (sq + sq) / w,
+        sq * sin_l, sq * (f + cos_l * (w + 1.0)) / w, q * (-(sq * g)) / w,
+        -(cos_l * sq), sq * (g + sin_l * (w + 1.0)) / w, q * (f * sq) / w,
+        cos_l * (sq * s2) / (w + w), sin_l * (sq * s2) / (w + w), sq * q / w,
+    };
 }
 
 // Cartesian f(x, u): velocities, point-mass gravity plus the thrust
@@ -103,16 +102,17 @@ std::array<T, 7> cartesian_state_dynamics(const std::array<T, 7>& x, const Pontr
                                           const PontryaginControl& control) {
     using S = pontryagin_detail::Scalar<T>;
     const double thrust = parameters.maximum_thrust;
+    const Vector3& d = control.direction;
     const T r2 = (x[0] * x[0] + x[1] * x[1]) + x[2] * x[2];
     const T r3 = S::power(r2, 1.5);
-    const T cg = S::constant(-parameters.mu) / r3;
-    const T a = S::constant(thrust * control.throttle) / x[6];
+    const T cg = (-parameters.mu) / r3;
+    const T a = (thrust * control.throttle) / x[6];
     return {x[3],
             x[4],
             x[5],
-            x[0] * cg + a * S::constant(control.direction[0]),
-            x[1] * cg + a * S::constant(control.direction[1]),
-            x[2] * cg + a * S::constant(control.direction[2]),
+            x[0] * cg + a * d[0],
+            x[1] * cg + a * d[1],
+            x[2] * cg + a * d[2],
             S::constant(control.throttle * ((-thrust) / parameters.exhaust_velocity))};
 }
 
@@ -126,22 +126,21 @@ std::array<T, 7> equinoctial_state_dynamics(const std::array<T, 7>& x, const Pon
     using S = pontryagin_detail::Scalar<T>;
     const double mu = parameters.mu;
     const double thrust = parameters.maximum_thrust;
+    const Vector3& d = control.direction;
     const auto [sin_l, cos_l] = S::sine_cosine(x[5]);
-    const GaussMatrix<T> gauss = gauss_matrix<T>(x, mu, sin_l, cos_l);
-    const T a = S::constant(thrust * control.throttle) / x[6];
-    const std::array<T, 3> acceleration = {a * S::constant(control.direction[0]),
-                                           a * S::constant(control.direction[1]),
-                                           a * S::constant(control.direction[2])};
-    std::array<T, 7> out;
-    for (std::size_t i = 0; i < 6; ++i) {
-        const auto& b = gauss.rows[i];
-        out[i] = (b[0] * acceleration[0] + b[1] * acceleration[1]) + b[2] * acceleration[2];
-    }
-    const T& w = gauss.w;
-    out[5] = out[5] + w * (w * S::root(S::constant(mu) / S::power(x[0], 3.0)));
-    out[6] = S::exponential((S::constant(-1.0) / x[6]) / S::constant(1e10)) *
-             S::constant(control.throttle * ((-thrust) / parameters.exhaust_velocity));
-    return out;
+    const GaussMatrix<T> b = gauss_matrix<T>(x, mu, sin_l, cos_l);
+    const T a = (thrust * control.throttle) / x[6];
+    const T ar = a * d[0];
+    const T at = a * d[1];
+    const T an = a * d[2];
+    const T drift = b.w * (b.w * S::root(mu / S::power(x[0], 3.0)));
+    return {(0.0 * ar + b.p_t * at) + 0.0 * an,
+            (b.f_r * ar + b.f_t * at) + b.f_n * an,
+            (b.g_r * ar + b.g_t * at) + b.g_n * an,
+            (0.0 * ar + 0.0 * at) + b.h_n * an,
+            (0.0 * ar + 0.0 * at) + b.k_n * an,
+            ((0.0 * ar + 0.0 * at) + b.l_n * an) + drift,
+            S::exponential(((-1.0) / x[6]) / 1e10) * (control.throttle * ((-thrust) / parameters.exhaust_velocity))};
 }
 
 }  // namespace orvex
