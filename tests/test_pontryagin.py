@@ -186,6 +186,15 @@ def test_dual_jacobian_and_time_checks(tmp_path):
                          "ok", "ok"]
 
 
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_mixed_dual_operations_keep_the_constant_rule(tmp_path):
+    exe = tmp_path / "dual_mixed"
+    subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}",
+                    str(ROOT / "tests/cpp/dual_mixed.cpp"), "-o", str(exe)], check=True)
+    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
+    assert out == "0 of 8000\n"
+
+
 # ---------------------------------------------------------------- examples
 
 

@@ -4,7 +4,9 @@
 //
 // Every operation uses the plain product and quotient rules (constants enter as
 // duals with zero partials), so a formula evaluated on Dual<N> values gives the
-// same value bits as the same formula on doubles.
+// same value bits as the same formula on doubles. The loops over the partials
+// are unrolled: N is small, and the loop control would otherwise cost as much
+// as the arithmetic. Unrolling changes no result, lane by lane.
 #pragma once
 
 #include <array>
