@@ -14,8 +14,12 @@ constexpr const char* EQUINOCTIAL_DYNAMICS = "equinoctial Pontryagin dynamics";
 template <PontryaginSystem System>
 Status evaluate_system(const PontryaginState& state, const PontryaginParameters& parameters,
                        const PontryaginControl& control, PontryaginState& out) {
-    std::array<Dual7, 7> x;
-    for (std::size_t k = 0; k < 7; ++k) x[k] = Dual7::variable(state[k], k);
+    // Seeded in place: input k has value state[k] and the k-th unit partials.
+    std::array<Dual7, 7> x{};
+    for (std::size_t k = 0; k < 7; ++k) {
+        x[k].value = state[k];
+        x[k].partials[k] = 1.0;
+    }
     std::array<Dual7, 7> f;
     if constexpr (System == PontryaginSystem::Cartesian) {
         f = cartesian_state_dynamics(x, parameters, control);
