@@ -79,9 +79,12 @@ Result<double> minimized_hamiltonian(const PontryaginState& state, const Pontrya
     if (!all_finite(state)) return CoreError::non_finite("state");
     ORVEX_TRY(const PontryaginControl control, checked_minimizing_control(state, parameters, System));
     const std::array<double, 7> x = {state[0], state[1], state[2], state[3], state[4], state[5], state[6]};
-    const std::array<double, 7> f = System == PontryaginSystem::Cartesian
-                                        ? cartesian_state_dynamics(x, parameters, control)
-                                        : equinoctial_state_dynamics(x, parameters, control);
+    std::array<double, 7> f;
+    if constexpr (System == PontryaginSystem::Cartesian) {
+        f = cartesian_state_dynamics(x, parameters, control);
+    } else {
+        f = equinoctial_state_dynamics(x, parameters, control);
+    }
     double running = (parameters.lambda0 * parameters.maximum_thrust) / parameters.exhaust_velocity;
     if (!parameters.time_optimal) {
         const double u = control.throttle;
