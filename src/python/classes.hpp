@@ -25,6 +25,13 @@ PyTypeObject* lambert_solution_type_object();
 PyTypeObject* optimality_type_object();
 PyTypeObject* planet_type_object();
 
+// An argument that must be an Optimality instance (an int is refused with
+// TypeError); holds its variant number, 0 for Mass and 1 for Time.
+struct OptimalityArg {
+    int variant = 0;
+};
+bool convert(PyObject* o, OptimalityArg& out);
+
 // SimsFlanaganLeg, SimsFlanaganAlphaLeg, ZohModel, ZohLeg, Optimality.
 std::span<const ClassEntry> leading_classes();
 // Planet, LambertSolution, LambertProblem.

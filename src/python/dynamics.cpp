@@ -2,6 +2,10 @@
 
 #include "bind/entry.hpp"
 
+#include "bind/numpy_bridge.hpp"
+#include "classes.hpp"
+#include "core/dynamics/pontryagin_dynamics.hpp"
+
 namespace orvex::py {
 
 namespace {
@@ -150,6 +154,102 @@ constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "Batch-evaluate ideal solar-sail dynamics.",
     nullptr};
 
+// Pontryagin entries: bind (state or states, optimality, parameters[,
+// workers]), check the state length or row width, then the parameter-list
+// length of the mode; then one core evaluation per state.
+
+Optimality mode_of(const OptimalityArg& optimality) {
+    return optimality.variant == 1 ? Optimality::Time : Optimality::Mass;
+}
+
+// The state/costate derivatives at time 0.
+template <auto MassOptimal, auto TimeOptimal>
+Result<PontryaginState> pontryagin_rhs(const PontryaginState& state, const PontryaginParameterList& list) {
+    PontryaginState out;
+    Status status = list.optimality == Optimality::Time ? TimeOptimal(state, list.time_optimal(), out, 0.0)
+                                                        : MassOptimal(state, list.mass_optimal(), out, 0.0);
+    if (!status.ok()) return status.take_error();
+    return out;
+}
+
+template <auto MassOptimal, auto TimeOptimal>
+Result<PontryaginControl> pontryagin_control(const PontryaginState& state, const PontryaginParameterList& list) {
+    return list.optimality == Optimality::Time ? TimeOptimal(state, list.time_optimal())
+                                               : MassOptimal(state, list.mass_optimal());
+}
+
+template <auto Hamiltonian>
+Result<double> pontryagin_hamiltonian(const PontryaginState& state, const PontryaginParameterList& list) {
+    const PontryaginParameters parameters = PontryaginParameters::from_list(list);
+    ORVEX_CHECK(validate_pontryagin_parameters(parameters));
+    return Hamiltonian(state, parameters);
+}
+
+// (throttle, [d0, d1, d2], switching_function)
+PyObject* result_to_py(const PontryaginControl& control) {
+    return tuple_of({to_py(control.throttle), to_py(control.direction), to_py(control.switching_function)});
+}
+PyObject* result_to_py(const PontryaginState& derivatives) { return to_py(derivatives); }
+PyObject* result_to_py(double value) { return to_py(value); }
+
+PyObject* batch_to_py(BatchVector<PontryaginState>&& rows) { return rows_to_array(std::move(rows)); }
+PyObject* batch_to_py(BatchVector<double>&& values) { return values_to_array(std::move(values)); }
+PyObject* batch_to_py(BatchVector<PontryaginControl>&& controls) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(controls.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        PyObject* item = result_to_py(controls[i]);
+        if (!item) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
+}
+
+template <auto Core>
+PyObject* pontryagin_body(Call& call) {
+    std::vector<double> values;
+    OptimalityArg optimality;
+    std::vector<double> parameters;
+    if (!call.arg(0, values) || !call.arg(1, optimality) || !call.arg(2, parameters)) return nullptr;
+    auto state = fixed_row<14>(values);
+    if (!state.ok()) return raise(state.take_error());
+    auto list = parameters_to_array(mode_of(optimality), parameters);
+    if (!list.ok()) return raise(list.take_error());
+    auto result = Core(*state, *list);
+    if (!result.ok()) return raise(result.take_error());
+    return result_to_py(*result);
+}
+
+template <auto Core>
+PyObject* pontryagin_batch_body(Call& call) {
+    Array2 states;
+    OptimalityArg optimality;
+    std::vector<double> parameters;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, optimality) || !call.arg(2, parameters) || !call.arg(3, workers)) {
+        return nullptr;
+    }
+    auto rows = read_rows<14>(states, workers);
+    if (!rows.ok()) return raise(rows.take_error());
+    auto list = parameters_to_array(mode_of(optimality), parameters);
+    if (!list.ok()) return raise(list.take_error());
+    using Value = typename decltype(Core(PontryaginState{}, PontryaginParameterList{}))::value_type;
+    auto result = without_gil([&] {
+        return batch_map<Value>(rows->size(), workers, [&](std::size_t i) { return Core((*rows)[i], *list); });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return batch_to_py(std::move(result).value());
+}
+
+constexpr auto cartesian_rhs = pontryagin_rhs<cartesian_rhs_mass_optimal, cartesian_rhs_time_optimal>;
+constexpr auto equinoctial_rhs = pontryagin_rhs<equinoctial_rhs_mass_optimal, equinoctial_rhs_time_optimal>;
+constexpr auto cartesian_control =
+    pontryagin_control<cartesian_control_mass_optimal, cartesian_control_time_optimal>;
+constexpr auto equinoctial_control =
+    pontryagin_control<equinoctial_control_mass_optimal, equinoctial_control_time_optimal>;
+constexpr auto cartesian_hamiltonian_of = pontryagin_hamiltonian<cartesian_hamiltonian>;
+constexpr auto equinoctial_hamiltonian_of = pontryagin_hamiltonian<equinoctial_hamiltonian>;
+
 constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "pontryagin_cartesian_rhs",
     "pontryagin_cartesian_rhs(state, optimality, parameters)\n"
@@ -160,7 +260,7 @@ constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "State order is `[x,y,z,vx,vy,vz,m,lx,ly,lz,lvx,lvy,lvz,lm]`.\n"
     "Mass-optimal parameters are `[mu, thrust, exhaust_velocity, barrier,\n"
     "lambda0]`; time-optimal parameters are `[mu, thrust, exhaust_velocity]`.",
-    nullptr};
+    pontryagin_body<cartesian_rhs>};
 
 constexpr FnSpec pontryagin_cartesian_rhs_batch_spec{
     "pontryagin_cartesian_rhs_batch",
@@ -168,7 +268,7 @@ constexpr FnSpec pontryagin_cartesian_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate Cartesian Pontryagin dynamics.",
-    nullptr};
+    pontryagin_batch_body<cartesian_rhs>};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_spec{
     "pontryagin_equinoctial_rhs",
@@ -179,7 +279,7 @@ constexpr FnSpec pontryagin_equinoctial_rhs_spec{
     "\n"
     "State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter\n"
     "order follows [`pontryagin_cartesian_rhs`].",
-    nullptr};
+    pontryagin_body<equinoctial_rhs>};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_batch_spec{
     "pontryagin_equinoctial_rhs_batch",
@@ -187,7 +287,7 @@ constexpr FnSpec pontryagin_equinoctial_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial Pontryagin dynamics.",
-    nullptr};
+    pontryagin_batch_body<equinoctial_rhs>};
 
 constexpr FnSpec pontryagin_cartesian_control_spec{
     "pontryagin_cartesian_control",
@@ -196,7 +296,7 @@ constexpr FnSpec pontryagin_cartesian_control_spec{
     "\n"
     "Return `(throttle, direction, switching_function)` for Cartesian\n"
     "Pontryagin dynamics.",
-    nullptr};
+    pontryagin_body<cartesian_control>};
 
 constexpr FnSpec pontryagin_cartesian_control_batch_spec{
     "pontryagin_cartesian_control_batch",
@@ -204,7 +304,7 @@ constexpr FnSpec pontryagin_cartesian_control_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate Cartesian Pontryagin controls.",
-    nullptr};
+    pontryagin_batch_body<cartesian_control>};
 
 constexpr FnSpec pontryagin_equinoctial_control_spec{
     "pontryagin_equinoctial_control",
@@ -213,7 +313,7 @@ constexpr FnSpec pontryagin_equinoctial_control_spec{
     "\n"
     "Return `(throttle, RTN direction, switching_function)` for\n"
     "modified-equinoctial Pontryagin dynamics.",
-    nullptr};
+    pontryagin_body<equinoctial_control>};
 
 constexpr FnSpec pontryagin_equinoctial_control_batch_spec{
     "pontryagin_equinoctial_control_batch",
@@ -221,7 +321,7 @@ constexpr FnSpec pontryagin_equinoctial_control_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial Pontryagin controls.",
-    nullptr};
+    pontryagin_batch_body<equinoctial_control>};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_spec{
     "pontryagin_cartesian_hamiltonian",
@@ -229,7 +329,7 @@ constexpr FnSpec pontryagin_cartesian_hamiltonian_spec{
     "--\n"
     "\n"
     "Evaluate the minimized Cartesian Pontryagin Hamiltonian.",
-    nullptr};
+    pontryagin_body<cartesian_hamiltonian_of>};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_batch_spec{
     "pontryagin_cartesian_hamiltonian_batch",
@@ -237,7 +337,7 @@ constexpr FnSpec pontryagin_cartesian_hamiltonian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.",
-    nullptr};
+    pontryagin_batch_body<cartesian_hamiltonian_of>};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_spec{
     "pontryagin_equinoctial_hamiltonian",
@@ -245,7 +345,7 @@ constexpr FnSpec pontryagin_equinoctial_hamiltonian_spec{
     "--\n"
     "\n"
     "Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian.",
-    nullptr};
+    pontryagin_body<equinoctial_hamiltonian_of>};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_batch_spec{
     "pontryagin_equinoctial_hamiltonian_batch",
@@ -253,7 +353,7 @@ constexpr FnSpec pontryagin_equinoctial_hamiltonian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.",
-    nullptr};
+    pontryagin_batch_body<equinoctial_hamiltonian_of>};
 
 }  // namespace
 

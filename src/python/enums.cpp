@@ -102,4 +102,13 @@ struct OptimalityEnum : EnumClass<OptimalityEnum> {
 PyTypeObject* zoh_model_type_object() { return ZohModelEnum::cell.get(ZohModelEnum::spec); }
 PyTypeObject* optimality_type_object() { return OptimalityEnum::cell.get(OptimalityEnum::spec); }
 
+bool convert(PyObject* o, OptimalityArg& out) {
+    if (!is_instance(o, OptimalityEnum::type())) {
+        raise_not_instance(o, "Optimality");
+        return false;
+    }
+    out.variant = record<Variant>(o).number;
+    return true;
+}
+
 }  // namespace orvex::py
