@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "lambert.hpp"
 
 namespace orvex::py {
 
@@ -12,7 +13,7 @@ constexpr FnSpec lambert_problem_batch_spec{
     "--\n"
     "\n"
     "Solve `N` independent Lambert problems while releasing the GIL.",
-    nullptr};
+    lambert_problem_batch_body};
 
 constexpr FnSpec hohmann_spec{
     "hohmann",
