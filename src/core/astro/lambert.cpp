@@ -73,6 +73,22 @@ Result<double> time_of_flight_lagrange(std::uint64_t revolutions, double lambda,
     return t;
 }
 
+// v / n, component by component.
+Vector3 scaled(const Vector3& v, double n) { return {v[0] / n, v[1] / n, v[2] / n}; }
+
+// normalized_vector(cross(a, b)) for unit vectors a and b: the same
+// arithmetic, without the finiteness tests that unit operands cannot fail.
+Result<Vector3> unit_normal(const Vector3& a, const Vector3& b) {
+    const Vector3 c{
+        std::fma(a[1], b[2], -(a[2] * b[1])),
+        std::fma(a[2], b[0], -(a[0] * b[2])),
+        std::fma(a[0], b[1], -(a[1] * b[0])),
+    };
+    const double n = std::hypot(std::hypot(c[0], c[1]), c[2]);
+    if (n == 0.0) return CoreError::singular_geometry("normalize");
+    return scaled(c, n);
+}
+
 // What the velocity reconstruction needs of the construction.
 struct Geometry {
     double r1;
@@ -224,16 +240,15 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     ORVEX_TRY(const double c, norm(Vector3{r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]}));
     if (c == 0.0) return CoreError::singular_geometry("LambertProblem::new");
 
-    ORVEX_TRY(g.ir1, normalized_vector(r1));
-    ORVEX_TRY(g.ir2, normalized_vector(r2));
-    ORVEX_TRY(const Vector3 h, cross(g.ir1, g.ir2));
-    ORVEX_TRY(const Vector3 ih, normalized_vector(h));
+    // The radial directions divide by the norms just taken, exactly as
+    // normalized_vector would, which cannot fail for a finite non-zero norm.
+    g.ir1 = scaled(r1, g.r1);
+    g.ir2 = scaled(r2, g.r2);
+    ORVEX_TRY(const Vector3 ih, unit_normal(g.ir1, g.ir2));
     // The prograde sense is taken about +z; a plane containing the z axis has none.
     if (ih[2] == 0.0) return CoreError::singular_geometry("LambertProblem::automatic_direction");
-    ORVEX_TRY(const Vector3 t1, cross(ih, g.ir1));
-    ORVEX_TRY(g.it1, normalized_vector(t1));
-    ORVEX_TRY(const Vector3 t2, cross(ih, g.ir2));
-    ORVEX_TRY(g.it2, normalized_vector(t2));
+    ORVEX_TRY(g.it1, unit_normal(ih, g.ir1));
+    ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
 
     const double s = (g.r2 + (g.r1 + c)) * 0.5;
     const double q = 1.0 - c / s;
