@@ -1,6 +1,9 @@
 """The Lambert solver: LambertProblem, LambertSolution and lambert_problem_batch."""
 
 import math
+import pathlib
+import shutil
+import subprocess
 import time
 
 import numpy as np
@@ -9,6 +12,7 @@ from scipy.optimize import brentq
 
 import _orvex_native as ox
 
+ROOT = pathlib.Path(__file__).resolve().parent.parent
 U64_MAX = 2**64 - 1
 
 
@@ -435,3 +439,23 @@ def test_batch_guard_and_argument_errors():
         ox.lambert_problem_batch([[1.0, 0, 0]], r2, np.array([1.0]), 1.0)
     with pytest.raises(TypeError):
         ox.lambert_problem_batch(r1, r2, np.array([1.0]), 1.0, clockwise=0)
+
+
+# --- The time of flight inside the solver -------------------------------------
+
+
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_time_of_flight_forms_and_derivatives(tmp_path):
+    exe = tmp_path / "lambert_time_of_flight"
+    subprocess.run(
+        ["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{ROOT / 'src'}",
+         str(ROOT / "tests/cpp/lambert_time_of_flight.cpp"), str(ROOT / "src/core/astro/lambert.cpp"),
+         str(ROOT / "src/core/linalg.cpp"), str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
+        check=True,
+    )
+    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
+    values = dict(line.split() for line in out.splitlines())
+    assert set(values) == {"forms", "derivatives", "householder"}, out
+    assert float(values["forms"]) < 1e-9
+    assert float(values["derivatives"]) < 1e-6
+    assert float(values["householder"]) < 1e-12
