@@ -455,7 +455,14 @@ def test_time_of_flight_forms_and_derivatives(tmp_path):
     )
     out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
     values = dict(line.split() for line in out.splitlines())
-    assert set(values) == {"forms", "derivatives", "householder"}, out
+    assert set(values) == {"forms", "derivatives", "householder", "lambda+", "lambda+cw", "lambda-", "lambda-cw"}, out
     assert float(values["forms"]) < 1e-9
     assert float(values["derivatives"]) < 1e-6
     assert float(values["householder"]) < 1e-12
+    # |lambda| = sqrt(1 - chord / semi-perimeter) = sqrt(2) - 1 for a quarter turn of unit radius; its sign
+    # follows the direction of motion relative to the transfer-plane normal.
+    root = math.sqrt(2) - 1
+    assert float(values["lambda+"]) == pytest.approx(root, rel=1e-15)
+    assert float(values["lambda+cw"]) == pytest.approx(-root, rel=1e-15)
+    assert float(values["lambda-"]) == pytest.approx(-root, rel=1e-15)
+    assert float(values["lambda-cw"]) == pytest.approx(root, rel=1e-15)

@@ -3,6 +3,7 @@
 //   forms:       the three forms of T agree across the bands where they switch
 //   derivatives: dT, d2T, d3T against central differences
 //   householder: T at the converged x meets the target time
+// and then the signed lambda of four quarter-turn problems.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -83,4 +84,13 @@ int main() {
         }
     }
     std::printf("householder %.3e\n", householder);
+
+    // r1 = (1, 0, 0), r2 = (0, +-1, 0), mu = 1, time = 1, with and without clockwise.
+    for (double y : {1.0, -1.0}) {
+        for (bool clockwise : {false, true}) {
+            auto p = LambertProblem::solve({1, 0, 0}, {0, y, 0}, 1.0, 1.0, clockwise, 1);
+            if (!p.ok()) return 1;
+            std::printf("lambda%s%s %.17g\n", y > 0 ? "+" : "-", clockwise ? "cw" : "", p->lambda);
+        }
+    }
 }
