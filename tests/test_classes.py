@@ -135,7 +135,5 @@ def test_reimport_yields_same_class_objects():
 
 
 def test_placeholders_are_honest():
-    with pytest.raises(NotImplementedError, match="LambertProblem"):
-        ox.LambertProblem([1, 0, 0], [0, 1, 0], 1.0, 1.0)
     with pytest.raises(TypeError, match="missing 1 required positional argument: 'name'"):
         ox.Planet.vsop2013()

@@ -1,16 +1,87 @@
-// The Lambert problem classes.
+// The Lambert problem classes and the batch solver.
+#include "lambert.hpp"
+
+#include "bind/numpy_bridge.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
+
+#include "core/astro/lambert.hpp"
+#include "core/batch.hpp"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace orvex::py {
 
 namespace {
 
-// Holds the core record once the class is implemented.
-struct LambertProblemRecord {};
+PyTypeObject* problem_type();
+PyTypeObject* solution_type();
 
-// Holds the core record once the class is implemented.
-struct LambertSolutionRecord {};
+const LambertProblem& problem_of(PyObject* self) { return record<LambertProblem>(self); }
+const LambertSolution& solution_of(PyObject* self) { return record<LambertSolution>(self); }
+
+// A new list holding one new object per element of `items`.
+template <class Range, class Make>
+PyObject* list_of(Range&& items, Make make) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+    if (!list) return nullptr;
+    Py_ssize_t i = 0;
+    for (auto&& item : items) {
+        PyObject* object = make(item);
+        if (!object) return nullptr;
+        PyList_SET_ITEM(list.get(), i++, object);
+    }
+    return list.release();
+}
+
+// Constructor.
+
+PyObject* lambert_problem_new(PyTypeObject* subtype, Call& call) {
+    std::vector<double> initial, final;
+    double time = 0.0;
+    double mu = 0.0;
+    bool clockwise = false;
+    std::uint64_t maximum_revolutions = 1;
+    if (!call.arg(0, initial) || !call.arg(1, final) || !call.arg(2, time) || !call.arg(3, mu) ||
+        !call.arg(4, clockwise) || !call.arg(5, maximum_revolutions)) {
+        return nullptr;
+    }
+    auto r1 = fixed_row<3>(initial);
+    if (!r1.ok()) return raise(r1.take_error());
+    auto r2 = fixed_row<3>(final);
+    if (!r2.ok()) return raise(r2.take_error());
+    auto problem = LambertProblem::solve(*r1, *r2, time, mu, clockwise, maximum_revolutions);
+    if (!problem.ok()) return raise(problem.take_error());
+    return new_instance(subtype, std::move(problem).value());
+}
+
+// LambertProblem properties.
+
+PyObject* solutions(PyObject* self) {
+    PyTypeObject* type = solution_type();
+    return list_of(problem_of(self).solutions,
+                   [type](const LambertSolution& s) { return new_instance(type, LambertSolution(s)); });
+}
+PyObject* maximum_revolutions(PyObject* self) {
+    const auto& branches = problem_of(self).solutions;
+    return to_py(branches.empty() ? std::uint64_t{0} : branches.back().revolutions);
+}
+PyObject* initial_position(PyObject* self) { return to_py(problem_of(self).initial_position); }
+PyObject* final_position(PyObject* self) { return to_py(problem_of(self).final_position); }
+PyObject* time(PyObject* self) { return to_py(problem_of(self).time); }
+PyObject* mu(PyObject* self) { return to_py(problem_of(self).mu); }
+PyObject* clockwise(PyObject* self) { return to_py(problem_of(self).clockwise); }
+
+// LambertSolution properties.
+
+PyObject* departure_velocity(PyObject* self) { return to_py(solution_of(self).departure_velocity); }
+PyObject* arrival_velocity(PyObject* self) { return to_py(solution_of(self).arrival_velocity); }
+PyObject* x(PyObject* self) { return to_py(solution_of(self).x); }
+PyObject* iterations(PyObject* self) { return to_py(solution_of(self).iterations); }
+PyObject* revolutions(PyObject* self) { return to_py(solution_of(self).revolutions); }
+PyObject* path(PyObject* self) { return PyUnicode_FromString(lambert_path_name(solution_of(self).path)); }
 
 constexpr char lambert_problem_doc[] =
     "LambertProblem(initial_position, final_position, time, mu, clockwise=False, maximum_revolutions=1)\n"
@@ -18,21 +89,21 @@ constexpr char lambert_problem_doc[] =
     "\n"
     "Solved single- or multi-revolution Lambert boundary-value problem.";
 
-constexpr PropertySpec lambert_problem_solutions_spec{"solutions", "Ordered zero-revolution then left/right multi-revolution solutions.", nullptr};
+constexpr PropertySpec lambert_problem_solutions_spec{"solutions", "Ordered zero-revolution then left/right multi-revolution solutions.", solutions};
 
-constexpr PropertySpec lambert_problem_maximum_revolutions_spec{"maximum_revolutions", "Maximum revolution count with returned solutions.", nullptr};
+constexpr PropertySpec lambert_problem_maximum_revolutions_spec{"maximum_revolutions", "Maximum revolution count with returned solutions.", maximum_revolutions};
 
-constexpr PropertySpec lambert_problem_initial_position_spec{"initial_position", "Initial position.", nullptr};
+constexpr PropertySpec lambert_problem_initial_position_spec{"initial_position", "Initial position.", initial_position};
 
-constexpr PropertySpec lambert_problem_final_position_spec{"final_position", "Final position.", nullptr};
+constexpr PropertySpec lambert_problem_final_position_spec{"final_position", "Final position.", final_position};
 
-constexpr PropertySpec lambert_problem_time_spec{"time", "Time of flight.", nullptr};
+constexpr PropertySpec lambert_problem_time_spec{"time", "Time of flight.", time};
 
-constexpr PropertySpec lambert_problem_mu_spec{"mu", "Gravitational parameter.", nullptr};
+constexpr PropertySpec lambert_problem_mu_spec{"mu", "Gravitational parameter.", mu};
 
-constexpr PropertySpec lambert_problem_clockwise_spec{"clockwise", "Whether clockwise/retrograde motion was requested.", nullptr};
+constexpr PropertySpec lambert_problem_clockwise_spec{"clockwise", "Whether clockwise/retrograde motion was requested.", clockwise};
 
-constexpr NewSpec lambert_problem_new_spec{"LambertProblem", lambert_problem_doc, nullptr};
+constexpr NewSpec lambert_problem_new_spec{"LambertProblem", lambert_problem_doc, lambert_problem_new};
 
 PyGetSetDef lambert_problem_properties[] = {
     property_def<lambert_problem_solutions_spec>(),
@@ -50,7 +121,7 @@ PyType_Slot lambert_problem_slots[] = {
 };
 
 const ClassSpec lambert_problem_spec{
-    "LambertProblem", nullptr, lambert_problem_doc, instance_size<LambertProblemRecord>(), dealloc_instance<LambertProblemRecord>,
+    "LambertProblem", nullptr, lambert_problem_doc, instance_size<LambertProblem>(), dealloc_instance<LambertProblem>,
     {}, lambert_problem_properties, lambert_problem_slots, {},
 };
 
@@ -58,17 +129,17 @@ TypeCell lambert_problem_cell;
 constexpr char lambert_solution_doc[] =
     "One deterministic branch of a Lambert solution family.";
 
-constexpr PropertySpec lambert_solution_departure_velocity_spec{"departure_velocity", "Departure velocity at the initial position.", nullptr};
+constexpr PropertySpec lambert_solution_departure_velocity_spec{"departure_velocity", "Departure velocity at the initial position.", departure_velocity};
 
-constexpr PropertySpec lambert_solution_arrival_velocity_spec{"arrival_velocity", "Arrival velocity at the final position.", nullptr};
+constexpr PropertySpec lambert_solution_arrival_velocity_spec{"arrival_velocity", "Arrival velocity at the final position.", arrival_velocity};
 
-constexpr PropertySpec lambert_solution_x_spec{"x", "Solver variable of this branch.", nullptr};
+constexpr PropertySpec lambert_solution_x_spec{"x", "Solver variable of this branch.", x};
 
-constexpr PropertySpec lambert_solution_iterations_spec{"iterations", "Householder iterations used for this branch.", nullptr};
+constexpr PropertySpec lambert_solution_iterations_spec{"iterations", "Householder iterations used for this branch.", iterations};
 
-constexpr PropertySpec lambert_solution_revolutions_spec{"revolutions", "Number of complete revolutions.", nullptr};
+constexpr PropertySpec lambert_solution_revolutions_spec{"revolutions", "Number of complete revolutions.", revolutions};
 
-constexpr PropertySpec lambert_solution_path_spec{"path", "Deterministic branch name: `zero`, `left`, or `right`.", nullptr};
+constexpr PropertySpec lambert_solution_path_spec{"path", "Deterministic branch name: `zero`, `left`, or `right`.", path};
 
 PyGetSetDef lambert_solution_properties[] = {
     property_def<lambert_solution_departure_velocity_spec>(),
@@ -81,13 +152,47 @@ PyGetSetDef lambert_solution_properties[] = {
 };
 
 const ClassSpec lambert_solution_spec{
-    "LambertSolution", nullptr, lambert_solution_doc, instance_size<LambertSolutionRecord>(), dealloc_instance<LambertSolutionRecord>,
+    "LambertSolution", nullptr, lambert_solution_doc, instance_size<LambertSolution>(), dealloc_instance<LambertSolution>,
     {}, lambert_solution_properties, {}, {},
 };
 
 TypeCell lambert_solution_cell;
 
+PyTypeObject* problem_type() { return lambert_problem_cell.get_or_fault(lambert_problem_spec); }
+PyTypeObject* solution_type() { return lambert_solution_cell.get_or_fault(lambert_solution_spec); }
+
 }  // namespace
+
+PyObject* lambert_problem_batch_body(Call& call) {
+    Array2 initial_positions, final_positions;
+    Array1 times;
+    double mu = 0.0;
+    bool clockwise = false;
+    std::uint64_t maximum_revolutions = 1;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, initial_positions) || !call.arg(1, final_positions) || !call.arg(2, times) ||
+        !call.arg(3, mu) || !call.arg(4, clockwise) || !call.arg(5, maximum_revolutions) ||
+        !call.arg(6, workers)) {
+        return nullptr;
+    }
+    auto r1 = read_rows<3>(initial_positions, workers);
+    if (!r1.ok()) return raise(r1.take_error());
+    auto r2 = read_rows<3>(final_positions, workers);
+    if (!r2.ok()) return raise(r2.take_error());
+    const std::size_t n = r1->size();
+    if (r2->size() != n) return raise(CoreError::dimension_mismatch(n, r2->size()));
+    if (times.rows() != n) return raise(CoreError::dimension_mismatch(n, times.rows()));
+    const std::vector<double> durations = read_values(times, workers);
+
+    auto problems = without_gil([&] {
+        return batch_map<LambertProblem>(n, workers, [&](std::size_t i) {
+            return LambertProblem::solve((*r1)[i], (*r2)[i], durations[i], mu, clockwise, maximum_revolutions);
+        });
+    });
+    if (!problems.ok()) return raise(problems.take_error());
+    PyTypeObject* type = problem_type();
+    return list_of(*problems, [type](LambertProblem& p) { return new_instance(type, std::move(p)); });
+}
 
 PyTypeObject* lambert_problem_type_object() { return lambert_problem_cell.get(lambert_problem_spec); }
 PyTypeObject* lambert_solution_type_object() { return lambert_solution_cell.get(lambert_solution_spec); }

@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "lambert.hpp"
 #include "bind/numpy_bridge.hpp"
 
 #include "core/astro/encodings.hpp"
@@ -373,7 +374,7 @@ constexpr FnSpec lambert_problem_batch_spec{
     "--\n"
     "\n"
     "Solve `N` independent Lambert problems while releasing the GIL.",
-    nullptr};
+    lambert_problem_batch_body};
 
 constexpr FnSpec hohmann_spec{
     "hohmann",

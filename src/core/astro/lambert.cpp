@@ -1,0 +1,293 @@
+#include "lambert.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orvex {
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 6.283185307179586;
+constexpr double TWO_THIRDS = 0.6666666666666666;
+constexpr double LN_2 = 0.6931471805599453;
+
+constexpr std::uint64_t HOUSEHOLDER_STEPS = 15;
+constexpr int HALLEY_STEPS = 13;
+constexpr std::uint64_t SERIES_TERMS = 10000;
+
+constexpr double ZERO_REVOLUTION_TOLERANCE = 1e-05;
+constexpr double MULTI_REVOLUTION_TOLERANCE = 1e-08;
+
+// NaN passes through unchanged.
+double clamp_unit(double v) {
+    if (v < -1.0) return -1.0;
+    if (v > 1.0) return 1.0;
+    return v;
+}
+
+// A float truncated to an unsigned count: NaN and negatives give 0, values
+// beyond the range the largest count.
+std::uint64_t saturating_count(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(v);
+}
+
+// 2F1(3, 1; 5/2; s), summed from its power series.
+Result<double> hypergeometric(double s) {
+    double sum = 1.0;
+    double term = 1.0;
+    for (std::uint64_t k = 0; k < SERIES_TERMS; ++k) {
+        const double ratio = static_cast<double>((k + 3) * (k + 1)) / (static_cast<double>(k) + 2.5);
+        term = term * ((s * ratio) / static_cast<double>(k + 1));
+        sum = sum + term;
+        if (std::fabs(term) <= 1e-11) {
+            if (!std::isfinite(sum)) return CoreError::overflow("LambertProblem::hypergeometric");
+            return sum;
+        }
+    }
+    return CoreError::not_converged("LambertProblem::hypergeometric", SERIES_TERMS);
+}
+
+// Lagrange's form of the time of flight, for x a little away from 1, where
+// the other two forms lose accuracy.
+Result<double> time_of_flight_lagrange(std::uint64_t revolutions, double lambda, double x) {
+    const double a = 1.0 / (1.0 - x * x);
+    double t;
+    if (a > 0.0) {
+        const double alpha = 2.0 * std::acos(clamp_unit(x));
+        double beta = 2.0 * std::asin(std::min(std::fabs(lambda) / std::sqrt(a), 1.0));
+        if (lambda < 0.0) beta = -beta;
+        t = (std::pow(a, 1.5) *
+             ((alpha - std::sin(alpha)) - (beta - std::sin(beta)) + static_cast<double>(revolutions) * TWO_PI)) *
+            0.5;
+    } else {
+        const double alpha = 2.0 * std::acosh(x);
+        double beta = 2.0 * std::asinh(std::sqrt(-(lambda * lambda) / a));
+        if (lambda < 0.0) beta = -beta;
+        t = (-(a * std::sqrt(-a)) * ((beta - std::sinh(beta)) - (alpha - std::sinh(alpha)))) * 0.5;
+    }
+    if (!std::isfinite(t)) return CoreError::overflow("LambertProblem::time_of_flight_lagrange");
+    return t;
+}
+
+// v / n, component by component.
+Vector3 scaled(const Vector3& v, double n) { return {v[0] / n, v[1] / n, v[2] / n}; }
+
+// normalized_vector(cross(a, b)) for unit vectors a and b: the same
+// arithmetic, without the finiteness tests that unit operands cannot fail.
+Result<Vector3> unit_normal(const Vector3& a, const Vector3& b) {
+    const Vector3 c{
+        std::fma(a[1], b[2], -(a[2] * b[1])),
+        std::fma(a[2], b[0], -(a[0] * b[2])),
+        std::fma(a[0], b[1], -(a[1] * b[0])),
+    };
+    const double n = std::hypot(std::hypot(c[0], c[1]), c[2]);
+    if (n == 0.0) return CoreError::singular_geometry("normalize");
+    return scaled(c, n);
+}
+
+// What the velocity reconstruction needs of the construction.
+struct Geometry {
+    double r1;
+    double r2;
+    Vector3 ir1;
+    Vector3 ir2;
+    Vector3 it1;  // signs already set for the direction of motion
+    Vector3 it2;
+};
+
+// The two velocities of the branch at x; appends the branch.
+Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, double x,
+                               std::uint64_t iterations, std::uint64_t revolutions, LambertPath path) {
+    const double lambda = problem.lambda;
+    const double lambda2 = lambda * lambda;
+    const double gamma = std::sqrt((problem.mu * problem.semi_perimeter) * 0.5);
+    const double rho = (g.r1 - g.r2) / problem.chord;
+    const double sigma = std::sqrt(1.0 - rho * rho);
+    const double y = std::sqrt((1.0 - lambda2) + x * (x * lambda2));
+
+    const double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / g.r1;
+    const double vr2 = -gamma * ((lambda * y - x) + rho * (lambda * y + x)) / g.r2;
+    const double vt = (lambda * x + y) * (gamma * sigma);
+    const double vt1 = vt / g.r1;
+    const double vt2 = vt / g.r2;
+
+    LambertSolution solution;
+    for (std::size_t k = 0; k < 3; ++k) {
+        solution.departure_velocity[k] = vr1 * g.ir1[k] + vt1 * g.it1[k];
+        solution.arrival_velocity[k] = vr2 * g.ir2[k] + vt2 * g.it2[k];
+    }
+    if (!all_finite(solution.departure_velocity) || !all_finite(solution.arrival_velocity)) {
+        return CoreError::overflow("LambertProblem::velocity_reconstruction");
+    }
+    solution.x = x;
+    solution.iterations = iterations;
+    solution.revolutions = revolutions;
+    solution.path = path;
+    problem.solutions.push_back(solution);
+    return ok_status();
+}
+
+// Initial guess of the zero-revolution branch.
+double zero_revolution_guess(double t, double t00, double q, double lambda) {
+    if (t >= t00) return -(t - t00) / ((t - t00) + 4.0);
+    const double t1 = (1.0 - q * lambda) * TWO_THIRDS;
+    if (t <= t1) return t1 * (t1 - t) / (t * ((1.0 - q * (q * lambda)) * 0.4)) + 1.0;
+    return std::pow(t / t00, LN_2 / std::log(t1 / t00)) - 1.0;
+}
+
+// Whether `revolutions` revolutions still fit in the time t: Halley's method
+// finds the x of minimum time, and the count drops by one when that minimum
+// exceeds t.
+Result<std::uint64_t> feasible_revolutions(std::uint64_t revolutions, double lambda, double t, double t00) {
+    const double m = static_cast<double>(revolutions);
+    if (revolutions == 0 || !(t < m * PI + t00)) return revolutions;
+    double x_prev = 0.0;
+    double t_cur = m * PI + t00;
+    for (int step = 0; step < HALLEY_STEPS; ++step) {
+        const auto d = LambertProblem::time_derivatives(lambda, x_prev, t_cur);
+        const double x_new =
+            d.first != 0.0 ? x_prev - d.first * d.second / (d.second * d.second + d.first * d.third * (-0.5))
+                           : x_prev;
+        if (std::fabs(x_prev - x_new) < 1e-13) break;
+        ORVEX_TRY(t_cur, LambertProblem::time_of_flight(revolutions, lambda, x_new));
+        x_prev = x_new;
+    }
+    return t_cur > t ? revolutions - 1 : revolutions;
+}
+
+}  // namespace
+
+const char* lambert_path_name(LambertPath path) noexcept {
+    switch (path) {
+        case LambertPath::Zero: return "zero";
+        case LambertPath::Left: return "left";
+        case LambertPath::Right: return "right";
+    }
+    return "zero";
+}
+
+Result<double> LambertProblem::time_of_flight(std::uint64_t revolutions, double lambda, double x) {
+    const double d = std::fabs(x - 1.0);
+    if (d >= 0.01 && d < 0.2) return time_of_flight_lagrange(revolutions, lambda, x);
+
+    const double m = static_cast<double>(revolutions);
+    const double e = x * x - 1.0;
+    const double y = std::sqrt((lambda * lambda) * e + 1.0);
+    double t;
+    if (d < 0.01) {
+        // Near x = 1 (parabolic) the closed forms cancel; sum the series.
+        const double eta = y - lambda * x;
+        const double s1 = ((1.0 - lambda) - x * eta) * 0.5;
+        ORVEX_TRY(const double f, hypergeometric(s1));
+        t = m * PI / std::pow(std::fabs(e), 1.5) +
+            (4.0 * lambda * eta + eta * (eta * eta) * (f * 1.3333333333333333)) * 0.5;
+    } else {
+        const double g = x * y - lambda * e;
+        const double w = std::sqrt(std::fabs(e));
+        const double psi = e < 0.0 ? m * PI + std::acos(clamp_unit(g)) : std::log(w * (y - lambda * x) + g);
+        t = ((x - lambda * y) - psi / w) / e;
+    }
+    if (!std::isfinite(t)) return CoreError::overflow("LambertProblem::time_of_flight");
+    return t;
+}
+
+LambertTimeDerivatives LambertProblem::time_derivatives(double lambda, double x, double t) {
+    const double lambda2 = lambda * lambda;
+    const double u = 1.0 - x * x;
+    const double y = std::sqrt(1.0 - lambda2 * u);
+    const double lambda3 = lambda * lambda2;
+    const double y3 = y * (y * y);
+    const double y5 = y * ((y * y) * (y * y));
+    const double dt = ((3.0 * t * x - 2.0) + 2.0 * lambda3 * x / y) / u;
+    const double ddt = ((3.0 * t + 5.0 * x * dt) + 2.0 * (1.0 - lambda2) * lambda3 / y3) / u;
+    const double dddt = ((8.0 * dt + 7.0 * x * ddt) - 6.0 * (1.0 - lambda2) * lambda2 * lambda3 * x / y5) / u;
+    return {dt, ddt, dddt};
+}
+
+Result<LambertHouseholderResult> LambertProblem::householder(std::uint64_t revolutions, double lambda,
+                                                             double target_time, double x0,
+                                                             double tolerance) {
+    double x = x0;
+    for (std::uint64_t step = 1; step <= HOUSEHOLDER_STEPS; ++step) {
+        ORVEX_TRY(const double t, time_of_flight(revolutions, lambda, x));
+        const auto d = time_derivatives(lambda, x, t);
+        const double delta = t - target_time;
+        const double x_new = x - delta * (d.first * d.first + (delta * d.second) * (-0.5)) /
+                                     (d.first * (d.first * d.first - delta * d.second) +
+                                      (delta * (delta * d.third)) / 6.0);
+        if (!std::isfinite(x_new)) return CoreError::overflow("LambertProblem::householder");
+        if (std::fabs(x - x_new) <= tolerance) return LambertHouseholderResult{x_new, step};
+        x = x_new;
+    }
+    return CoreError::not_converged("LambertProblem::householder", HOUSEHOLDER_STEPS);
+}
+
+Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r2, double time, double mu,
+                                             bool clockwise, std::uint64_t maximum_revolutions) {
+    if (!all_finite(r1) || !all_finite(r2)) return CoreError::non_finite("position");
+    if (!std::isfinite(time)) return CoreError::non_finite("time");
+    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
+    if (time <= 0.0 || mu <= 0.0) return CoreError::invalid("time/mu", "must be greater than zero");
+
+    Geometry g;
+    ORVEX_TRY(g.r1, norm(r1));
+    ORVEX_TRY(g.r2, norm(r2));
+    if (g.r1 == 0.0 || g.r2 == 0.0) return CoreError::singular_geometry("LambertProblem::new");
+    ORVEX_TRY(const double c, norm(Vector3{r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]}));
+    if (c == 0.0) return CoreError::singular_geometry("LambertProblem::new");
+
+    // The radial directions divide by the norms just taken, exactly as
+    // normalized_vector would, which cannot fail for a finite non-zero norm.
+    g.ir1 = scaled(r1, g.r1);
+    g.ir2 = scaled(r2, g.r2);
+    ORVEX_TRY(const Vector3 ih, unit_normal(g.ir1, g.ir2));
+    // The prograde sense is taken about +z; a plane containing the z axis has none.
+    if (ih[2] == 0.0) return CoreError::singular_geometry("LambertProblem::automatic_direction");
+    ORVEX_TRY(g.it1, unit_normal(ih, g.ir1));
+    ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
+
+    const double s = (g.r2 + (g.r1 + c)) * 0.5;
+    const double q = 1.0 - c / s;
+    double lambda = std::sqrt(q);
+    const bool retrograde_normal = ih[2] < 0.0;
+    if (retrograde_normal != clockwise) {
+        lambda = -lambda;
+        for (std::size_t k = 0; k < 3; ++k) {
+            g.it1[k] = -g.it1[k];
+            g.it2[k] = -g.it2[k];
+        }
+    }
+    const double t = time * std::sqrt((mu + mu) / (s * (s * s)));
+
+    std::uint64_t revolutions = std::min(maximum_revolutions, saturating_count(t / PI));
+    if (revolutions > LAMBERT_MAXIMUM_REVOLUTIONS) {
+        return CoreError::invalid("maximum_revolutions", "must not exceed 100000");
+    }
+    const double t00 = std::acos(lambda) + lambda * std::sqrt(1.0 - q);
+    ORVEX_TRY(revolutions, feasible_revolutions(revolutions, lambda, t, t00));
+
+    LambertProblem problem{{}, r1, r2, time, mu, c, s, lambda, clockwise};
+    problem.solutions.reserve(1 + 2 * revolutions);
+
+    const double x0 = zero_revolution_guess(t, t00, q, lambda);
+    ORVEX_TRY(const auto zero, householder(0, lambda, t, x0, ZERO_REVOLUTION_TOLERANCE));
+    ORVEX_CHECK(velocity_reconstruction(problem, g, zero.x, zero.iterations, 0, LambertPath::Zero));
+
+    for (std::uint64_t i = 1; i <= revolutions; ++i) {
+        const double k_left = std::pow(static_cast<double>(i + 1) * PI / (t * 8.0), TWO_THIRDS);
+        ORVEX_TRY(const auto left, householder(i, lambda, t, (k_left - 1.0) / (k_left + 1.0),
+                                               MULTI_REVOLUTION_TOLERANCE));
+        ORVEX_CHECK(velocity_reconstruction(problem, g, left.x, left.iterations, i, LambertPath::Left));
+        const double k_right = std::pow(t * 8.0 / (static_cast<double>(i) * PI), TWO_THIRDS);
+        ORVEX_TRY(const auto right, householder(i, lambda, t, (k_right - 1.0) / (k_right + 1.0),
+                                                MULTI_REVOLUTION_TOLERANCE));
+        ORVEX_CHECK(velocity_reconstruction(problem, g, right.x, right.iterations, i, LambertPath::Right));
+    }
+    return problem;
+}
+
+}  // namespace orvex

@@ -1,0 +1,82 @@
+// The multi-revolution Lambert solver: every Keplerian arc that joins two
+// positions in a given time of flight.
+//
+// The problem is reduced to one scalar variable x per branch (Izzo's
+// formulation): the nondimensional time of flight T(x) is matched by a
+// third-order Householder iteration, and the velocities follow from x in
+// closed form. The zero-revolution branch comes first, then, for each
+// feasible number of complete revolutions, the left and the right branch.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/linalg.hpp"
+
+namespace orvex {
+
+// Which branch of the solution family a solution is.
+enum class LambertPath : std::uint8_t { Zero = 0, Left = 1, Right = 2 };
+
+// "zero", "left" or "right".
+const char* lambert_path_name(LambertPath path) noexcept;
+
+struct LambertSolution {
+    Vector3 departure_velocity;
+    Vector3 arrival_velocity;
+    double x;                   // the converged solver variable
+    std::uint64_t iterations;   // Householder steps taken, 1 to 15
+    std::uint64_t revolutions;  // complete revolutions: 0 for the zero branch
+    LambertPath path;
+};
+
+// Derivatives of the nondimensional time of flight with respect to x.
+struct LambertTimeDerivatives {
+    double first;
+    double second;
+    double third;
+};
+
+struct LambertHouseholderResult {
+    double x;
+    std::uint64_t iterations;
+};
+
+// The largest effective revolution count a problem may ask for: each
+// revolution adds two branches, so this bounds the work and the memory of one
+// construction.
+inline constexpr std::uint64_t LAMBERT_MAXIMUM_REVOLUTIONS = 100000;
+
+// A solved Lambert problem: the caller's inputs, the transfer geometry and
+// every branch. Made only by `solve`; never changed afterwards.
+struct LambertProblem {
+    std::vector<LambertSolution> solutions;  // zero, then left/right for 1, 2, ..., M
+    Vector3 initial_position;
+    Vector3 final_position;
+    double time;
+    double mu;
+    double chord;           // |r2 - r1|
+    double semi_perimeter;  // (|r1| + |r2| + chord) / 2
+    double lambda;          // signed geometry parameter, |lambda| = sqrt(1 - chord / s)
+    bool clockwise;
+
+    // Solves the problem for every branch with at most `maximum_revolutions`
+    // complete revolutions. Any failing branch fails the whole construction.
+    static Result<LambertProblem> solve(const Vector3& initial_position, const Vector3& final_position,
+                                        double time, double mu, bool clockwise,
+                                        std::uint64_t maximum_revolutions);
+
+    // Nondimensional time of flight of `revolutions` complete revolutions at x.
+    static Result<double> time_of_flight(std::uint64_t revolutions, double lambda, double x);
+
+    // dT/dx, d2T/dx2 and d3T/dx3 at x, given T = T(x). Never fails: a
+    // singular point gives non-finite values for the caller to test.
+    static LambertTimeDerivatives time_derivatives(double lambda, double x, double t);
+
+    // Solves T(x) = target_time from x0 by Householder steps.
+    static Result<LambertHouseholderResult> householder(std::uint64_t revolutions, double lambda,
+                                                        double target_time, double x0, double tolerance);
+};
+
+}  // namespace orvex

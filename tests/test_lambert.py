@@ -1,0 +1,468 @@
+"""The Lambert solver: LambertProblem, LambertSolution and lambert_problem_batch."""
+
+import math
+import pathlib
+import shutil
+import subprocess
+import time
+
+import numpy as np
+import pytest
+from scipy.optimize import brentq
+
+import _orvex_native as ox
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+U64_MAX = 2**64 - 1
+
+
+def solve(r1, r2, t, mu=1.0, **kw):
+    return ox.LambertProblem(list(r1), list(r2), float(t), mu, **kw)
+
+
+def branches(problem):
+    return [(s.path, s.revolutions) for s in problem.solutions]
+
+
+def angular_momentum_z(r, v):
+    return r[0] * v[1] - r[1] * v[0]
+
+
+# --- Examples -----------------------------------------------------------------
+
+
+def test_quarter_circle_has_one_zero_branch():
+    p = solve([1, 0, 0], [0, 1, 0], 1.0)
+    assert branches(p) == [("zero", 0)]
+    assert p.maximum_revolutions == 0  # although the default limit is 1
+    s = p.solutions[0]
+    assert 1 <= s.iterations <= 15
+    assert angular_momentum_z([1, 0, 0], s.departure_velocity) > 0
+    assert p.initial_position == [1.0, 0.0, 0.0] and p.final_position == [0.0, 1.0, 0.0]
+    assert (p.time, p.mu, p.clockwise) == (1.0, 1.0, False)
+
+
+@pytest.mark.parametrize(
+    "r2, clockwise, long_way",
+    [
+        ([0, 1, 0], False, False),
+        ([0, 1, 0], True, True),
+        ([0, -1, 0], False, True),
+        ([0, -1, 0], True, False),
+    ],
+)
+def test_direction_of_motion(r2, clockwise, long_way):
+    """Prograde arcs turn about +z, clockwise ones about -z; the sense decides
+    whether the arc takes the quarter turn or the three-quarter turn."""
+    p = solve([1, 0, 0], r2, 1.0, clockwise=clockwise)
+    assert p.clockwise is clockwise
+    v1 = p.solutions[0].departure_velocity
+    assert (angular_momentum_z([1, 0, 0], v1) < 0) == clockwise
+    x, y = ox.propagate_lagrangian([1.0, 0.0, 0.0] + v1, 0.5, 1.0)[:2]
+    assert (x > 0 and y * r2[1] > 0) != long_way
+
+
+def test_seven_branches_in_order():
+    p = solve([1, 0, 0], [0, 1.5, 0.2], 25.0, maximum_revolutions=5)
+    assert branches(p) == [("zero", 0), ("left", 1), ("right", 1), ("left", 2), ("right", 2),
+                           ("left", 3), ("right", 3)]
+    assert p.maximum_revolutions == 3
+    assert all(1 <= s.iterations <= 15 for s in p.solutions)
+    xs = [s.x for s in p.solutions]
+    assert len(set(xs)) == 7
+
+
+@pytest.mark.parametrize("t", [0.3, 25.0, 400.0])
+def test_no_revolutions_gives_one_branch(t):
+    p = solve([1, 0, 0], [0, 1.5, 0.2], t, maximum_revolutions=0)
+    assert branches(p) == [("zero", 0)]
+
+
+def test_left_and_right_merge_at_the_minimum_time():
+    """Just above the shortest time of flight with M revolutions both M-branches
+    exist and meet at one x; just below it only M - 1 revolutions are solved."""
+    r1, r2, m = [1, 0, 0], [0, 1.5, 0.2], 2
+
+    def count(t):
+        return solve(r1, r2, t, maximum_revolutions=m).maximum_revolutions
+
+    lo, hi = 1.0, 40.0
+    assert count(lo) < m and count(hi) == m
+    for _ in range(60):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (lo, mid) if count(mid) == m else (mid, hi)
+    above = solve(r1, r2, hi, maximum_revolutions=m)
+    left, right = above.solutions[-2:]
+    assert (left.path, right.path) == ("left", "right")
+    assert abs(left.x - right.x) < 1e-3
+    check_reaches_target(r1, r2, hi, 1.0, above)
+    assert solve(r1, r2, lo, maximum_revolutions=m).maximum_revolutions == m - 1
+
+
+# --- Errors -------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "r1, r2, t, mu, cls, text",
+    [
+        ([1, 0, 0], [1, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in LambertProblem::new"),
+        ([0, 0, 0], [1, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in LambertProblem::new"),
+        ([1, 0, 0], [2, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in normalize"),
+        ([1, 0, 0], [-1, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in normalize"),
+        ([1, 0, 0], [0, 0, 1], 1.0, 1.0, ox.SingularGeometryError,
+         "singular geometry in LambertProblem::automatic_direction"),
+        ([1, math.nan, 0], [0, 1, 0], -1.0, 1.0, ValueError, "position must be finite"),
+        ([1, 0, 0], [0, 1, math.inf], 1.0, 1.0, ValueError, "position must be finite"),
+        ([1, 0, 0], [0, 1, 0], math.inf, math.nan, ValueError, "time must be finite"),
+        ([1, 0, 0], [0, 1, 0], 1.0, math.nan, ValueError, "mu must be finite"),
+        ([1, 0, 0], [0, 1, 0], 0.0, 1.0, ValueError, "invalid time/mu: must be greater than zero"),
+        ([1, 0, 0], [0, 1, 0], 1.0, -1.0, ValueError, "invalid time/mu: must be greater than zero"),
+        ([-1e308, 1, 0], [1e308, 1, 0], 1.0, 1.0, ValueError, "vector must be finite"),
+        ([1.5e308, 1.5e308, 0], [0, 1, 0], 1.0, 1.0, OverflowError, "floating-point overflow in norm"),
+    ],
+)
+def test_construction_errors(r1, r2, t, mu, cls, text):
+    with pytest.raises(cls) as info:
+        ox.LambertProblem(r1, r2, t, mu)
+    assert type(info.value) is cls and info.value.args == (text,)
+
+
+def test_revolution_guard():
+    with pytest.raises(ValueError) as info:
+        solve([1, 0, 0], [0, 1, 0], 1e9, maximum_revolutions=U64_MAX)
+    assert info.value.args == ("invalid maximum_revolutions: must not exceed 100000",)
+    with pytest.raises(ValueError, match="must not exceed 100000"):
+        solve([1, 0, 0], [0, 1, 0], 1e9, maximum_revolutions=100_001)
+    start = time.perf_counter()
+    assert len(solve([1, 0, 0], [0, 1, 0], 1e9, maximum_revolutions=3).solutions) == 7
+    assert time.perf_counter() - start < 0.5
+    # The limit applies to the revolutions the time allows, not to the request.
+    assert len(solve([1, 0, 0], [0, 1, 0], 1.0, maximum_revolutions=U64_MAX).solutions) == 1
+    assert solve([1, 0, 0], [0, 1, 0], 1e9, maximum_revolutions=100_000).maximum_revolutions == 100_000
+
+
+@pytest.mark.parametrize(
+    "args, kwargs, cls, text",
+    [
+        (([1, 0], [0, 1, 0], 1.0, 1.0), {}, ValueError, "dimension mismatch: expected 3, got 2"),
+        (([1, 0, 0], [0, 1, 0, 0], 1.0, 1.0), {}, ValueError, "dimension mismatch: expected 3, got 4"),
+        # Every argument is converted before the lengths are checked.
+        (([1, 0], [0, 1, 0], "1", 1.0), {}, TypeError, None),
+        (("abc", [0, 1, 0], 1.0, 1.0), {}, TypeError, None),
+        (([1, 0, 0], [0, 1, 0], 1.0, 1.0), {"clockwise": 1}, TypeError, None),
+        (([1, 0, 0], [0, 1, 0], 1.0, 1.0), {"maximum_revolutions": -1}, OverflowError, None),
+        (([1, 0, 0], [0, 1, 0], 1.0, 1.0), {"maximum_revolutions": 2**64}, OverflowError, None),
+    ],
+)
+def test_argument_errors(args, kwargs, cls, text):
+    with pytest.raises(cls) as info:
+        ox.LambertProblem(*args, **kwargs)
+    if text is not None:
+        assert info.value.args == (text,)
+
+
+def test_arguments_by_keyword_and_numpy_values():
+    p = ox.LambertProblem(initial_position=np.array([1.0, 0, 0]), final_position=(0, 1, 0), time=np.float64(1),
+                          mu=1, clockwise=np.bool_(True), maximum_revolutions=np.uint8(2))
+    q = solve([1, 0, 0], [0, 1, 0], 1.0, clockwise=True)
+    assert p.solutions[0].departure_velocity == q.solutions[0].departure_velocity
+
+
+# --- The classes --------------------------------------------------------------
+
+
+def test_solution_cannot_be_created():
+    with pytest.raises(TypeError):
+        ox.LambertSolution()
+
+
+@pytest.mark.parametrize("attr", ["solutions", "maximum_revolutions", "initial_position", "final_position",
+                                  "time", "mu", "clockwise"])
+def test_problem_attributes_are_read_only(attr):
+    p = solve([1, 0, 0], [0, 1, 0], 1.0)
+    with pytest.raises(AttributeError):
+        setattr(p, attr, 1)
+
+
+@pytest.mark.parametrize("attr", ["departure_velocity", "arrival_velocity", "x", "iterations", "revolutions",
+                                  "path"])
+def test_solution_attributes_are_read_only(attr):
+    s = solve([1, 0, 0], [0, 1, 0], 1.0).solutions[0]
+    with pytest.raises(AttributeError):
+        setattr(s, attr, 1)
+
+
+def test_attributes_are_fresh_objects():
+    p = solve([1, 0, 0], [0, 1.5, 0.2], 25.0, maximum_revolutions=2)
+    first, second = p.solutions, p.solutions
+    assert first is not second and first[0] is not second[0]
+    first.clear()
+    assert len(p.solutions) == 5
+    position = p.initial_position
+    position[0] = 99.0
+    assert p.initial_position == [1.0, 0.0, 0.0]
+    s = p.solutions[1]
+    v = s.departure_velocity
+    v[0] = 99.0
+    assert s.departure_velocity != v
+    # A solution outlives its problem.
+    del p, first, second
+    assert s.path == "left" and s.revolutions == 1 and isinstance(s.x, float)
+
+
+def test_class_surface():
+    assert ox.LambertProblem.__module__ == "builtins" and ox.LambertSolution.__module__ == "builtins"
+    assert ox.LambertProblem.__text_signature__ == (
+        "(initial_position, final_position, time, mu, clockwise=False, maximum_revolutions=1)")
+    assert ox.LambertProblem.__doc__ == "Solved single- or multi-revolution Lambert boundary-value problem."
+    assert ox.LambertSolution.__doc__ == "One deterministic branch of a Lambert solution family."
+    assert ox.LambertSolution.x.__doc__ == "Solver variable of this branch."
+    with pytest.raises(TypeError):
+        type("Sub", (ox.LambertProblem,), {})
+
+
+# --- Independent truth --------------------------------------------------------
+
+
+def random_problems(rng, n, mu, r_lo, r_hi, t_lo, t_hi):
+    """Positions with random directions and radii in [r_lo, r_hi], times in
+    [t_lo, t_hi]; transfer angles near 0 and 180 degrees are left out."""
+    out1, out2, times = [], [], []
+    while len(times) < n:
+        a = rng.normal(size=3)
+        b = rng.normal(size=3)
+        cos = a @ b / np.linalg.norm(a) / np.linalg.norm(b)
+        if abs(cos) > 0.995:
+            continue
+        out1.append(a / np.linalg.norm(a) * rng.uniform(r_lo, r_hi))
+        out2.append(b / np.linalg.norm(b) * rng.uniform(r_lo, r_hi))
+        times.append(rng.uniform(t_lo, t_hi))
+    return np.array(out1), np.array(out2), np.array(times)
+
+
+AU = ox.ASTRONOMICAL_UNIT
+DAY = ox.DAY_TO_SECONDS
+SCENARIOS = {
+    # name: mu, radius range, time range, revolution limit
+    "unit": (1.0, 0.5, 3.0, 0.2, 60.0, 4),
+    "leo": (ox.MU_EARTH, 6.6e6, 8.0e6, 600.0, 3.0e4, 3),
+    "geo": (ox.MU_EARTH, 4.0e7, 4.4e7, 3.0e3, 4.0e5, 3),
+    "heliocentric": (ox.MU_SUN, 0.7 * AU, 5.0 * AU, 30 * DAY, 4000 * DAY, 2),
+}
+
+
+def propagate(states, spans, mu):
+    """Two-body propagation with Lagrange coefficients; where its Kepler solver
+    gives up (it does on some strongly eccentric arcs), universal variables."""
+    out = []
+    for state, span in zip(states, spans):
+        try:
+            out.append(ox.propagate_lagrangian(list(state), float(span), mu))
+        except ox.ConvergenceError:
+            out.append(ox.propagate_universal(list(state), float(span), mu))
+    return np.array(out)
+
+
+def relative_errors(final, target):
+    def rel(a, b):
+        return np.linalg.norm(a - b, axis=1) / np.linalg.norm(b, axis=1)
+    return rel(final[:, :3], target[:, :3]), rel(final[:, 3:], target[:, 3:])
+
+
+def check_reaches_target(r1, r2, t, mu, problem):
+    """Every branch, propagated from r1 with its departure velocity, reaches r2
+    with its arrival velocity."""
+    sols = problem.solutions
+    final = propagate([list(r1) + s.departure_velocity for s in sols], [t] * len(sols), mu)
+    target = np.array([list(r2) + s.arrival_velocity for s in sols])
+    position_error, velocity_error = relative_errors(final, target)
+    assert position_error.max() < 1e-9 and velocity_error.max() < 1e-9
+
+
+@pytest.mark.parametrize("clockwise", [False, True])
+@pytest.mark.parametrize("scenario", list(SCENARIOS))
+def test_every_branch_reaches_the_target(scenario, clockwise):
+    mu, r_lo, r_hi, t_lo, t_hi, max_revs = SCENARIOS[scenario]
+    rng = np.random.default_rng(sum(map(ord, scenario)) + 2 * clockwise + 1)
+    r1, r2, times = random_problems(rng, 300, mu, r_lo, r_hi, t_lo, t_hi)
+    problems = ox.lambert_problem_batch(r1, r2, times, mu, clockwise=clockwise, maximum_revolutions=max_revs)
+    counts = [len(p.solutions) for p in problems]
+    assert min(counts) == 1 and max(counts) >= 5  # single and multi-revolution cases
+    states, spans, targets = [], [], []
+    for p, a, b, t in zip(problems, r1, r2, times):
+        for s in p.solutions:
+            assert 1 <= s.iterations <= 15
+            h = np.cross(a, s.departure_velocity)[2]
+            assert (h < 0) == clockwise
+            states.append(list(a) + s.departure_velocity)
+            targets.append(list(b) + s.arrival_velocity)
+            spans.append(t)
+    position_error, velocity_error = relative_errors(propagate(states, spans, mu), np.array(targets))
+    assert position_error.max() < 1e-9
+    assert velocity_error.max() < 1e-9
+
+
+def stumpff(z):
+    if abs(z) < 1e-3:
+        return (1 / 2 - z / 24 + z * z / 720 - z**3 / 40320,
+                1 / 6 - z / 120 + z * z / 5040 - z**3 / 362880)
+    if z > 0:
+        s = math.sqrt(z)
+        return (1 - math.cos(s)) / z, (s - math.sin(s)) / s**3
+    s = math.sqrt(-z)
+    return (math.cosh(s) - 1) / -z, (math.sinh(s) - s) / s**3
+
+
+def universal_variable_lambert(r1, r2, t, mu, clockwise):
+    """Zero-revolution velocities from the universal-variable time-of-flight
+    equation, solved for z by bracketing."""
+    n1, n2 = np.linalg.norm(r1), np.linalg.norm(r2)
+    angle = math.acos(np.clip(r1 @ r2 / (n1 * n2), -1, 1))
+    if (np.cross(r1, r2)[2] < 0) != clockwise:
+        angle = 2 * math.pi - angle
+    a = math.sin(angle) * math.sqrt(n1 * n2 / (1 - math.cos(angle)))
+
+    def y(z):
+        c, s = stumpff(z)
+        return n1 + n2 + a * (z * s - 1) / math.sqrt(c)
+
+    def residual(z):
+        yz = y(z)
+        if yz <= 0:  # no orbit: continue the function with its value at y = 0
+            return -math.sqrt(mu) * t
+        c, s = stumpff(z)
+        return (yz / c) ** 1.5 * s + a * math.sqrt(yz) - math.sqrt(mu) * t
+
+    lo, hi = -1.0, 4 * math.pi**2 - 1e-3
+    while residual(lo) >= 0:
+        lo *= 2
+    while residual(hi) <= 0:  # the time grows without bound towards 4 pi^2
+        hi = 0.5 * (hi + 4 * math.pi**2)
+    z = brentq(residual, lo, hi, xtol=1e-15, rtol=8.9e-16, maxiter=500)
+    yz = y(z)
+    f, g, gdot = 1 - yz / n1, a * math.sqrt(yz / mu), 1 - yz / n2
+    return (r2 - f * r1) / g, (gdot * r2 - r1) / g
+
+
+@pytest.mark.parametrize("scenario", list(SCENARIOS))
+def test_zero_revolution_branch_matches_universal_variables(scenario):
+    mu, r_lo, r_hi, t_lo, t_hi, _ = SCENARIOS[scenario]
+    rng = np.random.default_rng(sum(map(ord, scenario)))
+    r1, r2, times = random_problems(rng, 200, mu, r_lo, r_hi, t_lo, t_hi / 8)
+    for i, (a, b, t) in enumerate(zip(r1, r2, times)):
+        clockwise = bool(i % 2)
+        s = solve(a, b, t, mu, clockwise=clockwise, maximum_revolutions=0).solutions[0]
+        v1, v2 = universal_variable_lambert(a, b, t, mu, clockwise)
+        assert np.linalg.norm(s.departure_velocity - v1) <= 1e-9 * np.linalg.norm(v1)
+        assert np.linalg.norm(s.arrival_velocity - v2) <= 1e-9 * np.linalg.norm(v2)
+
+
+# --- The batch ----------------------------------------------------------------
+
+
+def snapshot(problem):
+    return (
+        problem.initial_position, problem.final_position, problem.time, problem.mu, problem.clockwise,
+        problem.maximum_revolutions,
+        [(s.path, s.revolutions, s.iterations, s.x.hex(), [v.hex() for v in s.departure_velocity + s.arrival_velocity])
+         for s in problem.solutions],
+    )
+
+
+@pytest.fixture(scope="module")
+def batch_rows():
+    rng = np.random.default_rng(11)
+    return random_problems(rng, 400, 1.0, 0.5, 3.0, 0.2, 40.0)
+
+
+@pytest.mark.parametrize("clockwise, max_revs", [(False, 1), (True, 3)])
+def test_batch_equals_scalar_bit_for_bit(batch_rows, clockwise, max_revs):
+    r1, r2, times = batch_rows
+    expected = [snapshot(solve(a, b, t, 1.0, clockwise=clockwise, maximum_revolutions=max_revs))
+                for a, b, t in zip(r1, r2, times)]
+    for workers in (0, 1, 3):
+        problems = ox.lambert_problem_batch(r1, r2, times, 1.0, clockwise, max_revs, workers)
+        assert all(type(p) is ox.LambertProblem for p in problems)
+        assert [snapshot(p) for p in problems] == expected
+    # Any memory layout gives the same result.
+    strided = ox.lambert_problem_batch(np.asfortranarray(r1), r2[::-1][::-1], np.repeat(times, 2)[::2],
+                                       mu=1.0, clockwise=clockwise, maximum_revolutions=max_revs)
+    assert [snapshot(p) for p in strided] == expected
+
+
+def test_batch_of_nothing():
+    assert ox.lambert_problem_batch(np.empty((0, 3)), np.empty((0, 3)), np.empty(0), 1.0) == []
+
+
+@pytest.mark.parametrize(
+    "shapes, workers, text",
+    [
+        (((4, 3), (4, 3), 3), 0, "dimension mismatch: expected 4, got 3"),
+        (((4, 2), (4, 3), 4), 0, "dimension mismatch: expected 3, got 2"),
+        (((4, 3), (4, 4), 4), 0, "dimension mismatch: expected 3, got 4"),
+        (((4, 3), (5, 3), 4), 0, "dimension mismatch: expected 4, got 5"),
+        (((4, 3), (4, 3), 4), 1025, "invalid workers: must not exceed 1024"),
+        (((4, 3), (4, 3), 5), 1025, "dimension mismatch: expected 4, got 5"),
+        (((0, 3), (0, 3), 0), 1025, "invalid workers: must not exceed 1024"),
+    ],
+)
+def test_batch_shape_errors_come_first(shapes, workers, text):
+    a, b, n = shapes
+    r1 = np.tile([1.0, 0.0, 0.0, 0.0], (a[0], 1))[:, : a[1]]
+    r2 = np.tile([0.0, 1.0, 0.0, 0.0], (b[0], 1))[:, : b[1]]
+    with pytest.raises(ValueError) as info:
+        ox.lambert_problem_batch(r1, r2, np.ones(n), 1.0, workers=workers)
+    assert info.value.args == (text,)
+
+
+@pytest.mark.parametrize("workers", [0, 1, 2, 3, 8])
+def test_batch_reports_the_lowest_failing_row(workers):
+    n = 64
+    r1 = np.tile([1.0, 0.0, 0.0], (n, 1))
+    r2 = np.tile([0.0, 1.0, 0.0], (n, 1))
+    times = np.ones(n)
+    times[2] = -1.0
+    r2[5] = r1[5]
+    with pytest.raises(ValueError) as info:
+        ox.lambert_problem_batch(r1, r2, times, 1.0, workers=workers)
+    assert info.value.args == ("invalid time/mu: must be greater than zero",)
+    times[2] = 1.0
+    with pytest.raises(ox.SingularGeometryError):
+        ox.lambert_problem_batch(r1, r2, times, 1.0, workers=workers)
+
+
+def test_batch_guard_and_argument_errors():
+    r1, r2 = np.array([[1.0, 0, 0]]), np.array([[0, 1.0, 0]])
+    with pytest.raises(ValueError, match="must not exceed 100000"):
+        ox.lambert_problem_batch(r1, r2, np.array([1e9]), 1.0, maximum_revolutions=U64_MAX)
+    with pytest.raises(TypeError):
+        ox.lambert_problem_batch([[1.0, 0, 0]], r2, np.array([1.0]), 1.0)
+    with pytest.raises(TypeError):
+        ox.lambert_problem_batch(r1, r2, np.array([1.0]), 1.0, clockwise=0)
+
+
+# --- The time of flight inside the solver -------------------------------------
+
+
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_time_of_flight_forms_and_derivatives(tmp_path):
+    exe = tmp_path / "lambert_time_of_flight"
+    subprocess.run(
+        ["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{ROOT / 'src'}",
+         str(ROOT / "tests/cpp/lambert_time_of_flight.cpp"), str(ROOT / "src/core/astro/lambert.cpp"),
+         str(ROOT / "src/core/linalg.cpp"), str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
+        check=True,
+    )
+    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
+    values = dict(line.split() for line in out.splitlines())
+    assert set(values) == {"forms", "derivatives", "householder", "lambda+", "lambda+cw", "lambda-", "lambda-cw"}, out
+    assert float(values["forms"]) < 1e-9
+    assert float(values["derivatives"]) < 1e-6
+    assert float(values["householder"]) < 1e-12
+    # |lambda| = sqrt(1 - chord / semi-perimeter) = sqrt(2) - 1 for a quarter turn of unit radius; its sign
+    # follows the direction of motion relative to the transfer-plane normal.
+    root = math.sqrt(2) - 1
+    assert float(values["lambda+"]) == pytest.approx(root, rel=1e-15)
+    assert float(values["lambda+cw"]) == pytest.approx(-root, rel=1e-15)
+    assert float(values["lambda-"]) == pytest.approx(-root, rel=1e-15)
+    assert float(values["lambda-cw"]) == pytest.approx(root, rel=1e-15)
