@@ -209,6 +209,64 @@ def test_whole_revolutions_drop_out_of_the_lagrangian_solve():
         assert relative_difference(many, ox.propagate_lagrangian(list(state), remainder, 1.0))[0] < 1e-11
 
 
+def conic_of(states, mu):
+    """Energy, angular momentum and eccentricity vectors of each state, in
+    units of v^2, r v and 1 of the first state."""
+    states = np.atleast_2d(states)
+    r, v = states[:, :3], states[:, 3:]
+    rn = np.linalg.norm(r, axis=1, keepdims=True)
+    h = np.cross(r, v)
+    energy = 0.5 * np.sum(v * v, axis=1, keepdims=True) - mu / rn
+    ecc = np.cross(v, h) / mu - r / rn
+    v0, r0 = np.linalg.norm(v[0]), np.linalg.norm(r[0])
+    return np.hstack([energy / v0**2, h / (r0 * v0), ecc])
+
+
+def lagrangian_grid_end(state, dt, mu):
+    return ox.propagate_lagrangian_grid(state, np.array([0.0, dt]), mu)[1]
+
+
+def lagrangian_stm_end(state, dt, mu):
+    return ox.propagate_lagrangian_with_stm(state, dt, mu)[0]
+
+
+def batch_end(batch):
+    return lambda state, dt, mu: batch(np.array([state, state]), np.array([dt, 0.5 * dt]), mu, workers=2)[0]
+
+
+@pytest.mark.parametrize(
+    "f",
+    PROPAGATORS + [lagrangian_grid_end, lagrangian_stm_end] + [batch_end(b) for b in BATCHES],
+    ids=["lagrangian", "universal", "keplerian", "grid", "stm", "lagrangian_batch", "universal_batch", "keplerian_batch"],
+)
+@pytest.mark.parametrize("dt", [1e5, 1e10, 1e15, 1e20, 1e25, 1e30, -1e30, 1e100])
+def test_elliptic_orbits_stay_on_their_conic_over_any_span(f, dt):
+    """Whole revolutions drop out before solving: however long the span, the
+    final state keeps the energy, angular momentum and eccentricity vector of
+    the orbit (a universal-variable solve over 1e25 s used to land 1.6e13 m
+    out)."""
+    rng = np.random.default_rng(21)
+    states = [ISSUE_STATE, [7e6, 0.0, 1e5, 0.0, 7500.0, 100.0]]
+    for name, mu, scale in REGIMES:
+        states += [list(s) for s in random_states(rng, 3, mu, scale, hyperbolic=False)[0]]
+    mus = [MU_EARTH, MU_EARTH] + [mu for _, mu, _ in REGIMES for _ in range(3)]
+    for state, mu in zip(states, mus):
+        final = f(state, dt, mu)
+        before, after = conic_of([state, final], mu)
+        assert np.max(np.abs(after - before)) < 1e-13
+
+
+@pytest.mark.parametrize("name,mu,scale", REGIMES)
+def test_whole_revolutions_drop_out_of_the_universal_solve(name, mu, scale):
+    rng = np.random.default_rng(13)
+    states, _ = random_states(rng, 50, mu, scale, hyperbolic=False)
+    for state in states:
+        remainder = rng.uniform(-1.0, 1.0) * period(state, mu)
+        for k in (1, 4, -3):
+            many = ox.propagate_universal(list(state), k * period(state, mu) + remainder, mu)
+            assert relative_difference(many, ox.propagate_universal(list(state), remainder, mu))[0] < 1e-11
+
+
 @pytest.mark.parametrize("dt", [0.0, -0.0])
 @pytest.mark.parametrize("f", PROPAGATORS + [ox.propagate_lagrangian_with_stm], ids=lambda f: getattr(f, "__name__", ""))
 def test_zero_duration_returns_the_state_bit_for_bit(f, dt):

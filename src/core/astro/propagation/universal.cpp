@@ -164,7 +164,7 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     // Backwards propagation is forwards propagation of the velocity-reversed
     // state, with the final velocity reversed again.
     const bool backwards = dt < 0.0;
-    const double t = std::fabs(dt);
+    double t = std::fabs(dt);
     const double x = state[0], y = state[1], z = state[2];
     const double vx = backwards ? -state[3] : state[3];
     const double vy = backwards ? -state[4] : state[4];
@@ -174,6 +174,17 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     const double sqrt_mu = std::sqrt(mu);
     const double alpha = 2.0 / r0 - ((vx * vx + vy * vy) + vz * vz) / mu;
     const double vr0 = ((x * vx + y * vy) + z * vz) / r0;
+
+    // On an ellipse, whole revolutions are dropped before solving. Over many
+    // revolutions chi grows without bound, and f and g then come out of
+    // cancellations (g = t - chi^3 S / sqrt(mu)) that leave the conic.
+    if (alpha > 0.0) {
+        const double period = TWO_PI / (sqrt_mu * (alpha * std::sqrt(alpha)));
+        if (t >= period) {
+            t = std::fmod(t, period);
+            if (t == 0.0) return state;
+        }
+    }
     const double chi0 = alpha > 0.0 ? (t * sqrt_mu) * alpha : 3.0;
 
     const UniversalProblem problem{t, r0, vr0, alpha, mu};
