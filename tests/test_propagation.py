@@ -256,6 +256,57 @@ def test_elliptic_orbits_stay_on_their_conic_over_any_span(f, dt):
         assert np.max(np.abs(after - before)) < 1e-13
 
 
+def conic_error_in_ulps(state, final, mu):
+    """How far the final state is off the conic of the initial one: the change
+    of energy and of angular momentum in units of the round-off with which the
+    two states can hold them."""
+    eps = 2.220446049250313e-16
+    r0, v0 = np.linalg.norm(state[:3]), np.linalg.norm(state[3:])
+    r1, v1 = np.linalg.norm(final[:3]), np.linalg.norm(final[3:])
+    d_energy = abs((0.5 * v1 * v1 - mu / r1) - (0.5 * v0 * v0 - mu / r0))
+    d_h = np.linalg.norm(np.cross(final[:3], final[3:]) - np.cross(state[:3], state[3:]))
+    return max(d_energy / (eps * (0.5 * v0 * v0 + mu / r0 + 0.5 * v1 * v1 + mu / r1)), d_h / (eps * (r0 * v0 + r1 * v1)))
+
+
+def open_orbits():
+    """Random hyperbolas, two exact parabolas (energy exactly zero, one with
+    radial velocity) and three nearly parabolic LEO states, each with its time
+    scale."""
+    rng = np.random.default_rng(22)
+    cases = []
+    for _, mu, scale in REGIMES:
+        states, _ = random_states(rng, 10, mu, scale, hyperbolic=True)
+        cases += [(list(s), mu, math.sqrt(scale**3 / mu)) for s in states]
+    cases += [(PARABOLIC_STATE, 1.0, 1.0), ([2.0, 0.0, 0.0, 0.3, 0.9539392014169457, 0.0], 1.0, 1.0)]
+    v_escape = math.sqrt(2.0 * MU_EARTH / 7e6)
+    for factor in (1.0 + 1e-6, 1.0 + 1e-9, 1.0 - 1e-9):
+        cases.append(([7e6, 0.0, 1e5, 0.0, v_escape * factor, 0.0], MU_EARTH, 1e3))
+    return cases
+
+
+@pytest.mark.parametrize(
+    "f, solved",
+    [(ox.propagate_universal, 150), (ox.propagate_lagrangian, 50), (batch_end(ox.propagate_universal_batch), 150)],
+    ids=["universal", "lagrangian", "universal_batch"],
+)
+def test_open_orbits_stay_on_their_conic_over_any_span(f, solved):
+    """Parabolas and hyperbolas far out along their arcs: the Lagrange
+    coefficients must not be differences of huge terms (an exact parabola
+    propagated over 1e25 time units used to come back with its angular
+    momentum wrong by a factor 1e8). A solve that gives up must say so (the
+    Lagrangian hyperbolic iteration often does, by design)."""
+    done = 0
+    for state, mu, tscale in open_orbits():
+        for dt in (1e1, 1e3, 1e5, 1e10, 1e15, 1e20, 1e25, 1e30, -1e30):
+            try:
+                final = f(state, dt * tscale, mu)
+            except (ox.ConvergenceError, OverflowError):
+                continue
+            assert conic_error_in_ulps(np.array(state), np.array(final), mu) < 1000.0
+            done += 1
+    assert done > solved
+
+
 @pytest.mark.parametrize("name,mu,scale", REGIMES)
 def test_whole_revolutions_drop_out_of_the_universal_solve(name, mu, scale):
     rng = np.random.default_rng(13)
