@@ -143,6 +143,121 @@ def test_classical_to_cartesian_matches_high_precision(name, mu, scale):
         assert np.max(np.abs(got - want) / scale_of(want)[0]) < 1e-14
 
 
+# ------------------------------------------- nearly circular and nearly radial
+
+
+def random_rotation(rng):
+    q, r = np.linalg.qr(rng.normal(size=(3, 3)))
+    q = q * np.sign(np.diag(r))
+    return q if np.linalg.det(q) > 0 else -q
+
+
+def orbit_state(rotation, mu, a, e, nu):
+    """The state at true anomaly nu of the orbit (a, e) in the plane of `rotation`."""
+    p = a * (1.0 - e * e)
+    r = p / (1.0 + e * math.cos(nu))
+    pos = rotation @ [r * math.cos(nu), r * math.sin(nu), 0.0]
+    vel = rotation @ (math.sqrt(mu / p) * np.array([-math.sin(nu), e + math.cos(nu), 0.0]))
+    return [float(v) for v in np.concatenate([pos, vel])]
+
+
+def argument_of_latitude(state):
+    """Angle from the ascending node to the position, in the direction of motion."""
+    r, v = np.array(state[:3]), np.array(state[3:])
+    h = np.cross(r, v)
+    node = np.array([-h[1], h[0], 0.0])
+    return math.atan2(np.dot(np.cross(node, r), h) / np.linalg.norm(h), np.dot(node, r))
+
+
+def mp_energy_axis(state, mu):
+    """-mu / 2E of the state, at 40 digits."""
+    with mpmath.workdps(40):
+        r = mpmath.sqrt(sum(mpmath.mpf(x) ** 2 for x in state[:3]))
+        energy = sum(mpmath.mpf(x) ** 2 for x in state[3:]) / 2 - mpmath.mpf(mu) / r
+        return float(-mpmath.mpf(mu) / (2 * energy))
+
+
+@pytest.mark.parametrize("e, tolerance", [(0.0, 1e-12), (1e-12, 1e-12), (1e-8, 1e-12), (1e-4, 1e-11)])
+def test_nearly_circular_states_keep_their_argument_of_latitude(e, tolerance):
+    # Near a circle the periapsis is round-off; omega + nu must still be the
+    # argument of latitude, and the elements must lead back to the state. (At
+    # e = 1e-4 the periapsis direction itself carries ~1e-12 of round-off.)
+    rng = np.random.default_rng(int(e * 1e12) + 3)
+    mu = ox.MU_EARTH
+    for _ in range(100):
+        state = orbit_state(random_rotation(rng), mu, 7.0e6, e, rng.uniform(0.0, TWO_PI))
+        try:
+            kep = ox.cartesian_to_classical(state, mu)
+        except SINGULAR:  # an eccentricity vector of exactly zero
+            assert e == 0.0
+            continue
+        assert angle_gap(kep[4] + kep[5], argument_of_latitude(state)) < tolerance
+        back = ox.classical_to_cartesian(kep, mu)
+        assert np.max(np.abs(np.subtract(back, state)) / scale_of(state)[0]) < tolerance
+        # 1 ms on: a few metres, not the far side of the orbit.
+        moved = ox.propagate_keplerian(state, 1e-3, mu)
+        reference = ox.propagate_lagrangian(state, 1e-3, mu)
+        assert np.max(np.abs(np.subtract(moved, reference)) / scale_of(state)[0]) < tolerance
+
+
+# 1 - e^2 is round-off here: the semi-major axis must come from the energy.
+RADIAL_STATE = [7e6, 2e6, -3e6, 8890.008893133436, 2540.002529083462, -3810.003810005715]
+# Its eccentricity evaluates to exactly 1, yet the energy is clearly positive.
+RADIAL_HYPERBOLIC_STATE = [3e6, -2e6, 6e6, 4833.034073645695, -3222.022697761515, 9666.068144836532]
+
+
+def nearly_radial_state(rng, mu, a, one_minus_e2):
+    """A state at 7000 to 25000 km with the given a and a semilatus rectum
+    a (1 - e^2): its velocity is almost entirely radial."""
+    r = rng.uniform(7e6, 2.5e7)
+    v_t = math.sqrt(mu * abs(a) * one_minus_e2) / r
+    v_r = math.sqrt(mu * (2.0 / r - 1.0 / a) - v_t * v_t) * rng.choice([-1.0, 1.0])
+    rot = random_rotation(rng)
+    return [float(v) for v in np.concatenate([rot @ [r, 0.0, 0.0], rot @ [v_r, v_t, 0.0]])]
+
+
+def test_nearly_radial_state_of_the_report():
+    mu = 3.986004418e14
+    a, e = ox.cartesian_to_classical(RADIAL_STATE, mu)[:2]
+    assert a == pytest.approx(mp_energy_axis(RADIAL_STATE, mu), rel=1e-14)
+    assert a == pytest.approx(3.2026042945e8, rel=1e-10) and e < 1.0
+    a, e = ox.cartesian_to_classical(RADIAL_HYPERBOLIC_STATE, ox.MU_EARTH)[:2]
+    assert a == pytest.approx(mp_energy_axis(RADIAL_HYPERBOLIC_STATE, ox.MU_EARTH), rel=1e-14)
+    assert a < 0.0 and e > 1.0
+
+
+@pytest.mark.parametrize("sign", [1.0, -1.0], ids=["ellipse", "hyperbola"])
+@pytest.mark.parametrize("one_minus_e2", [1e-9, 1e-12, 1e-16, 1e-20])
+def test_nearly_radial_states_take_the_axis_from_the_energy(sign, one_minus_e2):
+    rng = np.random.default_rng(int(-math.log10(one_minus_e2)) + (sign > 0))
+    mu = ox.MU_EARTH
+    for _ in range(40):
+        state = nearly_radial_state(rng, mu, sign * rng.uniform(2.4e7, 3.6e7), one_minus_e2)
+        kep = ox.cartesian_to_classical(state, mu)
+        assert kep[0] == pytest.approx(mp_energy_axis(state, mu), rel=1e-13)
+        assert (kep[0] > 0.0) == (kep[1] < 1.0)
+        if one_minus_e2 > 1e-14:
+            # Elements to state: the energy holds to the precision with which
+            # a, e can hold the orbit (1 - e*e carries round-off of e's size).
+            back = ox.classical_to_cartesian(kep, mu)
+            assert mp_energy_axis(back, mu) == pytest.approx(kep[0], rel=1e-13 / one_minus_e2)
+
+
+def test_nearly_radial_elements_round_trip():
+    # Nearly radial elements to a state far from periapsis and back: the
+    # state carries its semi-major axis in its energy far better than in the
+    # 1 - e^2 computed from it.
+    mu = ox.MU_EARTH
+    for k in (30, 36, 40):
+        for a, e in ((3e7, 1.0 - 2.0**-k), (-3e7, 1.0 + 2.0**-k)):
+            p = a * (1.0 - e * e)
+            nu = math.acos((p / 2e7 - 1.0) / e)  # r = 20000 km
+            state = ox.classical_to_cartesian([a, e, 1.0, 2.0, 3.0, nu], mu)
+            back = ox.cartesian_to_classical(state, mu)
+            assert back[0] == pytest.approx(mp_energy_axis(state, mu), rel=1e-14)
+            assert (back[1] < 1.0) == (a > 0.0)
+
+
 def test_known_conversions():
     # Hyperbolic state: a < 0, e > 1; periapsis on the x axis, node on the x axis.
     a, e, i, raan, argp, nu = ox.cartesian_to_classical([1.0, 0.0, 0.0, 0.0, 2.0, 0.1], 1.0)

@@ -209,6 +209,115 @@ def test_whole_revolutions_drop_out_of_the_lagrangian_solve():
         assert relative_difference(many, ox.propagate_lagrangian(list(state), remainder, 1.0))[0] < 1e-11
 
 
+def conic_of(states, mu):
+    """Energy, angular momentum and eccentricity vectors of each state, in
+    units of v^2, r v and 1 of the first state."""
+    states = np.atleast_2d(states)
+    r, v = states[:, :3], states[:, 3:]
+    rn = np.linalg.norm(r, axis=1, keepdims=True)
+    h = np.cross(r, v)
+    energy = 0.5 * np.sum(v * v, axis=1, keepdims=True) - mu / rn
+    ecc = np.cross(v, h) / mu - r / rn
+    v0, r0 = np.linalg.norm(v[0]), np.linalg.norm(r[0])
+    return np.hstack([energy / v0**2, h / (r0 * v0), ecc])
+
+
+def lagrangian_grid_end(state, dt, mu):
+    return ox.propagate_lagrangian_grid(state, np.array([0.0, dt]), mu)[1]
+
+
+def lagrangian_stm_end(state, dt, mu):
+    return ox.propagate_lagrangian_with_stm(state, dt, mu)[0]
+
+
+def batch_end(batch):
+    return lambda state, dt, mu: batch(np.array([state, state]), np.array([dt, 0.5 * dt]), mu, workers=2)[0]
+
+
+@pytest.mark.parametrize(
+    "f",
+    PROPAGATORS + [lagrangian_grid_end, lagrangian_stm_end] + [batch_end(b) for b in BATCHES],
+    ids=["lagrangian", "universal", "keplerian", "grid", "stm", "lagrangian_batch", "universal_batch", "keplerian_batch"],
+)
+@pytest.mark.parametrize("dt", [1e5, 1e10, 1e15, 1e20, 1e25, 1e30, -1e30, 1e100])
+def test_elliptic_orbits_stay_on_their_conic_over_any_span(f, dt):
+    """Whole revolutions drop out before solving: however long the span, the
+    final state keeps the energy, angular momentum and eccentricity vector of
+    the orbit (a universal-variable solve over 1e25 s used to land 1.6e13 m
+    out)."""
+    rng = np.random.default_rng(21)
+    states = [ISSUE_STATE, [7e6, 0.0, 1e5, 0.0, 7500.0, 100.0]]
+    for name, mu, scale in REGIMES:
+        states += [list(s) for s in random_states(rng, 3, mu, scale, hyperbolic=False)[0]]
+    mus = [MU_EARTH, MU_EARTH] + [mu for _, mu, _ in REGIMES for _ in range(3)]
+    for state, mu in zip(states, mus):
+        final = f(state, dt, mu)
+        before, after = conic_of([state, final], mu)
+        assert np.max(np.abs(after - before)) < 1e-13
+
+
+def conic_error_in_ulps(state, final, mu):
+    """How far the final state is off the conic of the initial one: the change
+    of energy and of angular momentum in units of the round-off with which the
+    two states can hold them."""
+    eps = 2.220446049250313e-16
+    r0, v0 = np.linalg.norm(state[:3]), np.linalg.norm(state[3:])
+    r1, v1 = np.linalg.norm(final[:3]), np.linalg.norm(final[3:])
+    d_energy = abs((0.5 * v1 * v1 - mu / r1) - (0.5 * v0 * v0 - mu / r0))
+    d_h = np.linalg.norm(np.cross(final[:3], final[3:]) - np.cross(state[:3], state[3:]))
+    return max(d_energy / (eps * (0.5 * v0 * v0 + mu / r0 + 0.5 * v1 * v1 + mu / r1)), d_h / (eps * (r0 * v0 + r1 * v1)))
+
+
+def open_orbits():
+    """Random hyperbolas, two exact parabolas (energy exactly zero, one with
+    radial velocity) and three nearly parabolic LEO states, each with its time
+    scale."""
+    rng = np.random.default_rng(22)
+    cases = []
+    for _, mu, scale in REGIMES:
+        states, _ = random_states(rng, 10, mu, scale, hyperbolic=True)
+        cases += [(list(s), mu, math.sqrt(scale**3 / mu)) for s in states]
+    cases += [(PARABOLIC_STATE, 1.0, 1.0), ([2.0, 0.0, 0.0, 0.3, 0.9539392014169457, 0.0], 1.0, 1.0)]
+    v_escape = math.sqrt(2.0 * MU_EARTH / 7e6)
+    for factor in (1.0 + 1e-6, 1.0 + 1e-9, 1.0 - 1e-9):
+        cases.append(([7e6, 0.0, 1e5, 0.0, v_escape * factor, 0.0], MU_EARTH, 1e3))
+    return cases
+
+
+@pytest.mark.parametrize(
+    "f, solved",
+    [(ox.propagate_universal, 150), (ox.propagate_lagrangian, 50), (batch_end(ox.propagate_universal_batch), 150)],
+    ids=["universal", "lagrangian", "universal_batch"],
+)
+def test_open_orbits_stay_on_their_conic_over_any_span(f, solved):
+    """Parabolas and hyperbolas far out along their arcs: the Lagrange
+    coefficients must not be differences of huge terms (an exact parabola
+    propagated over 1e25 time units used to come back with its angular
+    momentum wrong by a factor 1e8). A solve that gives up must say so (the
+    Lagrangian hyperbolic iteration often does, by design)."""
+    done = 0
+    for state, mu, tscale in open_orbits():
+        for dt in (1e1, 1e3, 1e5, 1e10, 1e15, 1e20, 1e25, 1e30, -1e30):
+            try:
+                final = f(state, dt * tscale, mu)
+            except (ox.ConvergenceError, OverflowError):
+                continue
+            assert conic_error_in_ulps(np.array(state), np.array(final), mu) < 1000.0
+            done += 1
+    assert done > solved
+
+
+@pytest.mark.parametrize("name,mu,scale", REGIMES)
+def test_whole_revolutions_drop_out_of_the_universal_solve(name, mu, scale):
+    rng = np.random.default_rng(13)
+    states, _ = random_states(rng, 50, mu, scale, hyperbolic=False)
+    for state in states:
+        remainder = rng.uniform(-1.0, 1.0) * period(state, mu)
+        for k in (1, 4, -3):
+            many = ox.propagate_universal(list(state), k * period(state, mu) + remainder, mu)
+            assert relative_difference(many, ox.propagate_universal(list(state), remainder, mu))[0] < 1e-11
+
+
 @pytest.mark.parametrize("dt", [0.0, -0.0])
 @pytest.mark.parametrize("f", PROPAGATORS + [ox.propagate_lagrangian_with_stm], ids=lambda f: getattr(f, "__name__", ""))
 def test_zero_duration_returns_the_state_bit_for_bit(f, dt):

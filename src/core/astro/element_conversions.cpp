@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "core/constants.hpp"
 
@@ -14,6 +15,17 @@ namespace {
 
 constexpr double PI = constants::PI;
 constexpr double TWO_PI = 6.283185307179586;
+
+// 2^-26, the square root of the machine epsilon. An eccentricity below it, or a
+// 1 - e^2 of smaller magnitude, has more than half of its digits from round-off.
+constexpr double HALF_DIGITS = 1.4901161193847656e-08;
+// Four machine epsilons: a bound on the round-off of the specific energy
+// relative to the sum of its two terms.
+constexpr double ENERGY_ROUNDOFF = 8.881784197001252e-16;
+// The doubles next to 1 on either side: the eccentricities closest to a
+// parabola that a classical element set can still hold.
+constexpr double ECCENTRICITY_BELOW_ONE = 0.9999999999999999;  // 1 - 2^-53
+constexpr double ECCENTRICITY_ABOVE_ONE = 1.0000000000000002;  // 1 + 2^-52
 
 // Below -1 becomes -1, above 1 becomes 1; NaN passes through.
 double clamp_unit(double value) noexcept {
@@ -59,6 +71,21 @@ Vector3 eccentricity_vector(const CartesianState& s, const Vector3& h, double mu
 
 double radius_squared(const CartesianState& s) noexcept { return (square(s[0]) + square(s[1])) + square(s[2]); }
 
+// -mu / 2E when the energy E = v^2/2 - mu/r determines the semi-major axis
+// better than (h^2/mu) / (1 - e^2) does, and its sign is beyond round-off.
+// Relative errors, up to small factors: eps (v^2/2 + mu/r) / |E| for the
+// energy, eps / |1 - e^2| for the angular-momentum form.
+std::optional<double> semi_major_axis_from_energy(const CartesianState& s, double mu, double r,
+                                                  double one_minus_e2) noexcept {
+    const double kinetic = ((square(s[3]) + square(s[4])) + square(s[5])) * 0.5;
+    const double potential = mu / r;
+    const double energy = kinetic - potential;
+    const double terms = kinetic + potential;
+    if (!(std::fabs(energy) > terms * ENERGY_ROUNDOFF)) return std::nullopt;
+    if (!(std::fabs(one_minus_e2) * terms < std::fabs(energy))) return std::nullopt;
+    return -mu / (energy + energy);
+}
+
 }  // namespace
 
 std::size_t index_of_largest_magnitude(const double* values, std::size_t count) noexcept {
@@ -89,7 +116,12 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
 
     const double e = std::sqrt(e2);
     const double one_minus_e2 = 1.0 - e * e;
-    if (one_minus_e2 == 0.0) {
+    // Nearly radial and nearly parabolic orbits: 1 - e^2 may be mostly
+    // round-off while the energy still fixes the semi-major axis well.
+    const std::optional<double> a_energy =
+        std::fabs(one_minus_e2) < HALF_DIGITS ? semi_major_axis_from_energy(state, mu, r, one_minus_e2)
+                                              : std::nullopt;
+    if (one_minus_e2 == 0.0 && !a_energy) {
         return CoreError::invalid("state", "exactly parabolic states have no finite semi-major axis");
     }
 
@@ -99,12 +131,29 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
     const double ny = hv[0] / n;
     const double nz = 0.0;
 
-    const double a = (h * h / mu) / one_minus_e2;
+    const double a = a_energy ? *a_energy : (h * h / mu) / one_minus_e2;
     const double i = std::acos(clamp_unit(hv[2] / h));
 
-    const double cos_omega = clamp_unit(((nx * ev[0] + ny * ev[1]) + nz * ev[2]) / e);
-    double omega = std::acos(cos_omega);
-    if (ev[2] < 0.0) omega = TWO_PI - omega;
+    // Near a circle the computed eccentricity vector is mostly round-off: its
+    // direction is arbitrary, and out of the orbital plane it is as large as
+    // in it. Any periapsis serves, but omega and nu must both be measured to
+    // the in-plane part of that one vector, or omega + nu misses the argument
+    // of latitude (by up to pi): neither the sign of ez nor r.v, whose size
+    // is proportional to e and whose round-off is its own, can decide there.
+    const bool near_circular = e < HALF_DIGITS;
+
+    double omega;
+    if (near_circular) {
+        // h.(n x e) and h (n.e), n the unit node vector (nz = 0)
+        const Vector3 nxe{ny * ev[2], -nx * ev[2], nx * ev[1] - ny * ev[0]};
+        const double sin_omega = (hv[0] * nxe[0] + hv[1] * nxe[1]) + hv[2] * nxe[2];
+        omega = std::atan2(sin_omega, h * ((nx * ev[0] + ny * ev[1]) + nz * ev[2]));
+        if (omega < 0.0) omega += TWO_PI;
+    } else {
+        const double cos_omega = clamp_unit(((nx * ev[0] + ny * ev[1]) + nz * ev[2]) / e);
+        omega = std::acos(cos_omega);
+        if (ev[2] < 0.0) omega = TWO_PI - omega;
+    }
 
     double raan = std::acos(clamp_unit(nx));
     if (ny < 0.0) raan = TWO_PI - raan;
@@ -112,11 +161,24 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
     const double rv = (x * vx + y * vy) + z * vz;
     const double re = r * e;
     const double cnu = (z * ev[2] + (x * ev[0] + y * ev[1])) / re;
-    const double snu = rv * h / (mu * re);
+    double snu;
+    if (near_circular) {
+        // h.(e x r) / (h r e)
+        const Vector3 exr{ev[1] * z - ev[2] * y, ev[2] * x - ev[0] * z, ev[0] * y - ev[1] * x};
+        snu = ((hv[0] * exr[0] + hv[1] * exr[1]) + hv[2] * exr[2]) / (h * re);
+    } else {
+        snu = rv * h / (mu * re);
+    }
     double nu = std::atan2(snu, cnu);
     if (nu < 0.0) nu += TWO_PI;
 
-    return ensure_finite_state({a, e, i, raan, omega, nu}, context);
+    // An energy-derived axis fixes the conic kind; e must lie on its side of 1.
+    double e_out = e;
+    if (a_energy) {
+        if (a > 0.0 && !(e < 1.0)) e_out = ECCENTRICITY_BELOW_ONE;
+        if (a < 0.0 && !(e > 1.0)) e_out = ECCENTRICITY_ABOVE_ONE;
+    }
+    return ensure_finite_state({a, e_out, i, raan, omega, nu}, context);
 }
 
 Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {

@@ -13,7 +13,8 @@ namespace orvex {
 
 // [a, e, i, Omega, omega, nu]; Omega, omega, nu in [0, 2 pi]. Rejects zero
 // radius, angular momentum, node or eccentricity vector (SingularGeometry) and
-// exactly parabolic states.
+// exactly parabolic states. Where 1 - e^2 is mostly round-off (nearly radial
+// orbits), a comes from the energy and e is kept on its side of 1.
 Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, double mu);
 
 // Elements must already be validated (see classical_to_cartesian_checked);

@@ -17,6 +17,9 @@ constexpr double TWO_PI = 6.283185307179586;
 constexpr double STEP_TOLERANCE = 8.881784197001252e-16;  // four machine epsilons
 constexpr int MAX_EVALUATIONS = 100;
 constexpr int MAX_BRACKET_STEPS = 2200;  // enough to cross the whole double range
+// |f| beyond which the arc counts as far out: past about a thousand initial
+// radii on a parabola or hyperbola (an ellipse only gets there for e > 0.998).
+constexpr double FAR_OUT = 1024.0;
 
 // The universal Kepler problem solved forwards over T > 0.
 struct UniversalProblem {
@@ -164,7 +167,7 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     // Backwards propagation is forwards propagation of the velocity-reversed
     // state, with the final velocity reversed again.
     const bool backwards = dt < 0.0;
-    const double t = std::fabs(dt);
+    double t = std::fabs(dt);
     const double x = state[0], y = state[1], z = state[2];
     const double vx = backwards ? -state[3] : state[3];
     const double vy = backwards ? -state[4] : state[4];
@@ -174,6 +177,17 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     const double sqrt_mu = std::sqrt(mu);
     const double alpha = 2.0 / r0 - ((vx * vx + vy * vy) + vz * vz) / mu;
     const double vr0 = ((x * vx + y * vy) + z * vz) / r0;
+
+    // On an ellipse, whole revolutions are dropped before solving. Over many
+    // revolutions chi grows without bound, and f and g then come out of
+    // cancellations (g = t - chi^3 S / sqrt(mu)) that leave the conic.
+    if (alpha > 0.0) {
+        const double period = TWO_PI / (sqrt_mu * (alpha * std::sqrt(alpha)));
+        if (t >= period) {
+            t = std::fmod(t, period);
+            if (t == 0.0) return state;
+        }
+    }
     const double chi0 = alpha > 0.0 ? (t * sqrt_mu) * alpha : 3.0;
 
     const UniversalProblem problem{t, r0, vr0, alpha, mu};
@@ -186,7 +200,16 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
 
     const double chi2 = chi * chi;
     const double f = 1.0 - (chi2 / r0) * cz;
-    const double g = t - ((chi * chi2) / sqrt_mu) * sz;
+    // Far out along an arc, g = t - chi^3 S / sqrt(mu) is the small difference
+    // of two terms that grow without bound, and gdot = 1 - C chi^2 / r that of
+    // two terms near 1; the round-off of chi and of alpha then pulls the state
+    // off its conic. There, both come from chi alone, with Kepler's equation
+    // taken out: g = (r0 chi (1 - psi S) + sigma0 chi^2 C) / sqrt(mu) and
+    // gdot = (r0 (1 - psi C) + sigma0 chi (1 - psi S)) / r.
+    const bool far_out = std::fabs(f) > FAR_OUT;
+    const double sigma0 = (r0 * vr0) / sqrt_mu;
+    const double g = far_out ? ((r0 * chi) * (1.0 - psi * sz) + (sigma0 * chi2) * cz) / sqrt_mu
+                             : t - ((chi * chi2) / sqrt_mu) * sz;
     const double px = vx * g + x * f;
     const double py = vy * g + y * f;
     const double pz = vz * g + z * f;
@@ -198,7 +221,8 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
 
     const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
-    const double g_dot = 1.0 - cz * (chi2 / r);
+    const double g_dot = far_out ? (r0 * (1.0 - psi * cz) + (sigma0 * chi) * (1.0 - psi * sz)) / r
+                                 : 1.0 - cz * (chi2 / r);
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
     double wz = f_dot * z + g_dot * vz;

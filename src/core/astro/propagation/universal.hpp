@@ -10,7 +10,8 @@
 namespace orvex {
 
 // Propagates `state` over `dt` (negative: backwards) under `mu`. dt = 0 runs
-// the full validation and returns the state unchanged.
+// the full validation and returns the state unchanged. On an ellipse whole
+// revolutions are dropped first, so any span ends on the orbit.
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu);
 
 }  // namespace orvex
