@@ -15,9 +15,9 @@ namespace {
 
 constexpr const char* DYNAMICS = "CR3BP dynamics";
 
-Status validate(std::span<const double, 6> s, double mu, double time, Primaries& p) {
-    ORVEX_CHECK(check_time_and_state(s, time));
-    ORVEX_CHECK(check_mass_ratio(mu));
+Check check(std::span<const double, 6> s, double mu, double time, Primaries& p) {
+    ORVEX_CHECKED(check_time_and_state(s, time));
+    ORVEX_CHECKED(check_mass_ratio(mu));
     return locate_primaries(s, mu, CR3BP_PRIMARIES, p);
 }
 
@@ -27,7 +27,7 @@ Status primary_two_mu_derivative(std::span<const double, 6> s, double mu, Vector
     const double q1 = (s[0] + mu) - 1.0;
     const Vector3 r2{q1, s[1], s[2]};
     const double d2sq = s[2] * s[2] + (s[1] * s[1] + q1 * q1);
-    ORVEX_CHECK(check_squared_distance(d2sq, context));
+    ORVEX_CHECK(check_squared_distance(d2sq, context).status());
     const double inv3 = inverse_cube(d2sq);
     const double inv5 = inv3 / d2sq;
     for (std::size_t j = 0; j < 3; ++j) {
@@ -43,32 +43,27 @@ Status primary_two_mu_derivative(std::span<const double, 6> s, double mu, Vector
 Status validate_cr3bp_dynamics(std::span<const double, 6> state, std::span<const double, 1> parameters,
                                double time) {
     Primaries p;
-    return validate(state, parameters[0], time, p);
+    return check(state, parameters[0], time, p).status();
 }
 
 Status cr3bp_dynamics_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters, double time,
                           std::span<double, 6> out) {
     const double mu = parameters[0];
     Primaries p;
-    ORVEX_CHECK(validate(s, mu, time, p));
+    if (const Check c = check(s, mu, time, p); !c.ok()) [[unlikely]] return c.error();
     Vector3 a1, a2;
     ORVEX_CHECK(primary_accelerations(p, mu, CR3BP_PRIMARIES, a1, a2));
     const double x = s[0], y = s[1], vx = s[3], vy = s[4];
-    out[0] = vx;
-    out[1] = vy;
-    out[2] = s[5];
-    out[3] = a2[0] + (a1[0] + (x + (vy + vy)));
-    out[4] = a2[1] + (a1[1] + (y - (vx + vx)));
-    out[5] = a1[2] + a2[2];
-    if (!finite_values<6>(out)) return CoreError::overflow(DYNAMICS);
-    return ok_status();
+    return store_derivative<6>({vx, vy, s[5], a2[0] + (a1[0] + (x + (vy + vy))), a2[1] + (a1[1] + (y - (vx + vx))),
+                                a1[2] + a2[2]},
+                               out, DYNAMICS);
 }
 
 Status cr3bp_variational_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters,
                              double time, std::span<double, 36> a, std::span<double, 6> mu_derivative) {
     const double mu = parameters[0];
     Primaries p;
-    ORVEX_CHECK(validate(s, mu, time, p));
+    if (const Check c = check(s, mu, time, p); !c.ok()) [[unlikely]] return c.error();
     Matrix3x3 m;
     ORVEX_CHECK(primary_position_gradient(p, mu, CR3BP_PRIMARIES, m));
     write_variational_matrix(a, m, CORIOLIS_GRADIENT);
@@ -81,15 +76,15 @@ Status cr3bp_variational_rhs(std::span<const double, 6> s, std::span<const doubl
 }
 
 Result<double> effective_potential(std::span<const double, 6> s, double mu) {
-    const double parameters[1] = {mu};
-    ORVEX_CHECK(validate_cr3bp_dynamics(s, parameters, 0.0));
+    Primaries p;
+    if (const Check c = check(s, mu, 0.0, p); !c.ok()) [[unlikely]] return c.error();
     const double x = s[0], y = s[1], z = s[2];
     const double q = x + mu;
     const double q1 = q - 1.0;
     const double d1sq = (q * q + y * y) + z * z;
-    ORVEX_CHECK(check_squared_distance(d1sq, CR3BP_PRIMARIES.one));
+    ORVEX_CHECK(check_squared_distance(d1sq, CR3BP_PRIMARIES.one).status());
     const double d2sq = z * z + (y * y + q1 * q1);
-    ORVEX_CHECK(check_squared_distance(d2sq, CR3BP_PRIMARIES.two));
+    ORVEX_CHECK(check_squared_distance(d2sq, CR3BP_PRIMARIES.two).status());
     const double omega = ((x * x + y * y) * 0.5 + (1.0 - mu) / std::sqrt(d1sq)) + mu / std::sqrt(d2sq);
     if (!std::isfinite(omega)) return CoreError::overflow(DYNAMICS);
     return omega;

@@ -30,12 +30,6 @@ namespace dynamics_detail {
 // (x^2 + y^2) + z^2, the squared distance of every distance test.
 inline double squared_length(double x, double y, double z) noexcept { return (x * x + y * y) + z * z; }
 
-inline Status check_squared_distance(double d2, const char* context) {
-    if (d2 == 0.0) return CoreError::singular_geometry(context);
-    if (!std::isfinite(d2)) return CoreError::overflow(context);
-    return ok_status();
-}
-
 // True when, for this squared distance and |gm|, neither the acceleration nor
 // any gradient value can overflow: 1/|r|^3 <= 1e150, 1/|r|^5 <= 1e250, and
 // every product stays far below the largest double.
