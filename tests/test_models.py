@@ -97,6 +97,41 @@ def test_models_match_reference_formulas(random_states):
         np.testing.assert_allclose(ox.bcp_rhs(3.7, s, *BCP_EM), np_bcp(3.7, s, *BCP_EM), rtol=1e-12, atol=1e-12)
 
 
+def replica_kepler(s, mu):
+    """The two-body right-hand side with the model's own operation order."""
+    x, y, z = s[:3]
+    r2 = (x * x + y * y) + z * z
+    inv3 = 1.0 / (r2 * math.sqrt(r2))
+    return [s[3], s[4], s[5], -mu * x * inv3, -mu * y * inv3, -mu * z * inv3]
+
+
+def replica_cr3bp(s, mu):
+    x, y, z, vx, vy, vz = s
+    q = x + mu
+    accelerations = []
+    for r, gm in (((q, y, z), 1.0 - mu), ((q - 1.0, y, z), mu)):
+        r2 = (r[0] * r[0] + r[1] * r[1]) + r[2] * r[2]
+        inv3 = 1.0 / (r2 * math.sqrt(r2))
+        accelerations.append([-gm * c * inv3 for c in r])
+    a1, a2 = accelerations
+    return [vx, vy, vz, a2[0] + (a1[0] + (x + (vy + vy))), a2[1] + (a1[1] + (y - (vx + vx))), a1[2] + a2[2]]
+
+
+@pytest.mark.parametrize("scale", [1e-55, 1e-45, 1e-30, 1e-3, 1.0, 7e6, 1.5e11, 1e30, 1e45, 1e55])
+def test_bit_exact_across_scales(scale):
+    """The same bits for ordinary and extreme magnitudes (where the gravity
+    terms take their fully checked path), against a Python replica."""
+    rng = np.random.default_rng(int(-math.log10(scale) * 10) % 1000)
+    for s in rng.uniform(-1, 1, (20, 6)):
+        s = [float(v) for v in np.concatenate([s[:3] * scale, s[3:]])]
+        for mu in (1.0, 3.986e14, 1e-20):
+            assert bits(ox.kepler_rhs(s, mu)) == bits(replica_kepler(s, mu))
+    for s in rng.uniform(-1, 1, (20, 6)):
+        s = [float(v) for v in np.concatenate([s[:3] * min(scale, 1e10), s[3:]])]
+        s[0] += 0.5  # near primary two (at 0.5) for small scales
+        assert bits(ox.cr3bp_rhs(s, 0.5)) == bits(replica_cr3bp(s, 0.5))
+
+
 def test_bcp_reductions(random_states):
     for s in random_states[:50]:
         # No Sun: exactly the CR3BP.
