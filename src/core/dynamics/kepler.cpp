@@ -33,20 +33,40 @@ Status validate_kepler_dynamics(std::span<const double, 6> state, std::span<cons
     return check(state, parameters, time, r2).status();
 }
 
+namespace {
+
+// The fully checked evaluation: every test in order, the first failure reported.
+Status kepler_rhs_checked(std::span<const double, 6> s, std::span<const double, 1> parameters, double time,
+                          std::span<double, 6> out) {
+    double r2;
+    if (const Check c = check(s, parameters, time, r2); !c.ok()) return c.error();
+    ORVEX_TRY(const PointMassGravity g, point_mass_gravity(Vector3{s[0], s[1], s[2]}, RADIUS, parameters[0]));
+    const Vector3& a = g.acceleration;
+    return store_derivative<6>({s[3], s[4], s[5], a[0], a[1], a[2]}, out, DYNAMICS);
+}
+
+}  // namespace
+
+// The common case is decided by one test: a finite time and velocity, mu in
+// (0, 1e100] and the squared radius in the safe range of point-mass gravity.
+// These imply every validation test and a finite derivative, so the kernel
+// then runs unchecked; every other case takes the checked path.
 Status kepler_dynamics_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters, double time,
                            std::span<double, 6> out) {
-    double r2;
-    if (const Check c = check(s, parameters, time, r2); !c.ok()) [[unlikely]] return c.error();
     const double mu = parameters[0];
     const Vector3 r{s[0], s[1], s[2]};
-    Vector3 a;
-    if (point_mass_in_safe_range(r2, mu)) [[likely]] {
-        a = point_mass_acceleration(r, inverse_cube(r2), mu);
-    } else {
-        ORVEX_TRY(const PointMassGravity g, point_mass_gravity(r, RADIUS, mu));
-        a = g.acceleration;
-    }
-    return store_derivative<6>({s[3], s[4], s[5], a[0], a[1], a[2]}, out, DYNAMICS);
+    const double r2 = squared_length(r[0], r[1], r[2]);
+    const bool common = std::isfinite(time) & (mu > 0.0) & point_mass_in_safe_range(r2, mu) &
+                        std::isfinite(s[3]) & std::isfinite(s[4]) & std::isfinite(s[5]);
+    if (!common) [[unlikely]] return kepler_rhs_checked(s, parameters, time, out);
+    const Vector3 a = point_mass_acceleration(r, inverse_cube(r2), mu);
+    out[0] = s[3];
+    out[1] = s[4];
+    out[2] = s[5];
+    out[3] = a[0];
+    out[4] = a[1];
+    out[5] = a[2];
+    return ok_status();
 }
 
 Status kepler_variational_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters,

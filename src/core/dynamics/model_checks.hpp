@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <span>
 
 #include "core/error.hpp"
@@ -47,12 +46,12 @@ constexpr Check invalid(const char* name, const char* reason) noexcept {
         if (!c_.ok()) [[unlikely]] return c_;      \
     } while (false)
 
-// True when every value is finite: independent tests combined without
-// branches, one decision for the lot.
+// True when every value is finite, in one test for the lot: x - x is 0 for a
+// finite x and NaN otherwise, and a sum holding a NaN is NaN.
 inline bool all_values_finite(const double* values, std::size_t n) noexcept {
-    bool finite = true;
-    for (std::size_t i = 0; i < n; ++i) finite &= std::fabs(values[i]) <= std::numeric_limits<double>::max();
-    return finite;
+    double zero = 0.0;
+    for (std::size_t i = 0; i < n; ++i) zero += values[i] - values[i];
+    return zero == 0.0;
 }
 template <std::size_t N>
 bool finite_values(std::span<const double, N> values) noexcept {
