@@ -130,6 +130,8 @@ def test_bit_exact_across_scales(scale):
         s = [float(v) for v in np.concatenate([s[:3] * min(scale, 1e10), s[3:]])]
         s[0] += 0.5  # near primary two (at 0.5) for small scales
         assert bits(ox.cr3bp_rhs(s, 0.5)) == bits(replica_cr3bp(s, 0.5))
+        s[3:5] = [1e301, -1e305]  # velocities past the common case, still finite when doubled
+        assert bits(ox.cr3bp_rhs(s, 0.5)) == bits(replica_cr3bp(s, 0.5))
 
 
 def test_bcp_reductions(random_states):
@@ -249,6 +251,10 @@ MU_RANGE = "invalid mu: must lie in the closed interval [0, 1]"
         (lambda: ox.kepler_rhs([1, 0, 0, 0, INF, 0], 1.0), ValueError, NOT_FINITE_STATE),
         (lambda: ox.kepler_rhs([1e-150, 0, 0, 0, 0, 0], 1e300), OverflowError,
          "floating-point overflow in Kepler dynamics radius"),
+        (lambda: ox.cr3bp_rhs([0.3, 0.2, 0.1, 0.0, 1e308, 0.0], 0.1), OverflowError,
+         "floating-point overflow in CR3BP dynamics"),
+        (lambda: ox.bcp_rhs(0.0, [0.3, 0.2, 0.1, -1e308, 0.0, 0.0], 0.1, 1.0, 3.0, 1.0), OverflowError,
+         "floating-point overflow in BCP dynamics"),
         (lambda: ox.cr3bp_jacobi_constant([0.3, 0, 0, 1e200, 0, 0], 0.1), OverflowError,
          "floating-point overflow in CR3BP dynamics"),
         (lambda: ox.bcp_rhs(0.0, STATE, 0.1, -1.0, 3.0, 1.0), ValueError, "invalid mu_sun: must be non-negative"),

@@ -70,7 +70,7 @@ PyObject* rhs_batch_result(Rows<N>&& rows, std::uint64_t workers, Parameters&& p
     return rows_to_array(std::move(result).value());
 }
 
-double time_zero(std::size_t) { return 0.0; }
+constexpr auto time_zero = [](std::size_t) { return 0.0; };
 
 // Raises a pending CoreError of a conversion step; false when it did.
 template <class T>
