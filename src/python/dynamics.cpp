@@ -26,6 +26,8 @@ namespace {
 // rows of an array under the batch rule. All are evaluated at time 0.0 except
 // the bicircular model, which takes its times.
 
+namespace models {
+
 template <std::size_t N>
 using Row = std::array<double, N>;
 
@@ -266,13 +268,15 @@ PyObject* zoh_solar_sail_rhs_batch_body(Call& call) {
         time_zero);
 }
 
+}  // namespace models
+
 constexpr FnSpec kepler_rhs_spec{
     "kepler_rhs",
     "kepler_rhs(state, mu)\n"
     "--\n"
     "\n"
     "Evaluate two-body Cartesian dynamics.",
-    state_mu_scalar<state_mu_rhs<kepler_dynamics_rhs>>};
+    models::state_mu_scalar<models::state_mu_rhs<kepler_dynamics_rhs>>};
 
 constexpr FnSpec kepler_rhs_batch_spec{
     "kepler_rhs_batch",
@@ -280,7 +284,7 @@ constexpr FnSpec kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate two-body Cartesian dynamics.",
-    state_mu_rhs_batch<kepler_dynamics_rhs>};
+    models::state_mu_rhs_batch<kepler_dynamics_rhs>};
 
 constexpr FnSpec cr3bp_rhs_spec{
     "cr3bp_rhs",
@@ -288,7 +292,7 @@ constexpr FnSpec cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate circular restricted three-body dynamics in the synodic frame.",
-    state_mu_scalar<state_mu_rhs<cr3bp_dynamics_rhs>>};
+    models::state_mu_scalar<models::state_mu_rhs<cr3bp_dynamics_rhs>>};
 
 constexpr FnSpec cr3bp_rhs_batch_spec{
     "cr3bp_rhs_batch",
@@ -296,7 +300,7 @@ constexpr FnSpec cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate CR3BP dynamics.",
-    state_mu_rhs_batch<cr3bp_dynamics_rhs>};
+    models::state_mu_rhs_batch<cr3bp_dynamics_rhs>};
 
 constexpr FnSpec bcp_rhs_spec{
     "bcp_rhs",
@@ -304,7 +308,7 @@ constexpr FnSpec bcp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate bicircular dynamics in the Earth–Moon synodic frame.",
-    bcp_rhs_body};
+    models::bcp_rhs_body};
 
 constexpr FnSpec bcp_rhs_batch_spec{
     "bcp_rhs_batch",
@@ -312,7 +316,7 @@ constexpr FnSpec bcp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate bicircular dynamics.",
-    bcp_rhs_batch_body};
+    models::bcp_rhs_batch_body};
 
 constexpr FnSpec cr3bp_effective_potential_spec{
     "cr3bp_effective_potential",
@@ -320,7 +324,7 @@ constexpr FnSpec cr3bp_effective_potential_spec{
     "--\n"
     "\n"
     "Evaluate the positive CR3BP effective potential.",
-    state_mu_scalar<effective_potential_of>};
+    models::state_mu_scalar<models::effective_potential_of>};
 
 constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "cr3bp_effective_potential_batch",
@@ -328,7 +332,7 @@ constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP effective potential.",
-    state_mu_batch<effective_potential_of>};
+    models::state_mu_batch<models::effective_potential_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_spec{
     "cr3bp_jacobi_constant",
@@ -336,7 +340,7 @@ constexpr FnSpec cr3bp_jacobi_constant_spec{
     "--\n"
     "\n"
     "Evaluate the CR3BP Jacobi constant.",
-    state_mu_scalar<jacobi_constant_of>};
+    models::state_mu_scalar<models::jacobi_constant_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "cr3bp_jacobi_constant_batch",
@@ -344,7 +348,7 @@ constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP Jacobi constant.",
-    state_mu_batch<jacobi_constant_of>};
+    models::state_mu_batch<models::jacobi_constant_of>};
 
 constexpr FnSpec zoh_kepler_rhs_spec{
     "zoh_kepler_rhs",
@@ -352,7 +356,7 @@ constexpr FnSpec zoh_kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized seven-state low-thrust Kepler dynamics.",
-    thrusted_scalar<5, zoh_kepler_dynamics>};
+    models::thrusted_scalar<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "zoh_kepler_rhs_batch",
@@ -360,7 +364,7 @@ constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate normalized low-thrust Kepler dynamics.",
-    thrusted_batch<5, zoh_kepler_dynamics>};
+    models::thrusted_batch<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_spec{
     "zoh_cr3bp_rhs",
@@ -368,7 +372,7 @@ constexpr FnSpec zoh_cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate seven-state low-thrust CR3BP dynamics.",
-    thrusted_scalar<6, zoh_cr3bp_dynamics>};
+    models::thrusted_scalar<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "zoh_cr3bp_rhs_batch",
@@ -376,7 +380,7 @@ constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate low-thrust CR3BP dynamics.",
-    thrusted_batch<6, zoh_cr3bp_dynamics>};
+    models::thrusted_batch<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_spec{
     "zoh_equinoctial_rhs",
@@ -384,7 +388,7 @@ constexpr FnSpec zoh_equinoctial_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized modified-equinoctial low-thrust dynamics.",
-    thrusted_scalar<5, zoh_equinoctial_dynamics>};
+    models::thrusted_scalar<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "zoh_equinoctial_rhs_batch",
@@ -392,7 +396,7 @@ constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial low-thrust dynamics.",
-    thrusted_batch<5, zoh_equinoctial_dynamics>};
+    models::thrusted_batch<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_spec{
     "zoh_solar_sail_rhs",
@@ -400,7 +404,7 @@ constexpr FnSpec zoh_solar_sail_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized ideal solar-sail dynamics.",
-    zoh_solar_sail_rhs_body};
+    models::zoh_solar_sail_rhs_body};
 
 constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "zoh_solar_sail_rhs_batch",
@@ -408,7 +412,7 @@ constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate ideal solar-sail dynamics.",
-    zoh_solar_sail_rhs_batch_body};
+    models::zoh_solar_sail_rhs_batch_body};
 
 constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "pontryagin_cartesian_rhs",
