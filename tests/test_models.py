@@ -400,3 +400,16 @@ def test_lowest_failing_row_wins(workers):
     times[1] = INF
     with pytest.raises(ValueError, match="^time must be finite$"):
         ox.bcp_rhs_batch(times, states, mu, 1.0, 3.0, 1.0, workers=workers)
+
+
+def test_large_batches_do_not_depend_on_workers():
+    """Arrays large enough to be copied on the pool and held on huge pages."""
+    rng = np.random.default_rng(99)
+    states = np.column_stack([rng.uniform(-1.5, 1.5, (120_000, 3)), rng.uniform(-1, 1, (120_000, 3))])
+    times = rng.uniform(-3, 3, 120_000)
+    for batch, args in ((ox.cr3bp_rhs_batch, (states, MU_EM)), (ox.bcp_rhs_batch, (times, states, *BCP_EM)),
+                        (ox.cr3bp_jacobi_constant_batch, (states, MU_EM))):
+        serial = batch(*args, workers=1)
+        for workers in (0, 3):
+            assert np.array_equal(batch(*args, workers=workers).view(np.uint64), serial.view(np.uint64))
+    assert bits(serial[::9973]) == bits([ox.cr3bp_jacobi_constant(s, MU_EM) for s in states[::9973]])
