@@ -41,7 +41,7 @@ def bits(values):
         (lambda: ox.cr3bp_effective_potential([0, 0.5, 0, 0, 0, 0], 0.5), 1.539213562373095),
         (lambda: ox.cr3bp_jacobi_constant([0, 0.5, 0, 0.1, 0, 0], 0.5), 3.06842712474619),
         (lambda: ox.cr3bp_effective_potential([0, 0.5, 0, 0.1, 0, 0], 0.5), 1.539213562373095),
-        # Sun on +x at time 0: CR3BP part 3.1666..., direct +0.4444..., indirect -0.25.
+        # Sun on +x at time 0: CR3BP terms 3.1666..., direct +0.4444..., indirect -0.25.
         (lambda: ox.bcp_rhs(0.0, [0.5, 0, 0, 0, 0, 0], 0.25, 1.0, 2.0, 1.0),
          [0.0, 0.0, 0.0, 3.3611111111111116, 0.0, -0.0]),
     ],
