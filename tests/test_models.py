@@ -270,6 +270,9 @@ MU_RANGE = "invalid mu: must lie in the closed interval [0, 1]"
          "singular geometry in BCP primary-two distance"),
         (lambda: ox.bcp_rhs(0.0, [3.0, 0, 0, 0, 0, 0], 0.1, 1.0, 3.0, 1.0), ox.SingularGeometryError,
          "singular geometry in BCP Sun distance"),
+        # Without the Sun's mass the state must still avoid the Sun's position.
+        (lambda: ox.bcp_rhs(0.0, [3.0, 0, 0, 0, 0, 0], 0.1, 0.0, 3.0, 1.0), ox.SingularGeometryError,
+         "singular geometry in BCP Sun distance"),
         (lambda: ox.kepler_rhs([1, 0, 0, 0, 1], 1.0), ValueError, "dimension mismatch: expected 6, got 5"),
         (lambda: ox.bcp_rhs(0.0, [1] * 7, NAN, 1, 1, 1), ValueError, "dimension mismatch: expected 6, got 7"),
         (lambda: ox.cr3bp_effective_potential([], 0.1), ValueError, "dimension mismatch: expected 6, got 0"),
