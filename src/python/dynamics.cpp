@@ -1,6 +1,19 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "bind/numpy_bridge.hpp"
+
+#include "core/batch.hpp"
+#include "core/dynamics/bcp.hpp"
+#include "core/dynamics/cr3bp.hpp"
+#include "core/dynamics/kepler.hpp"
+#include "core/dynamics/zoh.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "bind/numpy_bridge.hpp"
 #include "classes.hpp"
@@ -10,13 +23,264 @@ namespace orvex::py {
 
 namespace {
 
+// --- Model entries -------------------------------------------------------------
+//
+// Every model entry evaluates one core right-hand side (or invariant) per
+// state: the scalar forms on one converted sequence, the batch forms on the
+// rows of an array under the batch rule. All are evaluated at time 0.0 except
+// the bicircular model, which takes its times.
+
+namespace models {
+
+template <std::size_t N>
+using Row = std::array<double, N>;
+
+template <std::size_t N, std::size_t K>
+using RhsFn = Status (*)(std::span<const double, N>, std::span<const double, K>, double, std::span<double, N>);
+
+// A right-hand side as a value: the derivative or the model's error.
+template <std::size_t N, std::size_t K, RhsFn<N, K> Rhs>
+Result<Row<N>> derivative(const Row<N>& state, const Row<K>& parameters, double time) {
+    Row<N> out{};
+    Status status = Rhs(state, parameters, time, out);
+    if (!status.ok()) return status.take_error();
+    return out;
+}
+
+// Evaluates a right-hand side on every row in place, under the batch rule:
+// case i reads its own state row and overwrites it with its derivative, so
+// the copied states become the result without a second buffer. `parameters(i)`
+// and `time(i)` give the case's parameter vector and time.
+template <std::size_t N, std::size_t K, RhsFn<N, K> Rhs, class Parameters, class Time>
+Result<Rows<N>> rhs_in_place(Rows<N>&& rows, std::uint64_t workers, Parameters&& parameters, Time&& time) {
+    FirstError errors;
+    auto body = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Row<N> state = rows[i];
+            Status status = Rhs(state, parameters(i), time(i), rows[i]);
+            if (!status.ok()) [[unlikely]] errors.record(i, status.take_error());
+        }
+    };
+    Status status = batch_run(rows.size(), workers, RangeFn(body));
+    if (!status.ok()) return status.take_error();
+    if (errors.failed()) return errors.take();
+    return std::move(rows);
+}
+
+// The in-place evaluation with the interpreter lock released, then the
+// (N, K) result array or the raised error.
+template <std::size_t N, std::size_t K, RhsFn<N, K> Rhs, class Parameters, class Time>
+PyObject* rhs_batch_result(Rows<N>&& rows, std::uint64_t workers, Parameters&& parameters, Time&& time) {
+    auto result = without_gil([&] { return rhs_in_place<N, K, Rhs>(std::move(rows), workers, parameters, time); });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
+
+constexpr auto time_zero = [](std::size_t) { return 0.0; };
+
+// Raises a pending CoreError of a conversion step; false when it did.
+template <class T>
+bool take(Result<T>& result) {
+    if (result.ok()) return true;
+    raise(result.take_error());
+    return false;
+}
+
+// The per-state functions of the `(state, mu)` entries.
+template <RhsFn<6, 1> Rhs>
+Result<Row<6>> state_mu_rhs(const Row<6>& state, double mu) {
+    return derivative<6, 1, Rhs>(state, {mu}, 0.0);
+}
+Result<double> jacobi_constant_of(const Row<6>& state, double mu) { return jacobi_constant(state, mu); }
+Result<double> effective_potential_of(const Row<6>& state, double mu) { return effective_potential(state, mu); }
+
+// `name(state, mu)`.
+template <auto Core>
+PyObject* state_mu_scalar(Call& call) {
+    std::vector<double> values;
+    double mu = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, mu)) return nullptr;
+    auto state = fixed_row<6>(values);
+    if (!take(state)) return nullptr;
+    return ret(Core(*state, mu));
+}
+
+// The arguments of `name_batch(states, mu, workers=0)`, converted, and the
+// rows read; false with the exception set.
+struct StatesMu {
+    Rows<6> rows;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+};
+bool read_states_mu(Call& call, StatesMu& out) {
+    Array2 states;
+    if (!call.arg(0, states) || !call.arg(1, out.mu) || !call.arg(2, out.workers)) return false;
+    auto rows = read_rows<6>(states, out.workers);
+    if (!take(rows)) return false;
+    out.rows = std::move(rows).value();
+    return true;
+}
+
+// `name_batch(states, mu, workers=0)` of a value per state.
+template <auto Core>
+PyObject* state_mu_batch(Call& call) {
+    StatesMu in;
+    if (!read_states_mu(call, in)) return nullptr;
+    auto result = without_gil([&] {
+        return batch_map<double>(in.rows.size(), in.workers, [&](std::size_t i) { return Core(in.rows[i], in.mu); });
+    });
+    if (!take(result)) return nullptr;
+    return values_to_array(std::move(result).value());
+}
+
+// `name_batch(states, mu, workers=0)` of a right-hand side.
+template <RhsFn<6, 1> Rhs>
+PyObject* state_mu_rhs_batch(Call& call) {
+    StatesMu in;
+    if (!read_states_mu(call, in)) return nullptr;
+    const Row<1> parameters{in.mu};
+    return rhs_batch_result<6, 1, Rhs>(std::move(in.rows), in.workers, [&](std::size_t) { return parameters; },
+                                       time_zero);
+}
+
+// `bcp_rhs(time, state, mu, mu_sun, rho_sun, omega_sun)`.
+PyObject* bcp_rhs_body(Call& call) {
+    double time = 0.0;
+    std::vector<double> values;
+    Row<4> parameters{};
+    if (!call.arg(0, time) || !call.arg(1, values)) return nullptr;
+    for (std::size_t j = 0; j < 4; ++j) {
+        if (!call.arg(2 + j, parameters[j])) return nullptr;
+    }
+    auto state = fixed_row<6>(values);
+    if (!take(state)) return nullptr;
+    return ret(derivative<6, 4, bcp_dynamics_rhs>(*state, parameters, time));
+}
+
+// `bcp_rhs_batch(times, states, mu, mu_sun, rho_sun, omega_sun, workers=0)`.
+PyObject* bcp_rhs_batch_body(Call& call) {
+    Array1 times;
+    Array2 states;
+    Row<4> parameters{};
+    std::uint64_t workers = 0;
+    if (!call.arg(0, times) || !call.arg(1, states)) return nullptr;
+    for (std::size_t j = 0; j < 4; ++j) {
+        if (!call.arg(2 + j, parameters[j])) return nullptr;
+    }
+    if (!call.arg(6, workers)) return nullptr;
+    auto rows = read_rows<6>(states, workers);
+    if (!take(rows)) return nullptr;
+    if (times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), times.rows()));
+    const std::vector<double> t = read_values(times, workers);
+    return rhs_batch_result<6, 4, bcp_dynamics_rhs>(
+        std::move(rows).value(), workers, [&](std::size_t) { return parameters; },
+        [&](std::size_t i) { return t[i]; });
+}
+
+// The thrusted zero-order-hold models: K = 5 parameters [T, d, c], or 6 with
+// the CR3BP's mu last.
+template <std::size_t K>
+Row<K> thrust_parameters(double thrust, const Row<3>& d, double c, double mu) {
+    static_assert(K == 5 || K == 6);
+    if constexpr (K == 6) {
+        return {thrust, d[0], d[1], d[2], c, mu};
+    } else {
+        return {thrust, d[0], d[1], d[2], c};
+    }
+}
+
+// `name(state, thrust, direction, mass_flow_coefficient[, mu])`: the direction
+// length is checked before the state length.
+template <std::size_t K, RhsFn<7, K> Rhs>
+PyObject* thrusted_scalar(Call& call) {
+    std::vector<double> values, direction;
+    double thrust = 0.0, c = 0.0, mu = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, thrust) || !call.arg(2, direction) || !call.arg(3, c)) {
+        return nullptr;
+    }
+    if constexpr (K == 6) {
+        if (!call.arg(4, mu)) return nullptr;
+    }
+    auto d = fixed_row<3>(direction);
+    if (!take(d)) return nullptr;
+    auto state = fixed_row<7>(values);
+    if (!take(state)) return nullptr;
+    return ret(derivative<7, K, Rhs>(*state, thrust_parameters<K>(thrust, *d, c, mu), 0.0));
+}
+
+// `name_batch(states, thrust, direction, mass_flow_coefficient[, mu], workers=0)`:
+// widths (states, then directions), then the thrust count, then the
+// direction count.
+template <std::size_t K, RhsFn<7, K> Rhs>
+PyObject* thrusted_batch(Call& call) {
+    Array2 states, direction;
+    Array1 thrust;
+    double c = 0.0, mu = 0.0;
+    std::uint64_t workers = 0;
+    std::size_t next = 4;
+    if (!call.arg(0, states) || !call.arg(1, thrust) || !call.arg(2, direction) || !call.arg(3, c)) {
+        return nullptr;
+    }
+    if constexpr (K == 6) {
+        if (!call.arg(next++, mu)) return nullptr;
+    }
+    if (!call.arg(next, workers)) return nullptr;
+    auto rows = read_rows<7>(states, workers);
+    if (!take(rows)) return nullptr;
+    auto directions = read_rows<3>(direction, workers);
+    if (!take(directions)) return nullptr;
+    const std::size_t n = rows->size();
+    if (thrust.rows() != n) return raise(CoreError::dimension_mismatch(n, thrust.rows()));
+    if (directions->size() != n) return raise(CoreError::dimension_mismatch(n, directions->size()));
+    const std::vector<double> thrusts = read_values(thrust, workers);
+    return rhs_batch_result<7, K, Rhs>(
+        std::move(rows).value(), workers,
+        [&](std::size_t i) { return thrust_parameters<K>(thrusts[i], (*directions)[i], c, mu); }, time_zero);
+}
+
+// `zoh_solar_sail_rhs(state, alpha, beta, lightness)`.
+PyObject* zoh_solar_sail_rhs_body(Call& call) {
+    std::vector<double> values;
+    Row<3> parameters{};
+    if (!call.arg(0, values)) return nullptr;
+    for (std::size_t j = 0; j < 3; ++j) {
+        if (!call.arg(1 + j, parameters[j])) return nullptr;
+    }
+    auto state = fixed_row<6>(values);
+    if (!take(state)) return nullptr;
+    return ret(derivative<6, 3, zoh_solar_sail_dynamics>(*state, parameters, 0.0));
+}
+
+// `zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0)`.
+PyObject* zoh_solar_sail_rhs_batch_body(Call& call) {
+    Array2 states;
+    Array1 alpha, beta;
+    double lightness = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, alpha) || !call.arg(2, beta) || !call.arg(3, lightness) ||
+        !call.arg(4, workers)) {
+        return nullptr;
+    }
+    auto rows = read_rows<6>(states, workers);
+    if (!take(rows)) return nullptr;
+    const std::size_t n = rows->size();
+    if (alpha.rows() != n) return raise(CoreError::dimension_mismatch(n, alpha.rows()));
+    if (beta.rows() != n) return raise(CoreError::dimension_mismatch(n, beta.rows()));
+    const std::vector<double> alphas = read_values(alpha, workers), betas = read_values(beta, workers);
+    return rhs_batch_result<6, 3, zoh_solar_sail_dynamics>(
+        std::move(rows).value(), workers, [&](std::size_t i) { return Row<3>{alphas[i], betas[i], lightness}; },
+        time_zero);
+}
+
+}  // namespace models
+
 constexpr FnSpec kepler_rhs_spec{
     "kepler_rhs",
     "kepler_rhs(state, mu)\n"
     "--\n"
     "\n"
     "Evaluate two-body Cartesian dynamics.",
-    nullptr};
+    models::state_mu_scalar<models::state_mu_rhs<kepler_dynamics_rhs>>};
 
 constexpr FnSpec kepler_rhs_batch_spec{
     "kepler_rhs_batch",
@@ -24,7 +288,7 @@ constexpr FnSpec kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate two-body Cartesian dynamics.",
-    nullptr};
+    models::state_mu_rhs_batch<kepler_dynamics_rhs>};
 
 constexpr FnSpec cr3bp_rhs_spec{
     "cr3bp_rhs",
@@ -32,7 +296,7 @@ constexpr FnSpec cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate circular restricted three-body dynamics in the synodic frame.",
-    nullptr};
+    models::state_mu_scalar<models::state_mu_rhs<cr3bp_dynamics_rhs>>};
 
 constexpr FnSpec cr3bp_rhs_batch_spec{
     "cr3bp_rhs_batch",
@@ -40,7 +304,7 @@ constexpr FnSpec cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate CR3BP dynamics.",
-    nullptr};
+    models::state_mu_rhs_batch<cr3bp_dynamics_rhs>};
 
 constexpr FnSpec bcp_rhs_spec{
     "bcp_rhs",
@@ -48,7 +312,7 @@ constexpr FnSpec bcp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate bicircular dynamics in the Earth–Moon synodic frame.",
-    nullptr};
+    models::bcp_rhs_body};
 
 constexpr FnSpec bcp_rhs_batch_spec{
     "bcp_rhs_batch",
@@ -56,7 +320,7 @@ constexpr FnSpec bcp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate bicircular dynamics.",
-    nullptr};
+    models::bcp_rhs_batch_body};
 
 constexpr FnSpec cr3bp_effective_potential_spec{
     "cr3bp_effective_potential",
@@ -64,7 +328,7 @@ constexpr FnSpec cr3bp_effective_potential_spec{
     "--\n"
     "\n"
     "Evaluate the positive CR3BP effective potential.",
-    nullptr};
+    models::state_mu_scalar<models::effective_potential_of>};
 
 constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "cr3bp_effective_potential_batch",
@@ -72,7 +336,7 @@ constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP effective potential.",
-    nullptr};
+    models::state_mu_batch<models::effective_potential_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_spec{
     "cr3bp_jacobi_constant",
@@ -80,7 +344,7 @@ constexpr FnSpec cr3bp_jacobi_constant_spec{
     "--\n"
     "\n"
     "Evaluate the CR3BP Jacobi constant.",
-    nullptr};
+    models::state_mu_scalar<models::jacobi_constant_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "cr3bp_jacobi_constant_batch",
@@ -88,7 +352,7 @@ constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP Jacobi constant.",
-    nullptr};
+    models::state_mu_batch<models::jacobi_constant_of>};
 
 constexpr FnSpec zoh_kepler_rhs_spec{
     "zoh_kepler_rhs",
@@ -96,7 +360,7 @@ constexpr FnSpec zoh_kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized seven-state low-thrust Kepler dynamics.",
-    nullptr};
+    models::thrusted_scalar<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "zoh_kepler_rhs_batch",
@@ -104,7 +368,7 @@ constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate normalized low-thrust Kepler dynamics.",
-    nullptr};
+    models::thrusted_batch<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_spec{
     "zoh_cr3bp_rhs",
@@ -112,7 +376,7 @@ constexpr FnSpec zoh_cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate seven-state low-thrust CR3BP dynamics.",
-    nullptr};
+    models::thrusted_scalar<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "zoh_cr3bp_rhs_batch",
@@ -120,7 +384,7 @@ constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate low-thrust CR3BP dynamics.",
-    nullptr};
+    models::thrusted_batch<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_spec{
     "zoh_equinoctial_rhs",
@@ -128,7 +392,7 @@ constexpr FnSpec zoh_equinoctial_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized modified-equinoctial low-thrust dynamics.",
-    nullptr};
+    models::thrusted_scalar<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "zoh_equinoctial_rhs_batch",
@@ -136,7 +400,7 @@ constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial low-thrust dynamics.",
-    nullptr};
+    models::thrusted_batch<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_spec{
     "zoh_solar_sail_rhs",
@@ -144,7 +408,7 @@ constexpr FnSpec zoh_solar_sail_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized ideal solar-sail dynamics.",
-    nullptr};
+    models::zoh_solar_sail_rhs_body};
 
 constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "zoh_solar_sail_rhs_batch",
@@ -152,7 +416,7 @@ constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate ideal solar-sail dynamics.",
-    nullptr};
+    models::zoh_solar_sail_rhs_batch_body};
 
 // Pontryagin entries: bind (state or states, optimality, parameters[,
 // workers]), check the state length or row width, then the parameter-list
