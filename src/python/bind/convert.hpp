@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orvex::py {
@@ -36,6 +37,16 @@ bool convert(PyObject* o, std::string_view& out);
 bool convert(PyObject* o, std::vector<double>& out);
 // Any sequence but a str of such sequences; the rows may differ in length.
 bool convert(PyObject* o, std::vector<std::vector<double>>& out);
+
+// Any sequence but a str, item by item in iteration order; `item(x, context)`
+// returns false with the Python error set to stop.
+bool for_each_sequence_item(PyObject* o, bool (*item)(PyObject* x, void* context), void* context);
+template <class F>
+bool for_each_sequence_item(PyObject* o, F&& item) {
+    return for_each_sequence_item(
+        o, [](PyObject* x, void* f) { return (*static_cast<std::remove_reference_t<F>*>(f))(x); },
+        static_cast<void*>(&item));
+}
 
 // The qualified name of an object's type, as the refusal texts print it.
 std::string type_name(PyObject* o);
