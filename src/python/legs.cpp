@@ -34,6 +34,7 @@ template <class Leg, PyTypeObject* (*Type)(), const char* Name>
 bool convert(PyObject* o, LegList<Leg, Type, Name>& out) {
     PyTypeObject* type = Type();
     out.legs.clear();
+    if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) out.legs.reserve(static_cast<std::size_t>(Py_SIZE(o)));
     return for_each_sequence_item(o, [&](PyObject* x) {
         if (!is_instance(x, type)) {
             raise_not_instance(x, Name);
