@@ -2,6 +2,8 @@
 
 import math
 import pathlib
+import shutil
+import subprocess
 
 import numpy as np
 import pytest
@@ -542,3 +544,28 @@ def test_batch_raises_the_first_failing_legs_error(method):
     else:
         with pytest.raises(OverflowError, match="Sims-Flanagan mismatch"):
             batch([ok, parabolic, late, impulse], workers=4)
+
+
+# ---------------------------------------------------------------------------
+# Core constructors
+
+
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_core_constructor_check_order(tmp_path):
+    root = pathlib.Path(__file__).resolve().parent.parent
+    sources = ["tests/cpp/sims_flanagan_core_order.cpp", "src/core/leg/sims_flanagan.cpp", "src/core/error.cpp"]
+    exe = tmp_path / "sims_flanagan_core_order"
+    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{root / 'src'}",
+                    *[str(root / s) for s in sources], "-o", str(exe)], check=True)
+    lines = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout.splitlines()
+    assert lines == [
+        "invalid time_weights: must be greater than zero",  # before the departure, unlike in Python
+        "singular geometry in Sims-Flanagan endpoint radius",
+        "singular geometry in Sims-Flanagan endpoint radius",
+        "invalid cut: must lie in 0..=1",
+        "invalid throttles: at least one segment is required",
+        "throttles must be finite",
+        "ok",
+        "28",
+        "1 1 2",
+    ]

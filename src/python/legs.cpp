@@ -46,7 +46,7 @@ bool convert(PyObject* o, LegList<Leg, Type, Name>& out) {
 }
 
 // `name_batch(legs, workers=0)`: Op on every leg under the batch rule with
-// the lock released, then ToPy on every result, in input order.
+// the lock released, then the list of ToPy of every result, in input order.
 template <class Leg, PyTypeObject* (*Type)(), const char* Name, auto Op, auto ToPy>
 PyObject* leg_batch(Call& call) {
     LegList<Leg, Type, Name> list;
@@ -58,14 +58,7 @@ PyObject* leg_batch(Call& call) {
         return r;
     });
     if (!result.ok()) return raise(result.take_error());
-    Ref out(PyList_New(static_cast<Py_ssize_t>(result->size())));
-    if (!out) return nullptr;
-    for (std::size_t i = 0; i < result->size(); ++i) {
-        PyObject* item = ToPy((*result)[i]);
-        if (!item) return nullptr;
-        PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    return out.release();
+    return list_map(*result, ToPy);
 }
 
 // Sims-Flanagan legs.

@@ -208,7 +208,7 @@ Result<SimsFlanaganJacobian> mismatch_jacobian(const SimsFlanaganLeg& leg) {
     const double dt = leg.parameters.time_of_flight / static_cast<double>(n);
     const double dw = 1.0 / static_cast<double>(n);
     const std::size_t width = 3 * n + 8;
-    if (width / 3 < n) throw std::bad_alloc();
+    if (width / 3 < n || width > std::vector<double>().max_size() / 20) throw std::bad_alloc();
 
     // Both sensitivity matrices and the scratch rows in one block.
     std::vector<double> storage(20 * width, 0.0);

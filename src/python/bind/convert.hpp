@@ -72,6 +72,19 @@ PyObject* to_py(const std::array<double, N>& v) {
     return list_from(v.data(), N);
 }
 inline PyObject* to_py(const std::vector<double>& v) { return list_from(v.data(), v.size()); }
+// A list holding to_python(item) (a new reference, or null with the error
+// set) for each item, in order.
+template <class Items, class F>
+PyObject* list_map(const Items& items, F&& to_python) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PyObject* item = to_python(items[i]);
+        if (!item) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
+}
 // A row-major rows x cols matrix as a list of row lists.
 PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols);
 // A tuple of new references (steals them; null entries make the result null).
