@@ -385,6 +385,15 @@ def test_jacobian_matches_central_differences(n, cut):
         assert arr.tolist() == (-np.eye(7)).tolist()
 
 
+def test_jacobian_on_hyperbolic_arcs():
+    rng = np.random.default_rng(11)
+    k = kwargs(departure_state=[1.0, 0.1, 0.0, 0.2, 1.6, 0.1], arrival_state=[-0.5, 2.5, 0.3, -1.1, 0.6, 0.05],
+               throttles=rng.uniform(-0.7, 0.7, (4, 3)).tolist(), maximum_thrust=0.2)
+    got = [np.array(b) for b in ox.SimsFlanaganLeg(**k).mismatch_jacobian()]
+    for g, want in zip(got, fd_jacobian(k)):
+        np.testing.assert_allclose(g, want, rtol=1e-6, atol=1e-7)
+
+
 def test_jacobian_in_si_units():
     mu, au = ox.MU_SUN, ox.ASTRONOMICAL_UNIT
     v = math.sqrt(mu / au)
