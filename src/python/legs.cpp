@@ -2,18 +2,246 @@
 #include "bind/types.hpp"
 #include "classes.hpp"
 
+#include "core/leg/leg_batch.hpp"
+#include "core/leg/sims_flanagan.hpp"
+
+#include <span>
+#include <vector>
+
 namespace orvex::py {
 
 namespace {
 
 // Holds the core record once the class is implemented.
-struct SimsFlanaganLegRecord {};
-
-// Holds the core record once the class is implemented.
-struct SimsFlanaganAlphaLegRecord {};
-
-// Holds the core record once the class is implemented.
 struct ZohLegRecord {};
+
+PyTypeObject* sims_flanagan_leg_type();
+PyTypeObject* sims_flanagan_alpha_leg_type();
+
+constexpr char SIMS_FLANAGAN_LEG[] = "SimsFlanaganLeg";
+constexpr char SIMS_FLANAGAN_ALPHA_LEG[] = "SimsFlanaganAlphaLeg";
+
+// Batches over legs (shared by every leg class).
+
+// The `legs` argument of a batch: a sequence (not a str) of instances of one
+// leg class, whose records are copied while the lock is held.
+template <class Leg, PyTypeObject* (*Type)(), const char* Name>
+struct LegList {
+    std::vector<Leg> legs;
+};
+
+template <class Leg, PyTypeObject* (*Type)(), const char* Name>
+bool convert(PyObject* o, LegList<Leg, Type, Name>& out) {
+    PyTypeObject* type = Type();
+    out.legs.clear();
+    if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) out.legs.reserve(static_cast<std::size_t>(Py_SIZE(o)));
+    return for_each_sequence_item(o, [&](PyObject* x) {
+        if (!is_instance(x, type)) {
+            raise_not_instance(x, Name);
+            return false;
+        }
+        out.legs.push_back(record<Leg>(x));
+        return true;
+    });
+}
+
+// `name_batch(legs, workers=0)`: Op on every leg under the batch rule with
+// the lock released, then the list of ToPy of every result, in input order.
+template <class Leg, PyTypeObject* (*Type)(), const char* Name, auto Op, auto ToPy>
+PyObject* leg_batch(Call& call) {
+    LegList<Leg, Type, Name> list;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, list) || !call.arg(1, workers)) return nullptr;
+    auto result = without_gil([&] {
+        auto r = map_legs(std::span<const Leg>(list.legs), workers, [](const Leg& leg) { return Op(leg); });
+        std::vector<Leg>().swap(list.legs);  // the copies go before the lock is taken back
+        return r;
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return list_map(*result, ToPy);
+}
+
+// Sims-Flanagan legs.
+
+// Constructor arguments, converted in parameter order.
+struct LegArguments {
+    std::vector<double> departure_state;
+    double departure_mass = 0.0;
+    std::vector<std::vector<double>> throttles;
+    std::vector<double> durations;  // segment_durations or time_weights
+    std::vector<double> arrival_state;
+    double arrival_mass = 0.0;
+    double time_of_flight = 0.0;
+    double maximum_thrust = 0.0;
+    double exhaust_velocity = 0.0;
+    double mu = 0.0;
+    double cut = 0.5;
+};
+
+// The arguments after the checks the constructors make before the core's.
+struct LegInputs {
+    LegEndpoint departure;
+    std::vector<Vector3> throttles;
+    LegEndpoint arrival;
+};
+
+bool bind_leg_arguments(Call& call, LegArguments& a, bool with_durations) {
+    std::size_t i = 0;
+    if (!call.arg(i++, a.departure_state) || !call.arg(i++, a.departure_mass) ||
+        !call.arg(i++, a.throttles)) {
+        return false;
+    }
+    if (with_durations && !call.arg(i++, a.durations)) return false;
+    return call.arg(i++, a.arrival_state) && call.arg(i++, a.arrival_mass) &&
+           call.arg(i++, a.time_of_flight) && call.arg(i++, a.maximum_thrust) &&
+           call.arg(i++, a.exhaust_velocity) && call.arg(i++, a.mu) && call.arg(i, a.cut);
+}
+
+Result<LegEndpoint> endpoint(const std::vector<double>& state, double mass) {
+    if (state.size() != 6) return CoreError::dimension_mismatch(6, state.size());
+    LegEndpoint out{state[0], state[1], state[2], state[3], state[4], state[5], mass};
+    ORVEX_CHECK(validate_leg_endpoint(out));
+    return out;
+}
+
+Result<std::vector<Vector3>> rows_to_vec3(const std::vector<std::vector<double>>& rows) {
+    std::vector<Vector3> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (row.size() != 3) return CoreError::dimension_mismatch(3, row.size());
+        out.push_back({row[0], row[1], row[2]});
+    }
+    return out;
+}
+
+// Departure, throttle widths, arrival, then the parameters: the order a
+// caller meets before the core constructor's own checks.
+Result<LegInputs> check_leg_arguments(const LegArguments& a) {
+    ORVEX_TRY(const LegEndpoint departure, endpoint(a.departure_state, a.departure_mass));
+    ORVEX_TRY(std::vector<Vector3> throttles, rows_to_vec3(a.throttles));
+    ORVEX_TRY(const LegEndpoint arrival, endpoint(a.arrival_state, a.arrival_mass));
+    ORVEX_CHECK(validate_leg_parameters(a.time_of_flight, a.maximum_thrust, a.exhaust_velocity, a.mu, a.cut));
+    return LegInputs{departure, std::move(throttles), arrival};
+}
+
+template <class Leg>
+PyObject* wrap(PyTypeObject* type, Result<Leg>&& built) {
+    if (!built.ok()) return raise(built.take_error());
+    return new_instance(type, std::move(built).value());
+}
+
+PyObject* sims_flanagan_leg_new(PyTypeObject* subtype, Call& call) {
+    LegArguments a;
+    if (!bind_leg_arguments(call, a, false)) return nullptr;
+    auto in = check_leg_arguments(a);
+    if (!in.ok()) return raise(in.take_error());
+    return wrap(subtype, SimsFlanaganLeg::create(in->departure, std::move(in->throttles), in->arrival,
+                                                 a.time_of_flight, a.maximum_thrust,
+                                                 a.exhaust_velocity, a.mu, a.cut));
+}
+
+// The alpha leg's constructor and from_time_weights: `Make` turns the
+// durations (or weights) into the record.
+template <auto Make>
+PyObject* alpha_leg(PyTypeObject* type, Call& call) {
+    LegArguments a;
+    if (!bind_leg_arguments(call, a, true)) return nullptr;
+    auto in = check_leg_arguments(a);
+    if (!in.ok()) return raise(in.take_error());
+    return wrap(type, Make(in->departure, std::move(in->throttles), std::move(a.durations), in->arrival,
+                           a.time_of_flight, a.maximum_thrust, a.exhaust_velocity, a.mu, a.cut));
+}
+
+PyObject* sims_flanagan_alpha_leg_new(PyTypeObject* subtype, Call& call) {
+    return alpha_leg<&SimsFlanaganAlphaLeg::create>(subtype, call);
+}
+
+PyObject* from_time_weights(Call& call) {
+    return alpha_leg<&SimsFlanaganAlphaLeg::from_time_weights>(sims_flanagan_alpha_leg_type(), call);
+}
+
+// Results.
+
+PyObject* mass_state_to_py(const MassState& v) { return to_py(v); }
+
+PyObject* throttle_jacobian_to_py(const ThrottleJacobian& j) {
+    return matrix_to_py(j.values.data(), j.rows, 3 * j.rows);
+}
+
+PyObject* mismatch_jacobian_to_py(const SimsFlanaganJacobian& j) {
+    return tuple_of({matrix_to_py(j.departure.data(), 7, 7), matrix_to_py(j.arrival.data(), 7, 7),
+                     matrix_to_py(j.controls.data(), 7, j.control_columns())});
+}
+
+// Operations on one record; the throttle ones read only the throttles and
+// serve both classes.
+constexpr auto leg_mismatch = [](const auto& leg) { return mismatch_constraints(leg); };
+constexpr auto leg_mismatch_jacobian = [](const SimsFlanaganLeg& leg) { return mismatch_jacobian(leg); };
+constexpr auto leg_throttle_constraints = [](const auto& leg) {
+    return sims_flanagan_throttle_constraints(leg.throttles);
+};
+constexpr auto leg_throttle_jacobian = [](const auto& leg) {
+    return sims_flanagan_throttle_jacobian(leg.throttles);
+};
+
+// The members both classes share run on whichever record `self` holds
+// (neither class can be subclassed, so the exact type decides).
+template <class F>
+decltype(auto) on_leg(PyObject* self, F&& f) {
+    if (Py_TYPE(self) == sims_flanagan_alpha_leg_type()) return f(record<SimsFlanaganAlphaLeg>(self));
+    return f(record<SimsFlanaganLeg>(self));
+}
+
+// Single-leg methods, with the lock held.
+template <auto ToPy, class R>
+PyObject* result_to_py(R&& result) {
+    if constexpr (requires { result.ok(); }) {
+        if (!result.ok()) return raise(result.take_error());
+        return ToPy(*result);
+    } else {
+        return ToPy(result);
+    }
+}
+
+template <auto Op, auto ToPy>
+PyObject* leg_method(PyObject* self) {
+    return on_leg(self, [](const auto& leg) { return result_to_py<ToPy>(Op(leg)); });
+}
+
+template <auto Op, auto ToPy>
+PyObject* fixed_leg_method(PyObject* self) {
+    return result_to_py<ToPy>(Op(record<SimsFlanaganLeg>(self)));
+}
+
+PyObject* vector_to_py(const std::vector<double>& v) { return to_py(v); }
+
+PyObject* segment_count(PyObject* self) {
+    return on_leg(self, [](const auto& leg) { return to_py(static_cast<std::uint64_t>(leg.throttles.size())); });
+}
+PyObject* forward_count(PyObject* self) {
+    return on_leg(self, [](const auto& leg) { return to_py(leg.forward_segment_count); });
+}
+PyObject* backward_count(PyObject* self) {
+    return on_leg(self, [](const auto& leg) {
+        return to_py(static_cast<std::uint64_t>(leg.throttles.size() - leg.forward_segment_count));
+    });
+}
+PyObject* cut(PyObject* self) {
+    return on_leg(self, [](const auto& leg) { return to_py(leg.cut); });
+}
+PyObject* time_of_flight(PyObject* self) {
+    return on_leg(self, [](const auto& leg) { return to_py(leg.parameters.time_of_flight); });
+}
+PyObject* segment_durations(PyObject* self) { return to_py(record<SimsFlanaganAlphaLeg>(self).segment_durations); }
+
+template <auto Op, auto ToPy>
+PyObject* fixed_batch(Call& call) {
+    return leg_batch<SimsFlanaganLeg, sims_flanagan_leg_type, SIMS_FLANAGAN_LEG, Op, ToPy>(call);
+}
+template <auto Op, auto ToPy>
+PyObject* alpha_batch(Call& call) {
+    return leg_batch<SimsFlanaganAlphaLeg, sims_flanagan_alpha_leg_type, SIMS_FLANAGAN_ALPHA_LEG, Op, ToPy>(call);
+}
 
 constexpr char sims_flanagan_leg_doc[] =
     "SimsFlanaganLeg(departure_state, departure_mass, throttles, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)\n"
@@ -27,7 +255,7 @@ constexpr NoArgSpec sims_flanagan_leg_mismatch_constraints_spec{
     "--\n"
     "\n"
     "Evaluate mismatch `[delta_r, delta_v, delta_m]`.",
-    nullptr};
+    leg_method<leg_mismatch, mass_state_to_py>};
 
 constexpr NoArgSpec sims_flanagan_leg_throttle_constraints_spec{
     "throttle_constraints",
@@ -35,7 +263,7 @@ constexpr NoArgSpec sims_flanagan_leg_throttle_constraints_spec{
     "--\n"
     "\n"
     "Evaluate one `dot(u,u) - 1` constraint per segment.",
-    nullptr};
+    leg_method<leg_throttle_constraints, vector_to_py>};
 
 constexpr NoArgSpec sims_flanagan_leg_mismatch_jacobian_spec{
     "mismatch_jacobian",
@@ -43,7 +271,7 @@ constexpr NoArgSpec sims_flanagan_leg_mismatch_jacobian_spec{
     "--\n"
     "\n"
     "Return departure, arrival, and control/time mismatch Jacobian rows.",
-    nullptr};
+    fixed_leg_method<leg_mismatch_jacobian, mismatch_jacobian_to_py>};
 
 constexpr NoArgSpec sims_flanagan_leg_throttle_jacobian_spec{
     "throttle_jacobian",
@@ -51,7 +279,7 @@ constexpr NoArgSpec sims_flanagan_leg_throttle_jacobian_spec{
     "--\n"
     "\n"
     "Return the throttle-constraint Jacobian.",
-    nullptr};
+    leg_method<leg_throttle_jacobian, throttle_jacobian_to_py>};
 
 constexpr char mismatch_constraints_batch_doc[] =
     "mismatch_constraints_batch(legs, workers=0)\n"
@@ -62,7 +290,7 @@ constexpr char mismatch_constraints_batch_doc[] =
 constexpr FnSpec sims_flanagan_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
     mismatch_constraints_batch_doc,
-    nullptr,
+    fixed_batch<leg_mismatch, mass_state_to_py>,
     "SimsFlanaganLeg"};
 
 constexpr char throttle_constraints_batch_doc[] =
@@ -74,7 +302,7 @@ constexpr char throttle_constraints_batch_doc[] =
 constexpr FnSpec sims_flanagan_leg_throttle_constraints_batch_spec{
     "throttle_constraints_batch",
     throttle_constraints_batch_doc,
-    nullptr,
+    fixed_batch<leg_throttle_constraints, vector_to_py>,
     "SimsFlanaganLeg"};
 
 constexpr FnSpec sims_flanagan_leg_mismatch_jacobian_batch_spec{
@@ -83,7 +311,7 @@ constexpr FnSpec sims_flanagan_leg_mismatch_jacobian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate mismatch Jacobians in input order.",
-    nullptr,
+    fixed_batch<leg_mismatch_jacobian, mismatch_jacobian_to_py>,
     "SimsFlanaganLeg"};
 
 constexpr char throttle_jacobian_batch_doc[] =
@@ -95,20 +323,20 @@ constexpr char throttle_jacobian_batch_doc[] =
 constexpr FnSpec sims_flanagan_leg_throttle_jacobian_batch_spec{
     "throttle_jacobian_batch",
     throttle_jacobian_batch_doc,
-    nullptr,
+    fixed_batch<leg_throttle_jacobian, throttle_jacobian_to_py>,
     "SimsFlanaganLeg"};
 
-constexpr PropertySpec sims_flanagan_leg_segment_count_spec{"segment_count", "Total segment count.", nullptr};
+constexpr PropertySpec sims_flanagan_leg_segment_count_spec{"segment_count", "Total segment count.", segment_count};
 
-constexpr PropertySpec sims_flanagan_leg_forward_segment_count_spec{"forward_segment_count", "Segments propagated from departure.", nullptr};
+constexpr PropertySpec sims_flanagan_leg_forward_segment_count_spec{"forward_segment_count", "Segments propagated from departure.", forward_count};
 
-constexpr PropertySpec sims_flanagan_leg_backward_segment_count_spec{"backward_segment_count", "Segments propagated backward from arrival.", nullptr};
+constexpr PropertySpec sims_flanagan_leg_backward_segment_count_spec{"backward_segment_count", "Segments propagated backward from arrival.", backward_count};
 
-constexpr PropertySpec sims_flanagan_leg_cut_spec{"cut", "Cut fraction.", nullptr};
+constexpr PropertySpec sims_flanagan_leg_cut_spec{"cut", "Cut fraction.", cut};
 
-constexpr PropertySpec sims_flanagan_leg_time_of_flight_spec{"time_of_flight", "Complete time of flight.", nullptr};
+constexpr PropertySpec sims_flanagan_leg_time_of_flight_spec{"time_of_flight", "Complete time of flight.", time_of_flight};
 
-constexpr NewSpec sims_flanagan_leg_new_spec{"SimsFlanaganLeg", sims_flanagan_leg_doc, nullptr};
+constexpr NewSpec sims_flanagan_leg_new_spec{"SimsFlanaganLeg", sims_flanagan_leg_doc, sims_flanagan_leg_new};
 
 PyMethodDef sims_flanagan_leg_methods[] = {
     method_def<sims_flanagan_leg_mismatch_constraints_spec>(FLAGS_NOARG_METHOD),
@@ -136,7 +364,7 @@ PyType_Slot sims_flanagan_leg_slots[] = {
 };
 
 const ClassSpec sims_flanagan_leg_spec{
-    "SimsFlanaganLeg", nullptr, sims_flanagan_leg_doc, instance_size<SimsFlanaganLegRecord>(), dealloc_instance<SimsFlanaganLegRecord>,
+    "SimsFlanaganLeg", nullptr, sims_flanagan_leg_doc, instance_size<SimsFlanaganLeg>(), dealloc_instance<SimsFlanaganLeg>,
     sims_flanagan_leg_methods, sims_flanagan_leg_properties, sims_flanagan_leg_slots, {},
 };
 
@@ -156,30 +384,30 @@ constexpr FnSpec sims_flanagan_alpha_leg_from_time_weights_spec{
     "\n"
     "Construct a leg after normalizing positive weights to the time of\n"
     "flight.",
-    nullptr,
+    from_time_weights,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
     mismatch_constraints_batch_doc,
-    nullptr,
+    alpha_batch<leg_mismatch, mass_state_to_py>,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_throttle_constraints_batch_spec{
     "throttle_constraints_batch",
     throttle_constraints_batch_doc,
-    nullptr,
+    alpha_batch<leg_throttle_constraints, vector_to_py>,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_throttle_jacobian_batch_spec{
     "throttle_jacobian_batch",
     throttle_jacobian_batch_doc,
-    nullptr,
+    alpha_batch<leg_throttle_jacobian, throttle_jacobian_to_py>,
     "SimsFlanaganAlphaLeg"};
 
-constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{"segment_durations", "Direct segment durations.", nullptr};
+constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{"segment_durations", "Direct segment durations.", segment_durations};
 
-constexpr NewSpec sims_flanagan_alpha_leg_new_spec{"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_doc, nullptr};
+constexpr NewSpec sims_flanagan_alpha_leg_new_spec{"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_doc, sims_flanagan_alpha_leg_new};
 
 PyMethodDef sims_flanagan_alpha_leg_methods[] = {
     method_def<sims_flanagan_alpha_leg_from_time_weights_spec>(FLAGS_FUNCTION),
@@ -207,7 +435,7 @@ PyType_Slot sims_flanagan_alpha_leg_slots[] = {
 };
 
 const ClassSpec sims_flanagan_alpha_leg_spec{
-    "SimsFlanaganAlphaLeg", nullptr, sims_flanagan_alpha_leg_doc, instance_size<SimsFlanaganAlphaLegRecord>(), dealloc_instance<SimsFlanaganAlphaLegRecord>,
+    "SimsFlanaganAlphaLeg", nullptr, sims_flanagan_alpha_leg_doc, instance_size<SimsFlanaganAlphaLeg>(), dealloc_instance<SimsFlanaganAlphaLeg>,
     sims_flanagan_alpha_leg_methods, sims_flanagan_alpha_leg_properties, sims_flanagan_alpha_leg_slots, {},
 };
 
@@ -318,6 +546,11 @@ const ClassSpec zoh_leg_spec{
 };
 
 TypeCell zoh_leg_cell;
+
+PyTypeObject* sims_flanagan_leg_type() { return sims_flanagan_leg_cell.get_or_fault(sims_flanagan_leg_spec); }
+PyTypeObject* sims_flanagan_alpha_leg_type() {
+    return sims_flanagan_alpha_leg_cell.get_or_fault(sims_flanagan_alpha_leg_spec);
+}
 
 }  // namespace
 

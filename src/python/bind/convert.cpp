@@ -236,6 +236,11 @@ bool convert(PyObject* o, std::vector<std::vector<double>>& out) {
     });
 }
 
+bool for_each_sequence_item(PyObject* o, bool (*item)(PyObject* x, void* context), void* context) {
+    if (!check_sequence(o)) return false;
+    return for_each_item(o, [&](PyObject* x) { return item(x, context); });
+}
+
 PyObject* list_from(const double* values, std::size_t n) {
     PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
     if (!list) return nullptr;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace orvex::py {
@@ -37,6 +38,16 @@ bool convert(PyObject* o, std::vector<double>& out);
 // Any sequence but a str of such sequences; the rows may differ in length.
 bool convert(PyObject* o, std::vector<std::vector<double>>& out);
 
+// Any sequence but a str, item by item in iteration order; `item(x, context)`
+// returns false with the Python error set to stop.
+bool for_each_sequence_item(PyObject* o, bool (*item)(PyObject* x, void* context), void* context);
+template <class F>
+bool for_each_sequence_item(PyObject* o, F&& item) {
+    return for_each_sequence_item(
+        o, [](PyObject* x, void* f) { return (*static_cast<std::remove_reference_t<F>*>(f))(x); },
+        static_cast<void*>(&item));
+}
+
 // The qualified name of an object's type, as the refusal texts print it.
 std::string type_name(PyObject* o);
 // TypeError "'{}' object is not an instance of '{}'" ("'None' is not an
@@ -61,6 +72,19 @@ PyObject* to_py(const std::array<double, N>& v) {
     return list_from(v.data(), N);
 }
 inline PyObject* to_py(const std::vector<double>& v) { return list_from(v.data(), v.size()); }
+// A list holding to_python(item) (a new reference, or null with the error
+// set) for each item, in order.
+template <class Items, class F>
+PyObject* list_map(const Items& items, F&& to_python) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PyObject* item = to_python(items[i]);
+        if (!item) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+    }
+    return list.release();
+}
 // A row-major rows x cols matrix as a list of row lists.
 PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols);
 // A tuple of new references (steals them; null entries make the result null).
