@@ -123,17 +123,20 @@ def scaled(matrix, scale, mu):
     return np.asarray(matrix) * s[None, :] / s[:, None]
 
 
-def finite_difference_stm(state, dt, mu, scale):
-    """Central differences of the Lagrangian final state, steps 1e-6 of the scale."""
-    v = math.sqrt(mu / scale)
+def central_differences(propagate, state, dt, mu, position_step, velocity_step):
     jac = np.empty((6, 6))
     for j in range(6):
-        h = 1e-6 * (scale if j < 3 else v)
+        h = position_step if j < 3 else velocity_step
         plus, minus = list(state), list(state)
         plus[j] += h
         minus[j] -= h
-        jac[:, j] = (np.array(ox.propagate_lagrangian(plus, dt, mu)) - np.array(ox.propagate_lagrangian(minus, dt, mu))) / (2 * h)
+        jac[:, j] = (np.array(propagate(plus, dt, mu)) - np.array(propagate(minus, dt, mu))) / (2 * h)
     return jac
+
+
+def finite_difference_stm(state, dt, mu, scale):
+    """Central differences of the Lagrangian final state, steps 1e-6 of the scale."""
+    return central_differences(ox.propagate_lagrangian, state, dt, mu, 1e-6 * scale, 1e-6 * math.sqrt(mu / scale))
 
 
 # ---------------------------------------------------- agreement of the propagators
@@ -474,6 +477,48 @@ def test_lagrangian_stm(state, dt, mu, scale):
     # A flow of a Hamiltonian system preserves volume.
     assert abs(np.linalg.det(phi) - 1.0) < 1e-10
     assert abs(np.linalg.det(reynolds) - 1.0) < 1e-10
+
+
+def end_state_differences(propagate, state, dt, mu):
+    """Central differences of a propagator's final state, steps 1e-7 of |r0|
+    and |v0|."""
+    r, v = np.linalg.norm(state[:3]), np.linalg.norm(state[3:])
+    return central_differences(propagate, state, dt, mu, 1e-7 * r, 1e-7 * v)
+
+
+def unit_free(matrix, state):
+    s = np.array([np.linalg.norm(state[:3])] * 3 + [np.linalg.norm(state[3:])] * 3)
+    return np.asarray(matrix) * s[None, :] / s[:, None]
+
+
+# A 7546 m/s flight from 7000 km: from nearly straight (mu of a small body) over
+# a strong hyperbola (Earth) to a plunge towards a point mass (mu = 1e20).
+FLYBY_STATES = [[7.0e6, 0.0, 0.0, 0.0, 7546.0, 0.0], [7.0e6, 1.0e6, -2.0e6, 3000.0, 7546.0, -1000.0]]
+
+
+@pytest.mark.parametrize("mu", [1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e12, MU_EARTH, 1e16, 1e20])
+@pytest.mark.parametrize("dt", [3000.0, -3000.0])
+@pytest.mark.parametrize("state", FLYBY_STATES, ids=["planar", "general"])
+def test_lagrangian_stm_from_light_to_heavy_bodies(state, dt, mu):
+    final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    phi = unit_free(stm, state)
+    size = max(1.0, np.abs(phi).max())
+    for propagate in (ox.propagate_lagrangian, ox.propagate_universal):
+        fd = unit_free(end_state_differences(propagate, state, dt, mu), state)
+        assert np.abs(phi - fd).max() <= 1e-6 * size
+    assert abs(np.linalg.det(stm) - 1.0) < 1e-9
+    assert ox.state_transition_matrix_lagrangian(state, dt, mu) == stm
+    finals, stms = ox.propagate_lagrangian_with_stm_batch(np.array([state, state]), np.array([dt, dt]), mu, 2)
+    assert np.array_equal(bits(stms[1]), bits(stm)) and np.array_equal(bits(finals[0]), bits(final))
+
+
+def test_nearly_straight_flight_has_the_free_particle_stm():
+    """With mu = 1e-6 the flight over 3000 s is straight to about 1e-20: the
+    matrix is [[I, t I], [0, I]] to that level."""
+    state, dt = FLYBY_STATES[1], 3000.0
+    stm = np.asarray(ox.state_transition_matrix_lagrangian(state, dt, 1e-6))
+    free = np.block([[np.eye(3), dt * np.eye(3)], [np.zeros((3, 3)), np.eye(3)]])
+    assert np.abs(unit_free(stm, state) - unit_free(free, state)).max() < 1e-12
 
 
 def test_stm_at_zero_duration_is_the_identity():
