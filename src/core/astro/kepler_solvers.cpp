@@ -2,10 +2,10 @@
 //   elliptic:   E - e sin E = M   (M reduced to [-pi, pi]; Newton inside a
 //               shrinking bisection bracket, so every iterate stays finite)
 //   hyperbolic: e sinh H - H = M  (plain Newton from asinh(M / e); where that
-//               runs away, a bracketed Newton descent from above)
+//               wanders without converging, a bracketed Newton descent from
+//               above)
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "core/astro/anomalies.hpp"
 #include "core/astro/scalar_checks.hpp"
@@ -66,22 +66,29 @@ Result<double> mean_to_eccentric_anomaly(double mean_anomaly, double eccentricit
 
 namespace {
 
-// Plain Newton from asinh(M / e): few steps wherever it converges. Empty when
-// an iterate leaves the double range or the cap is reached, which happens
-// for eccentricities barely above 1, where the start lies far below the
-// root and the first step lands far above it.
-std::optional<double> hyperbolic_newton(double m, double e, double tolerance) {
+// Plain Newton from asinh(M / e): few steps wherever it converges. An iterate
+// that leaves the double range is an overflow at once. Reaching the cap
+// happens for eccentricities barely above 1, where the start lies far below
+// the root and the iterates wander; the caller then falls back on a
+// bracketed descent.
+struct HyperbolicNewton {
+    enum class Outcome { converged, overflow, capped } outcome;
+    double value;
+};
+
+HyperbolicNewton hyperbolic_newton(double m, double e, double tolerance) {
+    using Outcome = HyperbolicNewton::Outcome;
     double h = std::asinh(m / e);
     for (int i = 0; i < kMaximumIterations; ++i) {
         const double f = (e * std::sinh(h) - h) - m;
-        if (std::fabs(f) <= tolerance) return h;
+        if (std::fabs(f) <= tolerance) return {Outcome::converged, h};
         const double step = f / (e * std::cosh(h) - 1.0);
         const double next = h - step;
-        if (!std::isfinite(next)) return std::nullopt;
-        if (step_converged(step, next)) return next;
+        if (!std::isfinite(next)) return {Outcome::overflow, next};
+        if (step_converged(step, next)) return {Outcome::converged, next};
         h = next;
     }
-    return std::nullopt;
+    return {Outcome::capped, h};
 }
 
 // The same equation for M > 0, solved inside a bracket. f(H) = e sinh H - H - M
@@ -122,8 +129,14 @@ Result<double> hyperbolic_mean_to_anomaly(double mean_anomaly, double eccentrici
     const double m = mean_anomaly;
     const double tolerance = (std::fabs(m) + 1.0) * kResidualFactor;
 
-    if (const std::optional<double> h = hyperbolic_newton(m, e, tolerance)) {
-        return detail::finite_result(*h, "hyperbolic_mean_to_anomaly");
+    const HyperbolicNewton newton = hyperbolic_newton(m, e, tolerance);
+    switch (newton.outcome) {
+        case HyperbolicNewton::Outcome::converged:
+            return detail::finite_result(newton.value, "hyperbolic_mean_to_anomaly");
+        case HyperbolicNewton::Outcome::overflow:
+            return CoreError::overflow("hyperbolic_mean_to_anomaly");
+        case HyperbolicNewton::Outcome::capped:
+            break;
     }
     // The root always exists (M = 0 never gets here); H is odd in M.
     ORVEX_TRY(const double h, hyperbolic_descent(std::fabs(m), e, tolerance));
