@@ -125,6 +125,49 @@ def test_hyperbolic_anomaly_mean_anomaly_round_trip():
         assert abs(back - h) <= 4 * EPS * (abs(h) + 1 + (abs(m) + 1) / slope), (h, e)
 
 
+def barely_hyperbolic_cases():
+    """Eccentricities just above 1 with mean anomalies over many scales: plain
+    Newton from asinh(M/e) starts far below the root there and wanders."""
+    rng = np.random.default_rng(17)
+    excess = np.concatenate([[2.0**-52, 1e-12], 10.0 ** rng.uniform(-9, -3, 40)])
+    means = 10.0 ** rng.uniform(-8, 3, excess.size) * rng.choice([-1.0, 1.0], excess.size)
+    return list(zip(means.tolist(), (1.0 + excess).tolist()))
+
+
+@pytest.mark.parametrize("m, e", barely_hyperbolic_cases())
+def test_barely_hyperbolic_mean_anomaly_is_solved(m, e):
+    # Either a root of Kepler's equation or, where a Newton iterate leaves the
+    # double range, the overflow; never a convergence failure.
+    try:
+        h = ox.hyperbolic_mean_to_anomaly(m, e)
+    except OverflowError as error:
+        assert str(error) == "floating-point overflow in hyperbolic_mean_to_anomaly"
+        return
+    mpmath.mp.dps = 50
+    big_e, big_m = mpmath.mpf(e), mpmath.mpf(m)
+    root = mpmath.mpf(h)
+    for _ in range(6):
+        root -= (big_e * mpmath.sinh(root) - root - big_m) / (big_e * mpmath.cosh(root) - 1)
+    # Backward error: a few units in the last place of the equation's terms.
+    slope = big_e * mpmath.cosh(root) - 1
+    assert abs(mpmath.mpf(h) - root) * slope <= 8 * 2.0**-52 * (abs(m) + abs(h) + 1)
+    assert ox.hyperbolic_mean_to_anomaly(-m, e) == -h
+    assert ox.hyperbolic_mean_to_true(m, e) == ox.hyperbolic_anomaly_to_true(h, e)
+    assert ox.hyperbolic_mean_to_anomaly_batch([m, -m], e, workers=2) == [h, -h]
+
+
+def test_barely_hyperbolic_solved_where_newton_wanders():
+    # Plain Newton reaches its iteration cap on most of these; all are solved.
+    solved = 0
+    for m, e in barely_hyperbolic_cases():
+        try:
+            ox.hyperbolic_mean_to_anomaly(m, e)
+            solved += 1
+        except OverflowError:
+            pass
+    assert solved >= 37
+
+
 def test_true_hyperbolic_mean_true_round_trip():
     rng = np.random.default_rng(22)
     n = 3000

@@ -123,17 +123,20 @@ def scaled(matrix, scale, mu):
     return np.asarray(matrix) * s[None, :] / s[:, None]
 
 
-def finite_difference_stm(state, dt, mu, scale):
-    """Central differences of the Lagrangian final state, steps 1e-6 of the scale."""
-    v = math.sqrt(mu / scale)
+def central_differences(propagate, state, dt, mu, position_step, velocity_step):
     jac = np.empty((6, 6))
     for j in range(6):
-        h = 1e-6 * (scale if j < 3 else v)
+        h = position_step if j < 3 else velocity_step
         plus, minus = list(state), list(state)
         plus[j] += h
         minus[j] -= h
-        jac[:, j] = (np.array(ox.propagate_lagrangian(plus, dt, mu)) - np.array(ox.propagate_lagrangian(minus, dt, mu))) / (2 * h)
+        jac[:, j] = (np.array(propagate(plus, dt, mu)) - np.array(propagate(minus, dt, mu))) / (2 * h)
     return jac
+
+
+def finite_difference_stm(state, dt, mu, scale):
+    """Central differences of the Lagrangian final state, steps 1e-6 of the scale."""
+    return central_differences(ox.propagate_lagrangian, state, dt, mu, 1e-6 * scale, 1e-6 * math.sqrt(mu / scale))
 
 
 # ---------------------------------------------------- agreement of the propagators
@@ -354,6 +357,55 @@ def test_pinned_hyperbolic_lagrangian_failure():
     assert relative_difference(lag, ox.propagate_universal(PINNED_STATE, 150.0, 1.0))[0] < 1e-12
 
 
+# Lambert transfers (mu = 1) whose departure state plain Newton on the elliptic
+# anomaly difference could not propagate: e from 0.96 to 0.998 (the iteration
+# runs off between far revolutions), and one arc ending near periapsis where it
+# hops between the two doubles around the root. Each row: departure state,
+# time of flight, the Lambert target position.
+ECCENTRIC_TRANSFERS = [
+    ([-0.25989208672897496, 0.9654675538115156, 0.01812472876672211, 0.2872902316312438, -1.0985029168394338, -0.05688018636163674],
+     32.473676086852436, [-0.153773814911052, 0.6254612148315765, 0.07463020373691666]),
+    ([0.4234067500273956, -0.5466478263134337, 0.7224284587542469, -0.5191839339333888, 0.7699071927167174, -0.8397748420225492],
+     23.266580284964324, [0.45839580131576174, -0.868463847406015, 0.654168449865375]),
+    ([0.06271977567626394, -0.38168851882673666, -0.92216056320739, 0.09475615830988729, 1.2247606245344353, 0.6919568137904937],
+     3.052469779493252, [-0.49672646793655684, -1.4795639360955597, 2.0916875199523064]),
+    ([-0.21501226359287529, 0.8325297159855695, -0.5105526402885944, 0.24986382285197525, -0.9736171575195849, 0.5453370213051094],
+     22.656582673692434, [-0.1588633653771785, 0.6264221887923895, -0.2889530427138475]),
+    ([-0.5958257047090939, 0.08881127316432608, -0.7981881278037422, -0.6371399351514012, -0.03484266863360848, -0.742544997366913],
+     22.807520760762333, [-0.42640685030589764, -0.1282625499042528, -0.4072223962949709]),
+    ([-0.6954266452894463, -0.4506114271252908, 0.5597598795604909, -0.6302287025520376, -0.6002890383013599, 0.4870752920550757],
+     5.383968801307715, [-0.30692623640495215, -0.4857752186412726, 0.2168451039400035]),
+    ([-0.05772796981323675, -0.04622255247250238, -0.9972617295094448, 0.010320929354980815, -0.059577942625377286, -0.9694362688163297],
+     16.548502857839818, [0.06307436492283659, -0.047324832258940894, -0.5654124165253165]),
+]
+
+
+@pytest.mark.parametrize("state,dt,target", ECCENTRIC_TRANSFERS)
+def test_eccentric_transfers_reach_their_target(state, dt, target):
+    final = ox.propagate_lagrangian(state, dt, 1.0)
+    assert np.linalg.norm(np.subtract(final[:3], target)) <= 1e-11 * np.linalg.norm(target)
+    assert relative_difference(final, ox.propagate_universal(state, dt, 1.0))[0] < 1e-11
+    # Backwards from the end recovers the start.
+    assert relative_difference(ox.propagate_lagrangian(final, -dt, 1.0), state)[0] < 1e-10
+    final_stm, stm = ox.propagate_lagrangian_with_stm(state, dt, 1.0)
+    assert final_stm == final
+    assert abs(np.linalg.det(stm) - 1.0) < 1e-9
+    fd = finite_difference_stm(state, dt, 1.0, 1.0)
+    assert np.abs(np.asarray(stm) - fd).max() <= 1e-5 * np.abs(stm).max()
+
+
+@pytest.mark.parametrize("workers", [0, 1, 3])
+def test_eccentric_transfers_in_batch_and_grid_forms(workers):
+    states = np.array([row[0] for row in ECCENTRIC_TRANSFERS])
+    dt = np.array([row[1] for row in ECCENTRIC_TRANSFERS])
+    expected = [ox.propagate_lagrangian(list(s), t, 1.0) for s, t in zip(states, dt)]
+    assert np.array_equal(bits(ox.propagate_lagrangian_batch(states, dt, 1.0, workers)), bits(expected))
+    finals, _ = ox.propagate_lagrangian_with_stm_batch(states, dt, 1.0, workers)
+    assert np.array_equal(bits(finals), bits(expected))
+    grid = ox.propagate_lagrangian_grid(list(states[0]), np.array([0.0, dt[0], -dt[0]]), 1.0, workers)
+    assert np.array_equal(bits(grid[1]), bits(expected[0]))
+
+
 def test_exact_parabola_goes_through_the_universal_variable():
     lag = ox.propagate_lagrangian(PARABOLIC_STATE, 3.0, 1.0)
     assert lag == ox.propagate_universal(PARABOLIC_STATE, 3.0, 1.0)
@@ -425,6 +477,48 @@ def test_lagrangian_stm(state, dt, mu, scale):
     # A flow of a Hamiltonian system preserves volume.
     assert abs(np.linalg.det(phi) - 1.0) < 1e-10
     assert abs(np.linalg.det(reynolds) - 1.0) < 1e-10
+
+
+def end_state_differences(propagate, state, dt, mu):
+    """Central differences of a propagator's final state, steps 1e-7 of |r0|
+    and |v0|."""
+    r, v = np.linalg.norm(state[:3]), np.linalg.norm(state[3:])
+    return central_differences(propagate, state, dt, mu, 1e-7 * r, 1e-7 * v)
+
+
+def unit_free(matrix, state):
+    s = np.array([np.linalg.norm(state[:3])] * 3 + [np.linalg.norm(state[3:])] * 3)
+    return np.asarray(matrix) * s[None, :] / s[:, None]
+
+
+# A 7546 m/s flight from 7000 km: from nearly straight (mu of a small body) over
+# a strong hyperbola (Earth) to a plunge towards a point mass (mu = 1e20).
+FLYBY_STATES = [[7.0e6, 0.0, 0.0, 0.0, 7546.0, 0.0], [7.0e6, 1.0e6, -2.0e6, 3000.0, 7546.0, -1000.0]]
+
+
+@pytest.mark.parametrize("mu", [1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e12, MU_EARTH, 1e16, 1e20])
+@pytest.mark.parametrize("dt", [3000.0, -3000.0])
+@pytest.mark.parametrize("state", FLYBY_STATES, ids=["planar", "general"])
+def test_lagrangian_stm_from_light_to_heavy_bodies(state, dt, mu):
+    final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    phi = unit_free(stm, state)
+    size = max(1.0, np.abs(phi).max())
+    for propagate in (ox.propagate_lagrangian, ox.propagate_universal):
+        fd = unit_free(end_state_differences(propagate, state, dt, mu), state)
+        assert np.abs(phi - fd).max() <= 1e-6 * size
+    assert abs(np.linalg.det(stm) - 1.0) < 1e-9
+    assert ox.state_transition_matrix_lagrangian(state, dt, mu) == stm
+    finals, stms = ox.propagate_lagrangian_with_stm_batch(np.array([state, state]), np.array([dt, dt]), mu, 2)
+    assert np.array_equal(bits(stms[1]), bits(stm)) and np.array_equal(bits(finals[0]), bits(final))
+
+
+def test_nearly_straight_flight_has_the_free_particle_stm():
+    """With mu = 1e-6 the flight over 3000 s is straight to about 1e-20: the
+    matrix is [[I, t I], [0, I]] to that level."""
+    state, dt = FLYBY_STATES[1], 3000.0
+    stm = np.asarray(ox.state_transition_matrix_lagrangian(state, dt, 1e-6))
+    free = np.block([[np.eye(3), dt * np.eye(3)], [np.zeros((3, 3)), np.eye(3)]])
+    assert np.abs(unit_free(stm, state) - unit_free(free, state)).max() < 1e-12
 
 
 def test_stm_at_zero_duration_is_the_identity():

@@ -1,7 +1,9 @@
 // The two solvers of Kepler's equation behind the anomaly conversions:
 //   elliptic:   E - e sin E = M   (M reduced to [-pi, pi]; Newton inside a
 //               shrinking bisection bracket, so every iterate stays finite)
-//   hyperbolic: e sinh H - H = M  (plain Newton from asinh(M / e))
+//   hyperbolic: e sinh H - H = M  (plain Newton from asinh(M / e); where that
+//               wanders without converging, a bracketed Newton descent from
+//               above)
 #include <algorithm>
 #include <cmath>
 
@@ -62,6 +64,63 @@ Result<double> mean_to_eccentric_anomaly(double mean_anomaly, double eccentricit
     return CoreError::not_converged("mean_to_eccentric_anomaly", kMaximumIterations);
 }
 
+namespace {
+
+// Plain Newton from asinh(M / e): few steps wherever it converges. An iterate
+// that leaves the double range is an overflow at once. Reaching the cap
+// happens for eccentricities barely above 1, where the start lies far below
+// the root and the iterates wander; the caller then falls back on a
+// bracketed descent.
+struct HyperbolicNewton {
+    enum class Outcome { converged, overflow, capped } outcome;
+    double value;
+};
+
+HyperbolicNewton hyperbolic_newton(double m, double e, double tolerance) {
+    using Outcome = HyperbolicNewton::Outcome;
+    double h = std::asinh(m / e);
+    for (int i = 0; i < kMaximumIterations; ++i) {
+        const double f = (e * std::sinh(h) - h) - m;
+        if (std::fabs(f) <= tolerance) return {Outcome::converged, h};
+        const double step = f / (e * std::cosh(h) - 1.0);
+        const double next = h - step;
+        if (!std::isfinite(next)) return {Outcome::overflow, next};
+        if (step_converged(step, next)) return {Outcome::converged, next};
+        h = next;
+    }
+    return {Outcome::capped, h};
+}
+
+// The same equation for M > 0, solved inside a bracket. f(H) = e sinh H - H - M
+// is increasing and convex for H > 0, so Newton's method started above the
+// root descends to it without overshooting. The root lies above asinh(M / e)
+// and below each of cbrt(6 M) (sinh H - H >= H^3 / 6), asinh(M / (e - 1))
+// (e sinh H - H >= (e - 1) sinh H) and max(2, asinh(M) + 1) (for H >= 2,
+// e sinh H - H > 0.44 sinh H).
+Result<double> hyperbolic_descent(double m, double e, double tolerance) {
+    double lo = std::asinh(m / e);
+    double hi = std::min(std::cbrt(6.0 * m), std::max(2.0, std::asinh(m) + 1.0));
+    const double by_excess = std::asinh(m / (e - 1.0));
+    if (by_excess < hi) hi = by_excess;
+    double h = hi;
+    for (int i = 0; i < kMaximumIterations; ++i) {
+        const double f = (e * std::sinh(h) - h) - m;
+        if (std::fabs(f) <= tolerance) return h;
+        if (f > 0.0) {
+            hi = h;
+        } else {
+            lo = h;
+        }
+        double next = h - f / (e * std::cosh(h) - 1.0);
+        if (!(std::isfinite(next) && lo < next && next < hi)) next = (lo + hi) * 0.5;
+        if (step_converged(next - h, next)) return next;
+        h = next;
+    }
+    return CoreError::not_converged("hyperbolic_mean_to_anomaly", kMaximumIterations);
+}
+
+}  // namespace
+
 Result<double> hyperbolic_mean_to_anomaly(double mean_anomaly, double eccentricity) {
     ORVEX_CHECK(detail::require_finite(mean_anomaly, "mean_anomaly"));
     ORVEX_CHECK(detail::require_finite(eccentricity, "eccentricity"));
@@ -70,19 +129,18 @@ Result<double> hyperbolic_mean_to_anomaly(double mean_anomaly, double eccentrici
     const double m = mean_anomaly;
     const double tolerance = (std::fabs(m) + 1.0) * kResidualFactor;
 
-    double h = std::asinh(m / e);
-    for (int i = 0; i < kMaximumIterations; ++i) {
-        const double f = (e * std::sinh(h) - h) - m;
-        if (std::fabs(f) <= tolerance) return detail::finite_result(h, "hyperbolic_mean_to_anomaly");
-        const double step = f / (e * std::cosh(h) - 1.0);
-        const double next = h - step;
-        if (!std::isfinite(next)) return CoreError::overflow("hyperbolic_mean_to_anomaly");
-        if (step_converged(step, next)) {
-            return detail::finite_result(next, "hyperbolic_mean_to_anomaly");
-        }
-        h = next;
+    const HyperbolicNewton newton = hyperbolic_newton(m, e, tolerance);
+    switch (newton.outcome) {
+        case HyperbolicNewton::Outcome::converged:
+            return detail::finite_result(newton.value, "hyperbolic_mean_to_anomaly");
+        case HyperbolicNewton::Outcome::overflow:
+            return CoreError::overflow("hyperbolic_mean_to_anomaly");
+        case HyperbolicNewton::Outcome::capped:
+            break;
     }
-    return CoreError::not_converged("hyperbolic_mean_to_anomaly", kMaximumIterations);
+    // The root always exists (M = 0 never gets here); H is odd in M.
+    ORVEX_TRY(const double h, hyperbolic_descent(std::fabs(m), e, tolerance));
+    return detail::finite_result(m < 0.0 ? -h : h, "hyperbolic_mean_to_anomaly");
 }
 
 }  // namespace orvex

@@ -40,6 +40,41 @@ struct Conic {
     double m;  // mu*a (ellipse) or -mu*a (hyperbola), for Fdot
 };
 
+// The elliptic anomaly-difference equation f(x) = (x - dM) + k (1 - cos x) - q sin x = 0
+// by Newton's method inside a bisection bracket. With k = e sin E0 and
+// q = e cos E0, f'(x) = 1 - e cos(E0 + x) = r / a > 0, and the periodic part
+// k (1 - cos x) - q sin x = e (sin E0 - sin(E0 + x)) lies within +-2e, so the
+// one root lies in [dM - 2e, dM + 2e].
+Result<double> solve_elliptic_bracketed(double dm, double k, double q) {
+    const double reach = 2.0 * (std::fabs(k) + std::fabs(q));
+    double lo = dm - reach;
+    double hi = dm + reach;
+    double x = dm;
+    for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
+        const double sx = std::sin(x);
+        const double cx = std::cos(x);
+        const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
+        if (f == 0.0) return x;
+        if (f > 0.0) {
+            hi = x;
+        } else {
+            lo = x;
+        }
+        const double candidate = x - f / ((k * sx + 1.0) - q * cx);
+        const double next = (std::isfinite(candidate) && candidate > lo && candidate < hi)
+                                ? candidate
+                                : (lo + hi) * 0.5;
+        // Converged by the step test, or the bracket has closed down to
+        // neighbouring doubles around the root.
+        if (std::fabs(next - x) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE ||
+            !(next > lo && next < hi)) {
+            return next;
+        }
+        x = next;
+    }
+    return CoreError::not_converged("propagate_lagrangian_elliptic", MAX_EVALUATIONS);
+}
+
 Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double sigma0) {
     const double n = std::sqrt(mu / (a * (a * a)));
     const double s = std::sin(dt * n);
@@ -71,14 +106,20 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
         if (!std::isfinite(fp)) return CoreError::overflow("elliptic_difference_derivative");
         const double step = f / fp;
         const double next = x - step;
-        if (!std::isfinite(next)) return CoreError::overflow("propagate_lagrangian");
+        if (!std::isfinite(next)) break;
         x = next;
         if (std::fabs(step) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE) {
             converged = true;
             break;
         }
     }
-    if (!converged) return CoreError::not_converged("propagate_lagrangian_elliptic", MAX_EVALUATIONS);
+    // Plain Newton runs away on very eccentric orbits (it jumps between far
+    // revolutions) and, where the end point lies near periapsis, can hop
+    // between two neighbouring doubles of the root forever. The equation has
+    // exactly one root, so solve it again inside a bracket.
+    if (!converged) {
+        ORVEX_TRY(x, solve_elliptic_bracketed(dm, k, q));
+    }
 
     Conic out;
     out.sa = sa;

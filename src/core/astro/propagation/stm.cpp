@@ -153,6 +153,113 @@ CoefficientGradients hyperbolic_gradients(const TwoBodyPropagation& p, const Com
     return out;
 }
 
+// Far from parabolic on a hyperbola (q = 1 - r0/a = e cosh H0 large: a fast
+// or light-body flyby), the gradients above are differences of terms about q
+// times larger than the result, and lose about log2(q) bits. Past this point
+// the matrix is formed from the end states instead.
+constexpr double STRONGLY_HYPERBOLIC = 1048576.0;  // 2^20
+
+// The rest of a Taylor series of cosh or sinh from its term x^n/n! on.
+double taylor_rest(double x2, double term, int n) {
+    double sum = term;
+    for (; n < 60; n += 2) {
+        term = (term * x2) / static_cast<double>((n + 1) * (n + 2));
+        const double next = sum + term;
+        if (next == sum) break;
+        sum = next;
+    }
+    return sum;
+}
+
+// cosh x - 1 - x^2/2 and sinh x - x - x^3/6 without cancellation for small x.
+double cosh_tail(double x) {
+    const double x2 = x * x;
+    if (std::fabs(x) >= 3.0) return (std::cosh(x) - 1.0) - 0.5 * x2;
+    return taylor_rest(x2, (x2 * x2) / 24.0, 4);
+}
+
+double sinh_tail(double x) {
+    const double x2 = x * x;
+    if (std::fabs(x) >= 3.0) return (std::sinh(x) - x) - (x * x2) / 6.0;
+    return taylor_rest(x2, (x * (x2 * x2)) / 120.0, 5);
+}
+
+// The transition matrix written with the end states, the Lagrange coefficients
+// and one extra scalar C of the universal functions (Battin's form):
+//   Phi_rr = (r/mu) dv dv^T + [r0 (1 - F) R R0^T + C V R0^T] / r0^3 + F I
+//   Phi_rv = (r0/mu) (1 - F) [dr V0^T - dv R0^T] + (C/mu) V V0^T + G I
+//   Phi_vr = -dv R0^T / r0^2 - R dv^T / r^2 - mu C R R0^T / (r^3 r0^3)
+//            + Fdot [I - R R^T / r^2 + (R (R.V) - V r^2) dv^T / (mu r)]
+//   Phi_vv = (r0/mu) dv dv^T + [r0 (1 - F) R R0^T - C R V0^T] / r^3 + Gdot I
+// with dr = R - R0, dv = V - V0 and C = (3 U5 - chi U4)/sqrt(mu) - dt U2. Every
+// difference from the identity (1 - F, Gdot - 1, dr, dv) is formed directly, so
+// the nearly straight flight of a strongly hyperbolic state keeps its digits.
+Matrix6x6 hyperbolic_end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, double dt,
+                                   double mu, double sqrt_mu) {
+    const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
+    const double h = p.delta_anomaly;
+    const double sa = std::sqrt(-a);
+    const double c_minus_one = std::cosh(h) - 1.0;
+    const double one_minus_f = (a / r0) * (-c_minus_one);
+    const double g_dot_minus_one = (a / r) * c_minus_one;
+    const double f = p.lagrange_f, g = p.lagrange_g;
+    const double f_dot = p.lagrange_f_dot, g_dot = p.lagrange_g_dot;
+
+    const double chi = h * sa;
+    const double u2 = (-a) * c_minus_one;
+    const double u4 = (a * a) * cosh_tail(h);
+    const double u5 = ((sa * sa) * (sa * sa) * sa) * sinh_tail(h);
+    const double c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
+
+    const Vector3 r0v{s[0], s[1], s[2]};
+    const Vector3 v0v{s[3], s[4], s[5]};
+    const Vector3 rv{p.final_state[0], p.final_state[1], p.final_state[2]};
+    const Vector3 vv{p.final_state[3], p.final_state[4], p.final_state[5]};
+    Vector3 dr, dv;
+    for (int i = 0; i < 3; ++i) {
+        dr[i] = g * v0v[i] - one_minus_f * r0v[i];
+        dv[i] = f_dot * r0v[i] + g_dot_minus_one * v0v[i];
+    }
+    const double rr = r * r;
+    const double r0_cubed = (r0 * r0) * r0;
+    const double r_cubed = rr * r;
+    const double radial = (rv[0] * vv[0] + rv[1] * vv[1]) + rv[2] * vv[2];
+    Vector3 w;  // (R V^T - V R^T) R
+    for (int i = 0; i < 3; ++i) w[i] = rv[i] * radial - vv[i] * rr;
+
+    const double rr_dvdv = r / mu;
+    const double rr_rr0 = (r0 * one_minus_f) / r0_cubed;
+    const double rr_vr0 = c / r0_cubed;
+    const double rv_bracket = (r0 / mu) * one_minus_f;
+    const double rv_vv0 = c / mu;
+    const double vr_dvr0 = 1.0 / (r0 * r0);
+    const double vr_rdv = 1.0 / rr;
+    const double vr_rr0 = ((mu * c) / r_cubed) / r0_cubed;
+    const double vr_wdv = 1.0 / (mu * r);
+    const double vv_dvdv = r0 / mu;
+    const double vv_rr0 = (r0 * one_minus_f) / r_cubed;
+    const double vv_rv0 = c / r_cubed;
+
+    Matrix6x6 phi{};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double identity = i == j ? 1.0 : 0.0;
+            phi[6 * i + j] = (rr_dvdv * dv[i] * dv[j] + (rr_rr0 * rv[i] * r0v[j] + rr_vr0 * vv[i] * r0v[j])) +
+                             f * identity;
+            phi[6 * i + j + 3] = (rv_bracket * (dr[i] * v0v[j] - dv[i] * r0v[j]) + rv_vv0 * vv[i] * v0v[j]) +
+                                 g * identity;
+            const double bracket = (identity - vr_rdv * rv[i] * rv[j]) + vr_wdv * w[i] * dv[j];
+            phi[6 * (i + 3) + j] =
+                ((-vr_dvr0 * dv[i] * r0v[j] - vr_rdv * rv[i] * dv[j]) - vr_rr0 * rv[i] * r0v[j]) +
+                f_dot * bracket;
+            phi[6 * (i + 3) + j + 3] =
+                (vv_dvdv * dv[i] * dv[j] + (vv_rr0 * rv[i] * r0v[j] - vv_rv0 * rv[i] * v0v[j])) +
+                g_dot * identity;
+        }
+    }
+    return phi;
+}
+
 // (D p) for a 3x3 matrix and a three-vector, in plain arithmetic.
 Vector3 apply(const Matrix3x3& m, const Vector3& v) {
     return Vector3{
@@ -175,6 +282,11 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     }
 
     const double sqrt_mu = std::sqrt(mu);
+    if (p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC) {
+        const Matrix6x6 phi = hyperbolic_end_state_stm(state, p, dt, mu, sqrt_mu);
+        if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
+        return LagrangianStm{p.final_state, phi};
+    }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
     const CoefficientGradients d = p.semi_major_axis > 0.0
                                        ? elliptic_gradients(p, common, dt, sqrt_mu)
