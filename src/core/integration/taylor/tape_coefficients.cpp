@@ -1,0 +1,288 @@
+#include "tape_coefficients.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/integration/model_checks.hpp"
+
+namespace orvex {
+
+namespace {
+
+using Row = double[TAYLOR_MAX_ORDER + 1];
+
+// Weights k c - j (c + 1) of the power rule for c = -3/2, all exact.
+constexpr auto POWER_WEIGHTS = [] {
+    std::array<std::array<double, TAYLOR_MAX_ORDER + 1>, TAYLOR_MAX_ORDER + 1> w{};
+    for (std::size_t k = 0; k <= TAYLOR_MAX_ORDER; ++k) {
+        for (std::size_t j = 0; j < k; ++j) w[k][j] = static_cast<double>(k) * -1.5 - static_cast<double>(j) * -0.5;
+    }
+    return w;
+}();
+
+// N independent Cauchy products at order k, each summed from +0 in
+// increasing j; written side by side so that the chains overlap.
+template <std::size_t N>
+inline void convolve(const double* const (&a)[N], const double* const (&b)[N], std::size_t k, double (&out)[N]) {
+    double s[N];
+    for (std::size_t l = 0; l < N; ++l) s[l] = 0.0;
+    for (std::size_t j = 0; j <= k; ++j) {
+        for (std::size_t l = 0; l < N; ++l) s[l] += a[l][j] * b[l][k - j];
+    }
+    for (std::size_t l = 0; l < N; ++l) out[l] = s[l];
+}
+
+// N series b^(-3/2), order k >= 1, from the base series a and the lower
+// orders of the result y.
+template <std::size_t N>
+inline void power_step(const double* const (&a)[N], double* const (&y)[N], std::size_t k) {
+    const auto& w = POWER_WEIGHTS[k];
+    double s[N];
+    for (std::size_t l = 0; l < N; ++l) s[l] = 0.0;
+    for (std::size_t j = 0; j < k; ++j) {
+        for (std::size_t l = 0; l < N; ++l) s[l] += (w[j] * a[l][k - j]) * y[l][j];
+    }
+    const double kd = static_cast<double>(k);
+    for (std::size_t l = 0; l < N; ++l) y[l][k] = s[l] / (a[l][0] * kd);
+}
+
+void start_table(const std::array<double, 6>& state, std::size_t order, TaylorCoefficientTable& table) {
+    if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
+    for (std::size_t i = 0; i < 6; ++i) {
+        table[i][0] = state[i];
+        for (std::size_t k = order + 1; k <= TAYLOR_MAX_ORDER; ++k) table[i][k] = 0.0;
+    }
+}
+
+bool table_finite(const TaylorCoefficientTable& table, std::size_t order) {
+    bool finite = true;
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t k = 1; k <= order; ++k) finite &= std::fabs(table[i][k]) <= 1.7976931348623157e308;
+    }
+    return finite;
+}
+
+}  // namespace
+
+// Lane vectors: lane-wise IEEE operations, so each lane computes exactly what
+// the scalar code would; several independent sums advance side by side.
+using V4 = double __attribute__((vector_size(32)));
+using V2 = double __attribute__((vector_size(16)));
+
+// The straight-line evaluations are software-pipelined across orders: the
+// squared distances of order k + 1 need only the velocities of order k, so
+// they are summed in the same loop as the products that give the
+// accelerations of order k. Every value is still formed exactly as the tape
+// prescribes; only independent work is interleaved.
+
+// Node numbers of the CR3BP tape in the comments.
+bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double mu, std::size_t order,
+                                    TaylorCoefficientTable& table) {
+    start_table(state, order, table);
+    if (order == 0) return true;
+    double* const X = table[0].data();
+    double* const Y = table[1].data();
+    double* const Z = table[2].data();
+    double* const VX = table[3].data();
+    double* const VY = table[4].data();
+    double* const VZ = table[5].data();
+    const double m1 = 1.0 - mu;  // 10
+    V4 sa[TAYLOR_MAX_ORDER + 1];  // (r1x, y, z, r2x): 8, 1, 2, 9
+    V4 ca[TAYLOR_MAX_ORDER + 1];  // (r1x, r2x, y, z)
+    V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k2, k1 + k2, -(k1 + k2)): 17, 22, 33, 36
+    V2 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 15, 20
+    V2 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 16, 21
+    auto set_distances = [&](std::size_t k) {
+        const double r1x = X[k] + (k == 0 ? mu : 0.0);   // 8
+        const double r2x = r1x - (k == 0 ? 1.0 : 0.0);  // 9
+        sa[k] = V4{r1x, Y[k], Z[k], r2x};
+        ca[k] = V4{r1x, r2x, Y[k], Z[k]};
+    };
+    auto set_squares = [&](std::size_t k, const V4& sq) {  // 11, 12, 14, 18 summed by 13, 15, 19, 20
+        pb[k] = V2{(sq[0] + sq[1]) + sq[2], sq[2] + (sq[1] + sq[3])};
+    };
+    auto set_gravity = [&](std::size_t k) {
+        const double k1 = 0.0 + m1 * py[k][0];  // 17
+        const double k2 = 0.0 + mu * py[k][1];  // 22
+        const double ks = k1 + k2;              // 33
+        cb[k] = V4{k1, k2, ks, -ks};            // 36
+    };
+    set_distances(0);
+    set_squares(0, V4{} + sa[0] * sa[0]);
+    py[0] = V2{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5)};
+    set_gravity(0);
+    for (std::size_t k = 0; k < order; ++k) {
+        const double m = static_cast<double>(k + 1);
+        const bool next = k + 1 < order;
+        X[k + 1] = VX[k] / m;
+        Y[k + 1] = VY[k] / m;
+        Z[k + 1] = VZ[k] / m;
+        V4 c{}, a{};
+        if (next) {
+            set_distances(k + 1);
+            for (std::size_t j = 0; j <= k; ++j) {
+                c += ca[j] * cb[k - j];
+                a += sa[j] * sa[k + 1 - j];
+            }
+            a += sa[k + 1] * sa[0];
+        } else {
+            for (std::size_t j = 0; j <= k; ++j) c += ca[j] * cb[k - j];
+        }
+        // 26, 28, 34, 37 are the lanes of c.
+        VX[k + 1] = (((X[k] + (0.0 + VY[k] * 2.0)) - c[0]) - c[1]) / m;  // 24, 25, 27, 29
+        VY[k + 1] = ((Y[k] + (0.0 + 2.0 * -VX[k])) - c[2]) / m;           // 30, 31, 32, 35
+        VZ[k + 1] = c[3] / m;
+        if (next) {
+            const std::size_t n = k + 1;
+            set_squares(n, a);
+            const auto& w = POWER_WEIGHTS[n];
+            V2 s{};
+            for (std::size_t j = 0; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
+            py[n] = s / (pb[0] * static_cast<double>(n));
+            set_gravity(n);
+        }
+    }
+    return table_finite(table, order);
+}
+
+// Node numbers of the BCP tape in the comments.
+bool bcp_coefficients_specialised(double time, const std::array<double, 6>& state,
+                                  const std::array<double, 4>& parameters, std::size_t order,
+                                  TaylorCoefficientTable& table) {
+    start_table(state, order, table);
+    if (order == 0) return true;
+    double* const X = table[0].data();
+    double* const Y = table[1].data();
+    double* const Z = table[2].data();
+    double* const VX = table[3].data();
+    double* const VY = table[4].data();
+    double* const VZ = table[5].data();
+    const double mu = parameters[0], mu_sun = parameters[1], rho = parameters[2], omega = parameters[3];
+    const double m1 = 1.0 - mu;                                           // 21
+    const double ind = 0.0 + -mu_sun * library_pow(0.0 + rho * rho, -1.0);  // 40 to 43
+    // 11: omega t has the series (omega t, omega, 0, ...).
+    const double theta = 0.0 + omega * time;
+    const double omega1 = (0.0 + omega * 1.0) + 0.0 * time;
+    double sn[TAYLOR_MAX_ORDER + 1], cs[TAYLOR_MAX_ORDER + 1];  // 12, 13
+    V4 sa[TAYLOR_MAX_ORDER + 1];  // (r1x, y, z, r2x): 14, 1, 2, 16
+    V2 sd[TAYLOR_MAX_ORDER + 1];  // (dx, dy): 18, 20
+    V4 ca[TAYLOR_MAX_ORDER + 1];  // (r1x, r2x, dx, y)
+    V4 cc[TAYLOR_MAX_ORDER + 1];  // (y, dy, z, z)
+    V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k2, ks, k1): 28, 33, 39
+    V4 cd[TAYLOR_MAX_ORDER + 1];  // (k2, ks, -k1, k2): 66
+    double zs[TAYLOR_MAX_ORDER + 1];  // ks again, for z ks
+    V4 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 26, 31, 37, padding
+    V4 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 27, 32, 38, padding
+    auto set_distances = [&](std::size_t k) {
+        if (k == 0) {
+            sn[0] = std::sin(theta);
+            cs[0] = std::cos(theta);
+        } else {
+            const double kd = static_cast<double>(k);
+            sn[k] = (0.0 + omega1 * cs[k - 1]) / kd;
+            cs[k] = -(0.0 + omega1 * sn[k - 1]) / kd;
+        }
+        const double r1x = X[k] + (k == 0 ? mu : 0.0);   // 14
+        const double r2x = r1x - (k == 0 ? 1.0 : 0.0);  // 16
+        const double dx = X[k] - (0.0 + rho * cs[k]);   // 17, 18
+        const double dy = Y[k] - (0.0 + rho * sn[k]);   // 19, 20
+        sa[k] = V4{r1x, Y[k], Z[k], r2x};
+        sd[k] = V2{dx, dy};
+        ca[k] = V4{r1x, r2x, dx, Y[k]};
+        cc[k] = V4{Y[k], dy, Z[k], Z[k]};
+    };
+    auto set_squares = [&](std::size_t k, const V4& sq, const V2& sqd) {  // 22, 23, 25, 29, 34, 35
+        pb[k] = V4{(sq[0] + sq[1]) + sq[2],               // 24, 26
+                   sq[2] + (sq[1] + sq[3]),               // 30, 31
+                   sq[2] + (sqd[0] + sqd[1]),             // 36, 37
+                   k == 0 ? 1.0 : 0.0};
+    };
+    auto set_gravity = [&](std::size_t k) {
+        const double k1 = 0.0 + m1 * py[k][0];      // 28
+        const double k2 = 0.0 + mu * py[k][1];      // 33
+        const double ks = 0.0 + mu_sun * py[k][2];  // 39
+        cb[k] = V4{k1, k2, ks, k1};
+        cd[k] = V4{k2, ks, -k1, k2};
+        zs[k] = ks;
+    };
+    set_distances(0);
+    set_squares(0, V4{} + sa[0] * sa[0], V2{} + sd[0] * sd[0]);
+    py[0] = V4{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5), library_pow(pb[0][2], -1.5), 1.0};
+    set_gravity(0);
+    for (std::size_t k = 0; k < order; ++k) {
+        const double m = static_cast<double>(k + 1);
+        const bool next = k + 1 < order;
+        X[k + 1] = VX[k] / m;
+        Y[k + 1] = VY[k] / m;
+        Z[k + 1] = VZ[k] / m;
+        V4 c1{}, c2{}, a{};
+        V2 ad{};
+        double c3 = 0.0;
+        // Lanes: c1 = 47, 49, 51, 58; c2 = 60, 62, 67, 68; c3 = 70.
+        if (next) {
+            set_distances(k + 1);
+            for (std::size_t j = 0; j <= k; ++j) {
+                c1 += ca[j] * cb[k - j];
+                c2 += cc[j] * cd[k - j];
+                c3 += Z[j] * zs[k - j];
+                a += sa[j] * sa[k + 1 - j];
+                ad += sd[j] * sd[k + 1 - j];
+            }
+            a += sa[k + 1] * sa[0];
+            ad += sd[k + 1] * sd[0];
+        } else {
+            for (std::size_t j = 0; j <= k; ++j) {
+                c1 += ca[j] * cb[k - j];
+                c2 += cc[j] * cd[k - j];
+                c3 += Z[j] * zs[k - j];
+            }
+        }
+        VX[k + 1] = (((((X[k] + (0.0 + VY[k] * 2.0)) - c1[0]) - c1[1]) - c1[2]) + (0.0 + cs[k] * ind)) / m;
+        VY[k + 1] = (((((Y[k] + (0.0 + 2.0 * -VX[k])) - c1[3]) - c2[0]) - c2[1]) + (0.0 + sn[k] * ind)) / m;
+        VZ[k + 1] = ((c2[2] - c2[3]) - c3) / m;
+        if (next) {
+            const std::size_t n = k + 1;
+            set_squares(n, a, ad);
+            const auto& w = POWER_WEIGHTS[n];
+            V4 s{};
+            for (std::size_t j = 0; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
+            py[n] = s / (pb[0] * static_cast<double>(n));
+            set_gravity(n);
+        }
+    }
+    return table_finite(table, order);
+}
+
+void cr3bp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
+                        std::size_t order, TaylorCoefficientTable& table) {
+    if (!cr3bp_coefficients_specialised(state, parameters[0], order, table)) {
+        evaluate_tape(cr3bp_tape(), time, state.data(), parameters.data(), parameters.size(), order, table);
+    }
+}
+
+void bcp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 4>& parameters,
+                      std::size_t order, TaylorCoefficientTable& table) {
+    if (!bcp_coefficients_specialised(time, state, parameters, order, table)) {
+        evaluate_tape(bcp_tape(), time, state.data(), parameters.data(), parameters.size(), order, table);
+    }
+}
+
+Status cr3bp_tape_coefficients(double time, const std::array<double, 6>& state,
+                               const std::array<double, 1>& parameters, std::size_t order,
+                               TaylorCoefficientTable& table) {
+    ORVEX_CHECK(check_model_state<UncontrolledModel::Cr3bp>(time, state, parameters));
+    (void)cr3bp_tape();
+    cr3bp_coefficients(time, state, parameters, order, table);
+    return ok_status();
+}
+
+Status bcp_tape_coefficients(double time, const std::array<double, 6>& state,
+                             const std::array<double, 4>& parameters, std::size_t order,
+                             TaylorCoefficientTable& table) {
+    ORVEX_CHECK(check_model_state<UncontrolledModel::Bcp>(time, state, parameters));
+    (void)bcp_tape();
+    bcp_coefficients(time, state, parameters, order, table);
+    return ok_status();
+}
+
+}  // namespace orvex
