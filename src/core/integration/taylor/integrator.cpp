@@ -37,6 +37,24 @@ double taylor_step_size(const TaylorCoefficientTable& table, const std::array<do
 
 namespace {
 
+// The new state by Horner's rule with fused multiply-adds; false when a
+// component is not finite. Built for processors with and without FMA
+// instructions, chosen at load time; the rounding is that of fma either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("fma", "default")))
+#endif
+bool sum_series(const TaylorCoefficientTable& table, std::size_t order, double h, std::array<double, 6>& x) {
+    bool finite = true;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const double* c = table[i].data();
+        double acc = 0.0;
+        for (std::size_t k = order; k >= 1; --k) acc = std::fma(acc, h, c[k]);
+        x[i] = std::fma(acc, h, c[0]);
+        finite &= std::isfinite(x[i]);
+    }
+    return finite;
+}
+
 const char* model_name(UncontrolledModel m) {
     switch (m) {
         case UncontrolledModel::Kepler: return "Kepler dynamics";
@@ -84,14 +102,7 @@ Result<StateOutcome> taylor_propagate(const ModelRequest<M>& request, const Inte
             return CoreError::integration(name, "Taylor step size underflow");
         }
         evaluations += p;
-        bool finite = true;
-        for (std::size_t i = 0; i < 6; ++i) {
-            const double* c = table[i].data();
-            double acc = 0.0;
-            for (std::size_t k = p; k >= 1; --k) acc = std::fma(acc, h, c[k]);
-            x[i] = std::fma(acc, h, c[0]);
-            finite &= std::isfinite(x[i]);
-        }
+        const bool finite = sum_series(table, p, h, x);
         t = t + h;
         if (!finite) return CoreError::integration(name, "propagation produced a non-finite state");
         ORVEX_CHECK(check_model_state<M>(t, x, request.parameters));

@@ -1,5 +1,6 @@
 #include "tape_coefficients.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,7 +10,10 @@ namespace orvex {
 
 namespace {
 
-using Row = double[TAYLOR_MAX_ORDER + 1];
+// Lane vectors: lane-wise IEEE operations, so each lane computes exactly what
+// the scalar code would; several independent sums advance side by side.
+using V4 = double __attribute__((vector_size(32)));
+using V2 = double __attribute__((vector_size(16)));
 
 // Weights k c - j (c + 1) of the power rule for c = -3/2, all exact.
 constexpr auto POWER_WEIGHTS = [] {
@@ -20,54 +24,35 @@ constexpr auto POWER_WEIGHTS = [] {
     return w;
 }();
 
-// N independent Cauchy products at order k, each summed from +0 in
-// increasing j; written side by side so that the chains overlap.
-template <std::size_t N>
-inline void convolve(const double* const (&a)[N], const double* const (&b)[N], std::size_t k, double (&out)[N]) {
-    double s[N];
-    for (std::size_t l = 0; l < N; ++l) s[l] = 0.0;
-    for (std::size_t j = 0; j <= k; ++j) {
-        for (std::size_t l = 0; l < N; ++l) s[l] += a[l][j] * b[l][k - j];
-    }
-    for (std::size_t l = 0; l < N; ++l) out[l] = s[l];
+// Zero in every lane: every value that entered the guard (as value * 0) was
+// finite. A position coefficient is a velocity coefficient divided by k + 1,
+// so the velocities decide for the whole table.
+inline bool all_zero(const V4& guard) {
+    return guard[0] == 0.0 && guard[1] == 0.0 && guard[2] == 0.0 && guard[3] == 0.0;
 }
 
-// N series b^(-3/2), order k >= 1, from the base series a and the lower
-// orders of the result y.
-template <std::size_t N>
-inline void power_step(const double* const (&a)[N], double* const (&y)[N], std::size_t k) {
-    const auto& w = POWER_WEIGHTS[k];
-    double s[N];
-    for (std::size_t l = 0; l < N; ++l) s[l] = 0.0;
-    for (std::size_t j = 0; j < k; ++j) {
-        for (std::size_t l = 0; l < N; ++l) s[l] += (w[j] * a[l][k - j]) * y[l][j];
-    }
-    const double kd = static_cast<double>(k);
-    for (std::size_t l = 0; l < N; ++l) y[l][k] = s[l] / (a[l][0] * kd);
-}
-
-void start_table(const std::array<double, 6>& state, std::size_t order, TaylorCoefficientTable& table) {
+// Column 0 from the state, zeros above the order; the columns in between are
+// written by the evaluation.
+inline void start_table(const std::array<double, 6>& state, std::size_t order, TaylorCoefficientTable& table) {
     if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
     for (std::size_t i = 0; i < 6; ++i) {
         table[i][0] = state[i];
-        for (std::size_t k = order + 1; k <= TAYLOR_MAX_ORDER; ++k) table[i][k] = 0.0;
+        std::fill(table[i].begin() + static_cast<std::ptrdiff_t>(order) + 1, table[i].end(), 0.0);
     }
-}
-
-bool table_finite(const TaylorCoefficientTable& table, std::size_t order) {
-    bool finite = true;
-    for (std::size_t i = 0; i < 6; ++i) {
-        for (std::size_t k = 1; k <= order; ++k) finite &= std::fabs(table[i][k]) <= 1.7976931348623157e308;
-    }
-    return finite;
 }
 
 }  // namespace
 
-// Lane vectors: lane-wise IEEE operations, so each lane computes exactly what
-// the scalar code would; several independent sums advance side by side.
-using V4 = double __attribute__((vector_size(32)));
-using V2 = double __attribute__((vector_size(16)));
+// On x86-64 the straight-line evaluations are also built for AVX2, chosen at
+// load time when the processor has it: the four-lane vectors below then take
+// one instruction per operation. The arithmetic is the same IEEE double
+// arithmetic either way (no contraction into fused multiply-adds).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ORVEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ORVEX_VECTOR_CLONES
+#endif
+
 
 // The straight-line evaluations are software-pipelined across orders: the
 // squared distances of order k + 1 need only the velocities of order k, so
@@ -76,7 +61,7 @@ using V2 = double __attribute__((vector_size(16)));
 // prescribes; only independent work is interleaved.
 
 // Node numbers of the CR3BP tape in the comments.
-bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double mu, std::size_t order,
+ORVEX_VECTOR_CLONES bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double mu, std::size_t order,
                                     TaylorCoefficientTable& table) {
     start_table(state, order, table);
     if (order == 0) return true;
@@ -111,6 +96,7 @@ bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double m
     set_squares(0, V4{} + sa[0] * sa[0]);
     py[0] = V2{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5)};
     set_gravity(0);
+    V4 guard{};
     for (std::size_t k = 0; k < order; ++k) {
         const double m = static_cast<double>(k + 1);
         const bool next = k + 1 < order;
@@ -132,6 +118,7 @@ bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double m
         VX[k + 1] = (((X[k] + (0.0 + VY[k] * 2.0)) - c[0]) - c[1]) / m;  // 24, 25, 27, 29
         VY[k + 1] = ((Y[k] + (0.0 + 2.0 * -VX[k])) - c[2]) / m;           // 30, 31, 32, 35
         VZ[k + 1] = c[3] / m;
+        guard += V4{VX[k + 1], VY[k + 1], VZ[k + 1], 0.0} * 0.0;
         if (next) {
             const std::size_t n = k + 1;
             set_squares(n, a);
@@ -142,11 +129,11 @@ bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double m
             set_gravity(n);
         }
     }
-    return table_finite(table, order);
+    return all_zero(guard);
 }
 
 // Node numbers of the BCP tape in the comments.
-bool bcp_coefficients_specialised(double time, const std::array<double, 6>& state,
+ORVEX_VECTOR_CLONES bool bcp_coefficients_specialised(double time, const std::array<double, 6>& state,
                                   const std::array<double, 4>& parameters, std::size_t order,
                                   TaylorCoefficientTable& table) {
     start_table(state, order, table);
@@ -209,6 +196,7 @@ bool bcp_coefficients_specialised(double time, const std::array<double, 6>& stat
     set_squares(0, V4{} + sa[0] * sa[0], V2{} + sd[0] * sd[0]);
     py[0] = V4{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5), library_pow(pb[0][2], -1.5), 1.0};
     set_gravity(0);
+    V4 guard{};
     for (std::size_t k = 0; k < order; ++k) {
         const double m = static_cast<double>(k + 1);
         const bool next = k + 1 < order;
@@ -240,6 +228,7 @@ bool bcp_coefficients_specialised(double time, const std::array<double, 6>& stat
         VX[k + 1] = (((((X[k] + (0.0 + VY[k] * 2.0)) - c1[0]) - c1[1]) - c1[2]) + (0.0 + cs[k] * ind)) / m;
         VY[k + 1] = (((((Y[k] + (0.0 + 2.0 * -VX[k])) - c1[3]) - c2[0]) - c2[1]) + (0.0 + sn[k] * ind)) / m;
         VZ[k + 1] = ((c2[2] - c2[3]) - c3) / m;
+        guard += V4{VX[k + 1], VY[k + 1], VZ[k + 1], 0.0} * 0.0;
         if (next) {
             const std::size_t n = k + 1;
             set_squares(n, a, ad);
@@ -250,7 +239,7 @@ bool bcp_coefficients_specialised(double time, const std::array<double, 6>& stat
             set_gravity(n);
         }
     }
-    return table_finite(table, order);
+    return all_zero(guard);
 }
 
 void cr3bp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
