@@ -1,10 +1,237 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "bind/numpy_bridge.hpp"
+
+#include "core/batch.hpp"
+#include "core/dynamics/bcp.hpp"
+#include "core/dynamics/cr3bp.hpp"
+#include "core/dynamics/kepler.hpp"
+#include "core/dynamics/zoh.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace orvex::py {
 
 namespace {
+
+// --- Model entries -------------------------------------------------------------
+//
+// Every model entry evaluates one core right-hand side (or invariant) per
+// state: the scalar forms on one converted sequence, the batch forms on the
+// rows of an array under the batch rule. All are evaluated at time 0.0 except
+// the bicircular model, which takes its times.
+
+template <std::size_t N>
+using Row = std::array<double, N>;
+
+template <std::size_t N, std::size_t K>
+using RhsFn = Status (*)(std::span<const double, N>, std::span<const double, K>, double, std::span<double, N>);
+
+// A right-hand side as a value: the derivative or the model's error.
+template <std::size_t N, std::size_t K, RhsFn<N, K> Rhs>
+Result<Row<N>> derivative(const Row<N>& state, const Row<K>& parameters, double time) {
+    Row<N> out{};
+    Status status = Rhs(state, parameters, time, out);
+    if (!status.ok()) return status.take_error();
+    return out;
+}
+
+template <std::size_t K>
+PyObject* batch_result(BatchVector<Row<K>>&& rows) {
+    return rows_to_array(std::move(rows));
+}
+PyObject* batch_result(BatchVector<double>&& values) { return values_to_array(std::move(values)); }
+
+// Raises a pending CoreError of a conversion step; false when it did.
+template <class T>
+bool take(Result<T>& result) {
+    if (result.ok()) return true;
+    raise(result.take_error());
+    return false;
+}
+
+// The per-state functions of the `(state, mu)` entries.
+template <RhsFn<6, 1> Rhs>
+Result<Row<6>> state_mu_rhs(const Row<6>& state, double mu) {
+    return derivative<6, 1, Rhs>(state, {mu}, 0.0);
+}
+Result<double> jacobi_constant_of(const Row<6>& state, double mu) { return jacobi_constant(state, mu); }
+Result<double> effective_potential_of(const Row<6>& state, double mu) { return effective_potential(state, mu); }
+
+// `name(state, mu)`.
+template <auto Core>
+PyObject* state_mu_scalar(Call& call) {
+    std::vector<double> values;
+    double mu = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, mu)) return nullptr;
+    auto state = fixed_row<6>(values);
+    if (!take(state)) return nullptr;
+    return ret(Core(*state, mu));
+}
+
+// `name_batch(states, mu, workers=0)`.
+template <auto Core>
+PyObject* state_mu_batch(Call& call) {
+    using Value = typename decltype(Core(Row<6>{}, 0.0))::value_type;
+    Array2 states;
+    double mu = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, mu) || !call.arg(2, workers)) return nullptr;
+    auto rows = read_rows<6>(states, workers);
+    if (!take(rows)) return nullptr;
+    auto result = without_gil([&] {
+        return batch_map<Value>(rows->size(), workers, [&](std::size_t i) { return Core((*rows)[i], mu); });
+    });
+    if (!take(result)) return nullptr;
+    return batch_result(std::move(result).value());
+}
+
+// `bcp_rhs(time, state, mu, mu_sun, rho_sun, omega_sun)`.
+PyObject* bcp_rhs_body(Call& call) {
+    double time = 0.0;
+    std::vector<double> values;
+    Row<4> parameters{};
+    if (!call.arg(0, time) || !call.arg(1, values)) return nullptr;
+    for (std::size_t j = 0; j < 4; ++j) {
+        if (!call.arg(2 + j, parameters[j])) return nullptr;
+    }
+    auto state = fixed_row<6>(values);
+    if (!take(state)) return nullptr;
+    return ret(derivative<6, 4, bcp_dynamics_rhs>(*state, parameters, time));
+}
+
+// `bcp_rhs_batch(times, states, mu, mu_sun, rho_sun, omega_sun, workers=0)`.
+PyObject* bcp_rhs_batch_body(Call& call) {
+    Array1 times;
+    Array2 states;
+    Row<4> parameters{};
+    std::uint64_t workers = 0;
+    if (!call.arg(0, times) || !call.arg(1, states)) return nullptr;
+    for (std::size_t j = 0; j < 4; ++j) {
+        if (!call.arg(2 + j, parameters[j])) return nullptr;
+    }
+    if (!call.arg(6, workers)) return nullptr;
+    auto rows = read_rows<6>(states, workers);
+    if (!take(rows)) return nullptr;
+    if (times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), times.rows()));
+    const std::vector<double> t = read_values(times, workers);
+    auto result = without_gil([&] {
+        return batch_map<Row<6>>(rows->size(), workers, [&](std::size_t i) {
+            return derivative<6, 4, bcp_dynamics_rhs>((*rows)[i], parameters, t[i]);
+        });
+    });
+    if (!take(result)) return nullptr;
+    return batch_result(std::move(result).value());
+}
+
+// The thrusted zero-order-hold models: K = 5 parameters [T, d, c], or 6 with
+// the CR3BP's mu last.
+template <std::size_t K>
+Row<K> thrust_parameters(double thrust, const Row<3>& d, double c, double mu) {
+    static_assert(K == 5 || K == 6);
+    if constexpr (K == 6) {
+        return {thrust, d[0], d[1], d[2], c, mu};
+    } else {
+        return {thrust, d[0], d[1], d[2], c};
+    }
+}
+
+// `name(state, thrust, direction, mass_flow_coefficient[, mu])`: the direction
+// length is checked before the state length.
+template <std::size_t K, RhsFn<7, K> Rhs>
+PyObject* thrusted_scalar(Call& call) {
+    std::vector<double> values, direction;
+    double thrust = 0.0, c = 0.0, mu = 0.0;
+    if (!call.arg(0, values) || !call.arg(1, thrust) || !call.arg(2, direction) || !call.arg(3, c)) {
+        return nullptr;
+    }
+    if constexpr (K == 6) {
+        if (!call.arg(4, mu)) return nullptr;
+    }
+    auto d = fixed_row<3>(direction);
+    if (!take(d)) return nullptr;
+    auto state = fixed_row<7>(values);
+    if (!take(state)) return nullptr;
+    return ret(derivative<7, K, Rhs>(*state, thrust_parameters<K>(thrust, *d, c, mu), 0.0));
+}
+
+// `name_batch(states, thrust, direction, mass_flow_coefficient[, mu], workers=0)`:
+// widths (states, then directions), then the thrust count, then the
+// direction count.
+template <std::size_t K, RhsFn<7, K> Rhs>
+PyObject* thrusted_batch(Call& call) {
+    Array2 states, direction;
+    Array1 thrust;
+    double c = 0.0, mu = 0.0;
+    std::uint64_t workers = 0;
+    std::size_t next = 4;
+    if (!call.arg(0, states) || !call.arg(1, thrust) || !call.arg(2, direction) || !call.arg(3, c)) {
+        return nullptr;
+    }
+    if constexpr (K == 6) {
+        if (!call.arg(next++, mu)) return nullptr;
+    }
+    if (!call.arg(next, workers)) return nullptr;
+    auto rows = read_rows<7>(states, workers);
+    if (!take(rows)) return nullptr;
+    auto directions = read_rows<3>(direction, workers);
+    if (!take(directions)) return nullptr;
+    const std::size_t n = rows->size();
+    if (thrust.rows() != n) return raise(CoreError::dimension_mismatch(n, thrust.rows()));
+    if (directions->size() != n) return raise(CoreError::dimension_mismatch(n, directions->size()));
+    const std::vector<double> thrusts = read_values(thrust, workers);
+    auto result = without_gil([&] {
+        return batch_map<Row<7>>(n, workers, [&](std::size_t i) {
+            return derivative<7, K, Rhs>((*rows)[i], thrust_parameters<K>(thrusts[i], (*directions)[i], c, mu),
+                                         0.0);
+        });
+    });
+    if (!take(result)) return nullptr;
+    return batch_result(std::move(result).value());
+}
+
+// `zoh_solar_sail_rhs(state, alpha, beta, lightness)`.
+PyObject* zoh_solar_sail_rhs_body(Call& call) {
+    std::vector<double> values;
+    Row<3> parameters{};
+    if (!call.arg(0, values)) return nullptr;
+    for (std::size_t j = 0; j < 3; ++j) {
+        if (!call.arg(1 + j, parameters[j])) return nullptr;
+    }
+    auto state = fixed_row<6>(values);
+    if (!take(state)) return nullptr;
+    return ret(derivative<6, 3, zoh_solar_sail_dynamics>(*state, parameters, 0.0));
+}
+
+// `zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0)`.
+PyObject* zoh_solar_sail_rhs_batch_body(Call& call) {
+    Array2 states;
+    Array1 alpha, beta;
+    double lightness = 0.0;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, alpha) || !call.arg(2, beta) || !call.arg(3, lightness) ||
+        !call.arg(4, workers)) {
+        return nullptr;
+    }
+    auto rows = read_rows<6>(states, workers);
+    if (!take(rows)) return nullptr;
+    const std::size_t n = rows->size();
+    if (alpha.rows() != n) return raise(CoreError::dimension_mismatch(n, alpha.rows()));
+    if (beta.rows() != n) return raise(CoreError::dimension_mismatch(n, beta.rows()));
+    const std::vector<double> alphas = read_values(alpha, workers), betas = read_values(beta, workers);
+    auto result = without_gil([&] {
+        return batch_map<Row<6>>(n, workers, [&](std::size_t i) {
+            return derivative<6, 3, zoh_solar_sail_dynamics>((*rows)[i], {alphas[i], betas[i], lightness}, 0.0);
+        });
+    });
+    if (!take(result)) return nullptr;
+    return batch_result(std::move(result).value());
+}
 
 constexpr FnSpec kepler_rhs_spec{
     "kepler_rhs",
@@ -12,7 +239,7 @@ constexpr FnSpec kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate two-body Cartesian dynamics.",
-    nullptr};
+    state_mu_scalar<state_mu_rhs<kepler_dynamics_rhs>>};
 
 constexpr FnSpec kepler_rhs_batch_spec{
     "kepler_rhs_batch",
@@ -20,7 +247,7 @@ constexpr FnSpec kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate two-body Cartesian dynamics.",
-    nullptr};
+    state_mu_batch<state_mu_rhs<kepler_dynamics_rhs>>};
 
 constexpr FnSpec cr3bp_rhs_spec{
     "cr3bp_rhs",
@@ -28,7 +255,7 @@ constexpr FnSpec cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate circular restricted three-body dynamics in the synodic frame.",
-    nullptr};
+    state_mu_scalar<state_mu_rhs<cr3bp_dynamics_rhs>>};
 
 constexpr FnSpec cr3bp_rhs_batch_spec{
     "cr3bp_rhs_batch",
@@ -36,7 +263,7 @@ constexpr FnSpec cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate CR3BP dynamics.",
-    nullptr};
+    state_mu_batch<state_mu_rhs<cr3bp_dynamics_rhs>>};
 
 constexpr FnSpec bcp_rhs_spec{
     "bcp_rhs",
@@ -44,7 +271,7 @@ constexpr FnSpec bcp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate bicircular dynamics in the Earth–Moon synodic frame.",
-    nullptr};
+    bcp_rhs_body};
 
 constexpr FnSpec bcp_rhs_batch_spec{
     "bcp_rhs_batch",
@@ -52,7 +279,7 @@ constexpr FnSpec bcp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate bicircular dynamics.",
-    nullptr};
+    bcp_rhs_batch_body};
 
 constexpr FnSpec cr3bp_effective_potential_spec{
     "cr3bp_effective_potential",
@@ -60,7 +287,7 @@ constexpr FnSpec cr3bp_effective_potential_spec{
     "--\n"
     "\n"
     "Evaluate the positive CR3BP effective potential.",
-    nullptr};
+    state_mu_scalar<effective_potential_of>};
 
 constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "cr3bp_effective_potential_batch",
@@ -68,7 +295,7 @@ constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP effective potential.",
-    nullptr};
+    state_mu_batch<effective_potential_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_spec{
     "cr3bp_jacobi_constant",
@@ -76,7 +303,7 @@ constexpr FnSpec cr3bp_jacobi_constant_spec{
     "--\n"
     "\n"
     "Evaluate the CR3BP Jacobi constant.",
-    nullptr};
+    state_mu_scalar<jacobi_constant_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "cr3bp_jacobi_constant_batch",
@@ -84,7 +311,7 @@ constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP Jacobi constant.",
-    nullptr};
+    state_mu_batch<jacobi_constant_of>};
 
 constexpr FnSpec zoh_kepler_rhs_spec{
     "zoh_kepler_rhs",
@@ -92,7 +319,7 @@ constexpr FnSpec zoh_kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized seven-state low-thrust Kepler dynamics.",
-    nullptr};
+    thrusted_scalar<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "zoh_kepler_rhs_batch",
@@ -100,7 +327,7 @@ constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate normalized low-thrust Kepler dynamics.",
-    nullptr};
+    thrusted_batch<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_spec{
     "zoh_cr3bp_rhs",
@@ -108,7 +335,7 @@ constexpr FnSpec zoh_cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate seven-state low-thrust CR3BP dynamics.",
-    nullptr};
+    thrusted_scalar<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "zoh_cr3bp_rhs_batch",
@@ -116,7 +343,7 @@ constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate low-thrust CR3BP dynamics.",
-    nullptr};
+    thrusted_batch<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_spec{
     "zoh_equinoctial_rhs",
@@ -124,7 +351,7 @@ constexpr FnSpec zoh_equinoctial_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized modified-equinoctial low-thrust dynamics.",
-    nullptr};
+    thrusted_scalar<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "zoh_equinoctial_rhs_batch",
@@ -132,7 +359,7 @@ constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial low-thrust dynamics.",
-    nullptr};
+    thrusted_batch<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_spec{
     "zoh_solar_sail_rhs",
@@ -140,7 +367,7 @@ constexpr FnSpec zoh_solar_sail_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized ideal solar-sail dynamics.",
-    nullptr};
+    zoh_solar_sail_rhs_body};
 
 constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "zoh_solar_sail_rhs_batch",
@@ -148,7 +375,7 @@ constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate ideal solar-sail dynamics.",
-    nullptr};
+    zoh_solar_sail_rhs_batch_body};
 
 constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "pontryagin_cartesian_rhs",

@@ -1,0 +1,105 @@
+#include "cr3bp.hpp"
+
+#include <cmath>
+
+#include "model_checks.hpp"
+#include "point_mass_gravity.hpp"
+#include "primaries.hpp"
+#include "variational_matrix.hpp"
+
+namespace orvex {
+
+using namespace dynamics_detail;
+
+namespace {
+
+constexpr const char* DYNAMICS = "CR3BP dynamics";
+
+Status validate(std::span<const double, 6> s, double mu, double time, Primaries& p) {
+    ORVEX_CHECK(check_time_and_state(s, time));
+    ORVEX_CHECK(check_mass_ratio(mu));
+    return locate_primaries(s, mu, CR3BP_PRIMARIES, p);
+}
+
+// d a2 / d mu of a2 = -mu r2 / |r2|^3.
+Status primary_two_mu_derivative(std::span<const double, 6> s, double mu, Vector3& out) {
+    const char* context = CR3BP_PRIMARIES.two;
+    const double q1 = (s[0] + mu) - 1.0;
+    const Vector3 r2{q1, s[1], s[2]};
+    const double d2sq = s[2] * s[2] + (s[1] * s[1] + q1 * q1);
+    ORVEX_CHECK(check_squared_distance(d2sq, context));
+    const double inv3 = inverse_cube(d2sq);
+    const double inv5 = inv3 / d2sq;
+    for (std::size_t j = 0; j < 3; ++j) {
+        const double delta = j == 0 ? 1.0 : 0.0;
+        out[j] = -r2[j] * inv3 - mu * (delta * inv3 - 3.0 * r2[j] * q1 * inv5);
+    }
+    if (!orvex::all_finite(out)) return CoreError::overflow(context);
+    return ok_status();
+}
+
+}  // namespace
+
+Status validate_cr3bp_dynamics(std::span<const double, 6> state, std::span<const double, 1> parameters,
+                               double time) {
+    Primaries p;
+    return validate(state, parameters[0], time, p);
+}
+
+Status cr3bp_dynamics_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters, double time,
+                          std::span<double, 6> out) {
+    const double mu = parameters[0];
+    Primaries p;
+    ORVEX_CHECK(validate(s, mu, time, p));
+    Vector3 a1, a2;
+    ORVEX_CHECK(primary_accelerations(p, mu, CR3BP_PRIMARIES, a1, a2));
+    const double x = s[0], y = s[1], vx = s[3], vy = s[4];
+    out[0] = vx;
+    out[1] = vy;
+    out[2] = s[5];
+    out[3] = a2[0] + (a1[0] + (x + (vy + vy)));
+    out[4] = a2[1] + (a1[1] + (y - (vx + vx)));
+    out[5] = a1[2] + a2[2];
+    if (!finite_values<6>(out)) return CoreError::overflow(DYNAMICS);
+    return ok_status();
+}
+
+Status cr3bp_variational_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters,
+                             double time, std::span<double, 36> a, std::span<double, 6> mu_derivative) {
+    const double mu = parameters[0];
+    Primaries p;
+    ORVEX_CHECK(validate(s, mu, time, p));
+    Matrix3x3 m;
+    ORVEX_CHECK(primary_position_gradient(p, mu, CR3BP_PRIMARIES, m));
+    write_variational_matrix(a, m, CORIOLIS_GRADIENT);
+    for (double& v : mu_derivative) v = 0.0;
+    Vector3 p1, p2;
+    ORVEX_CHECK(primary_one_mu_derivative(s, mu, CR3BP_PRIMARIES.one, p1));
+    ORVEX_CHECK(primary_two_mu_derivative(s, mu, p2));
+    for (std::size_t j = 0; j < 3; ++j) mu_derivative[3 + j] = p1[j] + p2[j];
+    return check_variational_derivative_finite(DYNAMICS, a, mu_derivative);
+}
+
+Result<double> effective_potential(std::span<const double, 6> s, double mu) {
+    const double parameters[1] = {mu};
+    ORVEX_CHECK(validate_cr3bp_dynamics(s, parameters, 0.0));
+    const double x = s[0], y = s[1], z = s[2];
+    const double q = x + mu;
+    const double q1 = q - 1.0;
+    const double d1sq = (q * q + y * y) + z * z;
+    ORVEX_CHECK(check_squared_distance(d1sq, CR3BP_PRIMARIES.one));
+    const double d2sq = z * z + (y * y + q1 * q1);
+    ORVEX_CHECK(check_squared_distance(d2sq, CR3BP_PRIMARIES.two));
+    const double omega = ((x * x + y * y) * 0.5 + (1.0 - mu) / std::sqrt(d1sq)) + mu / std::sqrt(d2sq);
+    if (!std::isfinite(omega)) return CoreError::overflow(DYNAMICS);
+    return omega;
+}
+
+Result<double> jacobi_constant(std::span<const double, 6> s, double mu) {
+    ORVEX_TRY(const double omega, effective_potential(s, mu));
+    const double j = (omega + omega) - ((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]);
+    if (!std::isfinite(j)) return CoreError::overflow(DYNAMICS);
+    return j;
+}
+
+}  // namespace orvex

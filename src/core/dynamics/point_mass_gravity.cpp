@@ -1,0 +1,25 @@
+#include "point_mass_gravity.hpp"
+
+namespace orvex {
+
+Result<PointMassGravity> point_mass_gravity(const Vector3& r, const char* context, double gm) {
+    using namespace dynamics_detail;
+    const double r2 = squared_length(r[0], r[1], r[2]);
+    ORVEX_CHECK(check_squared_distance(r2, context));
+    const double inv3 = inverse_cube(r2);
+    const double inv5 = inv3 / r2;
+    PointMassGravity out;
+    out.acceleration = point_mass_acceleration(r, inv3, gm);
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            // The off-diagonal entries subtract 0 * inv3 as well, so that an
+            // infinite inv3 shows up as NaN in every entry.
+            const double delta = i == j ? 1.0 : 0.0;
+            out.gradient[3 * i + j] = gm * (3.0 * r[i] * r[j] * inv5 - delta * inv3);
+        }
+    }
+    if (!all_finite(out.acceleration) || !all_finite(out.gradient)) return CoreError::overflow(context);
+    return out;
+}
+
+}  // namespace orvex

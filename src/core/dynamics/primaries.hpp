@@ -1,0 +1,48 @@
+// The two primaries shared by the CR3BP and the bicircular model: primary one
+// (mass fraction 1 - mu) at (-mu, 0, 0), primary two (mass fraction mu) at
+// (1 - mu, 0, 0) in the rotating frame. Internal to the dynamics directory.
+#pragma once
+
+#include <span>
+
+#include "core/error.hpp"
+#include "core/linalg.hpp"
+
+namespace orvex::dynamics_detail {
+
+// Error contexts of the two distances of one model.
+struct PrimaryContexts {
+    const char* one;
+    const char* two;
+};
+inline constexpr PrimaryContexts CR3BP_PRIMARIES{"CR3BP primary-one distance", "CR3BP primary-two distance"};
+inline constexpr PrimaryContexts BCP_PRIMARIES{"BCP primary-one distance", "BCP primary-two distance"};
+
+// Positions relative to the primaries, r1 = (x + mu, y, z) and r2 = (x + mu - 1,
+// y, z), and their squared lengths.
+struct Primaries {
+    Vector3 r1;
+    Vector3 r2;
+    double d1sq;
+    double d2sq;
+};
+
+// Builds the relative positions and tests both distances (primary one first).
+Status locate_primaries(std::span<const double, 6> state, double mu, const PrimaryContexts& contexts,
+                        Primaries& out);
+
+// The two point-mass accelerations, as point_mass_gravity gives them (errors
+// included, primary one first).
+Status primary_accelerations(const Primaries& p, double mu, const PrimaryContexts& contexts, Vector3& a1,
+                             Vector3& a2);
+
+// (G1 + D) + G2, element by element: the position gradient of the rotating
+// two-primary acceleration.
+Status primary_position_gradient(const Primaries& p, double mu, const PrimaryContexts& contexts,
+                                 Matrix3x3& m);
+
+// d a1 / d mu of a1 = -(1 - mu) r1 / |r1|^3, primary one moving with mu along +x.
+Status primary_one_mu_derivative(std::span<const double, 6> state, double mu, const char* context,
+                                 Vector3& out);
+
+}  // namespace orvex::dynamics_detail
