@@ -26,6 +26,7 @@ demo: build
 	$(VPY) examples/quickstart.py
 
 bench: build
+	$(VPY) -m pip install --quiet $$($(VPY) -c "import tomllib; print(*tomllib.load(open('pyproject.toml', 'rb'))['project']['optional-dependencies']['bench'])")
 	@for f in bench/[!_]*.py; do echo "== $$f"; $(VPY) $$f; done
 
 clean:
