@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/integration/model_checks.hpp"
+#include "lanes.hpp"
 #include "systems.hpp"
 #include "tape_coefficients.hpp"
 
@@ -38,12 +39,8 @@ double taylor_step_size(const TaylorCoefficientTable& table, const std::array<do
 namespace {
 
 // The new state by Horner's rule with fused multiply-adds; false when a
-// component is not finite. Built for processors with and without FMA
-// instructions, chosen at load time; the rounding is that of fma either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("fma", "default")))
-#endif
-bool sum_series(const TaylorCoefficientTable& table, std::size_t order, double h, std::array<double, 6>& x) {
+// component is not finite.
+ORVEX_FMA_CLONES bool sum_series(const TaylorCoefficientTable& table, std::size_t order, double h, std::array<double, 6>& x) {
     bool finite = true;
     for (std::size_t i = 0; i < 6; ++i) {
         const double* c = table[i].data();
@@ -66,18 +63,25 @@ const char* model_name(UncontrolledModel m) {
 
 // The coefficients of a point that the caller has checked: the request check
 // covers the first point and the check after each step every later one.
+// Holds what stays constant over a run.
 template <UncontrolledModel M>
-void fill_coefficients(double t, const std::array<double, 6>& x,
-                       const std::array<double, MODEL_PARAMETER_COUNT<M>>& parameters, std::size_t order,
-                       TaylorCoefficientTable& table) {
-    if constexpr (M == UncontrolledModel::Kepler) {
-        kepler_taylor_coefficients(x, parameters[0], order, table);
-    } else if constexpr (M == UncontrolledModel::Cr3bp) {
-        cr3bp_coefficients(t, x, parameters, order, table);
-    } else {
-        bcp_coefficients(t, x, parameters, order, table);
+struct CoefficientSource {
+    const std::array<double, MODEL_PARAMETER_COUNT<M>>& parameters;
+    double sun_indirect_term = 0.0;
+
+    explicit CoefficientSource(const std::array<double, MODEL_PARAMETER_COUNT<M>>& p) : parameters(p) {
+        if constexpr (M == UncontrolledModel::Bcp) sun_indirect_term = bcp_sun_indirect_term(p);
     }
-}
+    void operator()(double t, const std::array<double, 6>& x, std::size_t order, TaylorCoefficientTable& table) const {
+        if constexpr (M == UncontrolledModel::Kepler) {
+            kepler_taylor_coefficients(x, parameters[0], order, table);
+        } else if constexpr (M == UncontrolledModel::Cr3bp) {
+            cr3bp_coefficients(t, x, parameters, order, table);
+        } else {
+            bcp_coefficients(t, x, parameters, sun_indirect_term, order, table);
+        }
+    }
+};
 
 template <UncontrolledModel M>
 Result<StateOutcome> taylor_propagate(const ModelRequest<M>& request, const IntegrationOptions& options) {
@@ -89,11 +93,12 @@ Result<StateOutcome> taylor_propagate(const ModelRequest<M>& request, const Inte
     const std::size_t p = taylor_order(options.relative_tolerance, options.absolute_tolerance);
     std::uint64_t steps = 0, evaluations = 0;
     if (!((final_time - t) * d > 0.0)) return StateOutcome{final_time, x, 0, 0, 0};
-    TaylorCoefficientTable table;
+    TaylorCoefficientTable table{};  // the columns above the order stay zero
+    const CoefficientSource<M> coefficients(request.parameters);
     const char* name = model_name(M);
     do {
         if (steps == options.maximum_steps) return CoreError::integration(name, "maximum step count exceeded");
-        fill_coefficients<M>(t, x, request.parameters, p, table);
+        coefficients(t, x, p, table);
         double h = taylor_step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance);
         if (steps == 0 && options.initial_step) h = std::min(h, *options.initial_step);
         if (options.maximum_step) h = std::min(h, *options.maximum_step);

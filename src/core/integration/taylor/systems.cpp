@@ -17,10 +17,7 @@ double cauchy_product_coefficient(const TaylorRow& a, const TaylorRow& b, std::s
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,
                                 TaylorCoefficientTable& table) {
     if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
-    for (std::size_t i = 0; i < 6; ++i) {
-        table[i].fill(0.0);
-        table[i][0] = state[i];
-    }
+    for (std::size_t i = 0; i < 6; ++i) table[i][0] = state[i];
     const double neg_mu = -mu;
     TaylorRow s{}, w{};
     TaylorRow& x = table[0];
@@ -54,6 +51,7 @@ void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, s
 Status kepler_taylor_system(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
                             std::size_t order, TaylorCoefficientTable& table) {
     ORVEX_CHECK(check_model_state<UncontrolledModel::Kepler>(time, state, parameters));
+    for (auto& row : table) row.fill(0.0);
     kepler_taylor_coefficients(state, parameters[0], order, table);
     return ok_status();
 }

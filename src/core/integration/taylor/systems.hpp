@@ -18,7 +18,8 @@ double cauchy_product_coefficient(const TaylorRow& a, const TaylorRow& b, std::s
 Status kepler_taylor_system(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
                             std::size_t order, TaylorCoefficientTable& table);
 
-// The recurrences alone, for a point already checked.
+// The recurrences alone, for a point already checked; the columns above the
+// order are left as they are.
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,
                                 TaylorCoefficientTable& table);
 

@@ -5,15 +5,14 @@
 #include <stdexcept>
 
 #include "core/integration/model_checks.hpp"
+#include "lanes.hpp"
 
 namespace orvex {
 
 namespace {
 
-// Lane vectors: lane-wise IEEE operations, so each lane computes exactly what
-// the scalar code would; several independent sums advance side by side.
-using V4 = double __attribute__((vector_size(32)));
-using V2 = double __attribute__((vector_size(16)));
+using lanes::V2;
+using lanes::V4;
 
 // Weights k c - j (c + 1) of the power rule for c = -3/2, all exact.
 constexpr auto POWER_WEIGHTS = [] {
@@ -31,27 +30,20 @@ inline bool all_zero(const V4& guard) {
     return guard[0] == 0.0 && guard[1] == 0.0 && guard[2] == 0.0 && guard[3] == 0.0;
 }
 
-// Column 0 from the state, zeros above the order; the columns in between are
-// written by the evaluation.
+// Column 0 from the state. The columns above the order are the caller's
+// business (the integrator clears them once; the checked routines on every
+// call); those in between are written by the evaluation.
 inline void start_table(const std::array<double, 6>& state, std::size_t order, TaylorCoefficientTable& table) {
     if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
-    for (std::size_t i = 0; i < 6; ++i) {
-        table[i][0] = state[i];
-        std::fill(table[i].begin() + static_cast<std::ptrdiff_t>(order) + 1, table[i].end(), 0.0);
-    }
+    for (std::size_t i = 0; i < 6; ++i) table[i][0] = state[i];
+}
+
+void clear_above(std::size_t order, TaylorCoefficientTable& table) {
+    for (auto& row : table) std::fill(row.begin() + static_cast<std::ptrdiff_t>(std::min(order, TAYLOR_MAX_ORDER)) + 1, row.end(), 0.0);
 }
 
 }  // namespace
 
-// On x86-64 the straight-line evaluations are also built for AVX2, chosen at
-// load time when the processor has it: the four-lane vectors below then take
-// one instruction per operation. The arithmetic is the same IEEE double
-// arithmetic either way (no contraction into fused multiply-adds).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define ORVEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ORVEX_VECTOR_CLONES
-#endif
 
 
 // The straight-line evaluations are software-pipelined across orders: the
@@ -60,9 +52,11 @@ inline void start_table(const std::array<double, 6>& state, std::size_t order, T
 // accelerations of order k. Every value is still formed exactly as the tape
 // prescribes; only independent work is interleaved.
 
+namespace {
+
 // Node numbers of the CR3BP tape in the comments.
-ORVEX_VECTOR_CLONES bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double mu, std::size_t order,
-                                    TaylorCoefficientTable& table) {
+ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double mu, std::size_t order,
+                                       TaylorCoefficientTable& table) {
     start_table(state, order, table);
     if (order == 0) return true;
     double* const X = table[0].data();
@@ -77,7 +71,7 @@ ORVEX_VECTOR_CLONES bool cr3bp_coefficients_specialised(const std::array<double,
     V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k2, k1 + k2, -(k1 + k2)): 17, 22, 33, 36
     V2 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 15, 20
     V2 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 16, 21
-    auto set_distances = [&](std::size_t k) {
+    auto set_distances = [&](std::size_t k) __attribute__((always_inline)) {
         const double r1x = X[k] + (k == 0 ? mu : 0.0);   // 8
         const double r2x = r1x - (k == 0 ? 1.0 : 0.0);  // 9
         sa[k] = V4{r1x, Y[k], Z[k], r2x};
@@ -86,7 +80,7 @@ ORVEX_VECTOR_CLONES bool cr3bp_coefficients_specialised(const std::array<double,
     auto set_squares = [&](std::size_t k, const V4& sq) {  // 11, 12, 14, 18 summed by 13, 15, 19, 20
         pb[k] = V2{(sq[0] + sq[1]) + sq[2], sq[2] + (sq[1] + sq[3])};
     };
-    auto set_gravity = [&](std::size_t k) {
+    auto set_gravity = [&](std::size_t k) __attribute__((always_inline)) {
         const double k1 = 0.0 + m1 * py[k][0];  // 17
         const double k2 = 0.0 + mu * py[k][1];  // 22
         const double ks = k1 + k2;              // 33
@@ -133,9 +127,9 @@ ORVEX_VECTOR_CLONES bool cr3bp_coefficients_specialised(const std::array<double,
 }
 
 // Node numbers of the BCP tape in the comments.
-ORVEX_VECTOR_CLONES bool bcp_coefficients_specialised(double time, const std::array<double, 6>& state,
-                                  const std::array<double, 4>& parameters, std::size_t order,
-                                  TaylorCoefficientTable& table) {
+ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& state,
+                                     const std::array<double, 4>& parameters, double ind, std::size_t order,
+                                     TaylorCoefficientTable& table) {
     start_table(state, order, table);
     if (order == 0) return true;
     double* const X = table[0].data();
@@ -146,7 +140,6 @@ ORVEX_VECTOR_CLONES bool bcp_coefficients_specialised(double time, const std::ar
     double* const VZ = table[5].data();
     const double mu = parameters[0], mu_sun = parameters[1], rho = parameters[2], omega = parameters[3];
     const double m1 = 1.0 - mu;                                           // 21
-    const double ind = 0.0 + -mu_sun * library_pow(0.0 + rho * rho, -1.0);  // 40 to 43
     // 11: omega t has the series (omega t, omega, 0, ...).
     const double theta = 0.0 + omega * time;
     const double omega1 = (0.0 + omega * 1.0) + 0.0 * time;
@@ -160,7 +153,7 @@ ORVEX_VECTOR_CLONES bool bcp_coefficients_specialised(double time, const std::ar
     double zs[TAYLOR_MAX_ORDER + 1];  // ks again, for z ks
     V4 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 26, 31, 37, padding
     V4 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 27, 32, 38, padding
-    auto set_distances = [&](std::size_t k) {
+    auto set_distances = [&](std::size_t k) __attribute__((always_inline)) {
         if (k == 0) {
             sn[0] = std::sin(theta);
             cs[0] = std::cos(theta);
@@ -184,7 +177,7 @@ ORVEX_VECTOR_CLONES bool bcp_coefficients_specialised(double time, const std::ar
                    sq[2] + (sqd[0] + sqd[1]),             // 36, 37
                    k == 0 ? 1.0 : 0.0};
     };
-    auto set_gravity = [&](std::size_t k) {
+    auto set_gravity = [&](std::size_t k) __attribute__((always_inline)) {
         const double k1 = 0.0 + m1 * py[k][0];      // 28
         const double k2 = 0.0 + mu * py[k][1];      // 33
         const double ks = 0.0 + mu_sun * py[k][2];  // 39
@@ -242,16 +235,35 @@ ORVEX_VECTOR_CLONES bool bcp_coefficients_specialised(double time, const std::ar
     return all_zero(guard);
 }
 
+}  // namespace
+
+bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double mu, std::size_t order,
+                                    TaylorCoefficientTable& table) {
+    clear_above(order, table);
+    return cr3bp_kernel(state, mu, order, table);
+}
+
+bool bcp_coefficients_specialised(double time, const std::array<double, 6>& state,
+                                  const std::array<double, 4>& parameters, std::size_t order,
+                                  TaylorCoefficientTable& table) {
+    clear_above(order, table);
+    return bcp_kernel(time, state, parameters, bcp_sun_indirect_term(parameters), order, table);
+}
+
 void cr3bp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
                         std::size_t order, TaylorCoefficientTable& table) {
-    if (!cr3bp_coefficients_specialised(state, parameters[0], order, table)) {
+    if (!cr3bp_kernel(state, parameters[0], order, table)) {
         evaluate_tape(cr3bp_tape(), time, state.data(), parameters.data(), parameters.size(), order, table);
     }
 }
 
+double bcp_sun_indirect_term(const std::array<double, 4>& parameters) {
+    return 0.0 + -parameters[1] * library_pow(0.0 + parameters[2] * parameters[2], -1.0);  // 40 to 43
+}
+
 void bcp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 4>& parameters,
-                      std::size_t order, TaylorCoefficientTable& table) {
-    if (!bcp_coefficients_specialised(time, state, parameters, order, table)) {
+                      double sun_indirect_term, std::size_t order, TaylorCoefficientTable& table) {
+    if (!bcp_kernel(time, state, parameters, sun_indirect_term, order, table)) {
         evaluate_tape(bcp_tape(), time, state.data(), parameters.data(), parameters.size(), order, table);
     }
 }
@@ -261,6 +273,7 @@ Status cr3bp_tape_coefficients(double time, const std::array<double, 6>& state,
                                TaylorCoefficientTable& table) {
     ORVEX_CHECK(check_model_state<UncontrolledModel::Cr3bp>(time, state, parameters));
     (void)cr3bp_tape();
+    clear_above(order, table);
     cr3bp_coefficients(time, state, parameters, order, table);
     return ok_status();
 }
@@ -270,7 +283,8 @@ Status bcp_tape_coefficients(double time, const std::array<double, 6>& state,
                              TaylorCoefficientTable& table) {
     ORVEX_CHECK(check_model_state<UncontrolledModel::Bcp>(time, state, parameters));
     (void)bcp_tape();
-    bcp_coefficients(time, state, parameters, order, table);
+    clear_above(order, table);
+    bcp_coefficients(time, state, parameters, bcp_sun_indirect_term(parameters), order, table);
     return ok_status();
 }
 

@@ -28,11 +28,15 @@ Status bcp_tape_coefficients(double time, const std::array<double, 6>& state,
                              const std::array<double, 4>& parameters, std::size_t order,
                              TaylorCoefficientTable& table);
 
-// The evaluations alone, for a point already checked.
+// The evaluations alone, for a point already checked; the columns above the
+// order are left as they are (the integrator clears them once per run).
 void cr3bp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
                         std::size_t order, TaylorCoefficientTable& table);
+// The Sun's indirect term -mu_sun / rho_sun^2 of the BCP tape: constant over a
+// run, so the integrator forms it once.
+double bcp_sun_indirect_term(const std::array<double, 4>& parameters);
 void bcp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 4>& parameters,
-                      std::size_t order, TaylorCoefficientTable& table);
+                      double sun_indirect_term, std::size_t order, TaylorCoefficientTable& table);
 
 // The straight-line evaluations without the generic fallback; false when a
 // coefficient is not finite (the table is then not the tape's). Exposed for
