@@ -77,14 +77,21 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
         sa[k] = V4{r1x, Y[k], Z[k], r2x};
         ca[k] = V4{r1x, r2x, Y[k], Z[k]};
     };
-    auto set_squares = [&](std::size_t k, const V4& sq) {  // 11, 12, 14, 18 summed by 13, 15, 19, 20
-        pb[k] = V2{(sq[0] + sq[1]) + sq[2], sq[2] + (sq[1] + sq[3])};
+    // Lane shuffles keep the values in vector registers; additions commute
+    // exactly, so (a + b) + c is c + (b + a).
+    auto set_squares = [&](std::size_t k, const V4& sq) __attribute__((always_inline)) {
+        // 11, 12, 14, 18 summed by 13, 15 and 19, 20
+        const V2 first = __builtin_shufflevector(sq, sq, 0, 3);
+        const V2 second = __builtin_shufflevector(sq, sq, 1, 1);
+        const V2 third = __builtin_shufflevector(sq, sq, 2, 2);
+        pb[k] = (first + second) + third;
     };
+    const V2 gravity_scale{m1, mu};
     auto set_gravity = [&](std::size_t k) __attribute__((always_inline)) {
-        const double k1 = 0.0 + m1 * py[k][0];  // 17
-        const double k2 = 0.0 + mu * py[k][1];  // 22
-        const double ks = k1 + k2;              // 33
-        cb[k] = V4{k1, k2, ks, -ks};            // 36
+        const V2 kk = 0.0 + gravity_scale * py[k];                        // 17, 22
+        const V2 sum = kk + __builtin_shufflevector(kk, kk, 1, 0);       // 33
+        const V2 signed_sum = __builtin_shufflevector(sum, -sum, 0, 3);  // 33, 36
+        cb[k] = __builtin_shufflevector(kk, signed_sum, 0, 1, 2, 3);
     };
     set_distances(0);
     set_squares(0, V4{} + sa[0] * sa[0]);
@@ -171,23 +178,28 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
         ca[k] = V4{r1x, r2x, dx, Y[k]};
         cc[k] = V4{Y[k], dy, Z[k], Z[k]};
     };
-    auto set_squares = [&](std::size_t k, const V4& sq, const V2& sqd) {  // 22, 23, 25, 29, 34, 35
-        pb[k] = V4{(sq[0] + sq[1]) + sq[2],               // 24, 26
-                   sq[2] + (sq[1] + sq[3]),               // 30, 31
-                   sq[2] + (sqd[0] + sqd[1]),             // 36, 37
-                   k == 0 ? 1.0 : 0.0};
+    // As in the CR3BP kernel, shuffles keep the values in vector registers and
+    // additions commute exactly. The fourth lane of pb and py repeats the
+    // third and is never used.
+    auto set_squares = [&](std::size_t k, const V4& sq, const V2& sqd) __attribute__((always_inline)) {
+        // 22, 23, 25, 29, 34, 35 summed by 24, 26 and 30, 31 and 36, 37
+        const V4 d = __builtin_shufflevector(sqd, sqd, 0, 1, 0, 1);
+        const V4 first = __builtin_shufflevector(sq, d, 0, 3, 4, 4);
+        const V4 second = __builtin_shufflevector(sq, d, 1, 1, 5, 5);
+        const V4 third = __builtin_shufflevector(sq, sq, 2, 2, 2, 2);
+        pb[k] = (first + second) + third;
     };
+    const V4 gravity_scale{m1, mu, mu_sun, mu_sun};
     auto set_gravity = [&](std::size_t k) __attribute__((always_inline)) {
-        const double k1 = 0.0 + m1 * py[k][0];      // 28
-        const double k2 = 0.0 + mu * py[k][1];      // 33
-        const double ks = 0.0 + mu_sun * py[k][2];  // 39
-        cb[k] = V4{k1, k2, ks, k1};
-        cd[k] = V4{k2, ks, -k1, k2};
-        zs[k] = ks;
+        const V4 kk = 0.0 + gravity_scale * py[k];  // 28, 33, 39
+        cb[k] = __builtin_shufflevector(kk, kk, 0, 1, 2, 0);
+        cd[k] = __builtin_shufflevector(kk, -kk, 1, 2, 4, 1);  // 66
+        zs[k] = kk[2];
     };
     set_distances(0);
     set_squares(0, V4{} + sa[0] * sa[0], V2{} + sd[0] * sd[0]);
-    py[0] = V4{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5), library_pow(pb[0][2], -1.5), 1.0};
+    const double ps0 = library_pow(pb[0][2], -1.5);
+    py[0] = V4{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5), ps0, ps0};
     set_gravity(0);
     V4 guard{};
     for (std::size_t k = 0; k < order; ++k) {
