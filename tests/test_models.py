@@ -41,7 +41,7 @@ def bits(values):
         (lambda: ox.cr3bp_effective_potential([0, 0.5, 0, 0, 0, 0], 0.5), 1.539213562373095),
         (lambda: ox.cr3bp_jacobi_constant([0, 0.5, 0, 0.1, 0, 0], 0.5), 3.06842712474619),
         (lambda: ox.cr3bp_effective_potential([0, 0.5, 0, 0.1, 0, 0], 0.5), 1.539213562373095),
-        # Sun on +x at time 0: CR3BP part 3.1666..., direct +0.4444..., indirect -0.25.
+        # Sun on +x at time 0: CR3BP terms 3.1666..., direct +0.4444..., indirect -0.25.
         (lambda: ox.bcp_rhs(0.0, [0.5, 0, 0, 0, 0, 0], 0.25, 1.0, 2.0, 1.0),
          [0.0, 0.0, 0.0, 3.3611111111111116, 0.0, -0.0]),
     ],
@@ -95,6 +95,43 @@ def test_models_match_reference_formulas(random_states):
                                    rtol=1e-14, atol=1e-14)
         np.testing.assert_allclose(ox.cr3bp_rhs(s, MU_EM), np_cr3bp(s, MU_EM), rtol=1e-13, atol=1e-13)
         np.testing.assert_allclose(ox.bcp_rhs(3.7, s, *BCP_EM), np_bcp(3.7, s, *BCP_EM), rtol=1e-12, atol=1e-12)
+
+
+def replica_kepler(s, mu):
+    """The two-body right-hand side with the model's own operation order."""
+    x, y, z = s[:3]
+    r2 = (x * x + y * y) + z * z
+    inv3 = 1.0 / (r2 * math.sqrt(r2))
+    return [s[3], s[4], s[5], -mu * x * inv3, -mu * y * inv3, -mu * z * inv3]
+
+
+def replica_cr3bp(s, mu):
+    x, y, z, vx, vy, vz = s
+    q = x + mu
+    accelerations = []
+    for r, gm in (((q, y, z), 1.0 - mu), ((q - 1.0, y, z), mu)):
+        r2 = (r[0] * r[0] + r[1] * r[1]) + r[2] * r[2]
+        inv3 = 1.0 / (r2 * math.sqrt(r2))
+        accelerations.append([-gm * c * inv3 for c in r])
+    a1, a2 = accelerations
+    return [vx, vy, vz, a2[0] + (a1[0] + (x + (vy + vy))), a2[1] + (a1[1] + (y - (vx + vx))), a1[2] + a2[2]]
+
+
+@pytest.mark.parametrize("scale", [1e-55, 1e-45, 1e-30, 1e-3, 1.0, 7e6, 1.5e11, 1e30, 1e45, 1e55])
+def test_bit_exact_across_scales(scale):
+    """The same bits for ordinary and extreme magnitudes (where the gravity
+    terms take their fully checked path), against a Python replica."""
+    rng = np.random.default_rng(int(-math.log10(scale) * 10) % 1000)
+    for s in rng.uniform(-1, 1, (20, 6)):
+        s = [float(v) for v in np.concatenate([s[:3] * scale, s[3:]])]
+        for mu in (1.0, 3.986e14, 1e-20):
+            assert bits(ox.kepler_rhs(s, mu)) == bits(replica_kepler(s, mu))
+    for s in rng.uniform(-1, 1, (20, 6)):
+        s = [float(v) for v in np.concatenate([s[:3] * min(scale, 1e10), s[3:]])]
+        s[0] += 0.5  # near primary two (at 0.5) for small scales
+        assert bits(ox.cr3bp_rhs(s, 0.5)) == bits(replica_cr3bp(s, 0.5))
+        s[3:5] = [1e301, -1e305]  # velocities past the common case, still finite when doubled
+        assert bits(ox.cr3bp_rhs(s, 0.5)) == bits(replica_cr3bp(s, 0.5))
 
 
 def test_bcp_reductions(random_states):
@@ -214,6 +251,10 @@ MU_RANGE = "invalid mu: must lie in the closed interval [0, 1]"
         (lambda: ox.kepler_rhs([1, 0, 0, 0, INF, 0], 1.0), ValueError, NOT_FINITE_STATE),
         (lambda: ox.kepler_rhs([1e-150, 0, 0, 0, 0, 0], 1e300), OverflowError,
          "floating-point overflow in Kepler dynamics radius"),
+        (lambda: ox.cr3bp_rhs([0.3, 0.2, 0.1, 0.0, 1e308, 0.0], 0.1), OverflowError,
+         "floating-point overflow in CR3BP dynamics"),
+        (lambda: ox.bcp_rhs(0.0, [0.3, 0.2, 0.1, -1e308, 0.0, 0.0], 0.1, 1.0, 3.0, 1.0), OverflowError,
+         "floating-point overflow in BCP dynamics"),
         (lambda: ox.cr3bp_jacobi_constant([0.3, 0, 0, 1e200, 0, 0], 0.1), OverflowError,
          "floating-point overflow in CR3BP dynamics"),
         (lambda: ox.bcp_rhs(0.0, STATE, 0.1, -1.0, 3.0, 1.0), ValueError, "invalid mu_sun: must be non-negative"),
@@ -228,6 +269,9 @@ MU_RANGE = "invalid mu: must lie in the closed interval [0, 1]"
         (lambda: ox.bcp_rhs(0.0, [0.9, 0, 0, 0, 0, 0], 0.1, 1.0, 3.0, 1.0), ox.SingularGeometryError,
          "singular geometry in BCP primary-two distance"),
         (lambda: ox.bcp_rhs(0.0, [3.0, 0, 0, 0, 0, 0], 0.1, 1.0, 3.0, 1.0), ox.SingularGeometryError,
+         "singular geometry in BCP Sun distance"),
+        # Without the Sun's mass the state must still avoid the Sun's position.
+        (lambda: ox.bcp_rhs(0.0, [3.0, 0, 0, 0, 0, 0], 0.1, 0.0, 3.0, 1.0), ox.SingularGeometryError,
          "singular geometry in BCP Sun distance"),
         (lambda: ox.kepler_rhs([1, 0, 0, 0, 1], 1.0), ValueError, "dimension mismatch: expected 6, got 5"),
         (lambda: ox.bcp_rhs(0.0, [1] * 7, NAN, 1, 1, 1), ValueError, "dimension mismatch: expected 6, got 7"),
@@ -359,3 +403,16 @@ def test_lowest_failing_row_wins(workers):
     times[1] = INF
     with pytest.raises(ValueError, match="^time must be finite$"):
         ox.bcp_rhs_batch(times, states, mu, 1.0, 3.0, 1.0, workers=workers)
+
+
+def test_large_batches_do_not_depend_on_workers():
+    """Arrays large enough to be copied on the pool and held on huge pages."""
+    rng = np.random.default_rng(99)
+    states = np.column_stack([rng.uniform(-1.5, 1.5, (120_000, 3)), rng.uniform(-1, 1, (120_000, 3))])
+    times = rng.uniform(-3, 3, 120_000)
+    for batch, args in ((ox.cr3bp_rhs_batch, (states, MU_EM)), (ox.bcp_rhs_batch, (times, states, *BCP_EM)),
+                        (ox.cr3bp_jacobi_constant_batch, (states, MU_EM))):
+        serial = batch(*args, workers=1)
+        for workers in (0, 3):
+            assert np.array_equal(batch(*args, workers=workers).view(np.uint64), serial.view(np.uint64))
+    assert bits(serial[::9973]) == bits([ox.cr3bp_jacobi_constant(s, MU_EM) for s in states[::9973]])

@@ -137,6 +137,77 @@ def test_solar_sail_formula(orbits):
         assert np.max(np.abs(edge - gravity)) <= 4e-33 / r2 + 1e-16 * np.max(np.abs(gravity))
 
 
+# ---------------------------------------------------------------- replicas in the models' operation order
+
+
+def mass_rate(thrust, c, m):
+    return -(c * thrust) * math.exp((-1.0 / m) / 1e16)
+
+
+def replica_kepler(s, T, d, c):
+    x, y, z, vx, vy, vz, m = s
+    r2 = (x * x + y * y) + z * z
+    k = -1.0 / (r2 * math.sqrt(r2))
+    return [vx, vy, vz, x * k + (T * d[0]) / m, y * k + (T * d[1]) / m, z * k + (T * d[2]) / m,
+            mass_rate(T, c, m)]
+
+
+def replica_cr3bp(s, T, d, c, mu):
+    x, y, z, vx, vy, vz, m = s
+    d1, d2 = x + mu, (mu + x) + (-1.0)
+    r1sq, r2sq = (y * y + d1 * d1) + z * z, (y * y + d2 * d2) + z * z
+    k1, k2 = (1.0 - mu) / (r1sq * math.sqrt(r1sq)), mu / (r2sq * math.sqrt(r2sq))
+    return [vx, vy, vz, (T * d[0]) / m + (((x + 2.0 * vy) - d1 * k1) - d2 * k2),
+            (T * d[1]) / m + ((y - 2.0 * vx) - y * (k1 + k2)), (T * d[2]) / m - z * (k1 + k2), mass_rate(T, c, m)]
+
+
+def replica_equinoctial(s, T, d, c):
+    p, f, g, h, k, L, m = s
+    sL, cL = math.sin(L), math.cos(L)
+    w = g * sL + (f * cL + 1.0)
+    s2 = (h * h + 1.0) + k * k
+    hk = h * sL - k * cL
+    sp = math.sqrt(p)
+    tr, tt, tn = T * d[0], T * d[1], T * d[2]
+    q = sp * ((s2 / w) * 0.5)
+    return [(tt * (sp * ((p + p) / w))) / m,
+            (sp * ((sL * tr + tt * ((f + cL * (w + 1.0)) / w)) - (hk * (g / w)) * tn)) / m,
+            (sp * ((hk * (f / w)) * tn + (tt * ((g + sL * (w + 1.0)) / w) - cL * tr))) / m,
+            (tn * (cL * q)) / m, (tn * (sL * q)) / m,
+            (w * w) / p**1.5 + (((sp * hk) / w) * tn) / m, mass_rate(T, c, m)]
+
+
+def replica_sail(s, alpha, beta, lightness):
+    x, y, z, vx, vy, vz = s
+    sa, ca, sb, cb = math.sin(alpha), math.cos(alpha), math.sin(beta), math.cos(beta)
+    h = (y * vz - z * vy, vx * z - vz * x, x * vy - y * vx)
+    r2 = (x * x + y * y) + z * z
+    h2 = (h[0] * h[0] + h[1] * h[1]) + h[2] * h[2]
+    rn, hn = math.sqrt(r2), math.sqrt(h2)
+    r = (x, y, z)
+    rhat = [v / rn for v in r]
+    hhat = [v / hn for v in h]
+    t = (rhat[2] * hhat[1] - rhat[1] * hhat[2], rhat[0] * hhat[2] - rhat[2] * hhat[0],
+         rhat[1] * hhat[0] - hhat[1] * rhat[0])
+    sail = (ca * ca) * (lightness / r2)
+    c_r, c_h, c_t = ca * sail, (sa * cb) * sail, (sa * sb) * sail
+    gk = -1.0 / (r2 * rn)
+    return [vx, vy, vz] + [c_h * hhat[i] + ((gk * r[i] + c_r * rhat[i]) + c_t * t[i]) for i in range(3)]
+
+
+def test_models_bit_exact_against_replicas(orbits):
+    rng = np.random.default_rng(5)
+    for cart, mee, m, d in orbits:
+        T, c = float(rng.uniform(0, 0.2)), float(rng.uniform(0, 2))
+        s7, e7, d = [float(v) for v in np.append(cart, m)], [float(v) for v in np.append(mee, m)], list(map(float, d))
+        assert bits(ox.zoh_kepler_rhs(s7, T, d, c)) == bits(replica_kepler(s7, T, d, c))
+        assert bits(ox.zoh_cr3bp_rhs(s7, T, d, c, MU_EM)) == bits(replica_cr3bp(s7, T, d, c, MU_EM))
+        assert bits(ox.zoh_equinoctial_rhs(e7, T, d, c)) == bits(replica_equinoctial(e7, T, d, c))
+        alpha, beta, lightness = (float(v) for v in rng.uniform(-1.5, 1.5, 3))
+        assert bits(ox.zoh_solar_sail_rhs(s7[:6], alpha, beta, lightness)) == bits(
+            replica_sail(s7[:6], alpha, beta, lightness))
+
+
 def test_thrust_scales_with_direction_length():
     s = [0.8, 0.3, 0.1, -0.2, 1.0, 0.05, 0.6]
     gravity = np.array(ox.zoh_cr3bp_rhs(s, 0.0, [0, 0, 0], 0.2, MU_EM))

@@ -26,6 +26,8 @@ namespace {
 // rows of an array under the batch rule. All are evaluated at time 0.0 except
 // the bicircular model, which takes its times.
 
+namespace models {
+
 template <std::size_t N>
 using Row = std::array<double, N>;
 
@@ -41,11 +43,36 @@ Result<Row<N>> derivative(const Row<N>& state, const Row<K>& parameters, double 
     return out;
 }
 
-template <std::size_t K>
-PyObject* batch_result(BatchVector<Row<K>>&& rows) {
-    return rows_to_array(std::move(rows));
+// Evaluates a right-hand side on every row in place, under the batch rule:
+// case i reads its own state row and overwrites it with its derivative, so
+// the copied states become the result without a second buffer. `parameters(i)`
+// and `time(i)` give the case's parameter vector and time.
+template <std::size_t N, std::size_t K, RhsFn<N, K> Rhs, class Parameters, class Time>
+Result<Rows<N>> rhs_in_place(Rows<N>&& rows, std::uint64_t workers, Parameters&& parameters, Time&& time) {
+    FirstError errors;
+    auto body = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Row<N> state = rows[i];
+            Status status = Rhs(state, parameters(i), time(i), rows[i]);
+            if (!status.ok()) [[unlikely]] errors.record(i, status.take_error());
+        }
+    };
+    Status status = batch_run(rows.size(), workers, RangeFn(body));
+    if (!status.ok()) return status.take_error();
+    if (errors.failed()) return errors.take();
+    return std::move(rows);
 }
-PyObject* batch_result(BatchVector<double>&& values) { return values_to_array(std::move(values)); }
+
+// The in-place evaluation with the interpreter lock released, then the
+// (N, K) result array or the raised error.
+template <std::size_t N, std::size_t K, RhsFn<N, K> Rhs, class Parameters, class Time>
+PyObject* rhs_batch_result(Rows<N>&& rows, std::uint64_t workers, Parameters&& parameters, Time&& time) {
+    auto result = without_gil([&] { return rhs_in_place<N, K, Rhs>(std::move(rows), workers, parameters, time); });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
+
+constexpr auto time_zero = [](std::size_t) { return 0.0; };
 
 // Raises a pending CoreError of a conversion step; false when it did.
 template <class T>
@@ -74,21 +101,42 @@ PyObject* state_mu_scalar(Call& call) {
     return ret(Core(*state, mu));
 }
 
-// `name_batch(states, mu, workers=0)`.
-template <auto Core>
-PyObject* state_mu_batch(Call& call) {
-    using Value = typename decltype(Core(Row<6>{}, 0.0))::value_type;
-    Array2 states;
+// The arguments of `name_batch(states, mu, workers=0)`, converted, and the
+// rows read; false with the exception set.
+struct StatesMu {
+    Rows<6> rows;
     double mu = 0.0;
     std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, mu) || !call.arg(2, workers)) return nullptr;
-    auto rows = read_rows<6>(states, workers);
-    if (!take(rows)) return nullptr;
+};
+bool read_states_mu(Call& call, StatesMu& out) {
+    Array2 states;
+    if (!call.arg(0, states) || !call.arg(1, out.mu) || !call.arg(2, out.workers)) return false;
+    auto rows = read_rows<6>(states, out.workers);
+    if (!take(rows)) return false;
+    out.rows = std::move(rows).value();
+    return true;
+}
+
+// `name_batch(states, mu, workers=0)` of a value per state.
+template <auto Core>
+PyObject* state_mu_batch(Call& call) {
+    StatesMu in;
+    if (!read_states_mu(call, in)) return nullptr;
     auto result = without_gil([&] {
-        return batch_map<Value>(rows->size(), workers, [&](std::size_t i) { return Core((*rows)[i], mu); });
+        return batch_map<double>(in.rows.size(), in.workers, [&](std::size_t i) { return Core(in.rows[i], in.mu); });
     });
     if (!take(result)) return nullptr;
-    return batch_result(std::move(result).value());
+    return values_to_array(std::move(result).value());
+}
+
+// `name_batch(states, mu, workers=0)` of a right-hand side.
+template <RhsFn<6, 1> Rhs>
+PyObject* state_mu_rhs_batch(Call& call) {
+    StatesMu in;
+    if (!read_states_mu(call, in)) return nullptr;
+    const Row<1> parameters{in.mu};
+    return rhs_batch_result<6, 1, Rhs>(std::move(in.rows), in.workers, [&](std::size_t) { return parameters; },
+                                       time_zero);
 }
 
 // `bcp_rhs(time, state, mu, mu_sun, rho_sun, omega_sun)`.
@@ -120,13 +168,9 @@ PyObject* bcp_rhs_batch_body(Call& call) {
     if (!take(rows)) return nullptr;
     if (times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), times.rows()));
     const std::vector<double> t = read_values(times, workers);
-    auto result = without_gil([&] {
-        return batch_map<Row<6>>(rows->size(), workers, [&](std::size_t i) {
-            return derivative<6, 4, bcp_dynamics_rhs>((*rows)[i], parameters, t[i]);
-        });
-    });
-    if (!take(result)) return nullptr;
-    return batch_result(std::move(result).value());
+    return rhs_batch_result<6, 4, bcp_dynamics_rhs>(
+        std::move(rows).value(), workers, [&](std::size_t) { return parameters; },
+        [&](std::size_t i) { return t[i]; });
 }
 
 // The thrusted zero-order-hold models: K = 5 parameters [T, d, c], or 6 with
@@ -185,14 +229,9 @@ PyObject* thrusted_batch(Call& call) {
     if (thrust.rows() != n) return raise(CoreError::dimension_mismatch(n, thrust.rows()));
     if (directions->size() != n) return raise(CoreError::dimension_mismatch(n, directions->size()));
     const std::vector<double> thrusts = read_values(thrust, workers);
-    auto result = without_gil([&] {
-        return batch_map<Row<7>>(n, workers, [&](std::size_t i) {
-            return derivative<7, K, Rhs>((*rows)[i], thrust_parameters<K>(thrusts[i], (*directions)[i], c, mu),
-                                         0.0);
-        });
-    });
-    if (!take(result)) return nullptr;
-    return batch_result(std::move(result).value());
+    return rhs_batch_result<7, K, Rhs>(
+        std::move(rows).value(), workers,
+        [&](std::size_t i) { return thrust_parameters<K>(thrusts[i], (*directions)[i], c, mu); }, time_zero);
 }
 
 // `zoh_solar_sail_rhs(state, alpha, beta, lightness)`.
@@ -224,14 +263,12 @@ PyObject* zoh_solar_sail_rhs_batch_body(Call& call) {
     if (alpha.rows() != n) return raise(CoreError::dimension_mismatch(n, alpha.rows()));
     if (beta.rows() != n) return raise(CoreError::dimension_mismatch(n, beta.rows()));
     const std::vector<double> alphas = read_values(alpha, workers), betas = read_values(beta, workers);
-    auto result = without_gil([&] {
-        return batch_map<Row<6>>(n, workers, [&](std::size_t i) {
-            return derivative<6, 3, zoh_solar_sail_dynamics>((*rows)[i], {alphas[i], betas[i], lightness}, 0.0);
-        });
-    });
-    if (!take(result)) return nullptr;
-    return batch_result(std::move(result).value());
+    return rhs_batch_result<6, 3, zoh_solar_sail_dynamics>(
+        std::move(rows).value(), workers, [&](std::size_t i) { return Row<3>{alphas[i], betas[i], lightness}; },
+        time_zero);
 }
+
+}  // namespace models
 
 constexpr FnSpec kepler_rhs_spec{
     "kepler_rhs",
@@ -239,7 +276,7 @@ constexpr FnSpec kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate two-body Cartesian dynamics.",
-    state_mu_scalar<state_mu_rhs<kepler_dynamics_rhs>>};
+    models::state_mu_scalar<models::state_mu_rhs<kepler_dynamics_rhs>>};
 
 constexpr FnSpec kepler_rhs_batch_spec{
     "kepler_rhs_batch",
@@ -247,7 +284,7 @@ constexpr FnSpec kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate two-body Cartesian dynamics.",
-    state_mu_batch<state_mu_rhs<kepler_dynamics_rhs>>};
+    models::state_mu_rhs_batch<kepler_dynamics_rhs>};
 
 constexpr FnSpec cr3bp_rhs_spec{
     "cr3bp_rhs",
@@ -255,7 +292,7 @@ constexpr FnSpec cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate circular restricted three-body dynamics in the synodic frame.",
-    state_mu_scalar<state_mu_rhs<cr3bp_dynamics_rhs>>};
+    models::state_mu_scalar<models::state_mu_rhs<cr3bp_dynamics_rhs>>};
 
 constexpr FnSpec cr3bp_rhs_batch_spec{
     "cr3bp_rhs_batch",
@@ -263,7 +300,7 @@ constexpr FnSpec cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate CR3BP dynamics.",
-    state_mu_batch<state_mu_rhs<cr3bp_dynamics_rhs>>};
+    models::state_mu_rhs_batch<cr3bp_dynamics_rhs>};
 
 constexpr FnSpec bcp_rhs_spec{
     "bcp_rhs",
@@ -271,7 +308,7 @@ constexpr FnSpec bcp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate bicircular dynamics in the Earth–Moon synodic frame.",
-    bcp_rhs_body};
+    models::bcp_rhs_body};
 
 constexpr FnSpec bcp_rhs_batch_spec{
     "bcp_rhs_batch",
@@ -279,7 +316,7 @@ constexpr FnSpec bcp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate bicircular dynamics.",
-    bcp_rhs_batch_body};
+    models::bcp_rhs_batch_body};
 
 constexpr FnSpec cr3bp_effective_potential_spec{
     "cr3bp_effective_potential",
@@ -287,7 +324,7 @@ constexpr FnSpec cr3bp_effective_potential_spec{
     "--\n"
     "\n"
     "Evaluate the positive CR3BP effective potential.",
-    state_mu_scalar<effective_potential_of>};
+    models::state_mu_scalar<models::effective_potential_of>};
 
 constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "cr3bp_effective_potential_batch",
@@ -295,7 +332,7 @@ constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP effective potential.",
-    state_mu_batch<effective_potential_of>};
+    models::state_mu_batch<models::effective_potential_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_spec{
     "cr3bp_jacobi_constant",
@@ -303,7 +340,7 @@ constexpr FnSpec cr3bp_jacobi_constant_spec{
     "--\n"
     "\n"
     "Evaluate the CR3BP Jacobi constant.",
-    state_mu_scalar<jacobi_constant_of>};
+    models::state_mu_scalar<models::jacobi_constant_of>};
 
 constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "cr3bp_jacobi_constant_batch",
@@ -311,7 +348,7 @@ constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP Jacobi constant.",
-    state_mu_batch<jacobi_constant_of>};
+    models::state_mu_batch<models::jacobi_constant_of>};
 
 constexpr FnSpec zoh_kepler_rhs_spec{
     "zoh_kepler_rhs",
@@ -319,7 +356,7 @@ constexpr FnSpec zoh_kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized seven-state low-thrust Kepler dynamics.",
-    thrusted_scalar<5, zoh_kepler_dynamics>};
+    models::thrusted_scalar<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "zoh_kepler_rhs_batch",
@@ -327,7 +364,7 @@ constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate normalized low-thrust Kepler dynamics.",
-    thrusted_batch<5, zoh_kepler_dynamics>};
+    models::thrusted_batch<5, zoh_kepler_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_spec{
     "zoh_cr3bp_rhs",
@@ -335,7 +372,7 @@ constexpr FnSpec zoh_cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate seven-state low-thrust CR3BP dynamics.",
-    thrusted_scalar<6, zoh_cr3bp_dynamics>};
+    models::thrusted_scalar<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "zoh_cr3bp_rhs_batch",
@@ -343,7 +380,7 @@ constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate low-thrust CR3BP dynamics.",
-    thrusted_batch<6, zoh_cr3bp_dynamics>};
+    models::thrusted_batch<6, zoh_cr3bp_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_spec{
     "zoh_equinoctial_rhs",
@@ -351,7 +388,7 @@ constexpr FnSpec zoh_equinoctial_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized modified-equinoctial low-thrust dynamics.",
-    thrusted_scalar<5, zoh_equinoctial_dynamics>};
+    models::thrusted_scalar<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "zoh_equinoctial_rhs_batch",
@@ -359,7 +396,7 @@ constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial low-thrust dynamics.",
-    thrusted_batch<5, zoh_equinoctial_dynamics>};
+    models::thrusted_batch<5, zoh_equinoctial_dynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_spec{
     "zoh_solar_sail_rhs",
@@ -367,7 +404,7 @@ constexpr FnSpec zoh_solar_sail_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized ideal solar-sail dynamics.",
-    zoh_solar_sail_rhs_body};
+    models::zoh_solar_sail_rhs_body};
 
 constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "zoh_solar_sail_rhs_batch",
@@ -375,7 +412,7 @@ constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate ideal solar-sail dynamics.",
-    zoh_solar_sail_rhs_batch_body};
+    models::zoh_solar_sail_rhs_batch_body};
 
 constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "pontryagin_cartesian_rhs",

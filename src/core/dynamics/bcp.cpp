@@ -26,18 +26,17 @@ struct Geometry {
     double d3sq;
 };
 
-Status validate(std::span<const double, 6> st, std::span<const double, 4> parameters, double time,
-                Geometry& g) {
-    ORVEX_CHECK(check_time_and_state(st, time));
+Check check(std::span<const double, 6> st, std::span<const double, 4> parameters, double time, Geometry& g) {
+    ORVEX_CHECKED(check_time_and_state(st, time));
     const double mu = parameters[0], mu_sun = parameters[1], rho_sun = parameters[2],
                  omega_sun = parameters[3];
-    ORVEX_CHECK(check_mass_ratio(mu));
-    if (!std::isfinite(mu_sun)) return CoreError::non_finite("mu_sun");
-    if (mu_sun < 0.0) return CoreError::invalid("mu_sun", "must be non-negative");
-    if (!std::isfinite(rho_sun)) return CoreError::non_finite("rho_sun");
-    if (rho_sun <= 0.0) return CoreError::invalid("rho_sun", "must be greater than zero");
-    if (!std::isfinite(omega_sun)) return CoreError::non_finite("omega_sun");
-    ORVEX_CHECK(locate_primaries(st, mu, BCP_PRIMARIES, g.primaries));
+    ORVEX_CHECKED(check_mass_ratio(mu));
+    if (!std::isfinite(mu_sun)) return non_finite("mu_sun");
+    if (mu_sun < 0.0) return invalid("mu_sun", "must be non-negative");
+    if (!std::isfinite(rho_sun)) return non_finite("rho_sun");
+    if (rho_sun <= 0.0) return invalid("rho_sun", "must be greater than zero");
+    if (!std::isfinite(omega_sun)) return non_finite("omega_sun");
+    ORVEX_CHECKED(locate_primaries(st, mu, BCP_PRIMARIES, g.primaries));
     const double theta = time * omega_sun;
     g.c = std::cos(theta);
     g.s = std::sin(theta);
@@ -51,13 +50,13 @@ Status validate(std::span<const double, 6> st, std::span<const double, 4> parame
 Status validate_bcp_dynamics(std::span<const double, 6> state, std::span<const double, 4> parameters,
                              double time) {
     Geometry g;
-    return validate(state, parameters, time, g);
+    return check(state, parameters, time, g).status();
 }
 
 Status bcp_dynamics_rhs(std::span<const double, 6> st, std::span<const double, 4> parameters, double time,
                         std::span<double, 6> out) {
     Geometry g;
-    ORVEX_CHECK(validate(st, parameters, time, g));
+    if (const Check c = check(st, parameters, time, g); !c.ok()) [[unlikely]] return c.error();
     const double mu = parameters[0], mu_sun = parameters[1], rho_sun = parameters[2];
     Vector3 a1, a2, a3;
     ORVEX_CHECK(primary_accelerations(g.primaries, mu, BCP_PRIMARIES, a1, a2));
@@ -70,20 +69,19 @@ Status bcp_dynamics_rhs(std::span<const double, 6> st, std::span<const double, 4
     // The Sun's pull on the origin, subtracted (no z component).
     const double k = -mu_sun / (rho_sun * rho_sun);
     const double x = st[0], y = st[1], vx = st[3], vy = st[4];
-    out[0] = vx;
-    out[1] = vy;
-    out[2] = st[5];
-    out[3] = k * g.c + (a3[0] + (a2[0] + (a1[0] + (x + (vy + vy)))));
-    out[4] = k * g.s + (a3[1] + (a2[1] + (a1[1] + (y - (vx + vx)))));
-    out[5] = (a1[2] + a2[2]) + a3[2];
-    if (!finite_values<6>(out)) return CoreError::overflow(DYNAMICS);
-    return ok_status();
+    const std::array<double, 6> f{vx,
+                                  vy,
+                                  st[5],
+                                  k * g.c + (a3[0] + (a2[0] + (a1[0] + (x + (vy + vy))))),
+                                  k * g.s + (a3[1] + (a2[1] + (a1[1] + (y - (vx + vx))))),
+                                  (a1[2] + a2[2]) + a3[2]};
+    return store_derivative(f, out, DYNAMICS);
 }
 
 Status bcp_variational_rhs(std::span<const double, 6> st, std::span<const double, 4> parameters, double time,
                            std::span<double, 36> a, std::span<double, 24> p) {
     Geometry g;
-    ORVEX_CHECK(validate(st, parameters, time, g));
+    if (const Check c = check(st, parameters, time, g); !c.ok()) [[unlikely]] return c.error();
     const double mu = parameters[0], mu_sun = parameters[1], rho_sun = parameters[2];
     Matrix3x3 m;
     ORVEX_CHECK(primary_position_gradient(g.primaries, mu, BCP_PRIMARIES, m));
@@ -99,7 +97,7 @@ Status bcp_variational_rhs(std::span<const double, 6> st, std::span<const double
 
     const Vector3& d3 = g.d3;
     const double d3sq = d3[2] * d3[2] + (d3[0] * d3[0] + d3[1] * d3[1]);
-    ORVEX_CHECK(check_squared_distance(d3sq, SUN_DISTANCE));
+    ORVEX_CHECK(check_squared_distance(d3sq, SUN_DISTANCE).status());
     const double ds = std::sqrt(d3sq);
     const double invs3 = 1.0 / (ds * (ds * ds));
     const double k2 = 1.0 / (rho_sun * rho_sun);
@@ -123,7 +121,7 @@ Result<Vector3> bcp_primary_two_mu_derivative(const Vector3& r2, double mu) {
     const char* context = BCP_PRIMARIES.two;
     const double a = r2[0];
     const double d2sq = squared_length(r2[0], r2[1], r2[2]);
-    ORVEX_CHECK(check_squared_distance(d2sq, context));
+    ORVEX_CHECK(check_squared_distance(d2sq, context).status());
     const double inv3 = inverse_cube(d2sq);
     const double inv5 = inv3 / d2sq;
     Vector3 out;

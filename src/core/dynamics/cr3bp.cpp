@@ -15,9 +15,9 @@ namespace {
 
 constexpr const char* DYNAMICS = "CR3BP dynamics";
 
-Status validate(std::span<const double, 6> s, double mu, double time, Primaries& p) {
-    ORVEX_CHECK(check_time_and_state(s, time));
-    ORVEX_CHECK(check_mass_ratio(mu));
+Check check(std::span<const double, 6> s, double mu, double time, Primaries& p) {
+    ORVEX_CHECKED(check_time_and_state(s, time));
+    ORVEX_CHECKED(check_mass_ratio(mu));
     return locate_primaries(s, mu, CR3BP_PRIMARIES, p);
 }
 
@@ -27,7 +27,7 @@ Status primary_two_mu_derivative(std::span<const double, 6> s, double mu, Vector
     const double q1 = (s[0] + mu) - 1.0;
     const Vector3 r2{q1, s[1], s[2]};
     const double d2sq = s[2] * s[2] + (s[1] * s[1] + q1 * q1);
-    ORVEX_CHECK(check_squared_distance(d2sq, context));
+    ORVEX_CHECK(check_squared_distance(d2sq, context).status());
     const double inv3 = inverse_cube(d2sq);
     const double inv5 = inv3 / d2sq;
     for (std::size_t j = 0; j < 3; ++j) {
@@ -43,24 +43,50 @@ Status primary_two_mu_derivative(std::span<const double, 6> s, double mu, Vector
 Status validate_cr3bp_dynamics(std::span<const double, 6> state, std::span<const double, 1> parameters,
                                double time) {
     Primaries p;
-    return validate(state, parameters[0], time, p);
+    return check(state, parameters[0], time, p).status();
 }
 
-Status cr3bp_dynamics_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters, double time,
-                          std::span<double, 6> out) {
-    const double mu = parameters[0];
+namespace {
+
+// The fully checked evaluation: every test in order, the first failure reported.
+Status cr3bp_rhs_checked(std::span<const double, 6> s, double mu, double time, std::span<double, 6> out) {
     Primaries p;
-    ORVEX_CHECK(validate(s, mu, time, p));
+    if (const Check c = check(s, mu, time, p); !c.ok()) return c.error();
     Vector3 a1, a2;
     ORVEX_CHECK(primary_accelerations(p, mu, CR3BP_PRIMARIES, a1, a2));
     const double x = s[0], y = s[1], vx = s[3], vy = s[4];
+    return store_derivative<6>({vx, vy, s[5], a2[0] + (a1[0] + (x + (vy + vy))), a2[1] + (a1[1] + (y - (vx + vx))),
+                                a1[2] + a2[2]},
+                               out, DYNAMICS);
+}
+
+}  // namespace
+
+// The common case is decided by one test: a finite time, mu in [0, 1], both
+// squared distances in the safe range of point-mass gravity (so the position
+// is finite and off the primaries) and velocities that can be doubled. These
+// imply every validation test and a finite derivative, so the kernel then
+// runs unchecked; it computes the same operations as the checked path, which
+// takes every other case.
+Status cr3bp_dynamics_rhs(std::span<const double, 6> s, std::span<const double, 1> parameters, double time,
+                          std::span<double, 6> out) {
+    const double mu = parameters[0];
+    const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
+    const double q = x + mu;
+    const Vector3 r1{q, y, z}, r2{q - 1.0, y, z};
+    const double d1sq = squared_length(r1[0], y, z), d2sq = squared_length(r2[0], y, z);
+    const bool common = std::isfinite(time) & (mu >= 0.0) & (mu <= 1.0) & safe_squared_distance(d1sq) &
+                        safe_squared_distance(d2sq) & (std::fabs(vx) <= SAFE_VELOCITY) &
+                        (std::fabs(vy) <= SAFE_VELOCITY) & std::isfinite(vz);
+    if (!common) [[unlikely]] return cr3bp_rhs_checked(s, mu, time, out);
+    const Vector3 a1 = point_mass_acceleration(r1, inverse_cube(d1sq), 1.0 - mu);
+    const Vector3 a2 = point_mass_acceleration(r2, inverse_cube(d2sq), mu);
     out[0] = vx;
     out[1] = vy;
-    out[2] = s[5];
+    out[2] = vz;
     out[3] = a2[0] + (a1[0] + (x + (vy + vy)));
     out[4] = a2[1] + (a1[1] + (y - (vx + vx)));
     out[5] = a1[2] + a2[2];
-    if (!finite_values<6>(out)) return CoreError::overflow(DYNAMICS);
     return ok_status();
 }
 
@@ -68,7 +94,7 @@ Status cr3bp_variational_rhs(std::span<const double, 6> s, std::span<const doubl
                              double time, std::span<double, 36> a, std::span<double, 6> mu_derivative) {
     const double mu = parameters[0];
     Primaries p;
-    ORVEX_CHECK(validate(s, mu, time, p));
+    if (const Check c = check(s, mu, time, p); !c.ok()) [[unlikely]] return c.error();
     Matrix3x3 m;
     ORVEX_CHECK(primary_position_gradient(p, mu, CR3BP_PRIMARIES, m));
     write_variational_matrix(a, m, CORIOLIS_GRADIENT);
@@ -81,15 +107,15 @@ Status cr3bp_variational_rhs(std::span<const double, 6> s, std::span<const doubl
 }
 
 Result<double> effective_potential(std::span<const double, 6> s, double mu) {
-    const double parameters[1] = {mu};
-    ORVEX_CHECK(validate_cr3bp_dynamics(s, parameters, 0.0));
+    Primaries p;
+    if (const Check c = check(s, mu, 0.0, p); !c.ok()) [[unlikely]] return c.error();
     const double x = s[0], y = s[1], z = s[2];
     const double q = x + mu;
     const double q1 = q - 1.0;
     const double d1sq = (q * q + y * y) + z * z;
-    ORVEX_CHECK(check_squared_distance(d1sq, CR3BP_PRIMARIES.one));
+    ORVEX_CHECK(check_squared_distance(d1sq, CR3BP_PRIMARIES.one).status());
     const double d2sq = z * z + (y * y + q1 * q1);
-    ORVEX_CHECK(check_squared_distance(d2sq, CR3BP_PRIMARIES.two));
+    ORVEX_CHECK(check_squared_distance(d2sq, CR3BP_PRIMARIES.two).status());
     const double omega = ((x * x + y * y) * 0.5 + (1.0 - mu) / std::sqrt(d1sq)) + mu / std::sqrt(d2sq);
     if (!std::isfinite(omega)) return CoreError::overflow(DYNAMICS);
     return omega;

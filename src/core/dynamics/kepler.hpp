@@ -1,13 +1,14 @@
 // The two-body model ("Kepler dynamics"): r'' = -mu r / |r|^3 over a Cartesian
 // state (x, y, z, vx, vy, vz), with parameters [mu] in any consistent units.
 //
-// Every model of this directory has the same shape: a validation function, a
-// right-hand side that validates and then writes (vx, vy, vz, ax, ay, az), and
-// a variational function that writes the state Jacobian A (row-major, A[6i+j]
-// = d f_i / d x_j) and the derivatives with respect to the parameters. All are
-// allocation-free on success; a failed validation leaves the outputs
-// untouched. The time is only checked for finiteness (the model is
-// autonomous).
+// The uncontrolled models (two-body, CR3BP, bicircular) share one shape, with
+// arguments always in the order (state, parameters, time, outputs...): a
+// validation function; a right-hand side that validates and then writes
+// (vx, vy, vz, ax, ay, az); and a variational function that writes the state
+// Jacobian A (row-major, A[6i+j] = d f_i / d x_j) and the derivatives with
+// respect to the parameters. All are allocation-free on success; a failed
+// validation leaves the outputs untouched. Here the time is only checked for
+// finiteness (the model is autonomous).
 #pragma once
 
 #include <span>

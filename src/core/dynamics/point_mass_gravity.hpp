@@ -30,18 +30,16 @@ namespace dynamics_detail {
 // (x^2 + y^2) + z^2, the squared distance of every distance test.
 inline double squared_length(double x, double y, double z) noexcept { return (x * x + y * y) + z * z; }
 
-inline Status check_squared_distance(double d2, const char* context) {
-    if (d2 == 0.0) return CoreError::singular_geometry(context);
-    if (!std::isfinite(d2)) return CoreError::overflow(context);
-    return ok_status();
-}
-
 // True when, for this squared distance and |gm|, neither the acceleration nor
 // any gradient value can overflow: 1/|r|^3 <= 1e150, 1/|r|^5 <= 1e250, and
 // every product stays far below the largest double.
+inline bool safe_squared_distance(double r2) noexcept { return (r2 >= 1e-100) & (r2 <= 1e100); }
 inline bool point_mass_in_safe_range(double r2, double gm) noexcept {
-    return r2 >= 1e-100 && r2 <= 1e100 && std::fabs(gm) <= 1e100;
+    return safe_squared_distance(r2) & (std::fabs(gm) <= 1e100);
 }
+
+// Velocities up to this size can be doubled without overflow.
+inline constexpr double SAFE_VELOCITY = 1e300;
 
 // 1 / (r2 sqrt(r2)).
 inline double inverse_cube(double r2) noexcept { return 1.0 / (r2 * std::sqrt(r2)); }

@@ -2,32 +2,13 @@
 
 #include <cmath>
 
-#include "model_checks.hpp"
-#include "point_mass_gravity.hpp"
 #include "variational_matrix.hpp"
 
 namespace orvex::dynamics_detail {
 
-Status locate_primaries(std::span<const double, 6> s, double mu, const PrimaryContexts& contexts,
-                        Primaries& out) {
-    const double q = s[0] + mu;
-    out.r1 = {q, s[1], s[2]};
-    out.r2 = {q - 1.0, s[1], s[2]};
-    out.d1sq = squared_length(out.r1[0], out.r1[1], out.r1[2]);
-    ORVEX_CHECK(check_squared_distance(out.d1sq, contexts.one));
-    out.d2sq = squared_length(out.r2[0], out.r2[1], out.r2[2]);
-    return check_squared_distance(out.d2sq, contexts.two);
-}
-
-Status primary_accelerations(const Primaries& p, double mu, const PrimaryContexts& contexts, Vector3& a1,
-                             Vector3& a2) {
-    const double gm1 = 1.0 - mu;
-    if (point_mass_in_safe_range(p.d1sq, gm1) && point_mass_in_safe_range(p.d2sq, mu)) [[likely]] {
-        a1 = point_mass_acceleration(p.r1, inverse_cube(p.d1sq), gm1);
-        a2 = point_mass_acceleration(p.r2, inverse_cube(p.d2sq), mu);
-        return ok_status();
-    }
-    ORVEX_TRY(const PointMassGravity g1, point_mass_gravity(p.r1, contexts.one, gm1));
+Status primary_accelerations_checked(const Primaries& p, double mu, const PrimaryContexts& contexts, Vector3& a1,
+                                     Vector3& a2) {
+    ORVEX_TRY(const PointMassGravity g1, point_mass_gravity(p.r1, contexts.one, 1.0 - mu));
     ORVEX_TRY(const PointMassGravity g2, point_mass_gravity(p.r2, contexts.two, mu));
     a1 = g1.acceleration;
     a2 = g2.acceleration;
@@ -46,7 +27,7 @@ Status primary_one_mu_derivative(std::span<const double, 6> s, double mu, const 
     const double q = s[0] + mu;
     const Vector3 r1{q, s[1], s[2]};
     const double d1sq = squared_length(q, s[1], s[2]);
-    ORVEX_CHECK(check_squared_distance(d1sq, context));
+    ORVEX_CHECK(check_squared_distance(d1sq, context).status());
     const double inv3 = inverse_cube(d1sq);
     const double inv5 = inv3 / d1sq;
     const double gm1 = 1.0 - mu;

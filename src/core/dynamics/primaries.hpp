@@ -7,6 +7,8 @@
 
 #include "core/error.hpp"
 #include "core/linalg.hpp"
+#include "model_checks.hpp"
+#include "point_mass_gravity.hpp"
 
 namespace orvex::dynamics_detail {
 
@@ -28,13 +30,32 @@ struct Primaries {
 };
 
 // Builds the relative positions and tests both distances (primary one first).
-Status locate_primaries(std::span<const double, 6> state, double mu, const PrimaryContexts& contexts,
-                        Primaries& out);
+inline Check locate_primaries(std::span<const double, 6> s, double mu, const PrimaryContexts& contexts,
+                              Primaries& out) noexcept {
+    const double q = s[0] + mu;
+    out.r1 = {q, s[1], s[2]};
+    out.r2 = {q - 1.0, s[1], s[2]};
+    out.d1sq = squared_length(out.r1[0], out.r1[1], out.r1[2]);
+    out.d2sq = squared_length(out.r2[0], out.r2[1], out.r2[2]);
+    ORVEX_CHECKED(check_squared_distance(out.d1sq, contexts.one));
+    return check_squared_distance(out.d2sq, contexts.two);
+}
 
 // The two point-mass accelerations, as point_mass_gravity gives them (errors
-// included, primary one first).
-Status primary_accelerations(const Primaries& p, double mu, const PrimaryContexts& contexts, Vector3& a1,
-                             Vector3& a2);
+// included, primary one first): directly when both distances are in the safe
+// range, else through the checked operation.
+Status primary_accelerations_checked(const Primaries& p, double mu, const PrimaryContexts& contexts, Vector3& a1,
+                                     Vector3& a2);
+inline Status primary_accelerations(const Primaries& p, double mu, const PrimaryContexts& contexts, Vector3& a1,
+                                    Vector3& a2) {
+    const double gm1 = 1.0 - mu;
+    if (point_mass_in_safe_range(p.d1sq, gm1) && point_mass_in_safe_range(p.d2sq, mu)) [[likely]] {
+        a1 = point_mass_acceleration(p.r1, inverse_cube(p.d1sq), gm1);
+        a2 = point_mass_acceleration(p.r2, inverse_cube(p.d2sq), mu);
+        return ok_status();
+    }
+    return primary_accelerations_checked(p, mu, contexts, a1, a2);
+}
 
 // (G1 + D) + G2, element by element: the position gradient of the rotating
 // two-primary acceleration.
