@@ -48,9 +48,10 @@ void clear_above(std::size_t order, TaylorCoefficientTable& table) {
 
 // The straight-line evaluations are software-pipelined across orders: the
 // squared distances of order k + 1 need only the velocities of order k, so
-// they are summed in the same loop as the products that give the
-// accelerations of order k. Every value is still formed exactly as the tape
-// prescribes; only independent work is interleaved.
+// they are summed in the same pass as the products that give the
+// accelerations of order k, and the processor overlaps the two dependency
+// chains. Every value is still formed exactly as the tape prescribes; only
+// independent work is interleaved.
 
 namespace {
 
@@ -104,17 +105,18 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
         X[k + 1] = VX[k] / m;
         Y[k + 1] = VY[k] / m;
         Z[k + 1] = VZ[k] / m;
-        V4 c{}, a{};
+        // The squared distances and their powers of order k + 1 first (they
+        // need only the velocities of order k), then the products that give
+        // the accelerations of order k.
         if (next) {
-            set_distances(k + 1);
-            for (std::size_t j = 0; j <= k; ++j) {
-                c += ca[j] * cb[k - j];
-                a += sa[j] * sa[k + 1 - j];
-            }
-            a += sa[k + 1] * sa[0];
-        } else {
-            for (std::size_t j = 0; j <= k; ++j) c += ca[j] * cb[k - j];
+            const std::size_t n = k + 1;
+            set_distances(n);
+            V4 a{};
+            for (std::size_t j = 0; j <= n; ++j) a += sa[j] * sa[n - j];
+            set_squares(n, a);
         }
+        V4 c{};
+        for (std::size_t j = 0; j <= k; ++j) c += ca[j] * cb[k - j];
         // 26, 28, 34, 37 are the lanes of c.
         VX[k + 1] = (((X[k] + (0.0 + VY[k] * 2.0)) - c[0]) - c[1]) / m;  // 24, 25, 27, 29
         VY[k + 1] = ((Y[k] + (0.0 + 2.0 * -VX[k])) - c[2]) / m;           // 30, 31, 32, 35
@@ -122,7 +124,6 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
         guard += V4{VX[k + 1], VY[k + 1], VZ[k + 1], 0.0} * 0.0;
         if (next) {
             const std::size_t n = k + 1;
-            set_squares(n, a);
             const auto& w = POWER_WEIGHTS[n];
             V2 s{};
             for (std::size_t j = 0; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
