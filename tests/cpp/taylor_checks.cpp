@@ -232,6 +232,13 @@ static void check_evaluation() {
         CHECK(bcp_tape_coefficients(1.5, state, bcp, 1, other).ok(), "bcp");
         for (int i = 0; i < 6; ++i) CHECK(std::fabs(other[i][1] - table[i][1]) < 1e-14, "row %d", i);
     }
+    {  // without the Sun's motion the BCP coefficients do not depend on time
+        const std::array<double, 4> still{0.0121, 0.3, 3.0, 0.0};
+        TaylorCoefficientTable early, late;
+        CHECK(bcp_tape_coefficients(0.0, state, still, 20, early).ok() &&
+                  bcp_tape_coefficients(-5.5, state, still, 20, late).ok() && same_bits(early, late),
+              "omega_sun = 0");
+    }
     {  // a point on the first primary fails before anything is written
         TaylorCoefficientTable t2;
         t2[0][0] = 42.0;
@@ -468,6 +475,11 @@ static void check_integrator() {
     auto via = integrate_cr3bp_dynamics(IntegrationBackend::Taylor, arenstorf(3.0), IntegrationOptions{});
     auto direct = taylor_propagate_cr3bp(arenstorf(3.0), IntegrationOptions{});
     CHECK(via.ok() && via->final_state == direct->final_state && via->steps == direct->steps, "driver");
+    // The DOP853 path answers a zero-duration request without integrating.
+    auto still = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(0.0), IntegrationOptions{});
+    CHECK(still.ok() && still->final_time == 0.0 && still->steps == 0 && still->evaluations == 0 &&
+              still->final_state == arenstorf(0.0).initial_state,
+          "DOP853 zero duration");
     // Request check order.
     auto r = arenstorf(NAN);
     r.initial_state[2] = NAN;
