@@ -19,24 +19,15 @@ namespace {
 
 // --- Plain propagation of the uncontrolled models ---------------------------
 
-// `maximum_step`: None or omitted means no maximum step.
-bool optional_float(Call& call, std::size_t i, std::optional<double>& out) {
-    PyObject* o = call[i];
-    if (o == nullptr || o == Py_None) return true;
-    double value = 0.0;
-    if (!call.arg(i, value)) return false;
-    out = value;
-    return true;
-}
-
 // The arguments that follow the model parameters in every signature:
-// initial_time, relative_tolerance, absolute_tolerance, maximum_step.
+// initial_time, relative_tolerance, absolute_tolerance, maximum_step (None or
+// omitted: no maximum step).
 template <UncontrolledModel M>
 bool read_request_tail(Call& call, std::size_t first, ModelRequest<M>& request, IntegrationOptions& options) {
     double relative_tolerance = 1e-12, absolute_tolerance = 1e-12;
     std::optional<double> maximum_step;
     if (!call.arg(first, request.initial_time) || !call.arg(first + 1, relative_tolerance) ||
-        !call.arg(first + 2, absolute_tolerance) || !optional_float(call, first + 3, maximum_step)) {
+        !call.arg(first + 2, absolute_tolerance) || !call.arg(first + 3, maximum_step)) {
         return false;
     }
     options = standard_integration_options(relative_tolerance, absolute_tolerance, maximum_step);

@@ -39,12 +39,9 @@ inline void start_table(const std::array<double, 6>& state, std::size_t order, T
 }
 
 void clear_above(std::size_t order, TaylorCoefficientTable& table) {
-    for (auto& row : table) std::fill(row.begin() + static_cast<std::ptrdiff_t>(std::min(order, TAYLOR_MAX_ORDER)) + 1, row.end(), 0.0);
+    const auto first = static_cast<std::ptrdiff_t>(std::min(order, TAYLOR_MAX_ORDER)) + 1;
+    for (auto& row : table) std::fill(row.begin() + first, row.end(), 0.0);
 }
-
-}  // namespace
-
-
 
 // The straight-line evaluations are software-pipelined across orders: the
 // squared distances of order k + 1 need only the velocities of order k, so
@@ -52,8 +49,6 @@ void clear_above(std::size_t order, TaylorCoefficientTable& table) {
 // accelerations of order k, and the processor overlaps the two dependency
 // chains. Every value is still formed exactly as the tape prescribes; only
 // independent work is interleaved.
-
-namespace {
 
 // Node numbers of the CR3BP tape in the comments.
 ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double mu, std::size_t order,
