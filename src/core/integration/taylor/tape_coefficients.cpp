@@ -67,11 +67,15 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
     V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k2, k1 + k2, -(k1 + k2)): 17, 22, 33, 36
     V2 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 15, 20
     V2 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 16, 21
-    auto set_distances = [&](std::size_t k) __attribute__((always_inline)) {
-        const double r1x = X[k] + (k == 0 ? mu : 0.0);   // 8
+    // Each sum starts with the newest coefficient, so the newest entries are
+    // also kept in registers and their terms formed from there: the chains
+    // do not wait for a store to reach the next load.
+    auto set_distances = [&](std::size_t k, double x, double y, double z) __attribute__((always_inline)) {
+        const double r1x = x + (k == 0 ? mu : 0.0);     // 8
         const double r2x = r1x - (k == 0 ? 1.0 : 0.0);  // 9
-        sa[k] = V4{r1x, Y[k], Z[k], r2x};
-        ca[k] = V4{r1x, r2x, Y[k], Z[k]};
+        sa[k] = V4{r1x, y, z, r2x};
+        ca[k] = V4{r1x, r2x, y, z};
+        return sa[k];
     };
     // Lane shuffles keep the values in vector registers; additions commute
     // exactly, so (a + b) + c is c + (b + a).
@@ -81,55 +85,69 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
         const V2 second = __builtin_shufflevector(sq, sq, 1, 1);
         const V2 third = __builtin_shufflevector(sq, sq, 2, 2);
         pb[k] = (first + second) + third;
+        return pb[k];
     };
     const V2 gravity_scale{m1, mu};
-    auto set_gravity = [&](std::size_t k) __attribute__((always_inline)) {
-        const V2 kk = 0.0 + gravity_scale * py[k];                        // 17, 22
+    auto set_gravity = [&](std::size_t k, const V2& p) __attribute__((always_inline)) {
+        const V2 kk = 0.0 + gravity_scale * p;                           // 17, 22
         const V2 sum = kk + __builtin_shufflevector(kk, kk, 1, 0);       // 33
         const V2 signed_sum = __builtin_shufflevector(sum, -sum, 0, 3);  // 33, 36
         cb[k] = __builtin_shufflevector(kk, signed_sum, 0, 1, 2, 3);
+        return cb[k];
     };
-    set_distances(0);
-    set_squares(0, V4{} + sa[0] * sa[0]);
-    py[0] = V2{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5)};
-    set_gravity(0);
+    double x = X[0], y = Y[0], vx = VX[0], vy = VY[0], vz = VZ[0];
+    const V4 sa0 = set_distances(0, x, y, Z[0]);
+    const V2 pb0 = set_squares(0, V4{} + sa0 * sa0);
+    py[0] = V2{library_pow(pb0[0], -1.5), library_pow(pb0[1], -1.5)};
+    V4 cb_newest = set_gravity(0, py[0]);
     V4 guard{};
     for (std::size_t k = 0; k < order; ++k) {
         const double m = static_cast<double>(k + 1);
         const bool next = k + 1 < order;
-        X[k + 1] = VX[k] / m;
-        Y[k + 1] = VY[k] / m;
-        Z[k + 1] = VZ[k] / m;
+        const double x1 = vx / m, y1 = vy / m, z1 = vz / m;
+        X[k + 1] = x1;
+        Y[k + 1] = y1;
+        Z[k + 1] = z1;
         // The squared distances and their powers of order k + 1 first (they
         // need only the velocities of order k), then the products that give
         // the accelerations of order k.
+        V2 pb_newest{};
         if (next) {
             const std::size_t n = k + 1;
-            set_distances(n);
-            V4 a{};
-            for (std::size_t j = 0; j <= n; ++j) a += sa[j] * sa[n - j];
-            set_squares(n, a);
+            const V4 newest = set_distances(n, x1, y1, z1);
+            V4 a = V4{} + sa0 * newest;
+            for (std::size_t j = 1; j < n; ++j) a += sa[j] * sa[n - j];
+            a += newest * sa0;
+            pb_newest = set_squares(n, a);
         }
-        V4 c{};
-        for (std::size_t j = 0; j <= k; ++j) c += ca[j] * cb[k - j];
+        V4 c = V4{} + ca[0] * cb_newest;
+        for (std::size_t j = 1; j <= k; ++j) c += ca[j] * cb[k - j];
         // 26, 28, 34, 37 are the lanes of c.
-        VX[k + 1] = (((X[k] + (0.0 + VY[k] * 2.0)) - c[0]) - c[1]) / m;  // 24, 25, 27, 29
-        VY[k + 1] = ((Y[k] + (0.0 + 2.0 * -VX[k])) - c[2]) / m;           // 30, 31, 32, 35
-        VZ[k + 1] = c[3] / m;
-        guard += V4{VX[k + 1], VY[k + 1], VZ[k + 1], 0.0} * 0.0;
+        const double vx1 = (((x + (0.0 + vy * 2.0)) - c[0]) - c[1]) / m;  // 24, 25, 27, 29
+        const double vy1 = ((y + (0.0 + 2.0 * -vx)) - c[2]) / m;          // 30, 31, 32, 35
+        const double vz1 = c[3] / m;
+        VX[k + 1] = vx1;
+        VY[k + 1] = vy1;
+        VZ[k + 1] = vz1;
+        guard += V4{vx1, vy1, vz1, 0.0} * 0.0;
+        x = x1;
+        y = y1;
+        vx = vx1;
+        vy = vy1;
+        vz = vz1;
         if (next) {
             const std::size_t n = k + 1;
             const auto& w = POWER_WEIGHTS[n];
-            V2 s{};
-            for (std::size_t j = 0; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
-            py[n] = s / (pb[0] * static_cast<double>(n));
-            set_gravity(n);
+            V2 s = V2{} + (w[0] * pb_newest) * py[0];
+            for (std::size_t j = 1; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
+            py[n] = s / (pb0 * static_cast<double>(n));
+            cb_newest = set_gravity(n, py[n]);
         }
     }
     return all_zero(guard);
 }
 
-// Node numbers of the BCP tape in the comments.
+// Node numbers of the BCP tape in the comments; organised as the CR3BP kernel.
 ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& state,
                                      const std::array<double, 4>& parameters, double ind, std::size_t order,
                                      TaylorCoefficientTable& table) {
@@ -142,7 +160,7 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
     double* const VY = table[4].data();
     double* const VZ = table[5].data();
     const double mu = parameters[0], mu_sun = parameters[1], rho = parameters[2], omega = parameters[3];
-    const double m1 = 1.0 - mu;                                           // 21
+    const double m1 = 1.0 - mu;  // 21
     // 11: omega t has the series (omega t, omega, 0, ...).
     const double theta = 0.0 + omega * time;
     const double omega1 = (0.0 + omega * 1.0) + 0.0 * time;
@@ -154,9 +172,13 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
     V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k2, ks, k1): 28, 33, 39
     V4 cd[TAYLOR_MAX_ORDER + 1];  // (k2, ks, -k1, k2): 66
     double zs[TAYLOR_MAX_ORDER + 1];  // ks again, for z ks
-    V4 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 26, 31, 37, padding
-    V4 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 27, 32, 38, padding
-    auto set_distances = [&](std::size_t k) __attribute__((always_inline)) {
+    V4 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 26, 31, 37, and 37 again
+    V4 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 27, 32, 38, and 38 again
+    struct Distances {
+        V4 sa;
+        V2 sd;
+    };
+    auto set_distances = [&](std::size_t k, double x, double y, double z) __attribute__((always_inline)) {
         if (k == 0) {
             sn[0] = std::sin(theta);
             cs[0] = std::cos(theta);
@@ -165,14 +187,15 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
             sn[k] = (0.0 + omega1 * cs[k - 1]) / kd;
             cs[k] = -(0.0 + omega1 * sn[k - 1]) / kd;
         }
-        const double r1x = X[k] + (k == 0 ? mu : 0.0);   // 14
+        const double r1x = x + (k == 0 ? mu : 0.0);     // 14
         const double r2x = r1x - (k == 0 ? 1.0 : 0.0);  // 16
-        const double dx = X[k] - (0.0 + rho * cs[k]);   // 17, 18
-        const double dy = Y[k] - (0.0 + rho * sn[k]);   // 19, 20
-        sa[k] = V4{r1x, Y[k], Z[k], r2x};
+        const double dx = x - (0.0 + rho * cs[k]);      // 17, 18
+        const double dy = y - (0.0 + rho * sn[k]);      // 19, 20
+        sa[k] = V4{r1x, y, z, r2x};
         sd[k] = V2{dx, dy};
-        ca[k] = V4{r1x, r2x, dx, Y[k]};
-        cc[k] = V4{Y[k], dy, Z[k], Z[k]};
+        ca[k] = V4{r1x, r2x, dx, y};
+        cc[k] = V4{y, dy, z, z};
+        return Distances{sa[k], sd[k]};
     };
     // As in the CR3BP kernel, shuffles keep the values in vector registers and
     // additions commute exactly. The fourth lane of pb and py repeats the
@@ -184,60 +207,77 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
         const V4 second = __builtin_shufflevector(sq, d, 1, 1, 5, 5);
         const V4 third = __builtin_shufflevector(sq, sq, 2, 2, 2, 2);
         pb[k] = (first + second) + third;
+        return pb[k];
+    };
+    struct Gravity {
+        V4 cb, cd;
+        double zs;
     };
     const V4 gravity_scale{m1, mu, mu_sun, mu_sun};
-    auto set_gravity = [&](std::size_t k) __attribute__((always_inline)) {
-        const V4 kk = 0.0 + gravity_scale * py[k];  // 28, 33, 39
+    auto set_gravity = [&](std::size_t k, const V4& p) __attribute__((always_inline)) {
+        const V4 kk = 0.0 + gravity_scale * p;  // 28, 33, 39
         cb[k] = __builtin_shufflevector(kk, kk, 0, 1, 2, 0);
         cd[k] = __builtin_shufflevector(kk, -kk, 1, 2, 4, 1);  // 66
         zs[k] = kk[2];
+        return Gravity{cb[k], cd[k], zs[k]};
     };
-    set_distances(0);
-    set_squares(0, V4{} + sa[0] * sa[0], V2{} + sd[0] * sd[0]);
-    const double ps0 = library_pow(pb[0][2], -1.5);
-    py[0] = V4{library_pow(pb[0][0], -1.5), library_pow(pb[0][1], -1.5), ps0, ps0};
-    set_gravity(0);
+    double x = X[0], y = Y[0], vx = VX[0], vy = VY[0], vz = VZ[0];
+    const double z0 = Z[0];
+    const Distances d0 = set_distances(0, x, y, z0);
+    const V4 pb0 = set_squares(0, V4{} + d0.sa * d0.sa, V2{} + d0.sd * d0.sd);
+    const double ps0 = library_pow(pb0[2], -1.5);
+    py[0] = V4{library_pow(pb0[0], -1.5), library_pow(pb0[1], -1.5), ps0, ps0};
+    Gravity newest_gravity = set_gravity(0, py[0]);
     V4 guard{};
     for (std::size_t k = 0; k < order; ++k) {
         const double m = static_cast<double>(k + 1);
         const bool next = k + 1 < order;
-        X[k + 1] = VX[k] / m;
-        Y[k + 1] = VY[k] / m;
-        Z[k + 1] = VZ[k] / m;
-        V4 c1{}, c2{}, a{};
-        V2 ad{};
-        double c3 = 0.0;
-        // Lanes: c1 = 47, 49, 51, 58; c2 = 60, 62, 67, 68; c3 = 70.
-        if (next) {
-            set_distances(k + 1);
-            for (std::size_t j = 0; j <= k; ++j) {
-                c1 += ca[j] * cb[k - j];
-                c2 += cc[j] * cd[k - j];
-                c3 += Z[j] * zs[k - j];
-                a += sa[j] * sa[k + 1 - j];
-                ad += sd[j] * sd[k + 1 - j];
-            }
-            a += sa[k + 1] * sa[0];
-            ad += sd[k + 1] * sd[0];
-        } else {
-            for (std::size_t j = 0; j <= k; ++j) {
-                c1 += ca[j] * cb[k - j];
-                c2 += cc[j] * cd[k - j];
-                c3 += Z[j] * zs[k - j];
-            }
-        }
-        VX[k + 1] = (((((X[k] + (0.0 + VY[k] * 2.0)) - c1[0]) - c1[1]) - c1[2]) + (0.0 + cs[k] * ind)) / m;
-        VY[k + 1] = (((((Y[k] + (0.0 + 2.0 * -VX[k])) - c1[3]) - c2[0]) - c2[1]) + (0.0 + sn[k] * ind)) / m;
-        VZ[k + 1] = ((c2[2] - c2[3]) - c3) / m;
-        guard += V4{VX[k + 1], VY[k + 1], VZ[k + 1], 0.0} * 0.0;
+        const double x1 = vx / m, y1 = vy / m, z1 = vz / m;
+        X[k + 1] = x1;
+        Y[k + 1] = y1;
+        Z[k + 1] = z1;
+        V4 pb_newest{};
         if (next) {
             const std::size_t n = k + 1;
-            set_squares(n, a, ad);
+            const Distances newest = set_distances(n, x1, y1, z1);
+            V4 a = V4{} + d0.sa * newest.sa;
+            V2 ad = V2{} + d0.sd * newest.sd;
+            for (std::size_t j = 1; j < n; ++j) {
+                a += sa[j] * sa[n - j];
+                ad += sd[j] * sd[n - j];
+            }
+            a += newest.sa * d0.sa;
+            ad += newest.sd * d0.sd;
+            pb_newest = set_squares(n, a, ad);
+        }
+        // Lanes: c1 = 47, 49, 51, 58; c2 = 60, 62, 67, 68; c3 = 70.
+        V4 c1 = V4{} + ca[0] * newest_gravity.cb;
+        V4 c2 = V4{} + cc[0] * newest_gravity.cd;
+        double c3 = 0.0 + z0 * newest_gravity.zs;
+        for (std::size_t j = 1; j <= k; ++j) {
+            c1 += ca[j] * cb[k - j];
+            c2 += cc[j] * cd[k - j];
+            c3 += Z[j] * zs[k - j];
+        }
+        const double vx1 = (((((x + (0.0 + vy * 2.0)) - c1[0]) - c1[1]) - c1[2]) + (0.0 + cs[k] * ind)) / m;
+        const double vy1 = (((((y + (0.0 + 2.0 * -vx)) - c1[3]) - c2[0]) - c2[1]) + (0.0 + sn[k] * ind)) / m;
+        const double vz1 = ((c2[2] - c2[3]) - c3) / m;
+        VX[k + 1] = vx1;
+        VY[k + 1] = vy1;
+        VZ[k + 1] = vz1;
+        guard += V4{vx1, vy1, vz1, 0.0} * 0.0;
+        x = x1;
+        y = y1;
+        vx = vx1;
+        vy = vy1;
+        vz = vz1;
+        if (next) {
+            const std::size_t n = k + 1;
             const auto& w = POWER_WEIGHTS[n];
-            V4 s{};
-            for (std::size_t j = 0; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
-            py[n] = s / (pb[0] * static_cast<double>(n));
-            set_gravity(n);
+            V4 s = V4{} + (w[0] * pb_newest) * py[0];
+            for (std::size_t j = 1; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
+            py[n] = s / (pb0 * static_cast<double>(n));
+            newest_gravity = set_gravity(n, py[n]);
         }
     }
     return all_zero(guard);
