@@ -43,6 +43,41 @@ void clear_above(std::size_t order, TaylorCoefficientTable& table) {
     for (auto& row : table) std::fill(row.begin() + first, row.end(), 0.0);
 }
 
+// The state rows of the table with the newest coefficients of the state
+// carried in registers: positions of order k + 1 are velocities of order k
+// divided by k + 1, velocities of order k + 1 accelerations of order k
+// divided by k + 1. The guard collects every velocity times 0 (see all_zero).
+struct Motion {
+    TaylorCoefficientTable& table;
+    double x, y, z, vx, vy, vz;  // order k
+    double x1 = 0.0, y1 = 0.0, z1 = 0.0;  // positions of order k + 1
+    V4 guard{};
+
+    explicit Motion(TaylorCoefficientTable& t)
+        : table(t), x(t[0][0]), y(t[1][0]), z(t[2][0]), vx(t[3][0]), vy(t[4][0]), vz(t[5][0]) {}
+
+    __attribute__((always_inline)) void positions(std::size_t k, double m) {
+        x1 = vx / m;
+        y1 = vy / m;
+        z1 = vz / m;
+        table[0][k + 1] = x1;
+        table[1][k + 1] = y1;
+        table[2][k + 1] = z1;
+    }
+    __attribute__((always_inline)) void velocities(std::size_t k, double m, double ax, double ay, double az) {
+        vx = ax / m;
+        vy = ay / m;
+        vz = az / m;
+        table[3][k + 1] = vx;
+        table[4][k + 1] = vy;
+        table[5][k + 1] = vz;
+        guard += V4{vx, vy, vz, 0.0} * 0.0;
+        x = x1;
+        y = y1;
+        z = z1;
+    }
+};
+
 // The straight-line evaluations are software-pipelined across orders: the
 // squared distances of order k + 1 need only the velocities of order k, so
 // they are summed in the same pass as the products that give the
@@ -55,12 +90,7 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
                                        TaylorCoefficientTable& table) {
     start_table(state, order, table);
     if (order == 0) return true;
-    double* const X = table[0].data();
-    double* const Y = table[1].data();
-    double* const Z = table[2].data();
-    double* const VX = table[3].data();
-    double* const VY = table[4].data();
-    double* const VZ = table[5].data();
+    Motion s(table);
     const double m1 = 1.0 - mu;  // 10
     V4 sa[TAYLOR_MAX_ORDER + 1];  // (r1x, y, z, r2x): 8, 1, 2, 9
     V4 ca[TAYLOR_MAX_ORDER + 1];  // (r1x, r2x, y, z)
@@ -95,26 +125,21 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
         cb[k] = __builtin_shufflevector(kk, signed_sum, 0, 1, 2, 3);
         return cb[k];
     };
-    double x = X[0], y = Y[0], vx = VX[0], vy = VY[0], vz = VZ[0];
-    const V4 sa0 = set_distances(0, x, y, Z[0]);
+    const V4 sa0 = set_distances(0, s.x, s.y, s.z);
     const V2 pb0 = set_squares(0, V4{} + sa0 * sa0);
     py[0] = V2{library_pow(pb0[0], -1.5), library_pow(pb0[1], -1.5)};
     V4 cb_newest = set_gravity(0, py[0]);
-    V4 guard{};
     for (std::size_t k = 0; k < order; ++k) {
         const double m = static_cast<double>(k + 1);
         const bool next = k + 1 < order;
-        const double x1 = vx / m, y1 = vy / m, z1 = vz / m;
-        X[k + 1] = x1;
-        Y[k + 1] = y1;
-        Z[k + 1] = z1;
+        s.positions(k, m);
         // The squared distances and their powers of order k + 1 first (they
         // need only the velocities of order k), then the products that give
         // the accelerations of order k.
         V2 pb_newest{};
         if (next) {
             const std::size_t n = k + 1;
-            const V4 newest = set_distances(n, x1, y1, z1);
+            const V4 newest = set_distances(n, s.x1, s.y1, s.z1);
             V4 a = V4{} + sa0 * newest;
             for (std::size_t j = 1; j < n; ++j) a += sa[j] * sa[n - j];
             a += newest * sa0;
@@ -123,28 +148,19 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
         V4 c = V4{} + ca[0] * cb_newest;
         for (std::size_t j = 1; j <= k; ++j) c += ca[j] * cb[k - j];
         // 26, 28, 34, 37 are the lanes of c.
-        const double vx1 = (((x + (0.0 + vy * 2.0)) - c[0]) - c[1]) / m;  // 24, 25, 27, 29
-        const double vy1 = ((y + (0.0 + 2.0 * -vx)) - c[2]) / m;          // 30, 31, 32, 35
-        const double vz1 = c[3] / m;
-        VX[k + 1] = vx1;
-        VY[k + 1] = vy1;
-        VZ[k + 1] = vz1;
-        guard += V4{vx1, vy1, vz1, 0.0} * 0.0;
-        x = x1;
-        y = y1;
-        vx = vx1;
-        vy = vy1;
-        vz = vz1;
+        s.velocities(k, m, ((s.x + (0.0 + s.vy * 2.0)) - c[0]) - c[1],  // 24, 25, 27, 29
+                     (s.y + (0.0 + 2.0 * -s.vx)) - c[2],                // 30, 31, 32, 35
+                     c[3]);
         if (next) {
             const std::size_t n = k + 1;
             const auto& w = POWER_WEIGHTS[n];
-            V2 s = V2{} + (w[0] * pb_newest) * py[0];
-            for (std::size_t j = 1; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
-            py[n] = s / (pb0 * static_cast<double>(n));
+            V2 p = V2{} + (w[0] * pb_newest) * py[0];
+            for (std::size_t j = 1; j < n; ++j) p += (w[j] * pb[n - j]) * py[j];
+            py[n] = p / (pb0 * static_cast<double>(n));
             cb_newest = set_gravity(n, py[n]);
         }
     }
-    return all_zero(guard);
+    return all_zero(s.guard);
 }
 
 // Node numbers of the BCP tape in the comments; organised as the CR3BP kernel.
@@ -153,12 +169,8 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
                                      TaylorCoefficientTable& table) {
     start_table(state, order, table);
     if (order == 0) return true;
-    double* const X = table[0].data();
-    double* const Y = table[1].data();
-    double* const Z = table[2].data();
-    double* const VX = table[3].data();
-    double* const VY = table[4].data();
-    double* const VZ = table[5].data();
+    Motion s(table);
+    const double* const Z = table[2].data();
     const double mu = parameters[0], mu_sun = parameters[1], rho = parameters[2], omega = parameters[3];
     const double m1 = 1.0 - mu;  // 21
     // 11: omega t has the series (omega t, omega, 0, ...).
@@ -221,25 +233,20 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
         zs[k] = kk[2];
         return Gravity{cb[k], cd[k], zs[k]};
     };
-    double x = X[0], y = Y[0], vx = VX[0], vy = VY[0], vz = VZ[0];
-    const double z0 = Z[0];
-    const Distances d0 = set_distances(0, x, y, z0);
+    const double z0 = s.z;
+    const Distances d0 = set_distances(0, s.x, s.y, z0);
     const V4 pb0 = set_squares(0, V4{} + d0.sa * d0.sa, V2{} + d0.sd * d0.sd);
     const double ps0 = library_pow(pb0[2], -1.5);
     py[0] = V4{library_pow(pb0[0], -1.5), library_pow(pb0[1], -1.5), ps0, ps0};
     Gravity newest_gravity = set_gravity(0, py[0]);
-    V4 guard{};
     for (std::size_t k = 0; k < order; ++k) {
         const double m = static_cast<double>(k + 1);
         const bool next = k + 1 < order;
-        const double x1 = vx / m, y1 = vy / m, z1 = vz / m;
-        X[k + 1] = x1;
-        Y[k + 1] = y1;
-        Z[k + 1] = z1;
+        s.positions(k, m);
         V4 pb_newest{};
         if (next) {
             const std::size_t n = k + 1;
-            const Distances newest = set_distances(n, x1, y1, z1);
+            const Distances newest = set_distances(n, s.x1, s.y1, s.z1);
             V4 a = V4{} + d0.sa * newest.sa;
             V2 ad = V2{} + d0.sd * newest.sd;
             for (std::size_t j = 1; j < n; ++j) {
@@ -259,28 +266,19 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
             c2 += cc[j] * cd[k - j];
             c3 += Z[j] * zs[k - j];
         }
-        const double vx1 = (((((x + (0.0 + vy * 2.0)) - c1[0]) - c1[1]) - c1[2]) + (0.0 + cs[k] * ind)) / m;
-        const double vy1 = (((((y + (0.0 + 2.0 * -vx)) - c1[3]) - c2[0]) - c2[1]) + (0.0 + sn[k] * ind)) / m;
-        const double vz1 = ((c2[2] - c2[3]) - c3) / m;
-        VX[k + 1] = vx1;
-        VY[k + 1] = vy1;
-        VZ[k + 1] = vz1;
-        guard += V4{vx1, vy1, vz1, 0.0} * 0.0;
-        x = x1;
-        y = y1;
-        vx = vx1;
-        vy = vy1;
-        vz = vz1;
+        s.velocities(k, m, ((((s.x + (0.0 + s.vy * 2.0)) - c1[0]) - c1[1]) - c1[2]) + (0.0 + cs[k] * ind),
+                     ((((s.y + (0.0 + 2.0 * -s.vx)) - c1[3]) - c2[0]) - c2[1]) + (0.0 + sn[k] * ind),
+                     (c2[2] - c2[3]) - c3);
         if (next) {
             const std::size_t n = k + 1;
             const auto& w = POWER_WEIGHTS[n];
-            V4 s = V4{} + (w[0] * pb_newest) * py[0];
-            for (std::size_t j = 1; j < n; ++j) s += (w[j] * pb[n - j]) * py[j];
-            py[n] = s / (pb0 * static_cast<double>(n));
+            V4 p = V4{} + (w[0] * pb_newest) * py[0];
+            for (std::size_t j = 1; j < n; ++j) p += (w[j] * pb[n - j]) * py[j];
+            py[n] = p / (pb0 * static_cast<double>(n));
             newest_gravity = set_gravity(n, py[n]);
         }
     }
-    return all_zero(guard);
+    return all_zero(s.guard);
 }
 
 }  // namespace
