@@ -7,6 +7,12 @@
 // nothing is contracted into fused multiply-adds.
 #pragma once
 
+// The kernels pass lane vectors between inlined helpers only; the note that
+// their calling convention differs with and without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace orvex::lanes {
 
 using V4 = double __attribute__((vector_size(32)));
