@@ -16,16 +16,19 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORE = ROOT / "src/core"
 
 
-@pytest.fixture(scope="module")
-def program(tmp_path_factory):
+@pytest.fixture(scope="module", params=["dispatched", "baseline"])
+def program(request, tmp_path_factory):
+    """The checks built as the module is (kernels chosen for this processor at
+    load time) and with the baseline kernels only."""
     if shutil.which("g++") is None:
         pytest.skip("needs a C++ compiler")
+    flags = ["-DORVEX_NO_LANE_CLONES"] if request.param == "baseline" else []
     sources = sorted(
         [*(CORE / "integration").glob("*.cpp"), *(CORE / "integration/taylor").glob("*.cpp"),
          *(CORE / "dynamics").glob("*.cpp"), CORE / "linalg.cpp", CORE / "error.cpp"])
-    exe = tmp_path_factory.mktemp("taylor") / "taylor_checks"
+    exe = tmp_path_factory.mktemp(f"taylor-{request.param}") / "taylor_checks"
     subprocess.run(
-        ["g++", "-std=c++20", "-O2", "-ffp-contract=off", "-pthread", f"-I{ROOT / 'src'}",
+        ["g++", "-std=c++20", "-O2", "-ffp-contract=off", "-pthread", *flags, f"-I{ROOT / 'src'}",
          str(ROOT / "tests/cpp/taylor_checks.cpp"), *map(str, sources), "-o", str(exe)],
         check=True,
     )

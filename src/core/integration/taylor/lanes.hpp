@@ -20,7 +20,9 @@ using V2 = double __attribute__((vector_size(16)));
 
 }  // namespace orvex::lanes
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ORVEX_NO_LANE_CLONES builds the baseline only (the tests use it to check
+// that build on any processor).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
 #define ORVEX_LANE_CLONES __attribute__((target_clones("avx2", "default")))
 #define ORVEX_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
