@@ -471,6 +471,18 @@ static void check_integrator() {
     double diff = 0.0;
     for (int i = 0; i < 6; ++i) diff = std::fmax(diff, std::fabs(returned->final_state[i] - back.initial_state[i]));
     CHECK(diff < 1e-10, "round trip %g", diff);
+    // An exact equilibrium (a co-rotating circular orbit of the first primary
+    // alone): no coefficient above order 0, so only the bounds limit a step.
+    Cr3bpRequest rest;
+    rest.parameters = {0.0};
+    rest.initial_state = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+    rest.final_time = 100.0;
+    auto still_run = taylor_propagate_cr3bp(rest, IntegrationOptions{});
+    CHECK(still_run.ok() && still_run->steps == 1 && still_run->final_state == rest.initial_state, "equilibrium");
+    o = {};
+    o.maximum_step = 25.0;
+    still_run = taylor_propagate_cr3bp(rest, o);
+    CHECK(still_run.ok() && still_run->steps == 4 && still_run->final_state == rest.initial_state, "equilibrium, bounded");
     // The driver hands the Taylor path through unchanged.
     auto via = integrate_cr3bp_dynamics(IntegrationBackend::Taylor, arenstorf(3.0), IntegrationOptions{});
     auto direct = taylor_propagate_cr3bp(arenstorf(3.0), IntegrationOptions{});
