@@ -296,14 +296,16 @@ void evaluate_tape(const TaylorTape& tape, double t, const double* state, const 
         const double kd = static_cast<double>(k);
         for (std::size_t n = 0; n < n_nodes; ++n) {
             const TapeNode& node = tape.nodes[n];
-            const bool binary = node.kind == TapeKind::Add || node.kind == TapeKind::Sub || node.kind == TapeKind::Mul;
-            const bool unary = binary || node.kind == TapeKind::Neg || node.kind == TapeKind::PowC ||
-                               node.kind == TapeKind::Exp || node.kind == TapeKind::Sin || node.kind == TapeKind::Cos;
-            if ((unary && node.first >= n) || (binary && node.second >= n)) {
+            const bool has_second =
+                node.kind == TapeKind::Add || node.kind == TapeKind::Sub || node.kind == TapeKind::Mul;
+            const bool has_first = has_second || node.kind == TapeKind::Neg || node.kind == TapeKind::PowC ||
+                                   node.kind == TapeKind::Exp || node.kind == TapeKind::Sin ||
+                                   node.kind == TapeKind::Cos;
+            if ((has_first && node.first >= n) || (has_second && node.second >= n)) {
                 throw std::logic_error("tape operand index out of range");
             }
-            const double* a = v[node.first].data();
-            const double* b = v[node.second].data();
+            const double* a = has_first ? v[node.first].data() : nullptr;
+            const double* b = has_second ? v[node.second].data() : nullptr;
             double* y = v[n].data();
             double r = 0.0;
             switch (node.kind) {
