@@ -193,6 +193,20 @@ static void check_evaluation() {
         }
         CHECK(zeros, "order 0 leaves the state only");
     }
+    {  // exp(t): e^t0 / k! at order k (before the division by k + 1)
+        TapeBuilder b;
+        TapeExpr t = tape_leaf(b, TapeNode::time());
+        TapeExpr e{&b, tape_push(b, TapeNode::unary(TapeKind::Exp, t.index))};
+        TaylorTape tape = single_output(b, e);
+        evaluate_tape(tape, 0.5, state.data(), nullptr, 0, 6, table);
+        bool close = true;
+        double factorial = 1.0;
+        for (int k = 0; k < 6; ++k) {
+            if (k > 0) factorial *= k;
+            close &= std::fabs(table[0][k + 1] * (k + 1) - std::exp(0.5) / factorial) < 1e-15;
+        }
+        CHECK(close, "exp series");
+    }
     {  // (p0)^-1.5 of a constant series: nothing above order 0
         TapeBuilder b;
         TapeExpr p = tape_leaf(b, TapeNode::parameter(0));
