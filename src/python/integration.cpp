@@ -1,10 +1,100 @@
 #include "registry.hpp"
 
 #include "bind/entry.hpp"
+#include "bind/numpy_bridge.hpp"
+
+#include "core/batch.hpp"
+#include "core/integration/driver.hpp"
+#include "core/integration/options.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace orvex::py {
 
 namespace {
+
+// --- Plain propagation of the uncontrolled models ---------------------------
+
+// The arguments that follow the model parameters in every signature:
+// initial_time, relative_tolerance, absolute_tolerance, maximum_step (None or
+// omitted: no maximum step).
+template <UncontrolledModel M>
+bool read_request_tail(Call& call, std::size_t first, ModelRequest<M>& request, IntegrationOptions& options) {
+    double relative_tolerance = 1e-12, absolute_tolerance = 1e-12;
+    std::optional<double> maximum_step;
+    if (!call.arg(first, request.initial_time) || !call.arg(first + 1, relative_tolerance) ||
+        !call.arg(first + 2, absolute_tolerance) || !call.arg(first + 3, maximum_step)) {
+        return false;
+    }
+    options = standard_integration_options(relative_tolerance, absolute_tolerance, maximum_step);
+    return true;
+}
+
+template <UncontrolledModel M>
+bool read_parameters(Call& call, ModelRequest<M>& request) {
+    for (std::size_t i = 0; i < request.parameters.size(); ++i) {
+        if (!call.arg(2 + i, request.parameters[i])) return false;
+    }
+    return true;
+}
+
+template <UncontrolledModel M>
+using ModelDriver = Result<StateOutcome> (*)(IntegrationBackend, const ModelRequest<M>&, const IntegrationOptions&);
+
+// propagate_<model>(state, final_time, <parameters>, initial_time, relative_tolerance,
+// absolute_tolerance, maximum_step)
+template <UncontrolledModel M, ModelDriver<M> Integrate>
+PyObject* propagate_body(Call& call) {
+    std::vector<double> values;
+    ModelRequest<M> request;
+    IntegrationOptions options;
+    if (!call.arg(0, values) || !call.arg(1, request.final_time) || !read_parameters<M>(call, request) ||
+        !read_request_tail<M>(call, 2 + request.parameters.size(), request, options)) {
+        return nullptr;
+    }
+    auto state = fixed_row<6>(values);
+    if (!state.ok()) return raise(state.take_error());
+    request.initial_state = state.value();
+    auto result = without_gil([&] { return Integrate(IntegrationBackend::Taylor, request, options); });
+    if (!result.ok()) return raise(result.take_error());
+    return to_py(result->final_state);
+}
+
+// propagate_<model>_batch(states, final_times, <parameters>, initial_time,
+// relative_tolerance, absolute_tolerance, maximum_step, workers)
+template <UncontrolledModel M, ModelDriver<M> Integrate>
+PyObject* propagate_batch_body(Call& call) {
+    Array2 states;
+    Array1 final_times;
+    ModelRequest<M> shared;
+    IntegrationOptions options;
+    std::uint64_t workers = 0;
+    const std::size_t tail = 2 + shared.parameters.size();
+    if (!call.arg(0, states) || !call.arg(1, final_times) || !read_parameters<M>(call, shared) ||
+        !read_request_tail<M>(call, tail, shared, options) || !call.arg(tail + 4, workers)) {
+        return nullptr;
+    }
+    auto rows = read_rows<6>(states, workers);
+    if (!rows.ok()) return raise(rows.take_error());
+    if (final_times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
+    const std::vector<double> times = read_values(final_times, workers);
+    auto result = without_gil([&] {
+        return batch_map<std::array<double, 6>>(rows->size(), workers, [&](std::size_t i) -> Result<std::array<double, 6>> {
+            ModelRequest<M> request = shared;
+            request.initial_state = (*rows)[i];
+            request.final_time = times[i];
+            auto outcome = Integrate(IntegrationBackend::Taylor, request, options);
+            if (!outcome.ok()) return outcome.take_error();
+            return outcome->final_state;
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
 
 constexpr FnSpec propagate_zoh_kepler_spec{
     "propagate_zoh_kepler",
@@ -76,7 +166,7 @@ constexpr FnSpec propagate_kepler_dynamics_spec{
     "--\n"
     "\n"
     "Adaptively propagate evaluated two-body dynamics.",
-    nullptr};
+    propagate_body<UncontrolledModel::Kepler, integrate_kepler_dynamics>};
 
 constexpr FnSpec propagate_kepler_dynamics_batch_spec{
     "propagate_kepler_dynamics_batch",
@@ -84,7 +174,7 @@ constexpr FnSpec propagate_kepler_dynamics_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate evaluated two-body dynamics.",
-    nullptr};
+    propagate_batch_body<UncontrolledModel::Kepler, integrate_kepler_dynamics>};
 
 constexpr FnSpec propagate_cr3bp_spec{
     "propagate_cr3bp",
@@ -92,7 +182,7 @@ constexpr FnSpec propagate_cr3bp_spec{
     "--\n"
     "\n"
     "Adaptively propagate CR3BP dynamics.",
-    nullptr};
+    propagate_body<UncontrolledModel::Cr3bp, integrate_cr3bp_dynamics>};
 
 constexpr FnSpec propagate_cr3bp_batch_spec{
     "propagate_cr3bp_batch",
@@ -100,7 +190,7 @@ constexpr FnSpec propagate_cr3bp_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate CR3BP dynamics.",
-    nullptr};
+    propagate_batch_body<UncontrolledModel::Cr3bp, integrate_cr3bp_dynamics>};
 
 constexpr FnSpec propagate_bcp_spec{
     "propagate_bcp",
@@ -108,7 +198,7 @@ constexpr FnSpec propagate_bcp_spec{
     "--\n"
     "\n"
     "Adaptively propagate time-dependent bicircular dynamics.",
-    nullptr};
+    propagate_body<UncontrolledModel::Bcp, integrate_bcp_dynamics>};
 
 constexpr FnSpec propagate_bcp_batch_spec{
     "propagate_bcp_batch",
@@ -116,7 +206,7 @@ constexpr FnSpec propagate_bcp_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate bicircular dynamics.",
-    nullptr};
+    propagate_batch_body<UncontrolledModel::Bcp, integrate_bcp_dynamics>};
 
 constexpr FnSpec propagate_kepler_dynamics_with_stm_spec{
     "propagate_kepler_dynamics_with_stm",

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -22,6 +23,17 @@ inline bool convert(PyObject* o, double& out) {
         return true;
     }
     return convert_float_protocol(o, out);
+}
+// None as absent, anything else as a float.
+inline bool convert(PyObject* o, std::optional<double>& out) {
+    if (o == Py_None) {
+        out.reset();
+        return true;
+    }
+    double value = 0.0;
+    if (!convert(o, value)) return false;
+    out = value;
+    return true;
 }
 // int (or subclass) through the unsigned 64-bit conversion, anything else
 // through __index__ first; negative or too large raises OverflowError.

@@ -1,0 +1,176 @@
+"""Adaptive Taylor propagation against its peers.
+
+For two cases at the default tolerances (relative and absolute 1e-12):
+  - the Arenstorf periodic orbit of the CR3BP over one period,
+  - a bicircular (BCP) propagation in the Earth-Moon-Sun constants,
+prints our time per propagation, as a ratio to heyoka.py's adaptive Taylor
+integrator on the same equations at tolerance 1e-12 (compilation excluded;
+goal: at most 1.5) and as a speed-up over scipy's solve_ivp with DOP853 at
+the loosest of a few tolerances that reaches our accuracy (goal: at least
+100), with the accepted step counts of both Taylor integrators and the
+errors against a reference; then the parallel efficiency of
+propagate_cr3bp_batch at workers 2, 4 and os.cpu_count() (the single-worker
+time divided by workers x the time with that many workers; goal: 0.8).
+
+heyoka.py is optional (the `bench` extra); without it the heyoka columns are
+skipped. Our step counts come from a small C++ program built from the core
+(needs g++).
+"""
+
+import math
+import os
+import pathlib
+import shutil
+import subprocess
+import tempfile
+
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+from _timing import best_of  # noqa: E402
+
+import numpy as np  # noqa: E402
+
+import _orvex_native as ox  # noqa: E402
+
+try:
+    import heyoka as hy
+except ImportError:  # pragma: no cover - optional peer
+    hy = None
+from scipy.integrate import solve_ivp  # noqa: E402
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+ARENSTORF = dict(
+    name="CR3BP Arenstorf, one period",
+    model="cr3bp",
+    state=[0.994, 0.0, 0.0, 0.0, -2.00158510637908252240537862224, 0.0],
+    duration=17.0652165601579625588917206249,
+    parameters=[0.012277471],
+)
+BCP = dict(
+    name="BCP Earth-Moon-Sun, t = 0..6",
+    model="bcp",
+    state=[0.82, 0.0, 0.05, 0.0, 0.17, 0.0],
+    duration=6.0,
+    parameters=[ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY],
+)
+
+
+def ours(case, tol=1e-12):
+    fn = ox.propagate_cr3bp if case["model"] == "cr3bp" else ox.propagate_bcp
+    return fn(case["state"], case["duration"], *case["parameters"], relative_tolerance=tol, absolute_tolerance=tol)
+
+
+def heyoka_integrator(case, tol=1e-12):
+    x, y, z, vx, vy, vz = hy.make_vars("x", "y", "z", "vx", "vy", "vz")
+    mu = hy.par[0]
+    k1 = (1.0 - mu) * ((x + mu) ** 2 + y ** 2 + z ** 2) ** -1.5
+    k2 = mu * ((x + mu - 1.0) ** 2 + y ** 2 + z ** 2) ** -1.5
+    ax = x + 2.0 * vy - k1 * (x + mu) - k2 * (x + mu - 1.0)
+    ay = y - 2.0 * vx - k1 * y - k2 * y
+    az = -k1 * z - k2 * z
+    if case["model"] == "bcp":
+        mu_sun, rho, omega = hy.par[1], hy.par[2], hy.par[3]
+        c, s = hy.cos(omega * hy.time), hy.sin(omega * hy.time)
+        dx, dy = x - rho * c, y - rho * s
+        ks = mu_sun * (dx ** 2 + dy ** 2 + z ** 2) ** -1.5
+        ind = mu_sun / rho ** 2
+        ax, ay, az = ax - ks * dx - ind * c, ay - ks * dy - ind * s, az - ks * z
+    system = [(x, vx), (y, vy), (z, vz), (vx, ax), (vy, ay), (vz, az)]
+    return hy.taylor_adaptive(system, case["state"], tol=tol, pars=case["parameters"])
+
+
+def heyoka_run(ta, case):
+    ta.state[:] = case["state"]
+    ta.time = 0.0
+    outcome = ta.propagate_until(case["duration"])
+    return ta.state.copy(), outcome[3]
+
+
+def rhs(case):
+    p = case["parameters"]
+    mu = p[0]
+
+    def f(t, s):
+        x, y, z, vx, vy, vz = s
+        r1 = ((x + mu) ** 2 + y * y + z * z) ** -1.5
+        r2 = ((x + mu - 1.0) ** 2 + y * y + z * z) ** -1.5
+        ax = x + 2.0 * vy - (1.0 - mu) * (x + mu) * r1 - mu * (x + mu - 1.0) * r2
+        ay = y - 2.0 * vx - (1.0 - mu) * y * r1 - mu * y * r2
+        az = -(1.0 - mu) * z * r1 - mu * z * r2
+        if case["model"] == "bcp":
+            mu_sun, rho, omega = p[1], p[2], p[3]
+            c, sn = math.cos(omega * t), math.sin(omega * t)
+            dx, dy = x - rho * c, y - rho * sn
+            ks = mu_sun * (dx * dx + dy * dy + z * z) ** -1.5
+            ind = mu_sun / (rho * rho)
+            ax, ay, az = ax - ks * dx - ind * c, ay - ks * dy - ind * sn, az - ks * z
+        return [vx, vy, vz, ax, ay, az]
+    return f
+
+
+def dop853(case, tol):
+    sol = solve_ivp(rhs(case), (0.0, case["duration"]), case["state"], method="DOP853", rtol=tol, atol=tol)
+    return sol.y[:, -1]
+
+
+def our_steps(case):
+    if shutil.which("g++") is None:
+        return None
+    core = ROOT / "src/core"
+    sources = [*(core / "integration").glob("*.cpp"), *(core / "integration/taylor").glob("*.cpp"),
+               *(core / "dynamics").glob("*.cpp"), core / "linalg.cpp", core / "error.cpp"]
+    exe = pathlib.Path(tempfile.mkdtemp()) / "taylor_steps"
+    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{ROOT / 'src'}",
+                    str(ROOT / "bench/_taylor_steps.cpp"), *map(str, sources), "-o", str(exe)], check=True)
+    args = [case["model"], repr(case["duration"]), *map(repr, case["parameters"]), *map(repr, case["state"])]
+    return int(subprocess.run([str(exe), *args], capture_output=True, text=True, check=True).stdout)
+
+
+def error(state, reference):
+    return float(np.max(np.abs(np.asarray(state) - np.asarray(reference))))
+
+
+def compare(case):
+    print(f"-- {case['name']}")
+    # Reference: the orbit's own start for the periodic orbit, else a much tighter run.
+    reference = case["state"] if case["model"] == "cr3bp" else ours(case, 1e-16)
+    our_error = error(ours(case), reference)
+    t_ours = best_of(lambda: ours(case), 30)
+    print(f"ours:       {t_ours * 1e6:9.1f} us per propagation, error {our_error:.1e}, "
+          f"{our_steps(case)} steps")
+    if hy is not None:
+        ta = heyoka_integrator(case)
+        state, steps = heyoka_run(ta, case)
+        t_hy = best_of(lambda: heyoka_run(ta, case), 30)
+        print(f"heyoka.py:  {t_hy * 1e6:9.1f} us per propagation, error {error(state, reference):.1e}, "
+              f"{steps} steps; ours / heyoka.py = {t_ours / t_hy:.2f} (goal <= 1.5)")
+    else:
+        print("heyoka.py:  not installed; comparing with scipy only")
+    for tol in (1e-10, 1e-11, 1e-12, 1e-13):
+        e = error(dop853(case, tol), reference)
+        if e <= our_error or tol == 1e-13:
+            break
+    t_dop = best_of(lambda: dop853(case, tol), 3)
+    print(f"scipy DOP853 (rtol = atol = {tol:g}, error {e:.1e}): {t_dop * 1e3:.1f} ms per propagation; "
+          f"speed-up {t_dop / t_ours:.0f}x (goal >= 100)")
+
+
+def batch_efficiency():
+    rng = np.random.default_rng(3)
+    n = 4000
+    states = np.array(BCP["state"]) + rng.normal(scale=0.005, size=(n, 6))
+    times = rng.uniform(1.0, 3.0, n)
+    mu = ox.CR3BP_MU_EARTH_MOON
+    print(f"-- propagate_cr3bp_batch, {n} propagations over 1..3 time units")
+    t1 = best_of(lambda: ox.propagate_cr3bp_batch(states, times, mu, workers=1), 3)
+    print(f"workers=1: {t1 / n * 1e6:.1f} us per propagation")
+    for workers in sorted({2, 4, os.cpu_count() or 1}):
+        tw = best_of(lambda: ox.propagate_cr3bp_batch(states, times, mu, workers=workers), 3)
+        print(f"workers={workers}: efficiency {t1 / (workers * tw):.2f} (goal >= 0.8)")
+
+
+if __name__ == "__main__":
+    compare(ARENSTORF)
+    compare(BCP)
+    batch_efficiency()

@@ -1,0 +1,26 @@
+// Hand-written Taylor recurrences of the two-body field r'' = -mu r / |r|^3.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "core/error.hpp"
+#include "tape.hpp"
+
+namespace orvex {
+
+// k-th coefficient of the product of two series: a_0 b_k + ... + a_k b_0,
+// summed in that order.
+double cauchy_product_coefficient(const TaylorRow& a, const TaylorRow& b, std::size_t k);
+
+// Checks the point with the two-body model's check, then fills orders 0..order
+// of the table (zeros above).
+Status kepler_taylor_system(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
+                            std::size_t order, TaylorCoefficientTable& table);
+
+// The recurrences alone, for a point already checked; the columns above the
+// order are left as they are.
+void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,
+                                TaylorCoefficientTable& table);
+
+}  // namespace orvex

@@ -1,0 +1,50 @@
+// Taylor coefficients of the CR3BP and BCP solutions from their recorded
+// tapes.
+//
+// The generic evaluator walks a tape node by node. The two recorded tapes are
+// also evaluated by straight-line code written for them: the same node values
+// with the same operations in the same order, minus the work whose result is
+// known in advance (terms of a product with a series that is constant in
+// time are all zeros, and an accumulator that starts at +0 absorbs them).
+// The only case where the skipped terms could matter is a non-finite
+// coefficient (0 * inf); then the table is recomputed by the generic
+// evaluator, so the result is always that of the tape.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "core/error.hpp"
+#include "tape.hpp"
+
+namespace orvex {
+
+// Check the point with the model's check, then fill orders 0..order of the
+// table from the model's tape (zeros above). On failure the table is untouched.
+Status cr3bp_tape_coefficients(double time, const std::array<double, 6>& state,
+                               const std::array<double, 1>& parameters, std::size_t order,
+                               TaylorCoefficientTable& table);
+Status bcp_tape_coefficients(double time, const std::array<double, 6>& state,
+                             const std::array<double, 4>& parameters, std::size_t order,
+                             TaylorCoefficientTable& table);
+
+// The evaluations alone, for a point already checked; the columns above the
+// order are left as they are (the integrator clears them once per run).
+void cr3bp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
+                        std::size_t order, TaylorCoefficientTable& table);
+// The Sun's indirect term -mu_sun / rho_sun^2 of the BCP tape: constant over a
+// run, so the integrator forms it once.
+double bcp_sun_indirect_term(const std::array<double, 4>& parameters);
+void bcp_coefficients(double time, const std::array<double, 6>& state, const std::array<double, 4>& parameters,
+                      double sun_indirect_term, std::size_t order, TaylorCoefficientTable& table);
+
+// The straight-line evaluations without the generic fallback; false when a
+// coefficient is not finite (the table is then not the tape's). Exposed for
+// the tests that compare them with the generic evaluator.
+bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double mu, std::size_t order,
+                                    TaylorCoefficientTable& table);
+bool bcp_coefficients_specialised(double time, const std::array<double, 6>& state,
+                                  const std::array<double, 4>& parameters, std::size_t order,
+                                  TaylorCoefficientTable& table);
+
+}  // namespace orvex
