@@ -153,6 +153,40 @@ def test_conversion_error_keeps_class_and_adds_note():
     assert "must be real number" in str(info.value)
 
 
+EXIT_DURING_CALL = {
+    "inline batch": ("values = [0.5] * 200_000", "ox.stumpff_c_batch(values, workers=1)"),
+    "pool batch": ("import numpy as np; a = np.ones((300_000, 3))", "ox.norm_batch(a, workers=2)"),
+    "python code in a conversion": (
+        "class F:\n    def __float__(self): return sum(range(50)) / 7.0\nvalues = [F()] * 20_000",
+        "ox.stumpff_c_batch(values, workers=1)",
+    ),
+}
+
+
+@pytest.mark.parametrize("setup, call", EXIT_DURING_CALL.values(), ids=EXIT_DURING_CALL.keys())
+def test_interpreter_exit_while_a_daemon_thread_is_in_a_call(setup, call):
+    # At exit the interpreter ends a daemon thread that re-takes its lock by
+    # unwinding it; the process must still exit cleanly, every time.
+    import subprocess
+
+    code = (
+        "import threading, time, _orvex_native as ox\n"
+        f"{setup}\n"
+        "def loop():\n"
+        "    while True:\n"
+        f"        {call}\n"
+        "threading.Thread(target=loop, daemon=True).start()\n"
+        "time.sleep(0.05)\n"
+    )
+    runs = [subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            for _ in range(20)]
+    results = [(r.wait(timeout=60), r.stderr.read().decode()) for r in runs]
+    for r in runs:
+        r.stdout.close()
+        r.stderr.close()
+    assert results == [(0, "")] * 20
+
+
 def test_sub_interpreter_is_refused():
     interpreters = pytest.importorskip("_interpreters") if sys.version_info >= (3, 13) else None
     if interpreters is None:

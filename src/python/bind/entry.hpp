@@ -48,7 +48,7 @@ inline constexpr int FLAGS_NOARG_METHOD = METH_NOARGS;                          
 
 template <const FnSpec& S>
 PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                         PyObject* kwnames) noexcept {
+                         PyObject* kwnames) {
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(sig.name == std::string_view(S.name), "name differs from the text signature");
     return guard([&]() -> PyObject* {
@@ -63,7 +63,7 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 }
 
 template <const NoArgSpec& S>
-PyObject* noarg_entry(PyObject* self, PyObject*) noexcept {
+PyObject* noarg_entry(PyObject* self, PyObject*) {
     return guard([&] {
         if constexpr (S.body == nullptr) {
             return not_implemented_named(S.name);
@@ -92,7 +92,7 @@ struct NewSpec {
     NewBody body;
 };
 template <const NewSpec& S>
-PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) noexcept {
+PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
     static constexpr Signature sig = parse_signature(S.doc);
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
@@ -107,20 +107,20 @@ PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) noe
 
 // Unary slots (tp_repr, tp_str, nb_int) and binary operator / comparison slots.
 template <PyObject* (*Body)(PyObject*)>
-PyObject* unary_entry(PyObject* self) noexcept {
+PyObject* unary_entry(PyObject* self) {
     return guard([&] { return Body(self); });
 }
 template <PyObject* (*Body)(PyObject*, PyObject*)>
-PyObject* binary_entry(PyObject* left, PyObject* right) noexcept {
+PyObject* binary_entry(PyObject* left, PyObject* right) {
     return guard([&] { return Body(left, right); });
 }
 template <PyObject* (*Body)(PyObject*, PyObject*, int)>
-PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) noexcept {
+PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) {
     return guard([&] { return Body(self, other, op); });
 }
 
 // Read-only property getter: the closure is the property's PropertySpec.
-PyObject* property_entry(PyObject* self, void* closure) noexcept;
+PyObject* property_entry(PyObject* self, void* closure);
 
 
 // Converts a Result: the value through to_py, or raises the mapped error.

@@ -25,18 +25,22 @@ void abort_at_boundary() noexcept {
     std::abort();
 }
 
-void raise_fault(const char* text) noexcept {
+void raise_fault(const char* text) {
     try {
         PyObject* type = fault_type();
         if (!type) abort_at_boundary();
         PyErr_SetString(type, text);
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         abort_at_boundary();
     }
 }
 
-void raise_current_exception() noexcept {
+void raise_current_exception() {
     try {
+        throw;
+    } catch (abi::__forced_unwind&) {
         throw;
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();

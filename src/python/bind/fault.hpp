@@ -6,9 +6,18 @@
 // from BaseException so that ordinary `except Exception` handlers do not
 // swallow it. If even that fails the process aborts: a crash with a clear
 // message beats unwinding through the interpreter.
+//
+// One unwind is let through everywhere: a thread that re-takes the
+// interpreter lock while the interpreter is finalising is ended by the
+// interpreter with a forced unwind. It must pass every frame of ours up to
+// the interpreter's own (never swallowed, never stopped by a `noexcept`
+// frame), or the process aborts. The entry guards and everything that may
+// re-take the lock are therefore not `noexcept`.
 #pragma once
 
 #include "ref.hpp"
+
+#include <cxxabi.h>
 
 #include <new>
 #include <stdexcept>
@@ -25,20 +34,23 @@ public:
 PyObject* fault_type();
 
 // Raises the fault exception with `text`; aborts if that is impossible.
-void raise_fault(const char* text) noexcept;
+void raise_fault(const char* text);
 
 // Prints "uncaught panic at ffi boundary" and aborts.
 [[noreturn]] void abort_at_boundary() noexcept;
 
 // Maps the exception in flight to a Python exception. Call from a catch block.
-void raise_current_exception() noexcept;
+void raise_current_exception();
 
 // Runs f (returning PyObject* or an int status) and converts any escaping
-// C++ exception into a Python exception; returns null / -1 then.
+// C++ exception into a Python exception; returns null / -1 then. A forced
+// unwind passes.
 template <class F>
-auto guard(F&& f) noexcept -> decltype(f()) {
+auto guard(F&& f) -> decltype(f()) {
     try {
         return f();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         raise_current_exception();
     }
@@ -52,9 +64,11 @@ auto guard(F&& f) noexcept -> decltype(f()) {
 // For slots that cannot report an error (deallocation): a fault is written as
 // unraisable and goes no further.
 template <class F>
-void guard_unraisable(F&& f, PyObject* context) noexcept {
+void guard_unraisable(F&& f, PyObject* context) {
     try {
         f();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         raise_current_exception();
         PyErr_WriteUnraisable(context);
