@@ -187,16 +187,26 @@ def test_interpreter_exit_while_a_daemon_thread_is_in_a_call(setup, call):
     assert results == [(0, "")] * 20
 
 
-def test_sub_interpreter_is_refused():
-    interpreters = pytest.importorskip("_interpreters") if sys.version_info >= (3, 13) else None
-    if interpreters is None:
+@pytest.mark.parametrize("kind", ["isolated", "legacy"])
+def test_sub_interpreter_is_refused(kind):
+    # Run in a fresh process: a wrongly loaded module would corrupt the main
+    # interpreter's classes and crash a later attribute read.
+    import subprocess
+
+    if sys.version_info < (3, 13):
         pytest.skip("no sub-interpreter API")
-    interp = interpreters.create()
-    try:
-        err = interpreters.exec(interp, "import _orvex_native")
-    finally:
-        interpreters.destroy(interp)
-    assert err is not None and "ImportError" in str(err.type)
+    code = (
+        "import sys, _interpreters, _orvex_native as ox\n"
+        f"interp = _interpreters.create({kind!r})\n"
+        "err = _interpreters.exec(interp, 'import _orvex_native as ox; ox.Epoch.__name__; ox.norm([1, 0, 0])')\n"
+        "_interpreters.destroy(interp)\n"
+        "print(err.type.__name__ if err else None, err.msg if err else None)\n"
+        "e = ox.Epoch()\n"
+        "assert ox.Epoch.__name__ == 'Epoch' and type(e).__name__ == 'Epoch' and ox.norm([3, 4, 0]) == 5.0\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "ImportError module _orvex_native does not support loading in subinterpreters"
 
 
 def test_package_reexports_module():
