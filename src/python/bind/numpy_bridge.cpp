@@ -50,7 +50,14 @@ bool bind_array(PyObject* o, ArrayArg<N>& out) {
         raise_not_instance(o, "ndarray");
         return false;
     }
+    // A view (an array with a base) is never resized; only owners need the pin.
+    Ref pin;
+    if ((PyArray_FLAGS(arr) & NPY_ARRAY_OWNDATA) && PyArray_BASE(arr) == nullptr) {
+        pin = Ref(PyWeakref_NewRef(o, nullptr));
+        if (!pin) return false;
+    }
     out.object = Ref::borrow(o);
+    out.pin = std::move(pin);
     out.data = static_cast<const char*>(PyArray_DATA(arr));
     for (int d = 0; d < N; ++d) {
         out.shape[d] = PyArray_DIM(arr, d);

@@ -20,10 +20,15 @@
 namespace orvex::py {
 
 // A bound read-only float64 array argument of N dimensions (1 or 2). Holds a
-// reference to the array; the data is read through its strides.
+// reference to the array; the data is read through its strides. The array is
+// pinned for as long as the argument lives: an array that owns its buffer
+// also gets a weak reference, with which NumPy refuses to resize it, so code
+// run by a later conversion (a `__float__`, an `__index__`) cannot free or
+// move the buffer that `data` points into.
 template <int N>
 struct ArrayArg {
     Ref object;
+    Ref pin;
     const char* data = nullptr;
     Py_ssize_t shape[N] = {};
     Py_ssize_t strides[N] = {};  // in bytes, may be negative
