@@ -73,3 +73,46 @@ def test_bound_array_cannot_be_resized_by_a_later_conversion(make, call, value):
     assert np.asarray(got).tobytes() == np.asarray(expected).tobytes()
     # The pin ends with the call.
     array.resize((1,) + array.shape[1:], refcheck=False)
+
+
+def misaligned(values):
+    """The same values, in a buffer that starts one byte off."""
+    values = np.ascontiguousarray(values, dtype=np.float64)
+    raw = b"\0" + values.tobytes()
+    return np.frombuffer(raw, np.float64, offset=1).reshape(values.shape)
+
+
+def packed_rows(values):
+    """Rows of a packed record array: every row starts one byte past an 8-byte boundary."""
+    values = np.asarray(values, dtype=np.float64)
+    record = np.zeros(len(values), dtype=[("pad", "u1"), ("x", "f8", values.shape[1])])
+    record["x"] = values
+    return record["x"]
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+@pytest.mark.parametrize("layout", [misaligned, packed_rows, lambda v: misaligned(v)[::-2]])
+def test_unaligned_rows_are_read_exactly(layout, workers):
+    vectors = np.random.default_rng(1).normal(size=(2001, 3))
+    view = layout(vectors)
+    assert not view.flags.aligned
+    expected = ox.norm_batch(np.ascontiguousarray(view), workers=1)
+    assert ox.norm_batch(view, workers=workers).tobytes() == expected.tobytes()
+    states = layout(orbit_states(301))
+    expected = ox.cartesian_to_classical_batch(np.ascontiguousarray(states), MU, workers=1)
+    assert ox.cartesian_to_classical_batch(states, MU, workers=workers).tobytes() == expected.tobytes()
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_unaligned_one_dimensional_arrays_are_read_exactly(workers):
+    times = np.linspace(-4000.0, 4000.0, 301)
+    states = orbit_states(301)
+    expected = ox.propagate_lagrangian_batch(states, times, MU, workers=1)
+    got = ox.propagate_lagrangian_batch(misaligned(states), misaligned(times), MU, workers=workers)
+    assert got.tobytes() == expected.tobytes()
+    expected = ox.propagate_lagrangian_grid(list(states[0]), times, MU, workers=1)
+    got = ox.propagate_lagrangian_grid(list(states[0]), misaligned(times)[::-1][::-1], MU, workers=workers)
+    assert np.asarray(got).tobytes() == np.asarray(expected).tobytes()
+    # A sequence-of-floats parameter given an array.
+    values = np.linspace(-30.0, 30.0, 101)
+    assert ox.stumpff_c_batch(misaligned(values), workers=workers) == ox.stumpff_c_batch(list(values), workers=1)

@@ -34,13 +34,20 @@ struct ArrayArg {
     Py_ssize_t strides[N] = {};  // in bytes, may be negative
 
     std::size_t rows() const { return static_cast<std::size_t>(shape[0]); }
-    double at(std::size_t i) const {
-        return *reinterpret_cast<const double*>(data + static_cast<Py_ssize_t>(i) * strides[0]);
-    }
+    // Items are copied out byte-wise: an array need not be aligned for double
+    // (a buffer at an odd offset, a field of a packed record), and the copy
+    // compiles to a plain load where the target allows unaligned ones.
+    double at(std::size_t i) const { return load(data + static_cast<Py_ssize_t>(i) * strides[0]); }
     double at(std::size_t i, std::size_t j) const {
         static_assert(N == 2);
-        return *reinterpret_cast<const double*>(data + static_cast<Py_ssize_t>(i) * strides[0] +
-                                                static_cast<Py_ssize_t>(j) * strides[1]);
+        return load(data + static_cast<Py_ssize_t>(i) * strides[0] + static_cast<Py_ssize_t>(j) * strides[1]);
+    }
+
+private:
+    static double load(const char* p) {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 };
 using Array1 = ArrayArg<1>;
