@@ -3,6 +3,7 @@
 //
 //   workers > 1024         -> CoreError::Invalid("workers", "must not exceed 1024"), always first
 //   n < 2 or workers == 1  -> cases run in order on the calling thread
+//   called from a case     -> the same, on the pool thread running that case
 //   workers == 0           -> the process-wide default pool
 //   otherwise              -> a cached pool of exactly `workers` named threads
 //
@@ -26,6 +27,8 @@
 namespace orvex {
 
 inline constexpr std::uint64_t MAXIMUM_WORKERS = 1024;
+// The most threads that all worker pools of the process may have together.
+inline constexpr std::size_t MAXIMUM_POOL_THREADS = 4096;
 
 class WorkerPool;
 
@@ -76,7 +79,7 @@ Status check_workers(std::uint64_t workers);
 Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers);
 
 // Size of the default pool: ORVEX_NUM_THREADS when it holds a positive
-// integer, else the number of online processors.
+// integer, else the number of online processors; at most MAXIMUM_WORKERS.
 std::size_t default_pool_size();
 
 // Runs `body` over all n cases under the batch rule. An internal fault (C++
