@@ -278,3 +278,28 @@ def test_default_pool_size_is_capped():
     counts = [int(run_python(code, {"ORVEX_NUM_THREADS": n})) for n in ("1024", "5000", "99999999999999999999")]
     assert counts[0] == counts[1] and counts[0] >= 1024
     assert counts[2] < 1024  # not a number that fits: the processor count
+
+
+@pytest.mark.parametrize("workers", [0, 3])
+def test_threads_submitting_large_arrays_to_one_pool(workers):
+    # Large inputs may be copied on the pool while the interpreter lock is
+    # held: only when the pool is idle, so no thread waits there with the lock.
+    import threading
+
+    rng = np.random.default_rng(4)
+    inputs = [rng.normal(size=(250_000 + 1000 * k, 3))[::-1] for k in range(6)]
+    expected = [ox.norm_batch(np.ascontiguousarray(a), workers=1).tobytes() for a in inputs]
+    failures = []
+
+    def run(k):
+        for _ in range(8):
+            if ox.norm_batch(inputs[k], workers=workers).tobytes() != expected[k]:
+                failures.append(k)
+
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=120)
+    assert not any(t.is_alive() for t in threads)
+    assert failures == []

@@ -109,9 +109,25 @@ public:
 
     // Runs the job on the pool's threads; blocks until every case is done.
     void run(RangeFn body, std::size_t n) {
+        std::unique_lock submit(submit_mutex_);
+        run_submitted(body, n);
+    }
+
+    // Runs the job only if no other job holds the pool; false if it is busy.
+    bool try_run(RangeFn body, std::size_t n) {
+        std::unique_lock submit(submit_mutex_, std::try_to_lock);
+        if (!submit.owns_lock()) return false;
+        run_submitted(body, n);
+        return true;
+    }
+
+private:
+    explicit WorkerPool(std::size_t threads) : threads_(threads) {}
+
+    // Runs a job; the caller holds submit_mutex_.
+    void run_submitted(RangeFn body, std::size_t n) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
         Job job(body, n, chunk);
-        std::lock_guard submit(submit_mutex_);
         job_.store(&job, std::memory_order_seq_cst);
         generation_.fetch_add(1, std::memory_order_seq_cst);
         {
@@ -126,9 +142,6 @@ public:
         while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
         if (job.fault) std::rethrow_exception(job.fault);
     }
-
-private:
-    explicit WorkerPool(std::size_t threads) : threads_(threads) {}
 
     // Ends and joins every started thread. Called on an idle pool only.
     void stop() {
@@ -300,6 +313,23 @@ Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers) {
     ORVEX_TRY(auto pool, pools.build(static_cast<std::size_t>(workers), true));
     pools.sized.emplace(workers, PoolRegistry::Entry{pool, now});
     return pool;
+}
+
+bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
+    if (n < 2 || workers == 1 || workers > MAXIMUM_WORKERS || inside_pool_worker) return false;
+    PoolRegistry& pools = registry();
+    std::shared_ptr<WorkerPool> pool;
+    {
+        std::unique_lock lock(pools.mutex, std::try_to_lock);
+        if (!lock.owns_lock()) return false;
+        if (workers == 0) {
+            pool = pools.default_pool;
+        } else if (auto it = pools.sized.find(workers); it != pools.sized.end()) {
+            it->second.last_use = ++pools.uses;
+            pool = it->second.pool;
+        }
+    }
+    return pool && pool->size() >= 2 && pool->try_run(body, n);
 }
 
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {

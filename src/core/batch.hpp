@@ -82,6 +82,12 @@ Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers);
 // integer, else the number of online processors; at most MAXIMUM_WORKERS.
 std::size_t default_pool_size();
 
+// Runs `body` over the n cases on the pool that `workers` selects, but only
+// if that pool exists and is idle right now: returns false, having run
+// nothing, rather than build a pool or wait for one. For work done while a
+// lock that others may need is held (the interpreter lock).
+bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
+
 // Runs `body` over all n cases under the batch rule. An internal fault (C++
 // exception) thrown by a case is carried back and rethrown on this thread
 // after every case has finished.

@@ -97,10 +97,9 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
 void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy) {
     constexpr std::size_t PARALLEL_COPY_BYTES = std::size_t{1} << 22;
     if (n == 0) return;
-    if (bytes < PARALLEL_COPY_BYTES || workers == 1 || workers > MAXIMUM_WORKERS ||
-        !batch_run(n, workers, copy).ok()) {
-        copy(0, n);
-    }
+    // The interpreter lock is held: use the pool only if it is there and idle,
+    // never wait behind another thread's batch.
+    if (bytes < PARALLEL_COPY_BYTES || !try_batch_run(n, workers, copy)) copy(0, n);
 }
 
 std::vector<double> read_values(const Array1& a, std::uint64_t workers) {

@@ -66,9 +66,11 @@ using Rows = BatchVector<std::array<double, K>>;
 
 // Copies cases [begin, end) with `copy`, on the pool that `workers` selects
 // when the copy is large: the first touch of fresh pages is the slow part of
-// a big copy. The calling thread keeps the interpreter lock; the pool only
-// reads the array's buffer, which the bound argument keeps alive. A workers
-// value the batch rule will refuse copies serially; the rule reports it later.
+// a big copy. The calling thread keeps the interpreter lock, so the pool is
+// used only when it already exists and is idle; otherwise the calling thread
+// copies. The pool only reads the array's buffer, which the bound argument
+// keeps alive. A workers value the batch rule will refuse copies serially;
+// the rule reports it later.
 void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy);
 
 template <std::size_t K>
