@@ -3,6 +3,7 @@
 import importlib
 import inspect
 import math
+import pathlib
 import struct
 import sys
 
@@ -245,3 +246,34 @@ def test_item_conversion_error_keeps_its_class():
     with pytest.raises(TypeError) as info:
         ox.norm((1.0, 2.0, "3"))
     assert info.value.__notes__ == ["while processing 'vector'"]
+
+
+SIGNATURE_MISMATCHES = {
+    1: "the body reads a different number of parameters than its text signature lists",
+    2: "the body reads a different number of parameters than its text signature lists",
+    3: "a batch takes `workers` last",
+    4: "an optional parameter whose default is not the zero value must be read as std::optional",
+    5: "`workers` must be read as std::uint64_t",
+    6: "an optional parameter whose default is not the zero value must be read as std::optional",
+    7: "a required parameter is read as std::optional",
+}
+
+
+def test_text_signatures_are_checked_against_bodies_at_compile_time():
+    import shutil
+    import subprocess
+    import sysconfig
+
+    if shutil.which("g++") is None:
+        pytest.skip("needs a C++ compiler")
+    root = pathlib.Path(__file__).resolve().parent.parent
+    command = ["g++", "-std=c++20", "-fsyntax-only", f"-I{root / 'src'}", f"-I{sysconfig.get_paths()['include']}",
+               str(root / "tests/cpp/signature_check.cpp")]
+    runs = {case: subprocess.Popen(command + [f"-DCASE={case}"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+            for case in [0, *SIGNATURE_MISMATCHES]}
+    results = {case: (run.wait(timeout=120), run.communicate()[1]) for case, run in runs.items()}
+    assert results[0] == (0, "")
+    for case, reason in SIGNATURE_MISMATCHES.items():
+        code, errors = results[case]
+        assert code != 0 and reason in errors, (case, errors[-2000:])

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,16 @@ bool convert(PyObject* o, bool& out);
 bool convert(PyObject* o, std::string_view& out);
 // Any sequence but a str, items taken by iteration, each converted as a float.
 bool convert(PyObject* o, std::vector<double>& out);
+
+// An optional parameter whose default the body applies: set when the
+// argument was given (an omitted one leaves `out` empty).
+template <class T>
+bool convert(PyObject* o, std::optional<T>& out) {
+    T value{};
+    if (!convert(o, value)) return false;
+    out = std::move(value);
+    return true;
+}
 
 // The qualified name of an object's type, as the refusal texts print it.
 std::string type_name(PyObject* o);

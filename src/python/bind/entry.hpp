@@ -13,6 +13,7 @@
 #include "errors.hpp"
 #include "fault.hpp"
 
+#include <cstddef>
 #include <span>
 
 namespace orvex::py {
@@ -26,11 +27,30 @@ using NoArgBody = PyObject* (*)(PyObject* self);
 PyObject* not_implemented(Call& call);
 PyObject* not_implemented_named(const char* name);
 
+// Accepts every parameter list: a plain `Call&` body reads its arguments by
+// index, which only the running call can check.
+constexpr bool any_parameters(const Signature&) { return true; }
+
+// A body as registered: the function, and a check of the parameter list the
+// body reads against the text signature, run at compile time. A body made by
+// `typed_body` or a ready-made body template (bodies.hpp) declares its
+// parameters, and a docstring that disagrees with them does not compile;
+// a plain function converts to a body without that check, and null to the
+// placeholder.
+struct BodyRef {
+    Body fn;
+    bool (*check)(const Signature&);
+
+    constexpr BodyRef(Body body) : fn(body), check(any_parameters) {}
+    constexpr BodyRef(std::nullptr_t) : fn(not_implemented), check(any_parameters) {}
+    constexpr BodyRef(Body body, bool (*checked)(const Signature&)) : fn(body), check(checked) {}
+};
+
 // A function or method with parameters. `doc` opens with its text signature.
 struct FnSpec {
     const char* name;
     const char* doc;
-    Body body;
+    BodyRef body;
     const char* owner = nullptr;  // class name for methods, for error messages
 };
 
@@ -51,26 +71,17 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
                          PyObject* kwnames) {
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(sig.name == std::string_view(S.name), "name differs from the text signature");
+    static_assert(S.body.check(sig), "the body's parameters differ from the text signature");
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
-        if constexpr (S.body == nullptr) {
-            return not_implemented(call);
-        } else {
-            return S.body(call);
-        }
+        return S.body.fn(call);
     });
 }
 
 template <const NoArgSpec& S>
 PyObject* noarg_entry(PyObject* self, PyObject*) {
-    return guard([&] {
-        if constexpr (S.body == nullptr) {
-            return not_implemented_named(S.name);
-        } else {
-            return S.body(self);
-        }
-    });
+    return guard([&] { return S.body ? S.body(self) : not_implemented_named(S.name); });
 }
 
 // Method table entries; `flags` picks function, static method or method.
@@ -97,11 +108,7 @@ PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;
-        if constexpr (S.body == nullptr) {
-            return not_implemented(call);
-        } else {
-            return S.body(subtype, call);
-        }
+        return S.body ? S.body(subtype, call) : not_implemented(call);
     });
 }
 
