@@ -30,17 +30,15 @@ void raise_fault(const char* text) {
         PyObject* type = fault_type();
         if (!type) abort_at_boundary();
         PyErr_SetString(type, text);
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (foreign_exception()) throw;
         abort_at_boundary();
     }
 }
 
 void raise_current_exception() {
+    if (foreign_exception()) throw;
     try {
-        throw;
-    } catch (abi::__forced_unwind&) {
         throw;
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();

@@ -39,6 +39,13 @@ void raise_fault(const char* text);
 // Prints "uncaught panic at ffi boundary" and aborts.
 [[noreturn]] void abort_at_boundary() noexcept;
 
+// Whether the exception being handled is not a C++ exception: the forced
+// unwind of a thread ended at interpreter exit is such a one (so is any
+// other foreign unwind). Every `catch (...)` rethrows it. Tested this way,
+// not with a handler for abi::__forced_unwind, which binds a reference to
+// an object that does not exist.
+inline bool foreign_exception() { return abi::__cxa_current_exception_type() == nullptr; }
+
 // Maps the exception in flight to a Python exception. Call from a catch block.
 void raise_current_exception();
 
@@ -49,9 +56,8 @@ template <class F>
 auto guard(F&& f) -> decltype(f()) {
     try {
         return f();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (foreign_exception()) throw;
         raise_current_exception();
     }
     if constexpr (std::is_pointer_v<decltype(f())>) {
@@ -67,9 +73,8 @@ template <class F>
 void guard_unraisable(F&& f, PyObject* context) {
     try {
         f();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (foreign_exception()) throw;
         raise_current_exception();
         PyErr_WriteUnraisable(context);
     }
