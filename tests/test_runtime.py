@@ -256,6 +256,7 @@ SIGNATURE_MISMATCHES = {
     5: "`workers` must be read as std::uint64_t",
     6: "an optional parameter whose default is not the zero value must be read as std::optional",
     7: "a required parameter is read as std::optional",
+    8: "an optional parameter whose default is not the zero value must be read as std::optional",
 }
 
 

@@ -12,6 +12,7 @@ Result<double> two(double x, double y) { return x + y; }
 PyObject* batch_body(Array2, double, bool, std::optional<double>, std::uint64_t) { return nullptr; }
 PyObject* with_call(Call&, std::vector<double>, std::optional<std::string_view>) { return nullptr; }
 PyObject* plain(Call&) { return nullptr; }
+PyObject* make(PyTypeObject*, double, std::optional<std::string_view>) { return nullptr; }
 
 constexpr FnSpec specs[] = {
     {"f", "f(x)\n--\n\n", float_function<one>},
@@ -38,14 +39,26 @@ constexpr FnSpec specs[] = {
 #endif
 };
 
-template <std::size_t... I>
-void use(std::index_sequence<I...>) {
+constexpr NewSpec constructors[] = {
+    {"C", "C(value=0.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
+    {"D", "D(a, b=1)\n--\n\n", nullptr},
+#if CASE == 8  // a constructor default the body cannot know
+    {"C", "C(value=1.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
+#endif
+};
+
+template <std::size_t... I, std::size_t... J>
+void use(std::index_sequence<I...>, std::index_sequence<J...>) {
     static PyMethodDef defs[] = {method_def<specs[I]>()...};
+    static newfunc news[] = {new_entry<constructors[J]>...};
     (void)defs;
+    (void)news;
 }
 
 }  // namespace
 
-void instantiate() { use(std::make_index_sequence<std::size(specs)>{}); }
+void instantiate() {
+    use(std::make_index_sequence<std::size(specs)>{}, std::make_index_sequence<std::size(constructors)>{});
+}
 
 }  // namespace orvex::py

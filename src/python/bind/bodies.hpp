@@ -84,6 +84,26 @@ struct body_traits<PyObject* (*)(Call&, P...)> {
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
 };
 
+// PyObject* constructor(PyTypeObject* subtype, T1, T2, ...)
+template <class... P>
+struct body_traits<PyObject* (*)(PyTypeObject*, P...)> {
+    using params = std::tuple<std::remove_cvref_t<P>...>;
+    static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
+};
+
+template <auto F, std::size_t... I>
+PyObject* typed_new_call(PyTypeObject* subtype, Call& call, std::index_sequence<I...>) {
+    typename body_traits<decltype(F)>::params values{};
+    if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
+    return F(subtype, std::move(std::get<I>(values))...);
+}
+
+template <auto F>
+PyObject* typed_new_entry(PyTypeObject* subtype, Call& call) {
+    using Params = typename body_traits<decltype(F)>::params;
+    return typed_new_call<F>(subtype, call, std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
 template <auto F, std::size_t... I>
 PyObject* typed_call(Call& call, std::index_sequence<I...>) {
     using Traits = body_traits<decltype(F)>;
@@ -118,6 +138,11 @@ PyObject* typed_entry(Call& call) {
 // not the type's zero value (False, 0, 0.0); `workers` as std::uint64_t.
 template <auto F>
 inline constexpr BodyRef typed_body{detail::typed_entry<F>, detail::body_traits<decltype(F)>::check};
+
+// The same for a constructor: `PyObject* make(PyTypeObject* subtype, T1, T2, ...)`,
+// registered as `NewSpec{name, doc, typed_new<make>}`.
+template <auto F>
+inline constexpr NewBodyRef typed_new{detail::typed_new_entry<F>, detail::body_traits<decltype(F)>::check};
 
 namespace detail {
 template <class R, class... A>

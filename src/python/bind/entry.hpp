@@ -33,18 +33,20 @@ constexpr bool any_parameters(const Signature&) { return true; }
 
 // A body as registered: the function, and a check of the parameter list the
 // body reads against the text signature, run at compile time. A body made by
-// `typed_body` or a ready-made body template (bodies.hpp) declares its
-// parameters, and a docstring that disagrees with them does not compile;
-// a plain function converts to a body without that check, and null to the
-// placeholder.
-struct BodyRef {
-    Body fn;
+// `typed_body` / `typed_new` or a ready-made body template (bodies.hpp)
+// declares its parameters, and a docstring that disagrees with them does not
+// compile; a plain function converts to a body without that check, and null
+// to the placeholder.
+template <class Fn>
+struct BodyOf {
+    Fn fn;
     bool (*check)(const Signature&);
 
-    constexpr BodyRef(Body body) : fn(body), check(any_parameters) {}
-    constexpr BodyRef(std::nullptr_t) : fn(not_implemented), check(any_parameters) {}
-    constexpr BodyRef(Body body, bool (*checked)(const Signature&)) : fn(body), check(checked) {}
+    constexpr BodyOf(Fn body) : fn(body), check(any_parameters) {}
+    constexpr BodyOf(std::nullptr_t) : fn(nullptr), check(any_parameters) {}
+    constexpr BodyOf(Fn body, bool (*checked)(const Signature&)) : fn(body), check(checked) {}
 };
+using BodyRef = BodyOf<Body>;
 
 // A function or method with parameters. `doc` opens with its text signature.
 struct FnSpec {
@@ -75,7 +77,7 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
-        return S.body.fn(call);
+        return S.body.fn ? S.body.fn(call) : not_implemented(call);
     });
 }
 
@@ -97,18 +99,20 @@ PyMethodDef method_def(int flags = FLAGS_NOARG_FUNCTION) {
 
 // Constructor (tp_new) body: receives the subtype and the bound call.
 using NewBody = PyObject* (*)(PyTypeObject* subtype, Call& call);
+using NewBodyRef = BodyOf<NewBody>;
 struct NewSpec {
     const char* name;  // the class name
     const char* doc;   // the class docstring, opening with the constructor's signature
-    NewBody body;
+    NewBodyRef body;
 };
 template <const NewSpec& S>
 PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
     static constexpr Signature sig = parse_signature(S.doc);
+    static_assert(S.body.check(sig), "the constructor's parameters differ from the text signature");
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;
-        return S.body ? S.body(subtype, call) : not_implemented(call);
+        return S.body.fn ? S.body.fn(subtype, call) : not_implemented(call);
     });
 }
 
