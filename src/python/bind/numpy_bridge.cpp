@@ -31,8 +31,10 @@ bool ensure_numpy() {
     return true;
 }
 
+// `pin_needed`: whether the array is pinned for the life of `out`; not needed when
+// it is read at once, with no Python code run in between.
 template <int N>
-bool bind_array(PyObject* o, ArrayArg<N>& out) {
+bool bind_array(PyObject* o, ArrayArg<N>& out, bool pin_needed = true) {
     if (!ensure_numpy()) return false;
     if (!PyArray_Check(o)) {
         raise_not_instance(o, "ndarray");
@@ -52,7 +54,7 @@ bool bind_array(PyObject* o, ArrayArg<N>& out) {
     }
     // A view (an array with a base) is never resized; only owners need the pin.
     Ref pin;
-    if ((PyArray_FLAGS(arr) & NPY_ARRAY_OWNDATA) && PyArray_BASE(arr) == nullptr) {
+    if (pin_needed && (PyArray_FLAGS(arr) & NPY_ARRAY_OWNDATA) && PyArray_BASE(arr) == nullptr) {
         pin = Ref(PyWeakref_NewRef(o, nullptr));
         if (!pin) return false;
     }
@@ -86,7 +88,7 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
     }
     if (!PyArray_Check(o)) return false;
     Array1 a;
-    if (!bind_array(o, a)) {
+    if (!bind_array(o, a, false)) {
         PyErr_Clear();
         return false;
     }
