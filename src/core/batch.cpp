@@ -66,12 +66,12 @@ Result<std::shared_ptr<WorkerPool>> creation_failure(const std::string& reason) 
     return CoreError::invalid("workers", "could not create the worker pool: " + reason);
 }
 
-}  // namespace
-
 // True on the threads of every pool: a batch started from inside a case runs
 // inline there, since waiting on a pool from one of its own threads (or on
 // another pool that may be waiting on this one) could never end.
 thread_local bool inside_pool_worker = false;
+
+}  // namespace
 
 // A fixed set of threads running one job at a time. Cases are handed out in
 // chunks through an atomic counter, so no lock is taken on the hot path;
