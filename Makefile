@@ -33,7 +33,7 @@ sanitize: $(VPY)
 	$(VENV)/bin/cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(VENV)/bin/cmake --build $(SAN_DIR)
-	$(SAN_ENV) $(VPY) -c 'import _orvex_native as m, sys; sys.exit(not m.__file__.startswith("$(abspath $(SAN_DIR))/"))'
+	$(SAN_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(SAN_DIR))/"), m.__file__'
 	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys
 
 demo: build
