@@ -4,7 +4,7 @@ PYTHON ?= $(firstword $(shell python3.13 -c 'import sys; print(sys.executable)' 
 VENV := .venv
 VPY := $(VENV)/bin/python
 
-.PHONY: venv build test demo bench clean
+.PHONY: venv build test sanitize demo bench clean
 
 $(VPY):
 	@test -n "$(PYTHON)" || { echo "python3.13 not found" >&2; exit 1; }
@@ -21,6 +21,20 @@ build: $(VPY)
 
 test: build
 	$(VPY) -m pytest -q
+
+# The whole suite against a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, found first on PYTHONPATH. Any finding ends the
+# process that makes it (a subprocess fails its test); pytest captures only at
+# the Python level, so the report reaches the terminal.
+SAN_DIR := build/sanitize
+SAN_ENV = PYTHONPATH=$(abspath $(SAN_DIR)):$(abspath python) LD_PRELOAD=$(shell g++ -print-file-name=libasan.so) \
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+sanitize: $(VPY)
+	$(VENV)/bin/cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(VENV)/bin/cmake --build $(SAN_DIR)
+	$(SAN_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(SAN_DIR))/"), m.__file__'
+	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys
 
 demo: build
 	$(VPY) examples/quickstart.py

@@ -1,6 +1,8 @@
 """The batch rule and the worker pools, seen through real batch functions."""
 
 import glob
+import pathlib
+import shutil
 import math
 import os
 import subprocess
@@ -11,6 +13,7 @@ import pytest
 
 import _orvex_native as ox
 
+ROOT = pathlib.Path(__file__).resolve().parent.parent
 LIMIT = "invalid workers: must not exceed 1024"
 
 
@@ -193,3 +196,125 @@ def test_pools_work_in_a_forked_child():
     out = subprocess.run([sys.executable, "-W", "ignore", "-c", code], capture_output=True, text=True,
                          check=True, timeout=60)
     assert out.stdout.strip() == "0"
+
+
+def run_pool_program(name, tmp_path):
+    """Builds tests/cpp/<name>.cpp against the pool code alone and returns its output lines."""
+    if shutil.which("g++") is None:
+        pytest.skip("needs a C++ compiler")
+    exe = tmp_path / name
+    subprocess.run(
+        ["g++", "-std=c++20", "-O1", "-pthread", f"-I{ROOT / 'src'}", str(ROOT / f"tests/cpp/{name}.cpp"),
+         str(ROOT / "src/core/batch.cpp"), str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
+        check=True,
+    )
+    env = {**os.environ, "ORVEX_NUM_THREADS": "4"}
+    env.pop("LD_PRELOAD", None)
+    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True, timeout=60, env=env)
+    return out.stdout.splitlines()
+
+
+def test_nested_batches_run_inline(tmp_path):
+    counts = (0, 1, 2, 4)
+    assert run_pool_program("nested_batch", tmp_path) == [f"{a} {b} ok" for a in counts for b in counts]
+
+
+def test_pool_threads_beyond_the_bound_are_refused_while_every_pool_is_busy(tmp_path):
+    assert run_pool_program("pool_limit", tmp_path) == [
+        "invalid workers: could not create the worker pool: the process-wide limit of 4096 pool threads is reached",
+        "ok",
+        "ok",
+    ]
+
+
+def run_python(code, env=None, timeout=120):
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
+                         env={**os.environ, **(env or {})})
+    assert out.returncode == 0, out.stderr
+    return out.stdout
+
+
+def test_pool_threads_are_bounded():
+    # Every workers value keeps its pool, but all pools together stay under
+    # the cap: idle pools are retired, least recently used first.
+    code = (
+        "import glob, os, threading, numpy as np, _orvex_native as ox\n"
+        "a = np.ones((2, 3))\n"
+        "expected = ox.norm_batch(a, workers=1).tolist()\n"
+        "def threes():\n"
+        "    return sorted(p for p in glob.glob('/proc/self/task/*/comm') if open(p).read().startswith('orvex-batch-3-'))\n"
+        "ox.norm_batch(a, workers=3)\n"
+        "first = threes()\n"
+        "for w in range(4, 201, 2):\n"
+        "    assert ox.norm_batch(a, workers=w).tolist() == expected\n"
+        "    assert ox.norm_batch(a, workers=3).tolist() == expected\n"
+        "print(len(os.listdir('/proc/self/task')), threes() == first and len(first) == 3)\n"
+        "t = threading.Thread(target=lambda: None); t.start(); t.join()\n"
+        "print(ox.norm_batch(a, workers=1024).tolist() == expected)\n"
+    )
+    lines = run_python(code).split()
+    assert 4096 - 200 <= int(lines[0]) <= 4096 + 2
+    assert lines[1:] == ["True", "True"]
+
+
+def under_address_sanitizer():
+    return "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+@pytest.mark.skipif(under_address_sanitizer(), reason="the sanitizer reserves the whole address space")
+@pytest.mark.parametrize("workers, env", [(1024, {}), (0, {"ORVEX_NUM_THREADS": "1024"})])
+def test_pool_that_cannot_start_every_thread(workers, env):
+    # With the address space limited, thread stacks run out part way through
+    # the pool: the started threads are joined and the creation error raised,
+    # for the default pool too; afterwards threads start as before.
+    code = (
+        "import os, re, resource, threading, numpy as np, _orvex_native as ox\n"
+        "before = len(os.listdir('/proc/self/task'))\n"
+        "size = int(re.search(r'VmSize:\\s+(\\d+)', open('/proc/self/status').read()).group(1)) * 1024\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (size + (256 << 20), resource.RLIM_INFINITY))\n"
+        "for _ in range(2):\n"
+        "    try:\n"
+        f"        ox.norm_batch(np.ones((4, 3)), workers={workers})\n"
+        "        print('built')\n"
+        "    except ValueError as e:\n"
+        "        print(e)\n"
+        "    print(len(os.listdir('/proc/self/task')) - before)\n"
+        "t = threading.Thread(target=lambda: None); t.start(); t.join()\n"
+        "print(ox.norm_batch(np.ones((4, 3)), workers=3).tolist() == ox.norm_batch(np.ones((4, 3)), workers=1).tolist())\n"
+    )
+    lines = run_python(code, env).splitlines()
+    assert lines[0] == "invalid workers: could not create the worker pool: Resource temporarily unavailable"
+    assert lines[1:4] == ["0", lines[0], "0"]
+    assert lines[4] == "True"
+
+
+def test_default_pool_size_is_capped():
+    code = "import os, numpy as np, _orvex_native as ox\nox.norm_batch(np.ones((100, 3)))\nprint(len(os.listdir('/proc/self/task')))\n"
+    counts = [int(run_python(code, {"ORVEX_NUM_THREADS": n})) for n in ("1024", "5000", "99999999999999999999")]
+    assert counts[0] == counts[1] and counts[0] >= 1024
+    assert counts[2] < 1024  # not a number that fits: the processor count
+
+
+@pytest.mark.parametrize("workers", [0, 3])
+def test_threads_submitting_large_arrays_to_one_pool(workers):
+    # Large inputs may be copied on the pool while the interpreter lock is
+    # held: only when the pool is idle, so no thread waits there with the lock.
+    import threading
+
+    rng = np.random.default_rng(4)
+    inputs = [rng.normal(size=(250_000 + 1000 * k, 3))[::-1] for k in range(6)]
+    expected = [ox.norm_batch(np.ascontiguousarray(a), workers=1).tobytes() for a in inputs]
+    failures = []
+
+    def run(k):
+        for _ in range(8):
+            if ox.norm_batch(inputs[k], workers=workers).tobytes() != expected[k]:
+                failures.append(k)
+
+    threads = [threading.Thread(target=run, args=(k,)) for k in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(timeout=120)
+    assert not any(t.is_alive() for t in threads)
+    assert failures == []

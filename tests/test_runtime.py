@@ -3,6 +3,7 @@
 import importlib
 import inspect
 import math
+import pathlib
 import struct
 import sys
 
@@ -153,16 +154,60 @@ def test_conversion_error_keeps_class_and_adds_note():
     assert "must be real number" in str(info.value)
 
 
-def test_sub_interpreter_is_refused():
-    interpreters = pytest.importorskip("_interpreters") if sys.version_info >= (3, 13) else None
-    if interpreters is None:
+EXIT_DURING_CALL = {
+    "inline batch": ("values = [0.5] * 200_000", "ox.stumpff_c_batch(values, workers=1)"),
+    "pool batch": ("import numpy as np; a = np.ones((300_000, 3))", "ox.norm_batch(a, workers=2)"),
+    "python code in a conversion": (
+        "class F:\n    def __float__(self): return sum(range(50)) / 7.0\nvalues = [F()] * 20_000",
+        "ox.stumpff_c_batch(values, workers=1)",
+    ),
+}
+
+
+@pytest.mark.parametrize("setup, call", EXIT_DURING_CALL.values(), ids=EXIT_DURING_CALL.keys())
+def test_interpreter_exit_while_a_daemon_thread_is_in_a_call(setup, call):
+    # At exit the interpreter ends a daemon thread that re-takes its lock by
+    # unwinding it; the process must still exit cleanly, every time.
+    import subprocess
+
+    code = (
+        "import threading, time, _orvex_native as ox\n"
+        f"{setup}\n"
+        "def loop():\n"
+        "    while True:\n"
+        f"        {call}\n"
+        "threading.Thread(target=loop, daemon=True).start()\n"
+        "time.sleep(0.05)\n"
+    )
+    runs = [subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            for _ in range(20)]
+    results = [(r.wait(timeout=60), r.stderr.read().decode()) for r in runs]
+    for r in runs:
+        r.stdout.close()
+        r.stderr.close()
+    assert results == [(0, "")] * 20
+
+
+@pytest.mark.parametrize("kind", ["isolated", "legacy"])
+def test_sub_interpreter_is_refused(kind):
+    # Run in a fresh process: a wrongly loaded module would corrupt the main
+    # interpreter's classes and crash a later attribute read.
+    import subprocess
+
+    if sys.version_info < (3, 13):
         pytest.skip("no sub-interpreter API")
-    interp = interpreters.create()
-    try:
-        err = interpreters.exec(interp, "import _orvex_native")
-    finally:
-        interpreters.destroy(interp)
-    assert err is not None and "ImportError" in str(err.type)
+    code = (
+        "import sys, _interpreters, _orvex_native as ox\n"
+        f"interp = _interpreters.create({kind!r})\n"
+        "err = _interpreters.exec(interp, 'import _orvex_native as ox; ox.Epoch.__name__; ox.norm([1, 0, 0])')\n"
+        "_interpreters.destroy(interp)\n"
+        "print(err.type.__name__ if err else None, err.msg if err else None)\n"
+        "e = ox.Epoch()\n"
+        "assert ox.Epoch.__name__ == 'Epoch' and type(e).__name__ == 'Epoch' and ox.norm([3, 4, 0]) == 5.0\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "ImportError module _orvex_native does not support loading in subinterpreters"
 
 
 def test_package_reexports_module():
@@ -201,3 +246,35 @@ def test_item_conversion_error_keeps_its_class():
     with pytest.raises(TypeError) as info:
         ox.norm((1.0, 2.0, "3"))
     assert info.value.__notes__ == ["while processing 'vector'"]
+
+
+SIGNATURE_MISMATCHES = {
+    1: "the body reads a different number of parameters than its text signature lists",
+    2: "the body reads a different number of parameters than its text signature lists",
+    3: "a batch takes `workers` last",
+    4: "an optional parameter whose default is not the zero value must be read as std::optional",
+    5: "`workers` must be read as std::uint64_t",
+    6: "an optional parameter whose default is not the zero value must be read as std::optional",
+    7: "a required parameter is read as std::optional",
+    8: "an optional parameter whose default is not the zero value must be read as std::optional",
+}
+
+
+def test_text_signatures_are_checked_against_bodies_at_compile_time():
+    import shutil
+    import subprocess
+    import sysconfig
+
+    if shutil.which("g++") is None:
+        pytest.skip("needs a C++ compiler")
+    root = pathlib.Path(__file__).resolve().parent.parent
+    command = ["g++", "-std=c++20", "-fsyntax-only", f"-I{root / 'src'}", f"-I{sysconfig.get_paths()['include']}",
+               str(root / "tests/cpp/signature_check.cpp")]
+    runs = {case: subprocess.Popen(command + [f"-DCASE={case}"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True)
+            for case in [0, *SIGNATURE_MISMATCHES]}
+    results = {case: (run.wait(timeout=120), run.communicate()[1]) for case, run in runs.items()}
+    assert results[0] == (0, "")
+    for case, reason in SIGNATURE_MISMATCHES.items():
+        code, errors = results[case]
+        assert code != 0 and reason in errors, (case, errors[-2000:])

@@ -81,18 +81,29 @@ bool spin_until(Ready ready) {
     }
 }
 
+Result<std::shared_ptr<WorkerPool>> creation_failure(const std::string& reason) {
+    return CoreError::invalid("workers", "could not create the worker pool: " + reason);
+}
+
+// True on the threads of every pool: a batch started from inside a case runs
+// inline there, since waiting on a pool from one of its own threads (or on
+// another pool that may be waiting on this one) could never end.
+thread_local bool inside_pool_worker = false;
+
 }  // namespace
 
 // A fixed set of threads running one job at a time. Cases are handed out in
 // chunks through an atomic counter, so no lock is taken on the hot path;
-// submitters from several threads queue on `submit_mutex_`.
+// submitters from several threads queue on `submit_mutex_`. Destroying an
+// idle pool stops and joins its threads.
 class WorkerPool {
 public:
-    // Starts `threads` threads, named "orvex-batch-{threads}-{index}" when `named`.
+    // Starts `threads` threads, named "orvex-batch-{threads}-{index}" when
+    // `named`. If any thread cannot start, those already started are stopped
+    // and joined, and the pool-creation error is returned.
     static Result<std::shared_ptr<WorkerPool>> start(std::size_t threads, bool named) {
-        // Pools live for the whole process and are never torn down: their
-        // threads are detached and the pool object is intentionally kept.
-        std::shared_ptr<WorkerPool> pool(new WorkerPool(threads), [](WorkerPool*) {});
+        auto pool = std::shared_ptr<WorkerPool>(new WorkerPool(threads));
+        pool->workers_.reserve(threads);
         for (std::size_t i = 0; i < threads; ++i) {
             std::string name;
             if (named) {
@@ -100,26 +111,42 @@ public:
                 name.resize(std::min<std::size_t>(name.size(), 15));  // Linux limit, NUL excluded
             }
             try {
-                std::thread thread([p = pool.get()] { p->work(); });
+                std::thread& thread = pool->workers_.emplace_back([p = pool.get()] { p->work(); });
                 // Named from here, so that every name is in place when the pool is handed out.
                 if (!name.empty()) pthread_setname_np(thread.native_handle(), name.c_str());
-                thread.detach();
             } catch (const std::system_error& e) {
-                // Threads already started keep waiting on a pool nobody uses.
-                return CoreError::invalid("workers",
-                                          std::string("could not create the worker pool: ") + e.what());
+                pool->stop();
+                return creation_failure(e.what());
             }
         }
         return pool;
     }
 
+    ~WorkerPool() { stop(); }
+
     std::size_t size() const { return threads_; }
 
     // Runs the job on the pool's threads; blocks until every case is done.
     void run(RangeFn body, std::size_t n) {
+        std::unique_lock submit(submit_mutex_);
+        run_submitted(body, n);
+    }
+
+    // Runs the job only if no other job holds the pool; false if it is busy.
+    bool try_run(RangeFn body, std::size_t n) {
+        std::unique_lock submit(submit_mutex_, std::try_to_lock);
+        if (!submit.owns_lock()) return false;
+        run_submitted(body, n);
+        return true;
+    }
+
+private:
+    explicit WorkerPool(std::size_t threads) : threads_(threads) {}
+
+    // Runs a job; the caller holds submit_mutex_.
+    void run_submitted(RangeFn body, std::size_t n) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
         Job job(body, n, chunk);
-        std::lock_guard submit(submit_mutex_);
         job_.store(&job, std::memory_order_seq_cst);
         generation_.fetch_add(1, std::memory_order_seq_cst);
         {
@@ -135,19 +162,34 @@ public:
         if (job.fault) std::rethrow_exception(job.fault);
     }
 
-private:
-    explicit WorkerPool(std::size_t threads) : threads_(threads) {}
+    // Ends and joins every started thread. Called on an idle pool only.
+    void stop() {
+        {
+            std::lock_guard lock(sleep_mutex_);
+            stopping_.store(true, std::memory_order_release);
+            work_ready_.notify_all();
+        }
+        for (std::thread& thread : workers_) {
+            if (thread.joinable()) thread.join();
+        }
+        workers_.clear();
+    }
 
     void work() {
+        inside_pool_worker = true;
         std::uint64_t seen = 0;
         for (;;) {
-            auto fresh = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+            auto fresh = [&] {
+                return generation_.load(std::memory_order_acquire) != seen ||
+                       stopping_.load(std::memory_order_acquire);
+            };
             if (!spin_until(fresh)) {
                 std::unique_lock lock(sleep_mutex_);
                 ++sleepers_;
                 work_ready_.wait(lock, fresh);
                 --sleepers_;
             }
+            if (stopping_.load(std::memory_order_acquire)) return;
             seen = generation_.load(std::memory_order_acquire);
             active_.fetch_add(1, std::memory_order_seq_cst);
             if (Job* job = job_.load(std::memory_order_seq_cst)) run_chunks(*job);
@@ -174,6 +216,8 @@ private:
     }
 
     const std::size_t threads_;
+    std::vector<std::thread> workers_;
+    std::atomic<bool> stopping_{false};
     std::mutex submit_mutex_;                  // one job at a time
     std::atomic<Job*> job_{nullptr};           // the job being run, if any
     std::atomic<std::uint64_t> generation_{0};  // counts published jobs
@@ -192,10 +236,10 @@ std::size_t default_pool_size() {
             valid = *c >= '0' && *c <= '9' && !__builtin_mul_overflow(v, 10, &v) &&
                     !__builtin_add_overflow(v, static_cast<std::size_t>(*c - '0'), &v);
         }
-        if (valid && v > 0) return v;
+        if (valid && v > 0) return std::min<std::size_t>(v, MAXIMUM_WORKERS);
     }
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<std::size_t>(online) : 1;
+    return online > 0 ? std::min<std::size_t>(static_cast<std::size_t>(online), MAXIMUM_WORKERS) : 1;
 }
 
 Status check_workers(std::uint64_t workers) {
@@ -210,10 +254,48 @@ namespace {
 // Every pool of the process. A forked child has none of the parent's
 // threads, so it starts from an empty registry (the parent's is left as it
 // is: its mutex may have been held by a thread that does not exist there).
+//
+// Pools are cached by worker count, but the threads of all pools together
+// are bounded: before a pool is built that would pass MAXIMUM_POOL_THREADS,
+// cached pools that no batch is using are retired, least recently used
+// first. The default pool counts, but is never retired.
 struct PoolRegistry {
+    struct Entry {
+        std::shared_ptr<WorkerPool> pool;
+        std::uint64_t last_use = 0;
+    };
     std::mutex mutex;
-    std::map<std::uint64_t, std::shared_ptr<WorkerPool>> sized;
+    std::map<std::uint64_t, Entry> sized;
     std::shared_ptr<WorkerPool> default_pool;
+    std::size_t threads = 0;  // of every pool above
+    std::uint64_t uses = 0;   // clock for last_use
+
+    // Retires idle cached pools until `more` threads fit; false when they cannot.
+    bool make_room(std::size_t more) {
+        while (threads + more > MAXIMUM_POOL_THREADS) {
+            auto oldest = sized.end();
+            for (auto it = sized.begin(); it != sized.end(); ++it) {
+                // Only the registry hands out references, under this mutex:
+                // a count of one means no batch holds the pool or can get it.
+                const bool idle = it->second.pool.use_count() == 1;
+                if (idle && (oldest == sized.end() || it->second.last_use < oldest->second.last_use)) oldest = it;
+            }
+            if (oldest == sized.end()) return false;
+            threads -= oldest->second.pool->size();
+            sized.erase(oldest);  // stops and joins its threads
+        }
+        return true;
+    }
+
+    Result<std::shared_ptr<WorkerPool>> build(std::size_t size, bool named) {
+        if (!make_room(size)) {
+            return creation_failure("the process-wide limit of " + std::to_string(MAXIMUM_POOL_THREADS) +
+                                    " pool threads is reached");
+        }
+        ORVEX_TRY(auto pool, WorkerPool::start(size, named));
+        threads += size;
+        return pool;
+    }
 };
 
 std::atomic<PoolRegistry*> current_registry{nullptr};
@@ -231,7 +313,7 @@ Result<std::shared_ptr<WorkerPool>> default_pool() {
     PoolRegistry& pools = registry();
     std::lock_guard lock(pools.mutex);
     if (!pools.default_pool) {
-        ORVEX_TRY(pools.default_pool, WorkerPool::start(default_pool_size(), false));
+        ORVEX_TRY(pools.default_pool, pools.build(default_pool_size(), false));
     }
     return pools.default_pool;
 }
@@ -242,31 +324,45 @@ Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers) {
     ORVEX_CHECK(check_workers(workers));
     PoolRegistry& pools = registry();
     std::lock_guard lock(pools.mutex);
-    if (auto it = pools.sized.find(workers); it != pools.sized.end()) return it->second;
-    ORVEX_TRY(auto pool, WorkerPool::start(static_cast<std::size_t>(workers), true));
-    pools.sized.emplace(workers, pool);
+    const std::uint64_t now = ++pools.uses;
+    if (auto it = pools.sized.find(workers); it != pools.sized.end()) {
+        it->second.last_use = now;
+        return it->second.pool;
+    }
+    ORVEX_TRY(auto pool, pools.build(static_cast<std::size_t>(workers), true));
+    pools.sized.emplace(workers, PoolRegistry::Entry{pool, now});
     return pool;
+}
+
+bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
+    if (n < 2 || workers == 1 || workers > MAXIMUM_WORKERS || inside_pool_worker) return false;
+    PoolRegistry& pools = registry();
+    std::shared_ptr<WorkerPool> pool;
+    {
+        std::unique_lock lock(pools.mutex, std::try_to_lock);
+        if (!lock.owns_lock()) return false;
+        if (workers == 0) {
+            pool = pools.default_pool;
+        } else if (auto it = pools.sized.find(workers); it != pools.sized.end()) {
+            it->second.last_use = ++pools.uses;
+            pool = it->second.pool;
+        }
+    }
+    return pool && pool->size() >= 2 && pool->try_run(body, n);
 }
 
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
     ORVEX_CHECK(check_workers(workers));
-    if (n < 2 || workers == 1) {
+    if (n < 2 || workers == 1 || inside_pool_worker) {
         if (n > 0) body(0, n);
         return ok_status();
     }
-    if (workers == 0) {
-        auto pool = default_pool();
-        // The facility cannot start its own pool: an internal fault.
-        if (!pool.ok()) throw std::runtime_error(pool.error().display());
-        if ((*pool)->size() < 2) {
-            body(0, n);
-        } else {
-            (*pool)->run(body, n);
-        }
-        return ok_status();
+    ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
+    if (pool->size() < 2) {
+        body(0, n);
+    } else {
+        pool->run(body, n);
     }
-    ORVEX_TRY(auto pool, worker_pool(workers));
-    pool->run(body, n);
     return ok_status();
 }
 

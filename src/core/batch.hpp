@@ -3,6 +3,7 @@
 //
 //   workers > 1024         -> CoreError::Invalid("workers", "must not exceed 1024"), always first
 //   n < 2 or workers == 1  -> cases run in order on the calling thread
+//   called from a case     -> the same, on the pool thread running that case
 //   workers == 0           -> the process-wide default pool
 //   otherwise              -> a cached pool of exactly `workers` named threads
 //
@@ -27,6 +28,8 @@
 namespace orvex {
 
 inline constexpr std::uint64_t MAXIMUM_WORKERS = 1024;
+// The most threads that all worker pools of the process may have together.
+inline constexpr std::size_t MAXIMUM_POOL_THREADS = 4096;
 
 class WorkerPool;
 
@@ -89,8 +92,14 @@ Status check_workers(std::uint64_t workers);
 Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers);
 
 // Size of the default pool: ORVEX_NUM_THREADS when it holds a positive
-// integer, else the number of online processors.
+// integer, else the number of online processors; at most MAXIMUM_WORKERS.
 std::size_t default_pool_size();
+
+// Runs `body` over the n cases on the pool that `workers` selects, but only
+// if that pool exists and is idle right now: returns false, having run
+// nothing, rather than build a pool or wait for one. For work done while a
+// lock that others may need is held (the interpreter lock).
+bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
 
 // Runs `body` over all n cases under the batch rule. An internal fault (C++
 // exception) thrown by a case is carried back and rethrown on this thread

@@ -1,6 +1,6 @@
 #include "registry.hpp"
 
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
 
 #include "core/astro/element_conversions.hpp"
@@ -19,41 +19,9 @@ namespace {
 
 // Every element entry takes one row of six numbers, then `mu` and/or
 // `retrograde` (in that order), and the batch forms `workers` last. The core's
-// own parameter list says which of `mu` and `retrograde` the entry has.
+// own parameter list says which of `mu` and `retrograde` the entry has, and
+// so the parameters of its typed bodies.
 using Row = std::array<double, 6>;
-
-struct Shared {
-    double mu = 0.0;
-    bool retrograde = false;
-};
-
-template <class R>
-R invoke(R (*core)(const Row&, double), const Row& row, const Shared& s) {
-    return core(row, s.mu);
-}
-template <class R>
-R invoke(R (*core)(const Row&, bool), const Row& row, const Shared& s) {
-    return core(row, s.retrograde);
-}
-template <class R>
-R invoke(R (*core)(const Row&, double, bool), const Row& row, const Shared& s) {
-    return core(row, s.mu, s.retrograde);
-}
-
-// Converts the parameters after the row; `next` ends at the index of the
-// parameter after them.
-template <class R>
-bool convert_shared(Call& call, R (*)(const Row&, double), Shared& s, std::size_t& next) {
-    return call.arg(next++, s.mu);
-}
-template <class R>
-bool convert_shared(Call& call, R (*)(const Row&, bool), Shared& s, std::size_t& next) {
-    return call.arg(next++, s.retrograde);
-}
-template <class R>
-bool convert_shared(Call& call, R (*)(const Row&, double, bool), Shared& s, std::size_t& next) {
-    return call.arg(next++, s.mu) && call.arg(next++, s.retrograde);
-}
 
 // Six numbers come back as a list, a Jacobian as six row lists.
 PyObject* to_result(const Row& row) { return to_py(row); }
@@ -65,39 +33,37 @@ PyObject* to_batch_result(BatchVector<Matrix6x6>&& matrices) {
     return matrices_to_array<6, 6>(std::move(matrices));
 }
 
-template <auto Core>
-PyObject* element_scalar(Call& call) {
-    std::vector<double> values;
-    Shared shared;
-    std::size_t next = 1;
-    if (!call.arg(0, values) || !convert_shared(call, Core, shared, next)) return nullptr;
-    auto row = fixed_row<6>(values);
-    if (!row.ok()) return raise(row.take_error());
-    auto result = invoke(Core, *row, shared);
-    if (!result.ok()) return raise(result.take_error());
-    return to_result(result.value());
-}
+template <auto Core, class F = decltype(Core)>
+struct Element;
 
-template <auto Core>
-PyObject* element_batch(Call& call) {
-    using Value = typename decltype(invoke(Core, Row{}, Shared{}))::value_type;
-    Array2 array;
-    Shared shared;
-    std::uint64_t workers = 0;
-    std::size_t next = 1;
-    if (!call.arg(0, array) || !convert_shared(call, Core, shared, next) || !call.arg(next, workers)) {
-        return nullptr;
+template <auto Core, class R, class... Shared>
+struct Element<Core, R (*)(const Row&, Shared...)> {
+    using Value = typename R::value_type;
+
+    static PyObject* scalar(std::vector<double> values, Shared... shared) {
+        auto row = fixed_row<6>(values);
+        if (!row.ok()) return raise(row.take_error());
+        auto result = Core(*row, shared...);
+        if (!result.ok()) return raise(result.take_error());
+        return to_result(result.value());
     }
-    auto rows = read_rows<6>(array, workers);
-    if (!rows.ok()) return raise(rows.take_error());
-    auto result = without_gil([&] {
-        return batch_map<Value>(rows->size(), workers,
-                                [&](std::size_t i) { return invoke(Core, (*rows)[i], shared); });
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return to_batch_result(std::move(result).value());
-}
 
+    static PyObject* batch(Array2 array, Shared... shared, std::uint64_t workers) {
+        auto rows = read_rows<6>(array, workers);
+        if (!rows.ok()) return raise(rows.take_error());
+        auto result = without_gil([&] {
+            return batch_map<Value>(rows->size(), workers,
+                                    [&](std::size_t i) { return Core((*rows)[i], shared...); });
+        });
+        if (!result.ok()) return raise(result.take_error());
+        return to_batch_result(std::move(result).value());
+    }
+};
+
+template <auto Core>
+inline constexpr BodyRef element_scalar = typed_body<Element<Core>::scalar>;
+template <auto Core>
+inline constexpr BodyRef element_batch = typed_body<Element<Core>::batch>;
 
 constexpr FnSpec cartesian_to_classical_spec{
     "cartesian_to_classical",

@@ -1,4 +1,5 @@
 // The Python class Epoch: an immutable wrapper around the core Epoch value.
+#include "bind/bodies.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
 
@@ -33,11 +34,8 @@ bool convert(PyObject* o, EpochArg& out) {
 
 // Constructor and static methods.
 
-PyObject* epoch_new(PyTypeObject* subtype, Call& call) {
-    double value = 0.0;
-    std::string_view scale = "mjd2000";
-    if (!call.arg(0, value) || !call.arg(1, scale)) return nullptr;
-    const auto parsed = day_scale_from_name(scale);
+PyObject* epoch_new(PyTypeObject* subtype, double value, std::optional<std::string_view> scale) {
+    const auto parsed = day_scale_from_name(scale.value_or("mjd2000"));
     if (!parsed) {
         PyErr_SetString(PyExc_ValueError, "scale must be 'mjd2000', 'mjd', or 'jd'");
         return nullptr;
@@ -47,21 +45,12 @@ PyObject* epoch_new(PyTypeObject* subtype, Call& call) {
     return new_instance(subtype, std::move(epoch).value());
 }
 
-PyObject* from_iso(Call& call) {
-    std::string_view text;
-    if (!call.arg(0, text)) return nullptr;
-    return wrap(Epoch::from_iso(text));
-}
+PyObject* from_iso(std::string_view text) { return wrap(Epoch::from_iso(text)); }
 
-PyObject* from_calendar(Call& call) {
-    std::int32_t year = 0;
-    std::uint32_t fields[7] = {0, 0, 0, 0, 0, 0, 0};  // month, day, hour, minute, second, ms, us
-    if (!call.arg(0, year)) return nullptr;
-    for (std::size_t i = 0; i < 7; ++i) {
-        if (!call.arg(i + 1, fields[i])) return nullptr;
-    }
-    return wrap(Epoch::from_calendar(year, fields[0], fields[1], fields[2], fields[3], fields[4],
-                                     fields[5], fields[6]));
+PyObject* from_calendar(std::int32_t year, std::uint32_t month, std::uint32_t day, std::uint32_t hour,
+                        std::uint32_t minute, std::uint32_t second, std::uint32_t millisecond,
+                        std::uint32_t microsecond) {
+    return wrap(Epoch::from_calendar(year, month, day, hour, minute, second, millisecond, microsecond));
 }
 
 PyObject* now(PyObject*) { return wrap(Epoch::now()); }
@@ -71,15 +60,11 @@ PyObject* now(PyObject*) { return wrap(Epoch::now()); }
 PyObject* to_iso(PyObject* self) { return to_py(value_of(self).to_iso()); }
 
 template <Result<Epoch> (Epoch::*Shift)(double) const>
-PyObject* shifted(Call& call) {
-    double amount = 0.0;
-    if (!call.arg(0, amount)) return nullptr;
+PyObject* shifted(Call& call, double amount) {
     return wrap((value_of(call.self()).*Shift)(amount));
 }
 
-PyObject* seconds_since(Call& call) {
-    EpochArg other;
-    if (!call.arg(0, other)) return nullptr;
+PyObject* seconds_since(Call& call, const EpochArg& other) {
     return ret(value_of(call.self()).seconds_since(other.value));
 }
 
@@ -131,16 +116,16 @@ constexpr char epoch_doc[] =
     "J2000 has roughly 40-microsecond spacing; use MJD2000 or calendar\n"
     "construction when single-microsecond input resolution is required.";
 
-constexpr NewSpec new_spec{"Epoch", epoch_doc, epoch_new};
+constexpr NewSpec new_spec{"Epoch", epoch_doc, typed_new<epoch_new>};
 constexpr FnSpec from_iso_spec{
     "from_iso",
     "from_iso(text)\n--\n\nParse a cropped ISO calendar string, including extended signed years.",
-    from_iso, "Epoch"};
+    typed_body<from_iso>, "Epoch"};
 constexpr FnSpec from_calendar_spec{
     "from_calendar",
     "from_calendar(year, month, day, hour=0, minute=0, second=0, millisecond=0, microsecond=0)\n--\n\n"
     "Construct an epoch from validated calendar components.",
-    from_calendar, "Epoch"};
+    typed_body<from_calendar>, "Epoch"};
 constexpr NoArgSpec now_spec{
     "now", "now()\n--\n\nReturn an epoch sampled from the current system clock.", now};
 constexpr NoArgSpec to_iso_spec{
@@ -148,18 +133,18 @@ constexpr NoArgSpec to_iso_spec{
     to_iso};
 constexpr FnSpec add_days_spec{
     "add_days", "add_days($self, days)\n--\n\nReturn a new epoch offset by a finite number of days.",
-    shifted<&Epoch::add_days>, "Epoch"};
+    typed_body<shifted<&Epoch::add_days>>, "Epoch"};
 constexpr FnSpec sub_days_spec{
     "sub_days",
     "sub_days($self, days)\n--\n\nReturn a new epoch offset backwards by a finite number of days.",
-    shifted<&Epoch::sub_days>, "Epoch"};
+    typed_body<shifted<&Epoch::sub_days>>, "Epoch"};
 constexpr FnSpec add_seconds_spec{
     "add_seconds",
     "add_seconds($self, seconds)\n--\n\nReturn a new epoch offset by a finite number of seconds.",
-    shifted<&Epoch::add_seconds>, "Epoch"};
+    typed_body<shifted<&Epoch::add_seconds>>, "Epoch"};
 constexpr FnSpec seconds_since_spec{
     "seconds_since", "seconds_since($self, other)\n--\n\nReturn `self - other` in seconds.",
-    seconds_since, "Epoch"};
+    typed_body<seconds_since>, "Epoch"};
 
 constexpr PropertySpec mjd2000_spec{"mjd2000", "Modified Julian Date 2000, in days.", mjd2000};
 constexpr PropertySpec mjd_spec{"mjd", "Modified Julian Date, in days.", mjd};

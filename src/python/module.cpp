@@ -164,6 +164,15 @@ bool populate_module(PyObject* module) {
 
 int module_exec(PyObject* module) {
     return guard([&]() -> int {
+        // Classes, exception classes and caches are process-wide objects of
+        // the main interpreter. The slot below keeps isolated interpreters
+        // out, but an interpreter of the legacy kind skips that check, so
+        // every interpreter but the main one is refused here.
+        if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
+            PyErr_SetString(PyExc_ImportError,
+                            "module _orvex_native does not support loading in subinterpreters");
+            return -1;
+        }
         if (!module) {
             if (!PyErr_Occurred()) {
                 PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");

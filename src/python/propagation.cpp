@@ -1,6 +1,6 @@
 #include "registry.hpp"
 
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
 
 #include "core/astro/propagation/keplerian.hpp"
@@ -72,88 +72,44 @@ Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Ar
     return StatesAndTimes{std::move(rows).value(), read_values(times, workers)};
 }
 
-// The arguments (state, time, mu) of the scalar entries: all converted, then
-// the state's length checked. False with the exception set.
-struct StateTimeMu {
-    CartesianState state;
-    double time = 0.0;
-    double mu = 0.0;
-};
-bool read_state_time_mu(Call& call, StateTimeMu& out) {
-    std::vector<double> values;
-    if (!call.arg(0, values) || !call.arg(1, out.time) || !call.arg(2, out.mu)) return false;
-    auto state = fixed_row<6>(values);
-    if (!state.ok()) {
-        raise(state.take_error());
-        return false;
-    }
-    out.state = state.value();
-    return true;
-}
+// Bodies are typed: every argument is converted before a state's length or an
+// array's width is checked.
 
-// The arguments (states, times, mu, workers) of the batch entries: all
-// converted, then the rows read and the count of times checked.
-struct BatchInput {
-    StatesAndTimes rows;
-    double mu = 0.0;
-    std::uint64_t workers = 0;
-};
-bool read_batch_input(Call& call, BatchInput& out) {
-    Array2 states;
-    Array1 times;
-    if (!call.arg(0, states) || !call.arg(1, times) || !call.arg(2, out.mu) || !call.arg(3, out.workers)) {
-        return false;
-    }
-    auto rows = read_state_and_time_arrays(states, times, out.workers);
-    if (!rows.ok()) {
-        raise(rows.take_error());
-        return false;
-    }
-    out.rows = std::move(rows).value();
-    return true;
+template <Propagator Core>
+PyObject* propagate_scalar(std::vector<double> state, double time, double mu) {
+    auto row = fixed_row<6>(state);
+    if (!row.ok()) return raise(row.take_error());
+    return ret(Core(*row, time, mu));
 }
 
 template <Propagator Core>
-PyObject* propagate_scalar(Call& call) {
-    StateTimeMu in;
-    if (!read_state_time_mu(call, in)) return nullptr;
-    return ret(Core(in.state, in.time, in.mu));
-}
-
-template <Propagator Core>
-PyObject* run_propagation_batch(Call& call) {
-    BatchInput input;
-    if (!read_batch_input(call, input)) return nullptr;
+PyObject* run_propagation_batch(Array2 states, Array1 times, double mu, std::uint64_t workers) {
+    auto rows = read_state_and_time_arrays(states, times, workers);
+    if (!rows.ok()) return raise(rows.take_error());
     auto result = without_gil(
-        [&] { return batch_driver_propagate(input.rows.states, input.rows.durations, input.workers, Core,
-                                      input.mu); });
+        [&] { return batch_driver_propagate(rows->states, rows->durations, workers, Core, mu); });
     if (!result.ok()) return raise(result.take_error());
     return rows_to_array(std::move(result).value());
 }
 
-PyObject* propagate_lagrangian_with_stm_body(Call& call) {
-    StateTimeMu in;
-    if (!read_state_time_mu(call, in)) return nullptr;
-    auto result = state_transition_matrix_lagrangian(in.state, in.time, in.mu);
+PyObject* propagate_lagrangian_with_stm_body(std::vector<double> state, double time, double mu) {
+    auto row = fixed_row<6>(state);
+    if (!row.ok()) return raise(row.take_error());
+    auto result = state_transition_matrix_lagrangian(*row, time, mu);
     if (!result.ok()) return raise(result.take_error());
     return tuple_of({to_py(result->final_state), matrix_to_py(result->stm.data(), 6, 6)});
 }
 
-PyObject* state_transition_matrix_lagrangian_body(Call& call) {
-    StateTimeMu in;
-    if (!read_state_time_mu(call, in)) return nullptr;
-    auto result = state_transition_matrix_lagrangian(in.state, in.time, in.mu);
+PyObject* state_transition_matrix_lagrangian_body(std::vector<double> state, double time, double mu) {
+    auto row = fixed_row<6>(state);
+    if (!row.ok()) return raise(row.take_error());
+    auto result = state_transition_matrix_lagrangian(*row, time, mu);
     if (!result.ok()) return raise(result.take_error());
     return matrix_to_py(result->stm.data(), 6, 6);
 }
 
-PyObject* state_transition_matrix_reynolds_body(Call& call) {
-    std::vector<double> initial_values, final_values;
-    double time = 0.0, mu = 0.0;
-    if (!call.arg(0, initial_values) || !call.arg(1, final_values) || !call.arg(2, time) ||
-        !call.arg(3, mu)) {
-        return nullptr;
-    }
+PyObject* state_transition_matrix_reynolds_body(std::vector<double> initial_values,
+                                                std::vector<double> final_values, double time, double mu) {
     auto initial_state = fixed_row<6>(initial_values);
     if (!initial_state.ok()) return raise(initial_state.take_error());
     auto final_state = fixed_row<6>(final_values);
@@ -163,14 +119,14 @@ PyObject* state_transition_matrix_reynolds_body(Call& call) {
     return matrix_to_py(result->data(), 6, 6);
 }
 
-PyObject* propagate_lagrangian_with_stm_batch_body(Call& call) {
-    BatchInput input;
-    if (!read_batch_input(call, input)) return nullptr;
+PyObject* propagate_lagrangian_with_stm_batch_body(Array2 states, Array1 times, double mu,
+                                                   std::uint64_t workers) {
+    auto rows = read_state_and_time_arrays(states, times, workers);
+    if (!rows.ok()) return raise(rows.take_error());
     BatchVector<CartesianState> final_states;
     BatchVector<Matrix6x6> matrices;
     auto status = without_gil([&]() -> Status {
-        auto result = batch_driver_propagate_lagrangian_with_stm(
-            input.rows.states, input.rows.durations, input.workers, input.mu);
+        auto result = batch_driver_propagate_lagrangian_with_stm(rows->states, rows->durations, workers, mu);
         if (!result.ok()) return result.take_error();
         final_states.reserve(result->size());
         matrices.reserve(result->size());
@@ -184,14 +140,8 @@ PyObject* propagate_lagrangian_with_stm_batch_body(Call& call) {
     return tuple_of({rows_to_array(std::move(final_states)), matrices_to_array<6, 6>(std::move(matrices))});
 }
 
-PyObject* propagate_lagrangian_grid_body(Call& call) {
-    std::vector<double> values;
-    Array1 time_grid;
-    double mu = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, values) || !call.arg(1, time_grid) || !call.arg(2, mu) || !call.arg(3, workers)) {
-        return nullptr;
-    }
+PyObject* propagate_lagrangian_grid_body(std::vector<double> values, Array1 time_grid, double mu,
+                                         std::uint64_t workers) {
     auto state = fixed_row<6>(values);
     if (!state.ok()) return raise(state.take_error());
     const std::vector<double> grid = read_values(time_grid);
@@ -207,7 +157,7 @@ constexpr FnSpec propagate_lagrangian_spec{
     "--\n"
     "\n"
     "Propagate a Cartesian state with elliptic/hyperbolic Lagrange coefficients.",
-    propagate_scalar<two_body_final_state>};
+    typed_body<propagate_scalar<two_body_final_state>>};
 
 constexpr FnSpec propagate_universal_spec{
     "propagate_universal",
@@ -215,7 +165,7 @@ constexpr FnSpec propagate_universal_spec{
     "--\n"
     "\n"
     "Propagate a Cartesian state with the universal-variable formulation.",
-    propagate_scalar<propagate_universal>};
+    typed_body<propagate_scalar<propagate_universal>>};
 
 constexpr FnSpec propagate_keplerian_spec{
     "propagate_keplerian",
@@ -223,7 +173,7 @@ constexpr FnSpec propagate_keplerian_spec{
     "--\n"
     "\n"
     "Propagate by advancing the mean anomaly of classical elements.",
-    propagate_scalar<propagate_keplerian>};
+    typed_body<propagate_scalar<propagate_keplerian>>};
 
 constexpr FnSpec propagate_lagrangian_with_stm_spec{
     "propagate_lagrangian_with_stm",
@@ -231,7 +181,7 @@ constexpr FnSpec propagate_lagrangian_with_stm_spec{
     "--\n"
     "\n"
     "Propagate and return the row-major Lagrangian state-transition matrix.",
-    propagate_lagrangian_with_stm_body};
+    typed_body<propagate_lagrangian_with_stm_body>};
 
 constexpr FnSpec state_transition_matrix_lagrangian_spec{
     "state_transition_matrix_lagrangian",
@@ -239,7 +189,7 @@ constexpr FnSpec state_transition_matrix_lagrangian_spec{
     "--\n"
     "\n"
     "Return the row-major Lagrangian state-transition matrix.",
-    state_transition_matrix_lagrangian_body};
+    typed_body<state_transition_matrix_lagrangian_body>};
 
 constexpr FnSpec state_transition_matrix_reynolds_spec{
     "state_transition_matrix_reynolds",
@@ -247,7 +197,7 @@ constexpr FnSpec state_transition_matrix_reynolds_spec{
     "--\n"
     "\n"
     "Return the row-major Reynolds state-transition matrix.",
-    state_transition_matrix_reynolds_body};
+    typed_body<state_transition_matrix_reynolds_body>};
 
 constexpr FnSpec propagate_lagrangian_batch_spec{
     "propagate_lagrangian_batch",
@@ -255,7 +205,7 @@ constexpr FnSpec propagate_lagrangian_batch_spec{
     "--\n"
     "\n"
     "Propagate `N x 6` states for `N` durations, releasing the Python GIL.",
-    run_propagation_batch<two_body_final_state>};
+    typed_body<run_propagation_batch<two_body_final_state>>};
 
 constexpr FnSpec propagate_universal_batch_spec{
     "propagate_universal_batch",
@@ -263,7 +213,7 @@ constexpr FnSpec propagate_universal_batch_spec{
     "--\n"
     "\n"
     "Universally propagate `N x 6` states for `N` durations, releasing the GIL.",
-    run_propagation_batch<propagate_universal>};
+    typed_body<run_propagation_batch<propagate_universal>>};
 
 constexpr FnSpec propagate_keplerian_batch_spec{
     "propagate_keplerian_batch",
@@ -271,7 +221,7 @@ constexpr FnSpec propagate_keplerian_batch_spec{
     "--\n"
     "\n"
     "Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.",
-    run_propagation_batch<propagate_keplerian>};
+    typed_body<run_propagation_batch<propagate_keplerian>>};
 
 constexpr FnSpec propagate_lagrangian_with_stm_batch_spec{
     "propagate_lagrangian_with_stm_batch",
@@ -279,7 +229,7 @@ constexpr FnSpec propagate_lagrangian_with_stm_batch_spec{
     "--\n"
     "\n"
     "Propagate `N` states and analytic STMs, releasing the GIL.",
-    propagate_lagrangian_with_stm_batch_body};
+    typed_body<propagate_lagrangian_with_stm_batch_body>};
 
 constexpr FnSpec propagate_lagrangian_grid_spec{
     "propagate_lagrangian_grid",
@@ -287,7 +237,7 @@ constexpr FnSpec propagate_lagrangian_grid_spec{
     "--\n"
     "\n"
     "Propagate one state over a time grid relative to its first entry.",
-    propagate_lagrangian_grid_body};
+    typed_body<propagate_lagrangian_grid_body>};
 
 }  // namespace
 

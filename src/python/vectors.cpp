@@ -32,9 +32,7 @@ using PairValueOf = typename decltype(F(Vector3{}, Vector3{}))::value_type;
 
 // `name(vector)`: convert, check the length, run the operation.
 template <auto F>
-PyObject* unary_vector(Call& call) {
-    std::vector<double> vector;
-    if (!call.arg(0, vector)) return nullptr;
+PyObject* unary_vector(std::vector<double> vector) {
     auto v = fixed_row<3>(vector);
     if (!v.ok()) return raise(v.take_error());
     auto result = F(*v);
@@ -44,9 +42,7 @@ PyObject* unary_vector(Call& call) {
 
 // `name(left, right)`: both converted before either length is checked.
 template <auto F>
-PyObject* binary_vector(Call& call) {
-    std::vector<double> left, right;
-    if (!call.arg(0, left) || !call.arg(1, right)) return nullptr;
+PyObject* binary_vector(std::vector<double> left, std::vector<double> right) {
     auto l = fixed_row<3>(left);
     if (!l.ok()) return raise(l.take_error());
     auto r = fixed_row<3>(right);
@@ -58,10 +54,7 @@ PyObject* binary_vector(Call& call) {
 
 // `name_batch(vectors, workers=0)` over the rows of an N x 3 array.
 template <auto F>
-PyObject* unary_vector_batch(Call& call) {
-    Array2 vectors;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, vectors) || !call.arg(1, workers)) return nullptr;
+PyObject* unary_vector_batch(Array2 vectors, std::uint64_t workers) {
     auto rows = read_rows<3>(vectors, workers);
     if (!rows.ok()) return raise(rows.take_error());
     auto result = without_gil([&] {
@@ -75,10 +68,7 @@ PyObject* unary_vector_batch(Call& call) {
 // `name_batch(left, right, workers=0)` over paired rows of two N x 3 arrays;
 // differing row counts fail before the workers limit is looked at.
 template <auto F>
-PyObject* binary_vector_batch(Call& call) {
-    Array2 left, right;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, left) || !call.arg(1, right) || !call.arg(2, workers)) return nullptr;
+PyObject* binary_vector_batch(Array2 left, Array2 right, std::uint64_t workers) {
     auto left_rows = read_rows<3>(left, workers);
     if (!left_rows.ok()) return raise(left_rows.take_error());
     auto right_rows = read_rows<3>(right, workers);
@@ -100,7 +90,7 @@ constexpr FnSpec dot_spec{
     "--\n"
     "\n"
     "Compute the Euclidean dot product of two three-vectors.",
-    binary_vector<dot>};
+    typed_body<binary_vector<dot>>};
 
 constexpr FnSpec dot_batch_spec{
     "dot_batch",
@@ -108,7 +98,7 @@ constexpr FnSpec dot_batch_spec{
     "--\n"
     "\n"
     "Compute ordered dot products for two `N x 3` arrays.",
-    binary_vector_batch<dot>};
+    typed_body<binary_vector_batch<dot>>};
 
 constexpr FnSpec norm_spec{
     "norm",
@@ -116,7 +106,7 @@ constexpr FnSpec norm_spec{
     "--\n"
     "\n"
     "Compute the Euclidean norm of a three-vector.",
-    unary_vector<norm>};
+    typed_body<unary_vector<norm>>};
 
 constexpr FnSpec norm_batch_spec{
     "norm_batch",
@@ -124,7 +114,7 @@ constexpr FnSpec norm_batch_spec{
     "--\n"
     "\n"
     "Compute ordered norms for an `N x 3` array.",
-    unary_vector_batch<norm>};
+    typed_body<unary_vector_batch<norm>>};
 
 constexpr FnSpec normalize_spec{
     "normalize",
@@ -132,7 +122,7 @@ constexpr FnSpec normalize_spec{
     "--\n"
     "\n"
     "Return a normalized three-vector.",
-    unary_vector<normalized_vector>};
+    typed_body<unary_vector<normalized_vector>>};
 
 constexpr FnSpec normalize_batch_spec{
     "normalize_batch",
@@ -140,7 +130,7 @@ constexpr FnSpec normalize_batch_spec{
     "--\n"
     "\n"
     "Normalize an ordered `N x 3` vector array.",
-    unary_vector_batch<normalized_vector>};
+    typed_body<unary_vector_batch<normalized_vector>>};
 
 constexpr FnSpec cross_spec{
     "cross",
@@ -148,7 +138,7 @@ constexpr FnSpec cross_spec{
     "--\n"
     "\n"
     "Compute the right-handed cross product of two three-vectors.",
-    binary_vector<cross>};
+    typed_body<binary_vector<cross>>};
 
 constexpr FnSpec cross_batch_spec{
     "cross_batch",
@@ -156,7 +146,7 @@ constexpr FnSpec cross_batch_spec{
     "--\n"
     "\n"
     "Compute ordered cross products for two `N x 3` arrays.",
-    binary_vector_batch<cross>};
+    typed_body<binary_vector_batch<cross>>};
 
 constexpr FnSpec skew_spec{
     "skew",
@@ -164,7 +154,7 @@ constexpr FnSpec skew_spec{
     "--\n"
     "\n"
     "Return the row-major 3 × 3 skew-symmetric matrix of a three-vector.",
-    unary_vector<skew>};
+    typed_body<unary_vector<skew>>};
 
 constexpr FnSpec skew_batch_spec{
     "skew_batch",
@@ -172,7 +162,7 @@ constexpr FnSpec skew_batch_spec{
     "--\n"
     "\n"
     "Build ordered skew matrices for an `N x 3` vector array.",
-    unary_vector_batch<skew>};
+    typed_body<unary_vector_batch<skew>>};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Body templates shared by the many entries that differ only in the core
-// function they call.
+// function they call, and typed bodies, whose parameter list is checked
+// against the text signature when the module is compiled.
 #pragma once
 
 #include "entry.hpp"
@@ -8,10 +9,140 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace orvex::py {
+
+namespace detail {
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+// Whether `text`, a default in a text signature, is the value-initialised T
+// that an omitted argument leaves in place.
+template <class T>
+constexpr bool is_zero_default(std::string_view text) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return text == "False";
+    } else if constexpr (std::is_integral_v<T>) {
+        return text == "0";
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return text == "0.0" || text == "0";
+    } else {
+        return false;
+    }
+}
+
+// One parameter read as T: a required one never as std::optional; an
+// optional one as std::optional, unless its default is T's zero value; and
+// `workers` always as an unsigned 64-bit count.
+template <class T>
+constexpr void check_parameter(const Param& p) {
+    using V = std::remove_cvref_t<T>;
+    if (p.name == "workers" && !std::is_same_v<V, std::uint64_t> &&
+        !std::is_same_v<V, std::optional<std::uint64_t>>) {
+        throw "`workers` must be read as std::uint64_t";
+    }
+    if (!p.optional) {
+        if (is_optional<V>::value) throw "a required parameter is read as std::optional";
+    } else if (!is_optional<V>::value && !is_zero_default<V>(p.default_text)) {
+        throw "an optional parameter whose default is not the zero value must be read as std::optional";
+    }
+}
+
+// Throws (a compile error in constant evaluation) unless the body's
+// parameters P... match the signature in number and, one by one, in kind.
+template <class... P>
+constexpr bool check_parameters(const Signature& sig) {
+    if (sig.count != sizeof...(P)) throw "the body reads a different number of parameters than its text signature lists";
+    std::size_t i = 0;
+    (check_parameter<P>(sig.params[i++]), ...);
+    return true;
+}
+
+template <class F>
+struct body_traits;
+// PyObject* body(T1, T2, ...)
+template <class... P>
+struct body_traits<PyObject* (*)(P...)> {
+    static constexpr bool takes_call = false;
+    using params = std::tuple<std::remove_cvref_t<P>...>;
+    static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
+};
+// PyObject* body(Call&, T1, T2, ...): the call too, for `self` and notes.
+template <class... P>
+struct body_traits<PyObject* (*)(Call&, P...)> {
+    static constexpr bool takes_call = true;
+    using params = std::tuple<std::remove_cvref_t<P>...>;
+    static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
+};
+
+// PyObject* constructor(PyTypeObject* subtype, T1, T2, ...)
+template <class... P>
+struct body_traits<PyObject* (*)(PyTypeObject*, P...)> {
+    using params = std::tuple<std::remove_cvref_t<P>...>;
+    static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
+};
+
+template <auto F, std::size_t... I>
+PyObject* typed_new_call(PyTypeObject* subtype, Call& call, std::index_sequence<I...>) {
+    typename body_traits<decltype(F)>::params values{};
+    if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
+    return F(subtype, std::move(std::get<I>(values))...);
+}
+
+template <auto F>
+PyObject* typed_new_entry(PyTypeObject* subtype, Call& call) {
+    using Params = typename body_traits<decltype(F)>::params;
+    return typed_new_call<F>(subtype, call, std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
+template <auto F, std::size_t... I>
+PyObject* typed_call(Call& call, std::index_sequence<I...>) {
+    using Traits = body_traits<decltype(F)>;
+    typename Traits::params values{};  // omitted optional parameters stay value-initialised
+    if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
+    if constexpr (Traits::takes_call) {
+        return F(call, std::move(std::get<I>(values))...);
+    } else {
+        return F(std::move(std::get<I>(values))...);
+    }
+}
+
+template <auto F>
+PyObject* typed_entry(Call& call) {
+    using Params = typename body_traits<decltype(F)>::params;
+    return typed_call<F>(call, std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
+}  // namespace detail
+
+// A body that declares its parameters as its own, in signature order:
+//
+//     PyObject* norm_batch_body(Array2 vectors, std::uint64_t workers);
+//     constexpr FnSpec norm_batch_spec{"norm_batch", "norm_batch(vectors, workers=0)\n--\n\n...",
+//                                      typed_body<norm_batch_body>};
+//
+// Every argument is converted in parameter order (as `call.arg` would) before
+// the body runs; an omitted optional parameter arrives value-initialised, or
+// empty when declared std::optional<T>. A leading `Call&` parameter receives
+// the call. The declaration must match the text signature: as many
+// parameters; std::optional exactly for the optional ones whose default is
+// not the type's zero value (False, 0, 0.0); `workers` as std::uint64_t.
+template <auto F>
+inline constexpr BodyRef typed_body{detail::typed_entry<F>, detail::body_traits<decltype(F)>::check};
+
+// The same for a constructor: `PyObject* make(PyTypeObject* subtype, T1, T2, ...)`,
+// registered as `NewSpec{name, doc, typed_new<make>}`.
+template <auto F>
+inline constexpr NewBodyRef typed_new{detail::typed_new_entry<F>, detail::body_traits<decltype(F)>::check};
 
 namespace detail {
 template <class R, class... A>
@@ -19,24 +150,33 @@ constexpr std::size_t arity(R (*)(A...)) {
     return sizeof...(A);
 }
 
+template <std::size_t, class T>
+using repeat = T;
+
+// Flattened: the whole path of these small entries is a few dozen instructions.
 template <class R, class... A, std::size_t... I>
-PyObject* call_with_doubles(Call& call, R (*f)(A...), std::index_sequence<I...>) {
+[[gnu::flatten]] PyObject* call_with_doubles(Call& call, R (*f)(A...), std::index_sequence<I...>) {
     std::array<double, sizeof...(A)> v{};
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (!call.arg(i, v[i])) return nullptr;
     }
     return ret(f(v[I]...));
 }
-}  // namespace detail
 
-// A function of N floats returning Result<double>: every argument is
-// converted in parameter order before the core runs.
 template <auto F>
-PyObject* float_function(Call& call) {
-    return detail::call_with_doubles(call, F, std::make_index_sequence<detail::arity(F)>{});
+PyObject* float_function_body(Call& call) {
+    return call_with_doubles(call, F, std::make_index_sequence<arity(F)>{});
 }
 
-namespace detail {
+template <std::size_t... I>
+constexpr bool check_doubles(const Signature& sig, std::index_sequence<I...>) {
+    return check_parameters<repeat<I, double>...>(sig);
+}
+template <std::size_t N>
+constexpr bool check_float_function(const Signature& sig) {
+    return check_doubles(sig, std::make_index_sequence<N>{});
+}
+
 template <class R, class... A, std::size_t... I>
 PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I...>) {
     std::vector<double> values;
@@ -54,14 +194,35 @@ PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I
     if (!result.ok()) return raise(result.take_error());
     return list_from(result->data(), result->size());
 }
+
+template <auto F>
+PyObject* float_sequence_batch_body(Call& call) {
+    return sequence_batch(call, F, std::make_index_sequence<arity(F) - 1>{});
+}
+
+template <std::size_t... I>
+constexpr bool check_sequence_batch(const Signature& sig, std::index_sequence<I...>) {
+    if (sig.count == 0 || sig.params[sig.count - 1].name != "workers") throw "a batch takes `workers` last";
+    return check_parameters<std::vector<double>, repeat<I, double>..., std::uint64_t>(sig);
+}
+template <std::size_t Shared>
+constexpr bool check_float_sequence_batch(const Signature& sig) {
+    return check_sequence_batch(sig, std::make_index_sequence<Shared>{});
+}
 }  // namespace detail
+
+// A function of N floats returning Result<double>: every argument is
+// converted in parameter order before the core runs. The text signature must
+// list N required parameters.
+template <auto F>
+inline constexpr BodyRef float_function{detail::float_function_body<F>,
+                                        detail::check_float_function<detail::arity(F)>};
 
 // `name_batch(values, <the other float parameters>, workers=0)`: the core
 // function of one double (plus shared doubles) over a sequence of floats,
 // under the batch rule; returns a list of floats.
 template <auto F>
-PyObject* float_sequence_batch(Call& call) {
-    return detail::sequence_batch(call, F, std::make_index_sequence<detail::arity(F) - 1>{});
-}
+inline constexpr BodyRef float_sequence_batch{detail::float_sequence_batch_body<F>,
+                                              detail::check_float_sequence_batch<detail::arity(F) - 1>};
 
 }  // namespace orvex::py

@@ -37,13 +37,18 @@ public:
     bool given(std::size_t i) const noexcept { return slots_[i] != nullptr; }
 
     template <class T>
-    bool arg(std::size_t i, T& out) {
+    [[gnu::always_inline]] bool arg(std::size_t i, T& out) {
+        // Typed and ready-made bodies are checked against the signature when
+        // compiled; a plain body reading past it is a bug, not a crash.
+        if (i >= sig_.count) [[unlikely]] return beyond_signature(i);
         PyObject* o = slots_[i];
         if (!o || convert(o, out)) return true;
         note_parameter(i);
         return false;
     }
 
+    // Raises the fault exception for a read of parameter i past the signature.
+    [[gnu::cold, gnu::noinline]] bool beyond_signature(std::size_t i) const;
     // Adds the note naming parameter i to the current exception.
     void note_parameter(std::size_t i) const;
     // "name()" or "Owner.name()" as CPython prints it in argument errors.

@@ -60,6 +60,16 @@ bool for_each_sequence_item(PyObject* o, F&& item) {
         static_cast<void*>(&item));
 }
 
+// An optional parameter whose default the body applies: set when the
+// argument was given (an omitted one leaves `out` empty).
+template <class T>
+bool convert(PyObject* o, std::optional<T>& out) {
+    T value{};
+    if (!convert(o, value)) return false;
+    out = std::move(value);
+    return true;
+}
+
 // The qualified name of an object's type, as the refusal texts print it.
 std::string type_name(PyObject* o);
 // TypeError "'{}' object is not an instance of '{}'" ("'None' is not an

@@ -4,7 +4,7 @@
 
 namespace orvex::py {
 
-PyObject* property_entry(PyObject* self, void* closure) noexcept {
+PyObject* property_entry(PyObject* self, void* closure) {
     const auto* spec = static_cast<const PropertySpec*>(closure);
     return guard([&] { return spec->body ? spec->body(self) : not_implemented_named(spec->name); });
 }

@@ -13,6 +13,7 @@
 #include "errors.hpp"
 #include "fault.hpp"
 
+#include <cstddef>
 #include <span>
 
 namespace orvex::py {
@@ -26,11 +27,32 @@ using NoArgBody = PyObject* (*)(PyObject* self);
 PyObject* not_implemented(Call& call);
 PyObject* not_implemented_named(const char* name);
 
+// Accepts every parameter list: a plain `Call&` body reads its arguments by
+// index, which only the running call can check.
+constexpr bool any_parameters(const Signature&) { return true; }
+
+// A body as registered: the function, and a check of the parameter list the
+// body reads against the text signature, run at compile time. A body made by
+// `typed_body` / `typed_new` or a ready-made body template (bodies.hpp)
+// declares its parameters, and a docstring that disagrees with them does not
+// compile; a plain function converts to a body without that check, and null
+// to the placeholder.
+template <class Fn>
+struct BodyOf {
+    Fn fn;
+    bool (*check)(const Signature&);
+
+    constexpr BodyOf(Fn body) : fn(body), check(any_parameters) {}
+    constexpr BodyOf(std::nullptr_t) : fn(nullptr), check(any_parameters) {}
+    constexpr BodyOf(Fn body, bool (*checked)(const Signature&)) : fn(body), check(checked) {}
+};
+using BodyRef = BodyOf<Body>;
+
 // A function or method with parameters. `doc` opens with its text signature.
 struct FnSpec {
     const char* name;
     const char* doc;
-    Body body;
+    BodyRef body;
     const char* owner = nullptr;  // class name for methods, for error messages
 };
 
@@ -48,29 +70,20 @@ inline constexpr int FLAGS_NOARG_METHOD = METH_NOARGS;                          
 
 template <const FnSpec& S>
 PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                         PyObject* kwnames) noexcept {
+                         PyObject* kwnames) {
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(sig.name == std::string_view(S.name), "name differs from the text signature");
+    static_assert(S.body.check(sig), "the body's parameters differ from the text signature");
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
-        if constexpr (S.body == nullptr) {
-            return not_implemented(call);
-        } else {
-            return S.body(call);
-        }
+        return S.body.fn ? S.body.fn(call) : not_implemented(call);
     });
 }
 
 template <const NoArgSpec& S>
-PyObject* noarg_entry(PyObject* self, PyObject*) noexcept {
-    return guard([&] {
-        if constexpr (S.body == nullptr) {
-            return not_implemented_named(S.name);
-        } else {
-            return S.body(self);
-        }
-    });
+PyObject* noarg_entry(PyObject* self, PyObject*) {
+    return guard([&] { return S.body ? S.body(self) : not_implemented_named(S.name); });
 }
 
 // Method table entries; `flags` picks function, static method or method.
@@ -86,41 +99,39 @@ PyMethodDef method_def(int flags = FLAGS_NOARG_FUNCTION) {
 
 // Constructor (tp_new) body: receives the subtype and the bound call.
 using NewBody = PyObject* (*)(PyTypeObject* subtype, Call& call);
+using NewBodyRef = BodyOf<NewBody>;
 struct NewSpec {
     const char* name;  // the class name
     const char* doc;   // the class docstring, opening with the constructor's signature
-    NewBody body;
+    NewBodyRef body;
 };
 template <const NewSpec& S>
-PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) noexcept {
+PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
     static constexpr Signature sig = parse_signature(S.doc);
+    static_assert(S.body.check(sig), "the constructor's parameters differ from the text signature");
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;
-        if constexpr (S.body == nullptr) {
-            return not_implemented(call);
-        } else {
-            return S.body(subtype, call);
-        }
+        return S.body.fn ? S.body.fn(subtype, call) : not_implemented(call);
     });
 }
 
 // Unary slots (tp_repr, tp_str, nb_int) and binary operator / comparison slots.
 template <PyObject* (*Body)(PyObject*)>
-PyObject* unary_entry(PyObject* self) noexcept {
+PyObject* unary_entry(PyObject* self) {
     return guard([&] { return Body(self); });
 }
 template <PyObject* (*Body)(PyObject*, PyObject*)>
-PyObject* binary_entry(PyObject* left, PyObject* right) noexcept {
+PyObject* binary_entry(PyObject* left, PyObject* right) {
     return guard([&] { return Body(left, right); });
 }
 template <PyObject* (*Body)(PyObject*, PyObject*, int)>
-PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) noexcept {
+PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) {
     return guard([&] { return Body(self, other, op); });
 }
 
 // Read-only property getter: the closure is the property's PropertySpec.
-PyObject* property_entry(PyObject* self, void* closure) noexcept;
+PyObject* property_entry(PyObject* self, void* closure);
 
 
 // Converts a Result: the value through to_py, or raises the mapped error.

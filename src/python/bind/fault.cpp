@@ -25,17 +25,19 @@ void abort_at_boundary() noexcept {
     std::abort();
 }
 
-void raise_fault(const char* text) noexcept {
+void raise_fault(const char* text) {
     try {
         PyObject* type = fault_type();
         if (!type) abort_at_boundary();
         PyErr_SetString(type, text);
     } catch (...) {
+        if (foreign_exception()) throw;
         abort_at_boundary();
     }
 }
 
-void raise_current_exception() noexcept {
+void raise_current_exception() {
+    if (foreign_exception()) throw;
     try {
         throw;
     } catch (const std::bad_alloc&) {

@@ -6,9 +6,18 @@
 // from BaseException so that ordinary `except Exception` handlers do not
 // swallow it. If even that fails the process aborts: a crash with a clear
 // message beats unwinding through the interpreter.
+//
+// One unwind is let through everywhere: a thread that re-takes the
+// interpreter lock while the interpreter is finalising is ended by the
+// interpreter with a forced unwind. It must pass every frame of ours up to
+// the interpreter's own (never swallowed, never stopped by a `noexcept`
+// frame), or the process aborts. The entry guards and everything that may
+// re-take the lock are therefore not `noexcept`.
 #pragma once
 
 #include "ref.hpp"
+
+#include <cxxabi.h>
 
 #include <new>
 #include <stdexcept>
@@ -25,21 +34,30 @@ public:
 PyObject* fault_type();
 
 // Raises the fault exception with `text`; aborts if that is impossible.
-void raise_fault(const char* text) noexcept;
+void raise_fault(const char* text);
 
 // Prints "uncaught panic at ffi boundary" and aborts.
 [[noreturn]] void abort_at_boundary() noexcept;
 
+// Whether the exception being handled is not a C++ exception: the forced
+// unwind of a thread ended at interpreter exit is such a one (so is any
+// other foreign unwind). Every `catch (...)` rethrows it. Tested this way,
+// not with a handler for abi::__forced_unwind, which binds a reference to
+// an object that does not exist.
+inline bool foreign_exception() { return abi::__cxa_current_exception_type() == nullptr; }
+
 // Maps the exception in flight to a Python exception. Call from a catch block.
-void raise_current_exception() noexcept;
+void raise_current_exception();
 
 // Runs f (returning PyObject* or an int status) and converts any escaping
-// C++ exception into a Python exception; returns null / -1 then.
+// C++ exception into a Python exception; returns null / -1 then. A forced
+// unwind passes.
 template <class F>
-auto guard(F&& f) noexcept -> decltype(f()) {
+auto guard(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (...) {
+        if (foreign_exception()) throw;
         raise_current_exception();
     }
     if constexpr (std::is_pointer_v<decltype(f())>) {
@@ -52,10 +70,11 @@ auto guard(F&& f) noexcept -> decltype(f()) {
 // For slots that cannot report an error (deallocation): a fault is written as
 // unraisable and goes no further.
 template <class F>
-void guard_unraisable(F&& f, PyObject* context) noexcept {
+void guard_unraisable(F&& f, PyObject* context) {
     try {
         f();
     } catch (...) {
+        if (foreign_exception()) throw;
         raise_current_exception();
         PyErr_WriteUnraisable(context);
     }

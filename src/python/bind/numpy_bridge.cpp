@@ -31,8 +31,10 @@ bool ensure_numpy() {
     return true;
 }
 
+// `pin_needed`: whether the array is pinned for the life of `out`; not needed when
+// it is read at once, with no Python code run in between.
 template <int N>
-bool bind_array(PyObject* o, ArrayArg<N>& out) {
+bool bind_array(PyObject* o, ArrayArg<N>& out, bool pin_needed = true) {
     if (!ensure_numpy()) return false;
     if (!PyArray_Check(o)) {
         raise_not_instance(o, "ndarray");
@@ -50,7 +52,14 @@ bool bind_array(PyObject* o, ArrayArg<N>& out) {
         raise_not_instance(o, "ndarray");
         return false;
     }
+    // A view (an array with a base) is never resized; only owners need the pin.
+    Ref pin;
+    if (pin_needed && (PyArray_FLAGS(arr) & NPY_ARRAY_OWNDATA) && PyArray_BASE(arr) == nullptr) {
+        pin = Ref(PyWeakref_NewRef(o, nullptr));
+        if (!pin) return false;
+    }
     out.object = Ref::borrow(o);
+    out.pin = std::move(pin);
     out.data = static_cast<const char*>(PyArray_DATA(arr));
     for (int d = 0; d < N; ++d) {
         out.shape[d] = PyArray_DIM(arr, d);
@@ -79,7 +88,7 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
     }
     if (!PyArray_Check(o)) return false;
     Array1 a;
-    if (!bind_array(o, a)) {
+    if (!bind_array(o, a, false)) {
         PyErr_Clear();
         return false;
     }
@@ -90,10 +99,9 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
 void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy) {
     constexpr std::size_t PARALLEL_COPY_BYTES = std::size_t{1} << 22;
     if (n == 0) return;
-    if (bytes < PARALLEL_COPY_BYTES || workers == 1 || workers > MAXIMUM_WORKERS ||
-        !batch_run(n, workers, copy).ok()) {
-        copy(0, n);
-    }
+    // The interpreter lock is held: use the pool only if it is there and idle,
+    // never wait behind another thread's batch.
+    if (bytes < PARALLEL_COPY_BYTES || !try_batch_run(n, workers, copy)) copy(0, n);
 }
 
 std::vector<double> read_values(const Array1& a, std::uint64_t workers) {

@@ -20,22 +20,34 @@
 namespace orvex::py {
 
 // A bound read-only float64 array argument of N dimensions (1 or 2). Holds a
-// reference to the array; the data is read through its strides.
+// reference to the array; the data is read through its strides. The array is
+// pinned for as long as the argument lives: an array that owns its buffer
+// also gets a weak reference, with which NumPy refuses to resize it, so code
+// run by a later conversion (a `__float__`, an `__index__`) cannot free or
+// move the buffer that `data` points into.
 template <int N>
 struct ArrayArg {
     Ref object;
+    Ref pin;
     const char* data = nullptr;
     Py_ssize_t shape[N] = {};
     Py_ssize_t strides[N] = {};  // in bytes, may be negative
 
     std::size_t rows() const { return static_cast<std::size_t>(shape[0]); }
-    double at(std::size_t i) const {
-        return *reinterpret_cast<const double*>(data + static_cast<Py_ssize_t>(i) * strides[0]);
-    }
+    // Items are copied out byte-wise: an array need not be aligned for double
+    // (a buffer at an odd offset, a field of a packed record), and the copy
+    // compiles to a plain load where the target allows unaligned ones.
+    double at(std::size_t i) const { return load(data + static_cast<Py_ssize_t>(i) * strides[0]); }
     double at(std::size_t i, std::size_t j) const {
         static_assert(N == 2);
-        return *reinterpret_cast<const double*>(data + static_cast<Py_ssize_t>(i) * strides[0] +
-                                                static_cast<Py_ssize_t>(j) * strides[1]);
+        return load(data + static_cast<Py_ssize_t>(i) * strides[0] + static_cast<Py_ssize_t>(j) * strides[1]);
+    }
+
+private:
+    static double load(const char* p) {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
 };
 using Array1 = ArrayArg<1>;
@@ -54,9 +66,11 @@ using Rows = BatchVector<std::array<double, K>>;
 
 // Copies cases [begin, end) with `copy`, on the pool that `workers` selects
 // when the copy is large: the first touch of fresh pages is the slow part of
-// a big copy. The calling thread keeps the interpreter lock; the pool only
-// reads the array's buffer, which the bound argument keeps alive. A workers
-// value the batch rule will refuse copies serially; the rule reports it later.
+// a big copy. The calling thread keeps the interpreter lock, so the pool is
+// used only when it already exists and is idle; otherwise the calling thread
+// copies. The pool only reads the array's buffer, which the bound argument
+// keeps alive. A workers value the batch rule will refuse copies serially;
+// the rule reports it later.
 void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy);
 
 template <std::size_t K>

@@ -6,9 +6,22 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace orvex::py {
+
+// Whether this thread is attached to the interpreter. It is not while a
+// thread that tried to re-take the lock during finalisation is being ended
+// by a forced unwind: then no reference may be touched.
+inline bool thread_attached() noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+    return PyThreadState_GetUnchecked() != nullptr;
+#else
+    return _PyThreadState_UncheckedGet() != nullptr;
+#endif
+}
 
 // Owns exactly one strong reference (or none).
 class Ref {
@@ -30,7 +43,10 @@ public:
         }
         return *this;
     }
-    ~Ref() { Py_XDECREF(p_); }
+    ~Ref() {
+        // A thread ended at finalisation leaves its references behind.
+        if (p_ && thread_attached()) Py_DECREF(p_);
+    }
 
     PyObject* get() const noexcept { return p_; }
     explicit operator bool() const noexcept { return p_ != nullptr; }
@@ -42,11 +58,13 @@ private:
 };
 
 // Releases the interpreter lock for the lifetime of the object. Nothing in
-// scope may touch a Python object.
+// scope may touch a Python object. Prefer without_gil: re-taking the lock
+// may end the thread (finalisation), which a destructor that runs during
+// another exception's unwinding cannot pass on.
 class AllowThreads {
 public:
     AllowThreads() noexcept : state_(PyEval_SaveThread()) {}
-    ~AllowThreads() { PyEval_RestoreThread(state_); }
+    ~AllowThreads() noexcept(false) { PyEval_RestoreThread(state_); }
     AllowThreads(const AllowThreads&) = delete;
     AllowThreads& operator=(const AllowThreads&) = delete;
 
@@ -54,10 +72,32 @@ private:
     PyThreadState* state_;
 };
 
+// Runs f with the interpreter lock released and returns its result. The lock
+// is re-taken outside any destructor, so that the forced unwind of a thread
+// ended by finalisation passes up to the interpreter.
 template <class F>
 decltype(auto) without_gil(F&& f) {
-    AllowThreads released;
-    return f();
+    using R = decltype(f());
+    PyThreadState* state = PyEval_SaveThread();
+    if constexpr (std::is_void_v<R>) {
+        try {
+            f();
+        } catch (...) {
+            PyEval_RestoreThread(state);
+            throw;
+        }
+        PyEval_RestoreThread(state);
+    } else {
+        std::optional<R> result;
+        try {
+            result.emplace(f());
+        } catch (...) {
+            PyEval_RestoreThread(state);
+            throw;
+        }
+        PyEval_RestoreThread(state);
+        return R(std::move(*result));
+    }
 }
 
 // A process-wide cell initialised exactly once. A thread that finds another

@@ -15,6 +15,7 @@ inline constexpr std::size_t MAX_PARAMS = 16;
 struct Param {
     std::string_view name;
     bool optional = false;
+    std::string_view default_text;  // as written after '=', for optional ones
 };
 
 struct Signature {
@@ -62,6 +63,7 @@ consteval Signature parse_signature(std::string_view doc) {
             p.name = detail::trim(item.substr(0, eq));
             p.optional = eq != std::string_view::npos;
             if (p.optional) {
+                p.default_text = detail::trim(item.substr(eq + 1));
                 seen_optional = true;
             } else if (seen_optional) {
                 throw "required parameter after an optional one";

@@ -1,0 +1,64 @@
+// Bodies registered against text signatures. Compiled once as it stands (it
+// must compile) and once per CASE (each must be refused by the compiler).
+#include "python/bind/bodies.hpp"
+#include "python/bind/numpy_bridge.hpp"
+
+namespace orvex::py {
+namespace {
+
+Result<double> one(double x) { return x; }
+Result<double> two(double x, double y) { return x + y; }
+
+PyObject* batch_body(Array2, double, bool, std::optional<double>, std::uint64_t) { return nullptr; }
+PyObject* with_call(Call&, std::vector<double>, std::optional<std::string_view>) { return nullptr; }
+PyObject* plain(Call&) { return nullptr; }
+PyObject* make(PyTypeObject*, double, std::optional<std::string_view>) { return nullptr; }
+
+constexpr FnSpec specs[] = {
+    {"f", "f(x)\n--\n\n", float_function<one>},
+    {"g", "g(x, y)\n--\n\n", float_function<two>},
+    {"g_batch", "g_batch(values, y, workers=0)\n--\n\n", float_sequence_batch<two>},
+    {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
+    {"k", "k(values, name=None)\n--\n\n", typed_body<with_call>},
+    {"p", "p(a, b, c)\n--\n\n", plain},
+    {"q", "q(a, b=2)\n--\n\n", nullptr},
+#if CASE == 1  // one parameter too many in the text
+    {"f", "f(x, y)\n--\n\n", float_function<one>},
+#elif CASE == 2  // one too few
+    {"g", "g(x)\n--\n\n", float_function<two>},
+#elif CASE == 3  // `workers` missing from a batch
+    {"g_batch", "g_batch(values, y)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 4  // parameters in another order than the body reads them
+    {"h_batch", "h_batch(states, mu, scale=1.0, retrograde=False, workers=0)\n--\n\n", typed_body<batch_body>},
+#elif CASE == 5  // `workers` not last
+    {"h_batch", "h_batch(states, mu, retrograde=False, workers=0, scale=1.0)\n--\n\n", typed_body<batch_body>},
+#elif CASE == 6  // a default the body cannot know
+    {"h_batch", "h_batch(states, mu, retrograde=True, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
+#elif CASE == 7  // an optional parameter that the text makes required
+    {"k", "k(values, name)\n--\n\n", typed_body<with_call>},
+#endif
+};
+
+constexpr NewSpec constructors[] = {
+    {"C", "C(value=0.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
+    {"D", "D(a, b=1)\n--\n\n", nullptr},
+#if CASE == 8  // a constructor default the body cannot know
+    {"C", "C(value=1.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
+#endif
+};
+
+template <std::size_t... I, std::size_t... J>
+void use(std::index_sequence<I...>, std::index_sequence<J...>) {
+    static PyMethodDef defs[] = {method_def<specs[I]>()...};
+    static newfunc news[] = {new_entry<constructors[J]>...};
+    (void)defs;
+    (void)news;
+}
+
+}  // namespace
+
+void instantiate() {
+    use(std::make_index_sequence<std::size(specs)>{}, std::make_index_sequence<std::size(constructors)>{});
+}
+
+}  // namespace orvex::py
