@@ -29,8 +29,10 @@ double series_sum(const double* data, const std::uint8_t* indices, std::size_t c
     for (std::size_t i = 0; i < count; ++i, data += 2 + w, indices += w) {
         double psi = 0.0;
         for (std::size_t k = 0; k < w; ++k) psi = psi + phi[indices[k]] * data[2 + k];
-        double sine, cosine;
-        ::sincos(psi, &sine, &cosine);
+        // A constant term (or a phase that vanishes at this epoch) is +0
+        // exactly, never -0, whose sine and cosine are 0 and 1 exactly.
+        double sine = 0.0, cosine = 1.0;
+        if (psi != 0.0) ::sincos(psi, &sine, &cosine);
         s = (s + data[0] * sine) + data[1] * cosine;
     }
     return s;
@@ -51,23 +53,29 @@ Vsop2013Term decode_vsop2013_record(const std::uint8_t* record) noexcept {
 
 void Vsop2013Coefficients::evaluate(const std::array<double, VSOP2013_ARGUMENTS + 1>& arguments, double t,
                                     std::array<double, VSOP2013_VARIABLES>& values) const noexcept {
+    // Sums of the series that kept terms; the others are 0.
+    std::array<double, MAXIMUM_SERIES> sums;
+    std::fill_n(sums.begin(), series_.size(), 0.0);
+    for (const std::uint32_t index : nonempty_) {
+        const Series& series = series_[index];
+        const double* data = data_.data() + series.data;
+        const std::uint8_t* indices = arguments_.data() + series.arguments;
+        const double* phi = arguments.data();
+        double s;
+        switch (series.width) {
+            case 1: s = series_sum<1>(data, indices, series.count, 1, phi); break;
+            case 2: s = series_sum<2>(data, indices, series.count, 2, phi); break;
+            case 3: s = series_sum<3>(data, indices, series.count, 3, phi); break;
+            case 4: s = series_sum<4>(data, indices, series.count, 4, phi); break;
+            case 5: s = series_sum<5>(data, indices, series.count, 5, phi); break;
+            default: s = series_sum<0>(data, indices, series.count, series.width, phi); break;
+        }
+        sums[index] = s;
+    }
+    // Horner's rule in T, from the highest power down.
     for (std::size_t v = 0; v < VSOP2013_VARIABLES; ++v) {
         double value = 0.0;
-        for (std::size_t p = first_series_[v + 1]; p-- > first_series_[v];) {
-            const Series& series = series_[p];
-            const double* data = data_.data() + series.data;
-            const std::uint8_t* indices = arguments_.data() + series.arguments;
-            double s;
-            switch (series.width) {
-                case 1: s = series_sum<1>(data, indices, series.count, 1, arguments.data()); break;
-                case 2: s = series_sum<2>(data, indices, series.count, 2, arguments.data()); break;
-                case 3: s = series_sum<3>(data, indices, series.count, 3, arguments.data()); break;
-                case 4: s = series_sum<4>(data, indices, series.count, 4, arguments.data()); break;
-                case 5: s = series_sum<5>(data, indices, series.count, 5, arguments.data()); break;
-                default: s = series_sum<0>(data, indices, series.count, series.width, arguments.data()); break;
-            }
-            value = t * value + s;
-        }
+        for (std::size_t p = first_series_[v + 1]; p-- > first_series_[v];) value = t * value + sums[p];
         values[v] = value;
     }
 }
@@ -165,6 +173,7 @@ Result<std::shared_ptr<const Vsop2013Coefficients>> read_vsop2013_coefficients(s
                     packed->arguments_.push_back(0);
                 }
             }
+            if (series.count > 0) packed->nonempty_.push_back(static_cast<std::uint32_t>(packed->series_.size()));
             packed->series_.push_back(series);
         }
     }

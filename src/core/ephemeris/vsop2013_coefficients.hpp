@@ -75,9 +75,13 @@ private:
         std::size_t arguments = 0;   // first argument index: `width` per term
     };
 
+    // A power is one byte in the block.
+    static constexpr std::size_t MAXIMUM_SERIES = VSOP2013_VARIABLES * 256;
+
     // Series of variable v are series_[first_series_[v] .. first_series_[v + 1]), by power.
     std::array<std::size_t, VSOP2013_VARIABLES + 1> first_series_{};
     std::vector<Series> series_;
+    std::vector<std::uint32_t> nonempty_;  // indices of the series with terms
     std::vector<double> data_;
     std::vector<std::uint8_t> arguments_;
 };
