@@ -107,10 +107,12 @@ def vsop2013():
                 planet = ox.Planet.vsop2013(name, threshold)
                 planet.states(epochs[:20], workers=1)  # warm up
                 planet.states(epochs[:cpus * 4], workers=cpus)  # build the pool
+                # Best of as many runs as fit in about two seconds (at least
+                # one more): the machine is shared and noisy.
                 once = best_of(lambda: planet.states(epochs, workers=1), 1)
-                repeat = 3 if once < 2.0 else 1
+                repeat = max(1, min(20, int(2.0 / once)))
                 single = min(once, best_of(lambda: planet.states(epochs, workers=1), repeat))
-                parallel = best_of(lambda: planet.states(epochs, workers=cpus), 3)
+                parallel = best_of(lambda: planet.states(epochs, workers=cpus), max(3, min(40, int(8.0 / once))))
                 line = f"  {name:10s} threshold={threshold:g}: "
                 if exe is not None:
                     terms, sincos_ns = sincos_reference(exe, tmp, body, threshold, epochs)

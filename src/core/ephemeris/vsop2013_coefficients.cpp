@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace orvex {
 
@@ -19,21 +20,46 @@ T load(const std::uint8_t* bytes) noexcept {
     return value;
 }
 
-// Sum over one series' terms in stored order: s <- (s + S sin psi) + C cos psi,
-// psi = (...((0 + phi_i1 m_1) + phi_i2 m_2) ...), padding slots adding +0.
+// The phase (...((0 + phi_i1 m_1) + phi_i2 m_2) ...) of one term, the
+// padding slots adding +0; written out for the common widths.
+template <std::size_t Width>
+double phase(const double* multipliers, const std::uint8_t* indices, std::size_t width, const double* phi) noexcept {
+    double psi = 0.0;
+    if constexpr (Width == 0) {
+        for (std::size_t k = 0; k < width; ++k) psi = psi + phi[indices[k]] * multipliers[k];
+    } else {
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            ((psi = psi + phi[indices[K]] * multipliers[K]), ...);
+        }(std::make_index_sequence<Width>{});
+    }
+    return psi;
+}
+
+// Sum over one series' terms in stored order: s <- (s + S sin psi) + C cos psi.
+// Chunk by chunk: the phases first, then the sines and cosines, then the
+// sum, so that no value has to live across the library calls.
 template <std::size_t Width>
 double series_sum(const double* data, const std::uint8_t* indices, std::size_t count, std::size_t width,
                   const double* phi) noexcept {
+    constexpr std::size_t CHUNK = 64;
     const std::size_t w = Width ? Width : width;
+    double psi[CHUNK], sine[CHUNK], cosine[CHUNK];
     double s = 0.0;
-    for (std::size_t i = 0; i < count; ++i, data += 2 + w, indices += w) {
-        double psi = 0.0;
-        for (std::size_t k = 0; k < w; ++k) psi = psi + phi[indices[k]] * data[2 + k];
-        // A constant term (or a phase that vanishes at this epoch) is +0
-        // exactly, never -0, whose sine and cosine are 0 and 1 exactly.
-        double sine = 0.0, cosine = 1.0;
-        if (psi != 0.0) ::sincos(psi, &sine, &cosine);
-        s = (s + data[0] * sine) + data[1] * cosine;
+    for (std::size_t first = 0; first < count; first += CHUNK) {
+        const std::size_t n = std::min(CHUNK, count - first);
+        for (std::size_t i = 0; i < n; ++i) psi[i] = phase<Width>(data + (2 + w) * i + 2, indices + w * i, w, phi);
+        for (std::size_t i = 0; i < n; ++i) {
+            // A constant term (or a phase that vanishes at this epoch) is +0
+            // exactly, never -0, whose sine and cosine are 0 and 1 exactly.
+            if (psi[i] != 0.0) {
+                ::sincos(psi[i], &sine[i], &cosine[i]);
+            } else {
+                sine[i] = 0.0;
+                cosine[i] = 1.0;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i, data += 2 + w) s = (s + data[0] * sine[i]) + data[1] * cosine[i];
+        indices += w * n;
     }
     return s;
 }
