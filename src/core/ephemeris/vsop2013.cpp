@@ -51,9 +51,14 @@ double wrap_angle(double x) noexcept {
     return r < 0.0 ? r + TWO_PI : r;
 }
 
-// The eccentric longitude F, root of F - k sin F + h cos F = L: a
-// third-order start value, then Newton steps kept inside a bracket.
-Result<double> eccentric_longitude(double L, double k, double h) {
+// The eccentric longitude F, with its sine and cosine.
+struct EccentricLongitude {
+    double F, sine, cosine;
+};
+
+// The root of F - k sin F + h cos F = L: a third-order start value, then
+// Newton steps kept inside a bracket.
+Result<EccentricLongitude> eccentric_longitude(double L, double k, double h) {
     double sL, cL;
     ::sincos(L, &sL, &cL);
     const double u = k * sL - h * cL;
@@ -70,7 +75,7 @@ Result<double> eccentric_longitude(double L, double k, double h) {
         const double f = ((F - L) + h * cF) - k * sF;
         if (f >= 0.0) hi = F;
         if (f <= 0.0) lo = F;
-        if (std::fabs(f) <= SOLVER_TOLERANCE || hi - lo <= SOLVER_TOLERANCE) return F;
+        if (std::fabs(f) <= SOLVER_TOLERANCE || hi - lo <= SOLVER_TOLERANCE) return EccentricLongitude{F, sF, cF};
         double next = F - f / ((1.0 - h * sF) - k * cF);
         if (next > hi) next = (F + hi) * 0.5;
         if (next < lo) next = (F + lo) * 0.5;
@@ -116,16 +121,17 @@ Result<CartesianState> Vsop2013Planet::state(double epoch_mjd2000) const {
     const double e2 = k * k + h * h;
     if (e2 >= 1.0) return CoreError::invalid("VSOP2013 elements", "eccentricity must be below one");
     const double beta = std::sqrt(1.0 - e2) + 1.0;
-    ORVEX_TRY(double F, eccentric_longitude(wrap_angle(lambda), k, h));
-    F = wrap_angle(F);
+    ORVEX_TRY(const EccentricLongitude solved, eccentric_longitude(wrap_angle(lambda), k, h));
+    const double F = wrap_angle(solved.F);
 
     const double eta = std::sqrt(1.0 - (q * q + p * p));
     const double Q = q / eta;
     const double P = p / eta;
     const double D = (P * P + Q * Q) + 1.0;
 
-    double sF, cF;
-    ::sincos(F, &sF, &cF);
+    // The solver's last sine and cosine serve unless the reduction moved F.
+    double sF = solved.sine, cF = solved.cosine;
+    if (F != solved.F) ::sincos(F, &sF, &cF);
     const double chi = (h * cF - k * sF) / beta;
     const double x0 = a * ((cF - k) - h * chi);
     const double y0 = a * ((sF - h) + k * chi);

@@ -35,7 +35,11 @@ double phase(const double* multipliers, const std::uint8_t* indices, std::size_t
     return psi;
 }
 
+constexpr std::size_t SHORT_SERIES = 4;
+
 // Sum over one series' terms in stored order: s <- (s + S sin psi) + C cos psi.
+// A constant term (or a phase that vanishes at this epoch) has psi = +0
+// exactly, never -0, whose sine and cosine are 0 and 1 exactly.
 // Chunk by chunk: the phases first, then the sines and cosines, then the
 // sum, so that no value has to live across the library calls.
 template <std::size_t Width>
@@ -43,14 +47,22 @@ double series_sum(const double* data, const std::uint8_t* indices, std::size_t c
                   const double* phi) noexcept {
     constexpr std::size_t CHUNK = 64;
     const std::size_t w = Width ? Width : width;
-    double psi[CHUNK], sine[CHUNK], cosine[CHUNK];
     double s = 0.0;
+    if (count <= SHORT_SERIES) {
+        // Too short to pay for the staging.
+        for (std::size_t i = 0; i < count; ++i, data += 2 + w, indices += w) {
+            const double psi = phase<Width>(data + 2, indices, w, phi);
+            double sine = 0.0, cosine = 1.0;
+            if (psi != 0.0) ::sincos(psi, &sine, &cosine);
+            s = (s + data[0] * sine) + data[1] * cosine;
+        }
+        return s;
+    }
+    double psi[CHUNK], sine[CHUNK], cosine[CHUNK];
     for (std::size_t first = 0; first < count; first += CHUNK) {
         const std::size_t n = std::min(CHUNK, count - first);
         for (std::size_t i = 0; i < n; ++i) psi[i] = phase<Width>(data + (2 + w) * i + 2, indices + w * i, w, phi);
         for (std::size_t i = 0; i < n; ++i) {
-            // A constant term (or a phase that vanishes at this epoch) is +0
-            // exactly, never -0, whose sine and cosine are 0 and 1 exactly.
             if (psi[i] != 0.0) {
                 ::sincos(psi[i], &sine[i], &cosine[i]);
             } else {
