@@ -88,6 +88,8 @@ def test_reader_on_the_embedded_block_and_on_corrupt_blocks(tmp_path):
         "body 8: 65 12926 517560 12,11,11,11,9,11 202",
         "body 9: 78 40133 1605944 13,13,13,13,13,13 860",
         f"total 592 268 112270 {BLOCK_SIZE}",  # groups, empty groups, records, bytes with the header
+        "above every amplitude: ok 0,0,0,0,0,0,0,0,0 0,0,0,0,0,0,0,0,0,0,0 0,0,0,0,0,0,0,0,0,0 "
+        "0,0,0,0,0,0,0,0,0,0 0,0,0,0,0,0,0,0 0,0,0,0,0,0,0,0",  # every power kept, empty
         "0 0.38709830988400001",  # Mercury's mean distance
         "0 6283.0758503532143",  # the Earth-Moon barycentre's mean motion
         "not constant: 3:5 3:6",  # only its q and p series open without a constant term

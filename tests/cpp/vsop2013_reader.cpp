@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
         bytes += body_bytes;
     }
     std::printf("total %zu %zu %zu %zu\n", groups, empty, records, bytes);
+    std::printf("above every amplitude: %s\n", read(embedded, 3, 1e300).c_str());
 
     // Telling rows and the constant terms that open the power-0 series.
     const auto mercury = *read_vsop2013_coefficients(embedded, 1, 1e-9);
