@@ -10,6 +10,9 @@
 orvex_vsop2013_block_begin:
     .incbin "vsop2013.bin"
 orvex_vsop2013_block_end:
+    .if orvex_vsop2013_block_end - orvex_vsop2013_block_begin - 4495560
+    .error "vsop2013.bin is not the 4,495,560-byte VSOP2013 block"
+    .endif
     .size orvex_vsop2013_block_begin, orvex_vsop2013_block_end - orvex_vsop2013_block_begin
 
     .balign 8
