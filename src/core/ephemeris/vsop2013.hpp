@@ -34,10 +34,6 @@ public:
     const std::string& name() const noexcept override { return name_; }
     BodyConstants body_constants() const noexcept override { return {}; }
 
-    const Vsop2013Coefficients& coefficients() const noexcept { return *coefficients_; }
-    double threshold() const noexcept { return threshold_; }
-    unsigned body() const noexcept { return body_; }
-
 private:
     Vsop2013Planet() = default;
 
