@@ -6,6 +6,7 @@
 #include "core/ephemeris/jpl_low_precision.hpp"
 #include "core/ephemeris/keplerian.hpp"
 #include "core/ephemeris/provider.hpp"
+#include "core/ephemeris/vsop2013.hpp"
 
 #include <memory>
 #include <optional>
@@ -71,6 +72,18 @@ bool parse(std::string_view text, ElementRepresentation& out) {
 
 // Static methods.
 
+PyObject* vsop2013(Call& call) {
+    std::string_view name;
+    double threshold = 1e-5;
+    if (!call.arg(0, name) || !call.arg(1, threshold)) return nullptr;
+    return wrap(Vsop2013Planet::create(name, threshold));
+}
+
+// The block is part of the module image: always available.
+PyObject* vsop2013_available(PyObject*) { return to_py(true); }
+
+PyObject* vsop2013_minimum_threshold(PyObject*) { return to_py(VSOP2013_MINIMUM_THRESHOLD); }
+
 PyObject* jpl_low_precision(Call& call) {
     std::string_view name;
     OptionalFloat safe_radius;
@@ -89,6 +102,8 @@ PyObject* str_list(std::span<const std::string_view> names) {
     }
     return list.release();
 }
+
+PyObject* vsop2013_supported_bodies(PyObject*) { return str_list(VSOP2013_SUPPORTED_BODIES); }
 
 PyObject* jpl_supported_bodies(PyObject*) { return str_list(JPL_SUPPORTED_BODIES); }
 
@@ -230,7 +245,7 @@ constexpr FnSpec planet_vsop2013_spec{
     "--\n"
     "\n"
     "Construct a VSOP2013 analytical planetary ephemeris.",
-    nullptr,
+    vsop2013,
     "Planet"};
 
 constexpr NoArgSpec planet_vsop2013_available_spec{
@@ -239,7 +254,7 @@ constexpr NoArgSpec planet_vsop2013_available_spec{
     "--\n"
     "\n"
     "Return whether VSOP2013 coefficient data is compiled in.",
-    nullptr};
+    vsop2013_available};
 
 constexpr NoArgSpec planet_vsop2013_minimum_threshold_spec{
     "vsop2013_minimum_threshold",
@@ -247,7 +262,7 @@ constexpr NoArgSpec planet_vsop2013_minimum_threshold_spec{
     "--\n"
     "\n"
     "Return the smallest embedded VSOP2013 coefficient threshold.",
-    nullptr};
+    vsop2013_minimum_threshold};
 
 constexpr NoArgSpec planet_vsop2013_supported_bodies_spec{
     "vsop2013_supported_bodies",
@@ -255,7 +270,7 @@ constexpr NoArgSpec planet_vsop2013_supported_bodies_spec{
     "--\n"
     "\n"
     "Return the canonical names supported by VSOP2013.",
-    nullptr};
+    vsop2013_supported_bodies};
 
 constexpr FnSpec planet_jpl_low_precision_spec{
     "jpl_low_precision",

@@ -57,26 +57,11 @@ constexpr std::array<JplRow, 8> TABLE = {{
      6.836529e15, 24622000.0, 1.1},
 }};
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 }  // namespace
 
 Result<JplLowPrecisionPlanet> JplLowPrecisionPlanet::create(std::string_view name,
                                                             std::optional<double> safe_radius) {
-    const std::string key = ascii_lower(name);
-    std::size_t index = 0;
-    while (index < JPL_SUPPORTED_BODIES.size() && JPL_SUPPORTED_BODIES[index] != key) ++index;
-    if (index == JPL_SUPPORTED_BODIES.size()) {
-        return CoreError::invalid("name",
-                                  "supported names are mercury, venus, earth, mars, jupiter, saturn, uranus, "
-                                  "and neptune");
-    }
+    ORVEX_TRY(const std::size_t index, match_body_name(name, JPL_SUPPORTED_BODIES));
     const JplRow& row = TABLE[index];
     JplLowPrecisionPlanet planet;
     planet.constants_ = {constants::MU_SUN, row.mu, row.radius, row.safety_factor * row.radius};
@@ -87,7 +72,7 @@ Result<JplLowPrecisionPlanet> JplLowPrecisionPlanet::create(std::string_view nam
         }
         planet.constants_.safe_radius = *safe_radius;
     }
-    planet.name_ = key + "(jpl_lp)";
+    planet.name_ = std::string(JPL_SUPPORTED_BODIES[index]) + "(jpl_lp)";
     planet.reference_elements_ = row.elements;
     planet.element_rates_ = row.rates;
     return planet;

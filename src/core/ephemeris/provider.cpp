@@ -29,6 +29,22 @@ Status check_epoch(double epoch_mjd2000) {
     return ok_status();
 }
 
+Result<std::size_t> match_body_name(std::string_view name, std::span<const std::string_view> names) {
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == key) return i;
+    }
+    std::string reason = "supported names are ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) reason += i + 1 == names.size() ? ", and " : ", ";
+        reason += names[i];
+    }
+    return CoreError::invalid("name", std::move(reason));
+}
+
 Result<Vector3> EphemerisProvider::acceleration(double) const { return unsupported("acceleration"); }
 
 Result<std::vector<CartesianState>> EphemerisProvider::states_serial(std::span<const double> epochs) const {

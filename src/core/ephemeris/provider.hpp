@@ -101,4 +101,9 @@ protected:
 // NonFinite("epoch_mjd2000") unless the epoch is finite.
 Status check_epoch(double epoch_mjd2000);
 
+// The index of `name` in `names` after lower-casing only the ASCII letters
+// A-Z (every other byte stays), or Invalid("name", "supported names are a,
+// b, ..., and z").
+Result<std::size_t> match_body_name(std::string_view name, std::span<const std::string_view> names);
+
 }  // namespace orvex
