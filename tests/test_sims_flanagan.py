@@ -1,6 +1,7 @@
 """Sims-Flanagan legs: records, mismatch, analytic Jacobian, throttle constraints, batches."""
 
 import math
+import os
 import pathlib
 import shutil
 import subprocess
@@ -480,6 +481,8 @@ def overcommit_refuses_huge_blocks():
 
 
 @pytest.mark.skipif(not overcommit_refuses_huge_blocks(), reason="the kernel grants any allocation")
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer's allocator aborts instead of failing the allocation")
 def test_too_large_throttle_jacobian_is_a_memory_error():
     leg = fixed(throttles=np.zeros((200_000, 3)))  # the dense Jacobian would need 960 GB
     assert len(leg.throttle_constraints()) == 200_000
