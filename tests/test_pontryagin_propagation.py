@@ -1,0 +1,259 @@
+"""Numerical propagation of the Pontryagin state/costate systems.
+
+The argument handling comes first: conversions, the state and parameter-list
+lengths, the batch shapes and the order in which the driver checks times,
+state, parameters, options and the system at the initial state, each with
+its exact text; the zero-length interval; the first failing case of a batch.
+"""
+
+import math
+
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+
+MASS, TIME = ox.Optimality.Mass, ox.Optimality.Time
+SINGULAR = ox.SingularGeometryError
+
+# mu, maximum thrust, exhaust velocity, barrier, lambda0
+MASS_PARAMETERS = [1.0, 0.05, 1.5, 0.1, 1.0]
+TIME_PARAMETERS = MASS_PARAMETERS[:3]
+MODES = {"mass": (MASS, MASS_PARAMETERS), "time": (TIME, TIME_PARAMETERS)}
+
+# Near-circular unit orbits with costates of order one.
+CARTESIAN = [1.0, 0.1, 0.05, -0.1, 1.0, 0.05, 1.0, 0.3, -0.2, 0.1, 0.5, -0.4, 0.2, 0.1]
+EQUINOCTIAL = [1.1, 0.05, -0.03, 0.02, 0.03, 0.7, 1.0, 0.3, -0.2, 0.1, 0.5, -0.4, 0.2, 0.1]
+
+SYSTEMS = {
+    "cartesian": (ox.propagate_pontryagin_cartesian, ox.propagate_pontryagin_cartesian_batch, CARTESIAN),
+    "equinoctial": (ox.propagate_pontryagin_equinoctial, ox.propagate_pontryagin_equinoctial_batch, EQUINOCTIAL),
+}
+NAMES = {
+    ("cartesian", "mass"): "Cartesian mass-optimal Pontryagin dynamics",
+    ("cartesian", "time"): "Cartesian time-optimal Pontryagin dynamics",
+    ("equinoctial", "mass"): "equinoctial mass-optimal Pontryagin dynamics",
+    ("equinoctial", "time"): "equinoctial time-optimal Pontryagin dynamics",
+}
+CASES = [(system, mode) for system in SYSTEMS for mode in MODES]
+
+
+def mismatch(expected, got):
+    return f"^dimension mismatch: expected {expected}, got {got}$"
+
+
+def with_zero_primer(system, state):
+    """The state with the costates that form the primer vector set to zero:
+    the velocity costates (Cartesian) or all six element costates."""
+    state = list(state)
+    for i in (range(10, 13) if system == "cartesian" else range(7, 13)):
+        state[i] = 0.0
+    return state
+
+
+# ---------------------------------------------------------------- arguments
+
+
+@pytest.mark.parametrize("system", SYSTEMS)
+def test_optimality_must_be_the_enum(system):
+    single, batch, state = SYSTEMS[system]
+    for value in (0, 1, True, "Mass", None):
+        with pytest.raises(TypeError) as info:
+            single(state, 1.0, value, MASS_PARAMETERS)
+        assert "while processing 'optimality'" in getattr(info.value, "__notes__", [])
+        with pytest.raises(TypeError):
+            batch(np.array([state]), np.array([1.0]), value, MASS_PARAMETERS)
+
+
+@pytest.mark.parametrize("system", SYSTEMS)
+def test_conversions_come_before_the_lengths(system):
+    single, batch, state = SYSTEMS[system]
+    # A bad final_time is reported before the short state is looked at.
+    with pytest.raises(TypeError) as info:
+        single(state[:13], "1.0", MASS, MASS_PARAMETERS[:3])
+    assert "while processing 'final_time'" in info.value.__notes__
+    with pytest.raises(TypeError):
+        single("abcdefghijklmn", 1.0, MASS, MASS_PARAMETERS)
+    with pytest.raises(TypeError) as info:
+        single(state, 1.0, MASS, MASS_PARAMETERS, maximum_step="1")
+    assert "while processing 'maximum_step'" in info.value.__notes__
+    with pytest.raises(TypeError) as info:
+        batch(np.array([state[:13]]), np.array([1.0, 2.0]), MASS, MASS_PARAMETERS, workers=1.5)
+    assert "while processing 'workers'" in info.value.__notes__
+    with pytest.raises(TypeError):
+        batch(np.array([state], dtype=np.float32), np.array([1.0]), MASS, MASS_PARAMETERS)
+    with pytest.raises(TypeError):
+        batch(np.array([state]), np.array([[1.0]]), MASS, MASS_PARAMETERS)
+
+
+@pytest.mark.parametrize("system", SYSTEMS)
+def test_state_and_parameter_lengths(system):
+    single, _, state = SYSTEMS[system]
+    # The state's length first, whatever the parameter list holds.
+    with pytest.raises(ValueError, match=mismatch(14, 13)):
+        single(state[:13], 1.0, MASS, MASS_PARAMETERS[:3])
+    with pytest.raises(ValueError, match=mismatch(14, 15)):
+        single(state + [0.0], 1.0, TIME, TIME_PARAMETERS)
+    # Extra values are never ignored, missing ones never filled in.
+    with pytest.raises(ValueError, match=mismatch(5, 3)):
+        single(state, 1.0, MASS, TIME_PARAMETERS)
+    with pytest.raises(ValueError, match=mismatch(3, 5)):
+        single(state, 1.0, TIME, MASS_PARAMETERS)
+    with pytest.raises(ValueError, match=mismatch(5, 4)):
+        single(state, 0.0, MASS, MASS_PARAMETERS[:4])
+
+
+@pytest.mark.parametrize("system", SYSTEMS)
+def test_batch_shapes(system):
+    _, batch, state = SYSTEMS[system]
+    states = np.array([state] * 3)
+    # Width before the count of final times, the count before the parameters.
+    with pytest.raises(ValueError, match=mismatch(14, 13)):
+        batch(states[:, :13], np.zeros(2), MASS, TIME_PARAMETERS)
+    with pytest.raises(ValueError, match=mismatch(3, 4)):
+        batch(states, np.zeros(4), MASS, TIME_PARAMETERS, workers=2000)
+    with pytest.raises(ValueError, match=mismatch(5, 3)):
+        batch(states, np.zeros(3), MASS, TIME_PARAMETERS, workers=2000)
+    with pytest.raises(ValueError, match=mismatch(3, 5)):
+        batch(states, np.zeros(3), TIME, MASS_PARAMETERS, workers=2000)
+    # The workers limit only after every shape passed.
+    with pytest.raises(ValueError, match="^invalid workers: must not exceed 1024$"):
+        batch(states, np.zeros(3), TIME, TIME_PARAMETERS, workers=1025)
+
+
+@pytest.mark.parametrize("system", SYSTEMS)
+def test_empty_batch(system):
+    _, batch, _ = SYSTEMS[system]
+    empty = np.zeros((0, 14))
+    # No case runs, so no value is validated...
+    bad = [-1.0, math.nan, 0.0, -2.0, math.inf]
+    for optimality, parameters in ((MASS, bad), (TIME, bad[:3])):
+        result = batch(empty, np.zeros(0), optimality, parameters, relative_tolerance=-1.0, workers=3)
+        assert isinstance(result, np.ndarray) and result.shape == (0, 14) and result.dtype == np.float64
+    # ... but the counts and the workers limit still are.
+    with pytest.raises(ValueError, match=mismatch(5, 4)):
+        batch(empty, np.zeros(0), MASS, bad[:4])
+    with pytest.raises(ValueError, match=mismatch(0, 1)):
+        batch(empty, np.zeros(1), MASS, bad)
+    with pytest.raises(ValueError, match="^invalid workers: must not exceed 1024$"):
+        batch(empty, np.zeros(0), MASS, bad, workers=2000)
+
+
+# ---------------------------------------------------------------- driver checks
+
+
+def check_cases(system, mode):
+    """(keyword arguments of one call, expected exception, expected text),
+    in the order the driver tests them."""
+    _, parameters = MODES[mode]
+    state = SYSTEMS[system][2]
+    nan_state = list(state)
+    nan_state[4] = math.nan
+    nan_parameters = list(parameters)
+    nan_parameters[-1] = math.nan  # lambda0 (mass) or exhaust velocity (time)
+    zero_mass = list(state)
+    zero_mass[6] = 0.0
+    primer = "Cartesian" if system == "cartesian" else "equinoctial"
+    return [
+        # Times, state and parameters, each before everything after it.
+        (dict(initial_time=math.nan, state=nan_state, final_time=math.nan), ValueError,
+         "initial_time must be finite"),
+        (dict(final_time=math.inf, state=nan_state), ValueError, "final_time must be finite"),
+        (dict(state=nan_state, parameters=nan_parameters), ValueError, "initial_state must be finite"),
+        (dict(parameters=nan_parameters, relative_tolerance=0.0), ValueError, "parameters must be finite"),
+        # The options before the system check, in field order.
+        (dict(state=zero_mass, relative_tolerance=0.0, absolute_tolerance=math.nan), ValueError,
+         "invalid relative_tolerance: must be greater than zero"),
+        (dict(state=zero_mass, absolute_tolerance=math.nan), ValueError, "absolute_tolerance must be finite"),
+        (dict(state=zero_mass, maximum_step=-1.0), ValueError, "invalid maximum_step: must be greater than zero"),
+        (dict(state=zero_mass, maximum_step=0.0), ValueError, "invalid maximum_step: must be greater than zero"),
+        # The system at the initial state: parameter values, mass, primer.
+        (dict(parameters=[-1.0] + parameters[1:], state=zero_mass), ValueError, "invalid mu: must be greater than zero"),
+        (dict(parameters=parameters[:2] + [0.0] + parameters[3:]), ValueError,
+         "invalid exhaust_velocity: must be greater than zero"),
+        (dict(parameters=parameters[:1] + [-0.5] + parameters[2:]), ValueError,
+         "invalid maximum_thrust: must be greater than or equal to zero"),
+        (dict(state=zero_mass), ValueError, "invalid mass: must be greater than zero"),
+        (dict(state=with_zero_primer(system, state)), SINGULAR, f"singular geometry in {primer} Pontryagin primer norm"),
+    ]
+
+
+def call_single(system, mode, final_time=1.0, **kw):
+    single, _, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    args = dict(state=state, final_time=final_time, optimality=optimality, parameters=parameters)
+    args.update(kw)
+    return single(**args)
+
+
+def call_batch(system, mode, final_time=1.0, workers=0, **kw):
+    _, batch, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    kw.setdefault("state", state)
+    # Case 1 is valid and has nothing to integrate.
+    states = np.array([kw.pop("state"), SYSTEMS[system][2]])
+    final_times = np.array([final_time, kw.get("initial_time", 0.0)])
+    return batch(states, final_times, optimality, kw.pop("parameters", parameters), workers=workers, **kw)
+
+
+@pytest.mark.parametrize("system, mode", CASES)
+@pytest.mark.parametrize("final_time", [0.0, 1.0])
+def test_driver_check_order(system, mode, final_time):
+    # The same errors, in the same order, over a zero-length interval (no
+    # integration at all) and a real one; singly and as the first case of a
+    # batch.
+    for kw, exception, text in check_cases(system, mode):
+        kw.setdefault("final_time", final_time)
+        pattern = "^" + text.replace("(", r"\(").replace(")", r"\)") + "$"
+        with pytest.raises(exception, match=pattern):
+            call_single(system, mode, **kw)
+        with pytest.raises(exception, match=pattern):
+            call_batch(system, mode, **kw)
+
+
+@pytest.mark.parametrize("mode", MODES)
+def test_equinoctial_geometry_checks(mode):
+    state = list(EQUINOCTIAL)
+    state[0] = 0.0
+    with pytest.raises(ValueError, match="^invalid semilatus_rectum: must be greater than zero$"):
+        call_single("equinoctial", mode, 0.0, state=state)
+    # 1 + f cos L + g sin L = 0 at L = 0 with f = -1.
+    state = list(EQUINOCTIAL)
+    state[1], state[2], state[5] = -1.0, 0.0, 0.0
+    with pytest.raises(SINGULAR, match="^singular geometry in equinoctial Pontryagin radial denominator$"):
+        call_single("equinoctial", mode, 0.0, state=state)
+
+
+@pytest.mark.parametrize("mode", MODES)
+def test_cartesian_zero_radius(mode):
+    state = [0.0, 0.0, 0.0] + CARTESIAN[3:]
+    with pytest.raises(SINGULAR, match="^singular geometry in Cartesian Pontryagin radius$"):
+        call_single("cartesian", mode, 0.0, state=state)
+
+
+@pytest.mark.parametrize("system, mode", CASES)
+def test_zero_length_interval_returns_the_state(system, mode):
+    single, batch, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    assert single(state, 3.0, optimality, parameters, initial_time=3.0) == state
+    # -0.0 equals 0.0: nothing to integrate.
+    assert single(state, -0.0, optimality, parameters) == state
+    states = np.array([state, with_zero_primer(system, state)[:7] + [1.0] * 7])
+    result = batch(states, np.array([3.0, 3.0]), optimality, parameters, initial_time=3.0, workers=2)
+    assert np.array_equal(result, states)
+
+
+@pytest.mark.parametrize("system, mode", CASES)
+@pytest.mark.parametrize("workers", [0, 1, 3])
+def test_batch_reports_the_first_failing_case(system, mode, workers):
+    _, batch, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    zero_mass = list(state)
+    zero_mass[6] = 0.0
+    states = np.array([state, zero_mass, with_zero_primer(system, state), zero_mass, state])
+    with pytest.raises(ValueError, match="^invalid mass: must be greater than zero$"):
+        batch(states, np.zeros(5), optimality, parameters, workers=workers)
+    # Reversed: the primer error of case 1 now comes first.
+    states = np.array([state, with_zero_primer(system, state), zero_mass])
+    with pytest.raises(SINGULAR):
+        batch(states, np.zeros(3), optimality, parameters, workers=workers)
