@@ -4,9 +4,16 @@ The argument handling comes first: conversions, the state and parameter-list
 lengths, the batch shapes and the order in which the driver checks times,
 state, parameters, options and the system at the initial state, each with
 its exact text; the zero-length interval; the first failing case of a batch.
+Then the integration against independent truths: the minimized Hamiltonian
+is a first integral, zero thrust is two-body motion (analytic propagation),
+forward then backward returns the start, scipy's DOP853 on the same
+right-hand side agrees; batches equal the scalar form bit for bit; the
+solver's step limit and a model error met mid-run reach Python as specified.
 """
 
 import math
+import re
+
 
 import numpy as np
 import pytest
@@ -257,3 +264,148 @@ def test_batch_reports_the_first_failing_case(system, mode, workers):
     states = np.array([state, with_zero_primer(system, state), zero_mass])
     with pytest.raises(SINGULAR):
         batch(states, np.zeros(3), optimality, parameters, workers=workers)
+
+
+# ---------------------------------------------------------------- integration
+
+# One orbit of the unit circular orbit, roughly.
+ARC = 6.0
+
+
+def hamiltonian(system, state, optimality, parameters):
+    fn = ox.pontryagin_cartesian_hamiltonian if system == "cartesian" else ox.pontryagin_equinoctial_hamiltonian
+    return fn(list(state), optimality, parameters)
+
+
+@pytest.mark.parametrize("system, mode", CASES)
+def test_hamiltonian_is_conserved(system, mode):
+    # The systems do not depend on time, so the minimized Hamiltonian is a
+    # first integral of every arc, thrusting or coasting.
+    single, _, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    h0 = hamiltonian(system, state, optimality, parameters)
+    for final_time in (0.5, ARC, -ARC):
+        final = single(state, final_time, optimality, parameters)
+        h1 = hamiltonian(system, final, optimality, parameters)
+        assert abs(h1 - h0) <= 1e-10 * abs(h0), (final_time, h0, h1)
+
+
+@pytest.mark.parametrize("system, mode", CASES)
+def test_zero_thrust_is_two_body_motion(system, mode):
+    single, _, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    parameters = [parameters[0], 0.0] + parameters[2:]
+    mu = parameters[0]
+    for final_time in (ARC, -2.5):
+        final = single(state, final_time, optimality, parameters, initial_time=0.7)
+        if system == "cartesian":
+            start, end = state[:6], final[:6]
+        else:
+            start = ox.modified_equinoctial_to_cartesian(state[:6], mu)
+            end = ox.modified_equinoctial_to_cartesian(final[:6], mu)
+        expected = ox.propagate_lagrangian(start, final_time - 0.7, mu)
+        np.testing.assert_allclose(end, expected, rtol=0, atol=1e-10)
+        # No thrust, no mass flow.
+        assert final[6] == state[6]
+
+
+@pytest.mark.parametrize("system, mode", CASES)
+def test_forward_then_backward_returns(system, mode):
+    single, _, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    there = single(state, 1.3 + ARC, optimality, parameters, initial_time=1.3)
+    assert there[6] < state[6]  # thrust burns mass
+    back = single(there, 1.3, optimality, parameters, initial_time=1.3 + ARC)
+    np.testing.assert_allclose(back, state, rtol=1e-10, atol=1e-10)
+
+
+@pytest.mark.parametrize("mode", MODES)
+def test_cartesian_matches_scipy(mode):
+    solve_ivp = pytest.importorskip("scipy.integrate").solve_ivp
+    optimality, parameters = MODES[mode]
+
+    def rhs(t, y):
+        return ox.pontryagin_cartesian_rhs(list(y), optimality, parameters)
+
+    for final_time in (ARC, -ARC):
+        reference = solve_ivp(rhs, (0.0, final_time), CARTESIAN, method="DOP853", rtol=1e-13, atol=1e-13).y[:, -1]
+        ours = ox.propagate_pontryagin_cartesian(CARTESIAN, final_time, optimality, parameters)
+        np.testing.assert_allclose(ours, reference, rtol=1e-9, atol=1e-9)
+
+
+@pytest.mark.parametrize("system, mode", CASES)
+def test_batch_equals_scalar(system, mode):
+    single, batch, state = SYSTEMS[system]
+    optimality, parameters = MODES[mode]
+    rng = np.random.default_rng(20)
+    states = np.array(state) * (1.0 + 0.05 * rng.standard_normal((7, 14)))
+    final_times = rng.uniform(-ARC, ARC, 7)
+    final_times[3] = 0.4  # the initial time: nothing to integrate
+    kw = dict(initial_time=0.4, relative_tolerance=1e-10, absolute_tolerance=1e-11, maximum_step=0.5)
+    expected = np.array([single(list(s), t, optimality, parameters, **kw) for s, t in zip(states, final_times)])
+    for workers in (0, 1, 3):
+        result = batch(states, final_times, optimality, parameters, workers=workers, **kw)
+        assert result.shape == (7, 14)
+        assert np.array_equal(result, expected)
+    # A transposed view reads like its contiguous copy.
+    assert np.array_equal(batch(np.ascontiguousarray(states.T).T, final_times, optimality, parameters, **kw), expected)
+
+
+def test_maximum_step_none_is_omitted():
+    a = ox.propagate_pontryagin_cartesian(CARTESIAN, ARC, MASS, MASS_PARAMETERS)
+    b = ox.propagate_pontryagin_cartesian(CARTESIAN, ARC, MASS, MASS_PARAMETERS, maximum_step=None)
+    c = ox.propagate_pontryagin_cartesian(CARTESIAN, ARC, MASS, MASS_PARAMETERS, maximum_step=0.01)
+    assert a == b
+    assert a != c
+    np.testing.assert_allclose(a, c, rtol=1e-10, atol=1e-10)
+
+
+@pytest.mark.parametrize("system, mode", [("cartesian", "mass"), ("equinoctial", "time")])
+def test_step_limit(system, mode):
+    # 100000 step attempts cannot cover 6 time units in steps of 5e-5.
+    pattern = f"^integration of {NAMES[system, mode]} failed: Maximum step count reached at \\(t, y\\) = \\(\\d"
+    with pytest.raises(ox.IntegrationError, match=pattern) as info:
+        call_single(system, mode, ARC, maximum_step=5e-5)
+    assert str(info.value).endswith(
+        "]). Try increasing max_steps, relaxing tolerances, or shortening the integration interval.")
+    # t and the 14 values where the last attempt started: 100000 steps of
+    # 5e-5 end near t = 5.
+    t, values = re.search(r"= \((\S+), \[(.*)\]\)\. Try", str(info.value)).groups()
+    assert float(t) == pytest.approx(5.0)
+    assert len([float(v) for v in values.split(", ")]) == 14
+
+
+# Full throttle at a mass flow of 10 per time unit empties a mass of 0.5 at
+# t = 0.05 while adding little speed: the model's own mass error ends the
+# integration, not a solver failure.
+EMPTYING = {
+    "cartesian": ([1.0, 1.0, 0.1], {}),
+    "equinoctial": ([1.0, 0.1, 0.01], dict(relative_tolerance=1e-4, absolute_tolerance=1e-4)),
+}
+
+
+@pytest.mark.parametrize("system", SYSTEMS)
+def test_model_error_during_the_integration(system):
+    parameters, kw = EMPTYING[system]
+    state = SYSTEMS[system][2][:6] + [0.5] + SYSTEMS[system][2][7:]
+    with pytest.raises(ValueError, match="^invalid mass: must be greater than zero$"):
+        call_single(system, "time", 1.0, parameters=parameters, state=state, **kw)
+    # Backwards the mass grows, by the mass flow times the duration.
+    final = call_single(system, "time", -0.05, parameters=parameters, state=state, **kw)
+    assert final[6] == pytest.approx(1.0, rel=1e-9)
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_batch_case_failing_mid_run(workers):
+    # Case 1 runs out of mass on the way; the others are unaffected and the
+    # whole call fails with case 1's error.
+    parameters, _ = EMPTYING["cartesian"]
+    good = CARTESIAN[:6] + [2.0] + CARTESIAN[7:]
+    empty = CARTESIAN[:6] + [0.5] + CARTESIAN[7:]
+    final_times = np.full(3, 0.1)
+    with pytest.raises(ValueError, match="^invalid mass: must be greater than zero$"):
+        ox.propagate_pontryagin_cartesian_batch(np.array([good, empty, good]), final_times, TIME, parameters,
+                                                workers=workers)
+    result = ox.propagate_pontryagin_cartesian_batch(np.array([good, good]), final_times[:2], TIME, parameters,
+                                                     workers=workers)
+    assert np.array_equal(result[1], ox.propagate_pontryagin_cartesian(good, 0.1, TIME, parameters))

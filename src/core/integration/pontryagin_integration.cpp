@@ -1,17 +1,18 @@
 #include "pontryagin_integration.hpp"
 
+#include "integration_errors.hpp"
+#include "pontryagin_guards.hpp"
+
 namespace orvex {
 
 namespace {
 
 template <std::size_t P>
 using SystemCheck = Status (*)(const PontryaginState&, const std::array<double, P>&, double);
-template <std::size_t P>
-using SystemRhs = Status (*)(const PontryaginState&, const std::array<double, P>&, PontryaginState&, double);
 
 // One generic routine; the instances differ in the check, the right-hand
 // side and the name their integration errors carry.
-template <std::size_t P, SystemCheck<P> Check, SystemRhs<P> Rhs>
+template <std::size_t P, SystemCheck<P> Check, PontryaginRhs<P> Rhs>
 Result<PontryaginOutcome> integrate_system(const PontryaginRequest<P>& request, const IntegrationOptions& options,
                                            const char* system) {
     ORVEX_CHECK(check_request_values(request, options));
@@ -19,8 +20,9 @@ Result<PontryaginOutcome> integrate_system(const PontryaginRequest<P>& request, 
     if (request.initial_time == request.final_time) {
         return PontryaginOutcome{request.initial_time, request.initial_state, 0, 0, 0};
     }
-    (void)system;
-    return CoreError::unsupported("DOP853 integration", "this build");
+    auto guard = pontryagin_rhs_checked<P, Rhs>(system, request.parameters);
+    return run_guarded_dop853(system, guard, request.initial_time, request.final_time, request.initial_state,
+                              options);
 }
 
 }  // namespace
