@@ -179,13 +179,15 @@ def check_cases(system, mode):
         (dict(state=zero_mass, maximum_step=-1.0), ValueError, "invalid maximum_step: must be greater than zero"),
         (dict(state=zero_mass, maximum_step=0.0), ValueError, "invalid maximum_step: must be greater than zero"),
         # The system at the initial state: parameter values, mass, primer.
-        (dict(parameters=[-1.0] + parameters[1:], state=zero_mass), ValueError, "invalid mu: must be greater than zero"),
+        (dict(parameters=[-1.0] + parameters[1:], state=zero_mass), ValueError,
+         "invalid mu: must be greater than zero"),
         (dict(parameters=parameters[:2] + [0.0] + parameters[3:]), ValueError,
          "invalid exhaust_velocity: must be greater than zero"),
         (dict(parameters=parameters[:1] + [-0.5] + parameters[2:]), ValueError,
          "invalid maximum_thrust: must be greater than or equal to zero"),
         (dict(state=zero_mass), ValueError, "invalid mass: must be greater than zero"),
-        (dict(state=with_zero_primer(system, state)), SINGULAR, f"singular geometry in {primer} Pontryagin primer norm"),
+        (dict(state=with_zero_primer(system, state)), SINGULAR,
+         f"singular geometry in {primer} Pontryagin primer norm"),
     ]
 
 
@@ -249,7 +251,7 @@ def test_zero_length_interval_returns_the_state(system, mode):
     assert single(state, 3.0, optimality, parameters, initial_time=3.0) == state
     # -0.0 equals 0.0: nothing to integrate.
     assert single(state, -0.0, optimality, parameters) == state
-    states = np.array([state, with_zero_primer(system, state)[:7] + [1.0] * 7])
+    states = np.array([state, [v * 1.01 for v in state]])
     result = batch(states, np.array([3.0, 3.0]), optimality, parameters, initial_time=3.0, workers=2)
     assert np.array_equal(result, states)
 

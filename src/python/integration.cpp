@@ -421,10 +421,11 @@ template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
 PyObject* propagate_pontryagin_body(Call& call) {
     std::vector<double> values;
     double final_time = 0.0;
-    Optimality optimality;
+    Optimality optimality = Optimality::Mass;
     std::vector<double> parameters;
     PontryaginShared shared;
-    if (!call.arg(0, values) || !call.arg(1, final_time) || !read_pontryagin_shared(call, optimality, parameters, shared)) {
+    if (!call.arg(0, values) || !call.arg(1, final_time) ||
+        !read_pontryagin_shared(call, optimality, parameters, shared)) {
         return nullptr;
     }
     auto state = fixed_row<14>(values);
@@ -443,12 +444,12 @@ template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
 PyObject* propagate_pontryagin_batch_body(Call& call) {
     Array2 states;
     Array1 final_times;
-    Optimality optimality;
+    Optimality optimality = Optimality::Mass;
     std::vector<double> parameters;
     PontryaginShared shared;
     std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, final_times) || !read_pontryagin_shared(call, optimality, parameters, shared) ||
-        !call.arg(8, workers)) {
+    if (!call.arg(0, states) || !call.arg(1, final_times) ||
+        !read_pontryagin_shared(call, optimality, parameters, shared) || !call.arg(8, workers)) {
         return nullptr;
     }
     auto rows = read_rows<14>(states, workers);
