@@ -1,11 +1,18 @@
 """Pontryagin state/costate right-hand sides against a vectorised NumPy
-version of the Cartesian one.
+version of the Cartesian one, and their numerical propagation against
+scipy's DOP853.
 
 Prints, for 10^6 random mass-optimal states,
   - pontryagin_cartesian_rhs_batch and pontryagin_equinoctial_rhs_batch at
     workers = 1, each as the NumPy Cartesian time divided by ours (goal: >= 3),
   - both at workers 2, 4 and the number of cores, as the parallel efficiency
-    t(1) / (workers * t(workers)) (goal: >= 0.8).
+    t(1) / (workers * t(workers)) (goal: >= 0.8);
+then, for one mass-optimal Cartesian arc of about one orbit,
+  - propagate_pontryagin_cartesian as scipy.integrate.solve_ivp(method="DOP853")
+    on our own right-hand side function, at the same tolerances, divided by
+    ours (goal: >= 100), with the step counts of scipy,
+  - propagate_pontryagin_cartesian_batch over 2000 arcs at workers 2, 4 and
+    the number of cores, as the parallel efficiency (goal: >= 0.8).
 """
 
 import math
@@ -70,6 +77,56 @@ def random_states(n, seed=1):
     return cartesian, elements
 
 
+# One mass-optimal arc: a near-circular unit orbit, thrusting along the way.
+ARC_STATE = [1.0, 0.1, 0.05, -0.1, 1.0, 0.05, 1.0, 0.3, -0.2, 0.1, 0.5, -0.4, 0.2, 0.1]
+ARC_PARAMETERS = [1.0, 0.05, 1.5, 0.1, 1.0]
+ARC_TIME = 6.0
+ARC_CASES = 2000
+
+
+def propagation():
+    from scipy.integrate import solve_ivp
+
+    mass = ox.Optimality.Mass
+    tol = 1e-12
+
+    def rhs(t, y):
+        return ox.pontryagin_cartesian_rhs(y, mass, ARC_PARAMETERS)
+
+    def scipy_arc():
+        return solve_ivp(rhs, (0.0, ARC_TIME), ARC_STATE, method="DOP853", rtol=tol, atol=tol)
+
+    def our_arc():
+        return ox.propagate_pontryagin_cartesian(ARC_STATE, ARC_TIME, mass, ARC_PARAMETERS,
+                                                 relative_tolerance=tol, absolute_tolerance=tol)
+
+    reference = scipy_arc()
+    gap = np.max(np.abs(np.array(our_arc()) - reference.y[:, -1]))
+    t_scipy = best_of(scipy_arc, 3)
+    t_ours = best_of(our_arc, 50)
+    print(f"Pontryagin propagation, one mass-optimal Cartesian arc over t = {ARC_TIME} "
+          f"(rtol = atol = {tol:g}; largest difference {gap:.1e})")
+    print(f"  scipy DOP853 on pontryagin_cartesian_rhs: {t_scipy * 1e3:8.2f} ms  "
+          f"({reference.t.size - 1} steps, {reference.nfev} evaluations)")
+    print(f"  propagate_pontryagin_cartesian:           {t_ours * 1e3:8.3f} ms  "
+          f"scipy/ours {t_scipy / t_ours:7.1f}  (goal >= 100)")
+
+    rng = np.random.default_rng(3)
+    states = np.array(ARC_STATE) * (1.0 + 0.02 * rng.standard_normal((ARC_CASES, 14)))
+    final_times = np.full(ARC_CASES, ARC_TIME)
+    batch = ox.propagate_pontryagin_cartesian_batch
+
+    def run(w):
+        return batch(states, final_times, mass, ARC_PARAMETERS, workers=w)
+
+    t1 = best_of(lambda: run(1), 3)
+    print(f"  propagate_pontryagin_cartesian_batch, {ARC_CASES} arcs, workers=1: {t1 * 1e3:8.1f} ms")
+    for w in sorted({2, 4, os.cpu_count() or 1}):
+        t = best_of(lambda: run(w), 5)
+        print(f"  propagate_pontryagin_cartesian_batch, {ARC_CASES} arcs, workers={w}: {t * 1e3:8.1f} ms  "
+              f"efficiency {t1 / (w * t):5.2f}  (goal >= 0.8)")
+
+
 def main():
     cartesian, equinoctial = random_states(N)
     mass = ox.Optimality.Mass
@@ -91,6 +148,8 @@ def main():
         for w in sorted({2, 4, cores}):
             t = best_of(lambda: fn(states, mass, PARAMETERS, workers=w), 7)
             print(f"  {name:34s} workers={w}: {t * 1e3:8.1f} ms  efficiency {t1 / (w * t):5.2f}  (goal >= 0.8)")
+
+    propagation()
 
 
 if __name__ == "__main__":

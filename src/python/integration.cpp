@@ -2,15 +2,19 @@
 
 #include "bind/entry.hpp"
 #include "bind/numpy_bridge.hpp"
+#include "classes.hpp"
 
 #include "core/batch.hpp"
 #include "core/integration/driver.hpp"
 #include "core/integration/options.hpp"
 #include "core/dynamics/zoh_propagation.hpp"
+#include "core/integration/pontryagin_integration.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,16 +27,20 @@ namespace {
 // The arguments that follow the model parameters in every signature:
 // initial_time, relative_tolerance, absolute_tolerance, maximum_step (None or
 // omitted: no maximum step).
-template <UncontrolledModel M>
-bool read_request_tail(Call& call, std::size_t first, ModelRequest<M>& request, IntegrationOptions& options) {
+bool read_integration_tail(Call& call, std::size_t first, double& initial_time, IntegrationOptions& options) {
     double relative_tolerance = 1e-12, absolute_tolerance = 1e-12;
     std::optional<double> maximum_step;
-    if (!call.arg(first, request.initial_time) || !call.arg(first + 1, relative_tolerance) ||
+    if (!call.arg(first, initial_time) || !call.arg(first + 1, relative_tolerance) ||
         !call.arg(first + 2, absolute_tolerance) || !call.arg(first + 3, maximum_step)) {
         return false;
     }
     options = standard_integration_options(relative_tolerance, absolute_tolerance, maximum_step);
     return true;
+}
+
+template <UncontrolledModel M>
+bool read_request_tail(Call& call, std::size_t first, ModelRequest<M>& request, IntegrationOptions& options) {
+    return read_integration_tail(call, first, request.initial_time, options);
 }
 
 template <UncontrolledModel M>
@@ -369,13 +377,104 @@ constexpr FnSpec propagate_bcp_with_stm_batch_spec{
     "Batch-propagate bicircular dynamics and STMs.",
     nullptr};
 
+// --- Pontryagin state/costate propagation ----------------------------------
+
+// What every case of a call shares: the parameter list of the mode, the
+// initial time and the options.
+struct PontryaginShared {
+    PontryaginParameterList list;
+    double initial_time = 0.0;
+    IntegrationOptions options;
+};
+
+using PontryaginMassDriver = Result<PontryaginOutcome> (*)(const PontryaginMassRequest&, const IntegrationOptions&);
+using PontryaginTimeDriver = Result<PontryaginOutcome> (*)(const PontryaginTimeRequest&, const IntegrationOptions&);
+
+// One state to one final time, on the driver of the mode.
+template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
+Result<PontryaginState> propagate_pontryagin_case(const PontryaginShared& shared, const PontryaginState& state,
+                                                  double final_time) {
+    auto run = [&](auto driver, const auto& parameters) -> Result<PontryaginState> {
+        PontryaginRequest<std::tuple_size_v<std::remove_cvref_t<decltype(parameters)>>> request{
+            parameters, shared.initial_time, state, final_time};
+        ORVEX_TRY(auto outcome, driver(request, shared.options));
+        return outcome.final_state;
+    };
+    if (shared.list.optimality == Optimality::Time) return run(Time, shared.list.time_optimal());
+    return run(Mass, shared.list.mass_optimal());
+}
+
+// optimality, parameters, initial_time, relative_tolerance, absolute_tolerance,
+// maximum_step from parameter 2 on; the parameter list is checked later,
+// after the state.
+bool read_pontryagin_shared(Call& call, Optimality& optimality, std::vector<double>& parameters,
+                            PontryaginShared& shared) {
+    OptimalityArg arg;
+    if (!call.arg(2, arg) || !call.arg(3, parameters)) return false;
+    optimality = arg.variant == 1 ? Optimality::Time : Optimality::Mass;
+    return read_integration_tail(call, 4, shared.initial_time, shared.options);
+}
+
+// propagate_pontryagin_<system>(state, final_time, optimality, parameters, initial_time,
+// relative_tolerance, absolute_tolerance, maximum_step)
+template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
+PyObject* propagate_pontryagin_body(Call& call) {
+    std::vector<double> values;
+    double final_time = 0.0;
+    Optimality optimality = Optimality::Mass;
+    std::vector<double> parameters;
+    PontryaginShared shared;
+    if (!call.arg(0, values) || !call.arg(1, final_time) ||
+        !read_pontryagin_shared(call, optimality, parameters, shared)) {
+        return nullptr;
+    }
+    auto state = fixed_row<14>(values);
+    if (!state.ok()) return raise(state.take_error());
+    auto list = parameters_to_array(optimality, parameters);
+    if (!list.ok()) return raise(list.take_error());
+    shared.list = *list;
+    auto result = without_gil([&] { return propagate_pontryagin_case<Mass, Time>(shared, *state, final_time); });
+    if (!result.ok()) return raise(result.take_error());
+    return to_py(*result);
+}
+
+// propagate_pontryagin_<system>_batch(states, final_times, optimality, parameters,
+// initial_time, relative_tolerance, absolute_tolerance, maximum_step, workers)
+template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
+PyObject* propagate_pontryagin_batch_body(Call& call) {
+    Array2 states;
+    Array1 final_times;
+    Optimality optimality = Optimality::Mass;
+    std::vector<double> parameters;
+    PontryaginShared shared;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, final_times) ||
+        !read_pontryagin_shared(call, optimality, parameters, shared) || !call.arg(8, workers)) {
+        return nullptr;
+    }
+    auto rows = read_rows<14>(states, workers);
+    if (!rows.ok()) return raise(rows.take_error());
+    if (final_times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
+    auto list = parameters_to_array(optimality, parameters);
+    if (!list.ok()) return raise(list.take_error());
+    shared.list = *list;
+    const std::vector<double> times = read_values(final_times, workers);
+    auto result = without_gil([&] {
+        return batch_map<PontryaginState>(rows->size(), workers, [&](std::size_t i) {
+            return propagate_pontryagin_case<Mass, Time>(shared, (*rows)[i], times[i]);
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
+
 constexpr FnSpec propagate_pontryagin_cartesian_spec{
     "propagate_pontryagin_cartesian",
     "propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
     "--\n"
     "\n"
     "Propagate Cartesian Pontryagin state/costate dynamics.",
-    nullptr};
+    propagate_pontryagin_body<integrate_pontryagin_cartesian_mass, integrate_pontryagin_cartesian_time>};
 
 constexpr FnSpec propagate_pontryagin_cartesian_batch_spec{
     "propagate_pontryagin_cartesian_batch",
@@ -383,7 +482,7 @@ constexpr FnSpec propagate_pontryagin_cartesian_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate Cartesian Pontryagin states.",
-    nullptr};
+    propagate_pontryagin_batch_body<integrate_pontryagin_cartesian_mass, integrate_pontryagin_cartesian_time>};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_spec{
     "propagate_pontryagin_equinoctial",
@@ -391,7 +490,7 @@ constexpr FnSpec propagate_pontryagin_equinoctial_spec{
     "--\n"
     "\n"
     "Propagate modified-equinoctial Pontryagin state/costate dynamics.",
-    nullptr};
+    propagate_pontryagin_body<integrate_pontryagin_equinoctial_mass, integrate_pontryagin_equinoctial_time>};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_batch_spec{
     "propagate_pontryagin_equinoctial_batch",
@@ -399,7 +498,7 @@ constexpr FnSpec propagate_pontryagin_equinoctial_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate modified-equinoctial Pontryagin states.",
-    nullptr};
+    propagate_pontryagin_batch_body<integrate_pontryagin_equinoctial_mass, integrate_pontryagin_equinoctial_time>};
 
 }  // namespace
 
