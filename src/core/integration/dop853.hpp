@@ -421,10 +421,8 @@ Dop853Report Dop853<State>::solve(Rhs& rhs, double t0, double tf, const State& y
         double denominator = err5 + 0.01 * err3;
         if (denominator <= 0.0) denominator = 1.0;
         const double err = std::fabs(h) * err5 * std::sqrt(1.0 / (n * denominator));
-        // err^(-1/8) as three square roots: cheaper than pow, the same to an ulp or two.
-        const double root8 = std::sqrt(std::sqrt(std::sqrt(err)));
         double factor = std::fmin(settings_.maximum_factor,
-                                  std::fmax(settings_.minimum_factor, settings_.safety_factor / root8));
+                                  std::fmax(settings_.minimum_factor, settings_.safety_factor * std::pow(err, -0.125)));
         if (std::isnan(factor)) factor = settings_.minimum_factor;
 
         if (err <= 1.0) {
