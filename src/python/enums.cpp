@@ -102,13 +102,24 @@ struct OptimalityEnum : EnumClass<OptimalityEnum> {
 PyTypeObject* zoh_model_type_object() { return ZohModelEnum::cell.get(ZohModelEnum::spec); }
 PyTypeObject* optimality_type_object() { return OptimalityEnum::cell.get(OptimalityEnum::spec); }
 
-bool convert(PyObject* o, OptimalityArg& out) {
-    if (!is_instance(o, OptimalityEnum::type())) {
-        raise_not_instance(o, "Optimality");
+namespace {
+
+// An argument that must be an instance of enum class E (an int is refused).
+template <class E>
+bool convert_variant(PyObject* o, int& variant) {
+    if (!is_instance(o, E::type())) {
+        raise_not_instance(o, E::name);
         return false;
     }
-    out.variant = record<Variant>(o).number;
+    variant = record<Variant>(o).number;
     return true;
 }
+
+}  // namespace
+
+bool convert(PyObject* o, OptimalityArg& out) { return convert_variant<OptimalityEnum>(o, out.variant); }
+bool convert(PyObject* o, ZohModelArg& out) { return convert_variant<ZohModelEnum>(o, out.variant); }
+
+PyObject* zoh_model_object(int variant) { return ZohModelEnum::variant(variant); }
 
 }  // namespace orvex::py
