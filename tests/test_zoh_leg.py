@@ -40,6 +40,32 @@ def leg(model=M.Kepler, n=3, **changes):
 
 
 # ---------------------------------------------------------------------------
+# ZohModel comparisons.
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        if isinstance(self.value, Exception):
+            raise self.value
+        return self.value
+
+
+def test_zoh_model_compares_with_integers_through_the_index_protocol():
+    assert M.Cr3bp == Index(1) and not (M.Cr3bp != Index(1))
+    assert M.Cr3bp != Index(2) and M.Kepler == False  # noqa: E712
+    assert M.Kepler != 0.0 and not (M.Kepler == 0.0)
+    # An integer that is no 64-bit value, or a failing __index__: identity.
+    assert M.Kepler != 2**64 and not (M.Kepler == -(2**70))
+    assert M.Kepler != Index(RuntimeError("no")) and not (M.Kepler == Index(2**64))
+    for other in (M.Cr3bp, 1, Index(1)):
+        with pytest.raises(TypeError):
+            M.Kepler <= other  # noqa: B015
+
+
+# ---------------------------------------------------------------------------
 # Construction, checks in order, getters.
 
 
@@ -178,3 +204,4 @@ def test_binding_errors():
 def test_legs_compare_by_identity():
     a, b = leg(), leg()
     assert a != b and a == a
+

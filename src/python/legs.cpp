@@ -318,14 +318,15 @@ PyObject* zoh_leg_new(PyTypeObject* subtype, Call& call) {
 
 // Results.
 
-PyObject* state_blocks_to_py(const std::vector<std::vector<std::vector<double>>>& segments) {
-    return list_map(segments, [](const std::vector<std::vector<double>>& states) {
-        return list_map(states, [](const std::vector<double>& state) { return to_py(state); });
+// A branch: a list of segments, each a list of states, each a list of floats.
+PyObject* branch_to_py(const std::vector<std::vector<double>>& segments, std::size_t dimension) {
+    return list_map(segments, [dimension](const std::vector<double>& states) {
+        return matrix_to_py(states.data(), states.size() / dimension, dimension);
     });
 }
 
 PyObject* state_history_to_py(const ZohStateHistory& h) {
-    return tuple_of({state_blocks_to_py(h.forward), state_blocks_to_py(h.backward)});
+    return tuple_of({branch_to_py(h.forward, h.dimension), branch_to_py(h.backward, h.dimension)});
 }
 
 // Operations on one record.

@@ -109,11 +109,13 @@ private:
 Result<std::vector<double>> zoh_leg_mismatch_constraints(const ZohLeg& leg);
 
 // The states of every propagated segment at S equally spaced times: the
-// forward branch (segments 0..F-1) and the backward one (n-1..F), each a list
-// of segments, each a list of S states.
+// forward branch (segments 0..F-1) and the backward one (n-1..F), in the
+// order of propagation. A segment's states are stored flat, `dimension`
+// values each.
 struct ZohStateHistory {
-    std::vector<std::vector<std::vector<double>>> forward;
-    std::vector<std::vector<std::vector<double>>> backward;
+    std::size_t dimension = 0;
+    std::vector<std::vector<double>> forward;
+    std::vector<std::vector<double>> backward;
 };
 Result<ZohStateHistory> zoh_leg_state_history(const ZohLeg& leg, std::uint64_t samples_per_segment);
 
