@@ -205,3 +205,269 @@ def test_legs_compare_by_identity():
     a, b = leg(), leg()
     assert a != b and a == a
 
+
+
+# ---------------------------------------------------------------------------
+# Mismatch constraints.
+
+PROPAGATE = [ox.propagate_zoh_kepler, ox.propagate_zoh_cr3bp, ox.propagate_zoh_equinoctial,
+             ox.propagate_zoh_solar_sail]
+
+# Controls that differ from segment to segment, so a segment run with the
+# wrong row shows.
+VARIED_ROWS = [
+    [[0.02, 0.0, 1.0, 0.0], [0.01, 1.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0], [0.03, 0.6, 0.8, 0.0]],
+] * 3 + [[[0.3, 0.1], [0.0, 0.0], [-0.2, 0.5], [0.4, -0.3]]]
+GRID = [0.0, 0.3, 0.7, 1.2, 1.5]
+
+
+def propagate(model, state, grid, rows, backward=False):
+    return PROPAGATE[int(model)](state, grid, rows, *CONSTANTS[int(model)], backward=backward)
+
+
+def consistent_leg(model, cut, **changes):
+    """A leg whose final state is the initial state carried through every segment."""
+    rows = VARIED_ROWS[int(model)]
+    final = propagate(model, STATES[int(model)], GRID, rows)
+    return ox.ZohLeg(**arguments(model, n=4, controls=rows, final_state=final, time_grid=GRID, cut=cut,
+                                 **changes))
+
+
+@pytest.mark.parametrize("model", ALL_MODELS)
+@pytest.mark.parametrize("cut", [0.0, 0.25, 0.5, 0.8, 1.0])
+def test_mismatch_of_a_consistent_leg_vanishes(model, cut):
+    built = consistent_leg(model, cut)
+    mismatch = built.mismatch_constraints()
+    assert len(mismatch) == built.state_dimension
+    if cut == 1.0:
+        # The forward branch is the very propagation that made the final state.
+        assert mismatch == [0.0] * built.state_dimension
+    else:
+        assert max(abs(v) for v in mismatch) < 1e-10
+
+
+@pytest.mark.parametrize("cut", [0.0, 0.5, 1.0])
+def test_mismatch_branches_against_the_schedule_propagation(cut):
+    # Any final state: forward end minus backward end, each a schedule
+    # propagation over its own segments.
+    rows = VARIED_ROWS[0]
+    final = [0.1, 1.1, 0.05, -0.9, 0.1, 0.0, 0.95]
+    built = leg(M.Kepler, n=4, controls=rows, final_state=final, time_grid=GRID, cut=cut)
+    f = built.forward_segment_count
+    x = propagate(M.Kepler, CARTESIAN7, GRID[: f + 1], rows[:f]) if f else CARTESIAN7
+    y = propagate(M.Kepler, final, GRID[f:], rows[f:], backward=True) if f < 4 else final
+    expected = [a - b for a, b in zip(x, y)]
+    assert built.mismatch_constraints() == pytest.approx(expected, abs=1e-12)
+
+
+def test_zero_thrust_kepler_leg_matches_two_body_propagation():
+    state = [1.0, 0.1, -0.05, -0.1, 0.95, 0.2, 1.0]
+    rows = [[0.0, 1.0, 0.0, 0.0]] * 5
+    grid = [0.0, 0.4, 1.1, 1.9, 2.5, 3.3]
+    arrival = ox.propagate_lagrangian(state[:6], 3.3, 1.0)
+    for cut in (0.0, 0.6, 1.0):
+        built = leg(M.Kepler, n=5, initial_state=state, controls=rows, final_state=list(arrival) + [1.0],
+                    time_grid=grid, cut=cut)
+        assert built.mismatch_constraints() == pytest.approx([0.0] * 7, abs=1e-10)
+    # With a wrong arrival the mismatch is the analytic error.
+    shifted = list(arrival) + [1.0]
+    shifted[0] += 1e-3
+    shifted[6] = 0.9
+    built = leg(M.Kepler, n=5, initial_state=state, controls=rows, final_state=shifted, time_grid=grid, cut=1.0)
+    assert built.mismatch_constraints() == pytest.approx([-1e-3, 0, 0, 0, 0, 0, 0.1], abs=1e-10)
+
+
+# A radial fall from rest at r = 1 (mu = 1) reaches the centre after
+# pi / (2 sqrt 2) = 1.1107 in either time direction.
+FALLING = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0]
+QUARTERS = [0.25 * k for k in range(7)]
+
+
+@pytest.mark.parametrize(
+    "changes, prefix",
+    [
+        (dict(initial_state=FALLING, cut=1.0), "forward segment 4 [1, 1.25]: "),
+        # Backward from t = 1.5 the centre is reached at t = 0.389.
+        (dict(final_state=FALLING, cut=0.0), "backward segment 1 [0.5, 0.25]: "),
+        # Both branches would fail: the forward one is reported.
+        (dict(initial_state=FALLING, final_state=FALLING, cut=5 / 6), "forward segment 4 [1, 1.25]: "),
+        # Every segment fails on its first step; the solver's own text is wrapped.
+        (dict(maximum_steps=1, cut=0.5),
+         "forward segment 0 [0, 0.25]: integration of ZOH Kepler dynamics failed: Maximum step count reached at"),
+        (dict(maximum_steps=1, cut=0.0),
+         "backward segment 5 [1.5, 1.25]: integration of ZOH Kepler dynamics failed: Maximum step count reached at"),
+    ],
+)
+def test_mismatch_failures_name_the_segment(changes, prefix):
+    built = leg(M.Kepler, n=6, controls=[[0.0, 1.0, 0.0, 0.0]] * 6, time_grid=QUARTERS, **changes)
+    with pytest.raises(ox.IntegrationError) as info:
+        built.mismatch_constraints()
+    assert str(info.value).startswith("integration of ZOH Kepler dynamics failed: " + prefix)
+
+
+@pytest.mark.parametrize("cut, interval", [(1.0, "forward segment 0 [0.0000001, 0.5]"),
+                                           (0.0, "backward segment 1 [2, 0.5]")])
+def test_segment_error_text_of_a_cr3bp_leg(cut, interval):
+    # Times print in their shortest positional form.
+    built = leg(M.Cr3bp, n=2, time_grid=[1e-7, 0.5, 2.0], maximum_steps=1, cut=cut)
+    with pytest.raises(ox.IntegrationError) as info:
+        built.mismatch_constraints()
+    assert str(info.value).startswith(
+        f"integration of ZOH CR3BP dynamics failed: {interval}: "
+        "integration of ZOH CR3BP dynamics failed: Maximum step count reached at (t, y) = (")
+
+
+# ---------------------------------------------------------------------------
+# State history.
+
+
+def test_state_history_rejects_fewer_than_two_samples():
+    built = leg()
+    for s in (0, 1):
+        with pytest.raises(ValueError, match=r"^invalid samples_per_segment: must be at least two$"):
+            built.state_history(s)
+        with pytest.raises(ValueError, match="samples_per_segment"):
+            ox.ZohLeg.state_history_batch([built], s)
+    assert ox.ZohLeg.state_history_batch([], 0) == []
+    with pytest.raises(ValueError, match="must not exceed 1024"):
+        ox.ZohLeg.state_history_batch([], 0, workers=1025)
+    with pytest.raises(OverflowError):
+        built.state_history(-1)
+
+
+@pytest.mark.parametrize("model", ALL_MODELS)
+@pytest.mark.parametrize("cut", [0.0, 0.5, 1.0])
+def test_state_history_shape_and_continuity(model, cut):
+    built = consistent_leg(model, cut)
+    forward, backward = built.state_history(5)
+    f, n, d = built.forward_segment_count, built.segment_count, built.state_dimension
+    assert len(forward) == f and len(backward) == n - f
+    for branch in (forward, backward):
+        for segment in branch:
+            assert len(segment) == 5 and all(len(state) == d for state in segment)
+        for before, after in zip(branch, branch[1:]):
+            assert after[0] == before[-1]
+    if forward:
+        assert forward[0][0] == STATES[int(model)]
+    if backward:
+        assert backward[0][0] == propagate(model, STATES[int(model)], GRID, VARIED_ROWS[int(model)])
+    if forward and backward:
+        # Both branches end at the cut time, on the same trajectory.
+        assert forward[-1][-1] == pytest.approx(backward[-1][-1], abs=1e-9)
+
+
+@pytest.mark.parametrize("model", ALL_MODELS)
+def test_state_history_samples_match_the_schedule_propagation(model):
+    rows = VARIED_ROWS[int(model)]
+    built = consistent_leg(model, 0.5)
+    forward, backward = built.state_history(4)
+    state = STATES[int(model)]
+    # Forward samples: propagate from t[0] to each sample time.
+    for k in range(2):
+        for j in range(4):
+            t = GRID[k] + ((GRID[k + 1] - GRID[k]) * j) / 3
+            if t == GRID[0]:
+                continue
+            grid = GRID[: k + 1] + [t] if t > GRID[k] else GRID[: k + 1]
+            expected = propagate(model, state, grid, rows[: len(grid) - 1])
+            assert forward[k][j] == pytest.approx(expected, abs=1e-10, rel=1e-10)
+    # The forward branch's last state is the forward propagation itself.
+    assert forward[-1][-1] == propagate(model, state, GRID[:3], rows[:2])
+    # Backward samples: the final state carried back to each sample time.
+    final = propagate(model, state, GRID, rows)
+    for i, k in enumerate((3, 2)):
+        for j in range(1, 4):
+            t = GRID[k + 1] + ((GRID[k] - GRID[k + 1]) * j) / 3
+            grid = [t] + GRID[k + 1:] if j < 3 else GRID[k:]
+            expected = propagate(model, final, grid, rows[len(rows) - len(grid) + 1:], backward=True)
+            assert backward[i][j] == pytest.approx(expected, abs=1e-10, rel=1e-10)
+
+
+@pytest.mark.parametrize("grid, samples", [([0.0, 0.3, 0.9], 2), ([0.0, 0.1], 4), ([0.0, 0.1, 0.7], 7)])
+@pytest.mark.parametrize("cut", [0.0, 1.0])
+def test_state_history_last_sample_is_the_segment_end(grid, samples, cut):
+    # 0.3 + (0.9 - 0.3) * 1 / 1 and (0.1 * 3) / 3 both round past the
+    # segment end: the last sample is the segment end itself.
+    n = len(grid) - 1
+    rows = [[0.01, 0.0, 1.0, 0.0]] * n
+    final = propagate(M.Kepler, CARTESIAN7, grid, rows)
+    built = leg(M.Kepler, n=n, controls=rows, final_state=final, time_grid=grid, cut=cut)
+    forward, backward = built.state_history(samples)
+    if cut == 1.0:
+        assert forward[-1][-1] == final
+        assert [len(s) for s in forward] == [samples] * n
+    else:
+        assert backward[-1][-1] == pytest.approx(CARTESIAN7, abs=1e-10)
+        assert [len(s) for s in backward] == [samples] * n
+
+
+@pytest.mark.parametrize("cut, prefix", [(1.0, "forward segment 0 [10000000000000000, 10000000000000002]"),
+                                         (0.0, "backward segment 0 [10000000000000002, 10000000000000000]")])
+def test_state_history_of_a_segment_too_short_for_its_times(cut, prefix):
+    built = leg(n=1, time_grid=[1e16, 1e16 + 2], cut=cut)
+    with pytest.raises(ox.IntegrationError) as info:
+        built.state_history(10)
+    assert str(info.value) == (
+        "integration of ZOH Kepler dynamics failed: " + prefix
+        + ": invalid evaluation_times: times must be strictly monotone in the propagation direction")
+
+
+def test_state_history_failure_names_the_segment():
+    built = leg(M.Kepler, n=6, controls=[[0.0, 1.0, 0.0, 0.0]] * 6, time_grid=QUARTERS, final_state=FALLING,
+                cut=0.0)
+    with pytest.raises(ox.IntegrationError) as info:
+        built.state_history(3)
+    assert str(info.value).startswith("integration of ZOH Kepler dynamics failed: backward segment 1 [0.5, 0.25]: ")
+
+
+@pytest.mark.parametrize("samples", [2**62, 2**40])
+def test_state_history_too_many_samples_is_a_memory_error(samples):
+    with pytest.raises(MemoryError):
+        leg().state_history(samples)
+    with pytest.raises(MemoryError):
+        ox.ZohLeg.state_history_batch([leg(), leg()], samples, workers=2)
+
+
+# ---------------------------------------------------------------------------
+# Batches.
+
+
+def mixed_legs():
+    return [consistent_leg(model, cut) for model in ALL_MODELS for cut in (0.0, 0.5, 1.0)]
+
+
+@pytest.mark.parametrize("workers", [0, 1, 2, 3])
+def test_batches_equal_the_single_methods(workers):
+    legs = mixed_legs()
+    assert ox.ZohLeg.mismatch_constraints_batch(legs, workers) == [x.mismatch_constraints() for x in legs]
+    assert ox.ZohLeg.state_history_batch(legs, 3, workers) == [x.state_history(3) for x in legs]
+    assert ox.ZohLeg.state_history_batch(legs=legs[:2], workers=workers) == [x.state_history() for x in legs[:2]]
+
+
+def test_batch_reports_the_first_failing_leg():
+    good = consistent_leg(M.Kepler, 0.5)
+    bad1 = leg(M.Kepler, n=6, controls=[[0.0, 1.0, 0.0, 0.0]] * 6, time_grid=QUARTERS, initial_state=FALLING,
+               cut=1.0)
+    bad3 = leg(maximum_steps=1)
+    legs = (good, bad1, good, bad3)
+    for workers in (0, 1, 2, 4):
+        with pytest.raises(ox.IntegrationError, match=r"forward segment 4 \[1, 1.25\]"):
+            ox.ZohLeg.mismatch_constraints_batch(legs, workers)
+        with pytest.raises(ox.IntegrationError, match=r"forward segment 4 \[1, 1.25\]"):
+            ox.ZohLeg.state_history_batch(list(legs), 2, workers)
+
+
+def test_batch_arguments():
+    assert ox.ZohLeg.mismatch_constraints_batch([]) == []
+    with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
+        ox.ZohLeg.mismatch_constraints_batch([], workers=2000)
+    one = consistent_leg(M.Cr3bp, 0.5)
+    assert ox.ZohLeg.mismatch_constraints_batch([one], workers=1024) == [one.mismatch_constraints()]
+    for bad in ("legs", [one, 1], [ox.SimsFlanaganLeg], None):
+        with pytest.raises(TypeError):
+            ox.ZohLeg.mismatch_constraints_batch(bad)
+    with pytest.raises(TypeError) as info:
+        ox.ZohLeg.state_history_batch([one, "x"])
+    assert "while processing 'legs'" in info.value.__notes__
+    with pytest.raises(OverflowError):
+        ox.ZohLeg.mismatch_constraints_batch([one], workers=-1)

@@ -25,7 +25,7 @@
 
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
-#include "core/leg/zoh_schedule_interim.hpp"
+#include "core/dynamics/zoh_schedule.hpp"
 
 namespace orvex {
 
