@@ -1,6 +1,8 @@
 """Zero-order-hold legs: construction checks, getters, mismatch, state history, batches."""
 
 import math
+import os
+import pathlib
 
 import pytest
 
@@ -420,7 +422,21 @@ def test_state_history_failure_names_the_segment():
     assert str(info.value).startswith("integration of ZOH Kepler dynamics failed: backward segment 1 [0.5, 0.25]: ")
 
 
-@pytest.mark.parametrize("samples", [2**62, 2**40])
+def overcommit_refuses_huge_blocks():
+    try:
+        return pathlib.Path("/proc/sys/vm/overcommit_memory").read_text().strip() in ("0", "2")
+    except OSError:
+        return False
+
+
+HUGE_BLOCK = pytest.param(2**40, marks=pytest.mark.skipif(not overcommit_refuses_huge_blocks(),
+                                                          reason="the kernel grants any allocation"))
+
+
+# 2**62 samples are more than any buffer can count; 2**40 need 56 TB.
+@pytest.mark.parametrize("samples", [2**62, HUGE_BLOCK])
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the preloaded sanitizer cannot pass a C++ exception on")
 def test_state_history_too_many_samples_is_a_memory_error(samples):
     with pytest.raises(MemoryError):
         leg().state_history(samples)

@@ -69,6 +69,9 @@ Result<std::vector<double>> sample_segment(const ZohLegRecord<M>& leg, std::size
     using State = typename ZohLegRecord<M>::State;
     const auto parameters = leg.parameters(k);
 
+    // The largest buffer first: a count too large fails before any work.
+    std::vector<double> states = reserved(samples, x.size());
+
     // Sample times in physical time; the last one is the segment end itself,
     // which the formula may miss by a rounding.
     std::vector<double> times = reserved(samples, 1);
@@ -91,7 +94,6 @@ Result<std::vector<double>> sample_segment(const ZohLegRecord<M>& leg, std::size
     ORVEX_CHECK(validate_evaluation_times(times.data(), times.size(), start, end));
     const SampleCursor cursor = sorted_sample_times(times, start, end);
 
-    std::vector<double> states = reserved(samples, x.size());
     SampleRecorder<State> recorder{cursor.times, states};
     auto solver = build_dop853_solver<State>(leg.options);
     auto finish = [&](auto& rhs) -> Status {
