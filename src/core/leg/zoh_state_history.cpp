@@ -2,6 +2,7 @@
 // integrated once more with dense output recorded at S equally spaced times.
 // Both branches run in increasing solver time: a backward segment is
 // integrated in the reversed time s = t[k+1] - t from 0 to t[k+1] - t[k].
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <new>
