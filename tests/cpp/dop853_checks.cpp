@@ -179,20 +179,26 @@ void check_counts() {
 }
 
 void check_end() {
-    // A constant right-hand side: the error estimate is zero, the step grows
-    // tenfold until the last one is cut to tf - t. Whether t + (tf - t) lands
-    // on tf depends on t; the run must end on tf either way.
+    // A constant right-hand side at loose tolerances: a first step of 10 from
+    // t0 near -30, then a tenfold proposal that is cut to tf - t from t near
+    // -20. Whether t + (tf - t) lands on tf depends on the last bits of t (the
+    // difference is rounded to the coarser spacing above 32); the run must end
+    // on tf either way, not take a residual step of one ulp.
     int misses = 0;
     for (int i = 0; i < 400; ++i) {
         const double t0 = -30.0 - i * 0.0123456789;
         const double tf = 20.0;
         IntegrationOptions o;
         o.maximum_step = 1e6;
+        o.initial_step = 10.0;
+        o.relative_tolerance = 1e-6;
+        o.absolute_tolerance = 1e-6;
         auto solver = build_dop853_solver<S1>(o);
         auto f = [](double, const S1&, S1& dy) { dy[0] = 1.0; };
         Counter c;
         auto report = solver.solve(f, t0, tf, S1{0.0}, c);
-        CHECK(report.ok() && report.final_time == tf && c.last_time == tf, "t0 = %.17g: %s", t0, text(report).c_str());
+        CHECK(report.ok() && report.final_time == tf && c.last_time == tf && report.steps == 2, "t0 = %.17g: %s",
+              t0, text(report).c_str());
         if (c.last_previous + (tf - c.last_previous) != tf) ++misses;
         CHECK(std::fabs(solver.state()[0] - (tf - t0)) <= 1e-12 * (tf - t0), "value");
     }
