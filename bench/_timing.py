@@ -20,6 +20,18 @@ def per_call(stmt, namespace, number=20_000, repeat=7):
     return min(timeit.repeat(stmt, globals=namespace, number=number, repeat=repeat)) / number
 
 
+def best_of_kept(fn, repeat):
+    """best_of, with the result released outside the timed region: freeing a
+    large result is the caller's cost, not the call's."""
+    best = math.inf
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        result = fn()
+        best = min(best, time.perf_counter() - t0)
+        del result
+    return best
+
+
 def print_batch_efficiency(run, n, repeat=3):
     """Times run(workers) over n cases at workers 1, 2, 4 and os.cpu_count() and prints the
     single-worker time per case and the parallel efficiency t1 / (workers x t) of the others."""
