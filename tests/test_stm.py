@@ -46,7 +46,7 @@ def checks_program(tmp_path_factory):
         pytest.skip("needs a C++ compiler")
     sources = sorted(
         [*(CORE / "integration").glob("*.cpp"), *(CORE / "integration/taylor").glob("*.cpp"),
-         *(CORE / "dynamics").glob("*.cpp"), CORE / "linalg.cpp", CORE / "error.cpp", CORE / "float_text.cpp"])
+         *(CORE / "dynamics").glob("*.cpp"), CORE / "linalg.cpp", CORE / "error.cpp"])
     exe = tmp_path_factory.mktemp("stm") / "stm_checks"
     subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", "-pthread", f"-I{ROOT / 'src'}",
                     str(ROOT / "tests/cpp/stm_checks.cpp"), *map(str, sources), "-o", str(exe)], check=True)

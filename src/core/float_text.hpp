@@ -9,11 +9,4 @@ namespace orvex {
 
 std::string float_text(double value);
 
-// The debug form of a double, as state dumps in failure messages print it:
-// the same shortest digits, always with a fractional part in positional
-// notation (1.0, -0.0, 0.0001, 12345.5) when the magnitude is zero or in
-// [1e-4, 1e16), otherwise in exponent form without a plus sign (1e-5, 1.5e16);
-// "NaN", "inf", "-inf" for the special values.
-std::string debug_float_text(double value);
-
 }  // namespace orvex

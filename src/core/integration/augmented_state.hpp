@@ -26,6 +26,12 @@
 
 namespace orvex {
 
+// The debug form of a double in state dumps: the shortest round-trip digits,
+// always with a fractional part (1.0, -0.0, 0.0001) when the magnitude is zero
+// or in [1e-4, 1e16), otherwise in exponent form without a plus sign (1e-5,
+// 1.5e16); NaN, inf, -inf.
+std::string debug_float_text(double value);
+
 template <std::size_t N, std::size_t M>
 struct AugmentedState {
     static constexpr std::size_t state_size = N;
