@@ -1,0 +1,98 @@
+// How a DOP853 integration reports failure, and the one run that every
+// plain-state driver shares: build the solver, integrate over a guarded
+// right-hand side keeping only the last point, then decide the result in a
+// fixed order: the guard's kept error first (the model's own error wins over
+// the solver failure it caused), then the solver's failure, then a missing
+// last point, then a non-finite final state.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+#include "core/error.hpp"
+#include "dop853.hpp"
+#include "options.hpp"
+#include "requests.hpp"
+
+namespace orvex {
+
+inline constexpr const char* MISSING_FINAL_STATE = "backend returned no final state";
+inline constexpr const char* MISSING_SENSITIVITY_STATE = "backend returned no sensitivity state";
+inline constexpr const char* NON_FINITE_FINAL_STATE = "propagation produced a non-finite state";
+
+inline CoreError integration_error_from_solver(const char* system, Dop853Failure failure) {
+    return CoreError::integration(system, std::move(failure.text));
+}
+inline CoreError missing_final_state_error(const char* system) {
+    return CoreError::integration(system, MISSING_FINAL_STATE);
+}
+inline CoreError missing_sensitivity_state_error(const char* system) {
+    return CoreError::integration(system, MISSING_SENSITIVITY_STATE);
+}
+
+// Every component finite, else Integration(system, "propagation produced a non-finite state").
+template <std::size_t N>
+Status check_final_state_finite(const char* system, const std::array<double, N>& state) {
+    for (double v : state) {
+        if (!std::isfinite(v)) return CoreError::integration(system, NON_FINITE_FINAL_STATE);
+    }
+    return ok_status();
+}
+
+namespace dop853_detail {
+
+// Keeps the last point and hands every event on to the caller's observer.
+template <class State, class Observer>
+struct LastPointAnd {
+    Dop853LastPoint<State> last;
+    Observer& next;
+    void start(double t0, const State& y0) {
+        last.start(t0, y0);
+        next.start(t0, y0);
+    }
+    void step(const Dop853<State>& solver) {
+        last.step(solver);
+        next.step(solver);
+    }
+};
+
+struct NoObserver {
+    template <class State>
+    void start(double, const State&) {}
+    template <class Solver>
+    void step(const Solver&) {}
+};
+
+}  // namespace dop853_detail
+
+// One guarded integration of a plain state from t0 to tf (t0 != tf, the
+// request and options already checked), reported under `system`. `observer`
+// also sees the start and every accepted step (dense output included), for
+// callers that sample the trajectory.
+template <std::size_t N, class Guard, class Observer>
+Result<IntegrationOutcome<std::array<double, N>>> run_guarded_dop853(const char* system, Guard& guard, double t0,
+                                                                    double tf, const std::array<double, N>& y0,
+                                                                    const IntegrationOptions& options,
+                                                                    Observer& observer) {
+    using State = std::array<double, N>;
+    auto solver = build_dop853_solver<State>(options);
+    dop853_detail::LastPointAnd<State, Observer> record{{}, observer};
+    Dop853Report report = solver.solve(guard, t0, tf, y0, record);
+    if (auto kept = guard.take_error()) return std::move(*kept);
+    if (report.failure) return integration_error_from_solver(system, std::move(*report.failure));
+    if (!record.last.present) return missing_final_state_error(system);
+    ORVEX_CHECK(check_final_state_finite(system, record.last.state));
+    return IntegrationOutcome<State>{record.last.time, record.last.state, report.evaluations, report.steps,
+                                     report.rejected_steps};
+}
+
+template <std::size_t N, class Guard>
+Result<IntegrationOutcome<std::array<double, N>>> run_guarded_dop853(const char* system, Guard& guard, double t0,
+                                                                    double tf, const std::array<double, N>& y0,
+                                                                    const IntegrationOptions& options) {
+    dop853_detail::NoObserver none;
+    return run_guarded_dop853(system, guard, t0, tf, y0, options, none);
+}
+
+}  // namespace orvex
