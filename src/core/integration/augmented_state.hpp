@@ -8,7 +8,8 @@
 //   6  8   54          solar-sail zero-order-hold legs (+ alpha, beta)
 //   7  11  84          thrusted zero-order-hold legs (+ thrust, direction)
 //
-// The DOP853 solver integrates it with the vector operations below. Every
+// The DOP853 solver integrates it with the vector operations below (its
+// Dop853StateOps at the end). Every
 // operation walks the components in one order: the state first, then the
 // sensitivities row by row (component n + i m + j is entry (i, j)); sums run
 // in that order. Fixed sizes, no heap storage, nothing here allocates except
@@ -22,15 +23,9 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "core/float_text.hpp"
+#include "dop853.hpp"
 
 namespace orvex {
-
-// The debug form of a double in state dumps: the shortest round-trip digits,
-// always with a fractional part (1.0, -0.0, 0.0001) when the magnitude is zero
-// or in [1e-4, 1e16), otherwise in exponent form without a plus sign (1e-5,
-// 1.5e16); NaN, inf, -inf.
-std::string debug_float_text(double value);
 
 template <std::size_t N, std::size_t M>
 struct AugmentedState {
@@ -159,5 +154,24 @@ inline Status check_sensitivities_finite(std::span<const double> matrix, const c
 inline Status check_parameter_seeds_finite(std::span<const double> seeds) {
     return check_sensitivities_finite(seeds, "parameter_seeds");
 }
+
+// What the DOP853 solver needs of an augmented state.
+template <std::size_t N, std::size_t M>
+struct Dop853StateOps<AugmentedState<N, M>> {
+    using State = AugmentedState<N, M>;
+    static constexpr std::size_t dimension = State::components;
+
+    static void set_zero(State& y) noexcept { y = State{}; }
+    static void axpy(State& y, double a, const State& x) noexcept { augmented_axpy(y, x, a); }
+    static void scale(State& y, double a) noexcept { augmented_scale(y, a); }
+    static double error_norm(const State& y_start, const State& y_end, const State& e, double atol,
+                             double rtol) noexcept {
+        return augmented_error_norm(y_start, y_end, e, atol, rtol);
+    }
+    static double distance_squared(const State& a, const State& b) noexcept {
+        return augmented_distance_squared(a, b);
+    }
+    static std::string debug_text(const State& y) { return augmented_debug_text(y); }
+};
 
 }  // namespace orvex

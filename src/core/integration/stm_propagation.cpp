@@ -6,6 +6,7 @@
 
 #include "taylor/integrator.hpp"
 #include "variational_rhs.hpp"
+#include "variational_run.hpp"
 
 namespace orvex {
 
@@ -76,8 +77,9 @@ Result<StmOutcome> taylor_stm(const ModelRequest<M>& request, const IntegrationO
 template <UncontrolledModel M>
 Result<StmOutcome> dop853_stm(const ModelRequest<M>& request, const IntegrationOptions& options,
                               const std::array<double, 36>& s0, const Seeds<M>& seeds) {
-    (void)request, (void)options, (void)s0, (void)seeds;
-    return CoreError::unsupported("DOP853 integration", "this build");
+    StmVariationalRhs<M> rhs(request.parameters, seeds);
+    return run_variational_dop853(rhs, request.initial_time, request.final_time, StmState{request.initial_state, s0},
+                                  options);
 }
 
 // Propagation from given start values: the initial sensitivities (6 x 6) and

@@ -104,6 +104,7 @@ public:
     using State = AugmentedState<N, M>;
     using Parameters = std::array<double, K>;
     using Seeds = std::array<double, K * M>;  // row-major: (l, j) at l * M + j
+    static constexpr const char* system = System::name;
 
     VariationalRhs(const Parameters& parameters, const Seeds& seeds) noexcept
         : parameters_(parameters), seeds_(seeds) {}
