@@ -23,6 +23,7 @@
 #include "core/integration/stm_propagation.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "core/integration/variational_rhs.hpp"
+#include "core/integration/variational_run.hpp"
 
 #include "check_framework.hpp"
 
@@ -211,14 +212,14 @@ void check_system(const std::array<double, System::N>& x, const std::array<doubl
 struct Probe {
     static inline int rhs_calls = 0;
     static inline int jacobian_calls = 0;
-    static inline int mode = 0;  // 0 fine, 1 rhs fails, 2 Jacobians fail, 3 infinite A
+    static inline int mode = 0;  // 0 fine, 1 rhs fails, 2 Jacobians fail, 3 infinite A, 4 rhs fails after t = 0.5
 };
 struct ProbeSystem {
     static constexpr std::size_t N = 2, M = 3, K = 1;
     static constexpr const char* name = "probe dynamics";
-    static Status rhs(std::span<const double, 2> x, std::span<const double, 1>, double, std::span<double, 2> out) {
+    static Status rhs(std::span<const double, 2> x, std::span<const double, 1>, double t, std::span<double, 2> out) {
         ++Probe::rhs_calls;
-        if (Probe::mode == 1) return CoreError::singular_geometry("probe radius");
+        if (Probe::mode == 1 || (Probe::mode == 4 && t > 0.5)) return CoreError::singular_geometry("probe radius");
         out[0] = x[1];
         out[1] = -x[0];
         return ok_status();
@@ -407,6 +408,82 @@ void check_taylor_stm() {
           "%s", limited.ok() ? "ok" : limited.error().display().c_str());
 }
 
+void check_dop853_stm() {
+    const IntegrationOptions options = standard_integration_options(1e-12, 1e-12, std::nullopt);
+    const std::array<double, 1> mu{0.0121505856};
+    const std::array<double, 6> x0{0.85, 0.05, 0.02, 0.01, 0.25, 0.01};
+    const auto dop853 = IntegrationBackend::Dop853;
+    constexpr std::array<double, 36> identity = identity_sensitivities<6, 6>();
+
+    auto same = integrate_cr3bp_with_stm(x0, mu, options, dop853, -1.0, -1.0);
+    CHECK(same.ok() && same->final_state.sensitivities == identity && same->final_state.state == x0 &&
+              same->final_time == -1.0 && same->evaluations == 0 && same->steps == 0 && same->rejected_steps == 0,
+          "zero duration");
+
+    // det = 1, composition, and the counts of the solver.
+    const long before = allocations.load();
+    auto full = integrate_cr3bp_with_stm(x0, mu, options, dop853, 0.0, 1.2);
+    CHECK(allocations.load() == before, "%ld allocations in a run", allocations.load() - before);
+    auto first = integrate_cr3bp_with_stm(x0, mu, options, dop853, 0.0, 0.5);
+    CHECK(full.ok() && first.ok(), "runs");
+    if (!full.ok() || !first.ok()) return;
+    auto second = integrate_cr3bp_with_stm(first->final_state.state, mu, options, dop853, first->final_time, 1.2);
+    CHECK(second.ok(), "second leg");
+    if (!second.ok()) return;
+    const double det = determinant6(full->final_state.sensitivities);
+    CHECK(std::fabs(det - 1.0) < 1e-10, "det %.17g", det);
+    const double composed =
+        largest_difference(product(second->final_state.sensitivities, first->final_state.sensitivities),
+                           full->final_state.sensitivities);
+    CHECK(composed < 1e-8, "composition %g", composed);
+    CHECK(std::fabs(full->final_time - 1.2) <= 2.220446049250313e-15, "final time %.17g", full->final_time);
+    CHECK(full->evaluations == 3 + 15 * full->steps + 11 * full->rejected_steps, "evaluations %llu",
+          (unsigned long long)full->evaluations);
+
+    // Against the central differences of the Taylor backend, and backward again to the identity.
+    auto taylor = integrate_cr3bp_with_stm(x0, mu, options, IntegrationBackend::Taylor, 0.0, 1.2);
+    CHECK(taylor.ok(), "taylor");
+    if (taylor.ok()) {
+        double state_difference = 0.0;
+        for (int i = 0; i < 6; ++i) {
+            state_difference =
+                std::max(state_difference, std::fabs(taylor->final_state.state[i] - full->final_state.state[i]));
+        }
+        const double matrix_difference =
+            largest_difference(taylor->final_state.sensitivities, full->final_state.sensitivities);
+        CHECK(state_difference < 1e-10 && matrix_difference < 1e-5, "backends: %g %g", state_difference,
+              matrix_difference);
+    }
+    auto back = integrate_cr3bp_with_stm(full->final_state.state, mu, options, dop853, full->final_time, 0.0);
+    CHECK(back.ok(), "backward");
+    if (back.ok()) {
+        const double loop = largest_difference(product(back->final_state.sensitivities, full->final_state.sensitivities),
+                                               identity);
+        CHECK(loop < 2e-8, "there and back %g", loop);
+    }
+
+    // The solver's failure, with the augmented state in its text.
+    IntegrationOptions one_step = options;
+    one_step.maximum_steps = 1;
+    auto limited = integrate_kepler_with_stm({1.0, 0.0, 0.0, 0.0, 1.0, 0.0}, {1.0}, one_step, dop853, 0.0, 3.0);
+    const std::string text = limited.ok() ? "" : limited.error().display();
+    CHECK(text.starts_with("integration of Kepler dynamics failed: Maximum step count reached at (t, y) = (") &&
+              text.find(", AugmentedState { state: [") != std::string::npos &&
+              text.find("]] }). Try increasing max_steps") != std::string::npos,
+          "%s", text.c_str());
+
+    // A model failure in mid-run wins over the solver's own report.
+    Probe::mode = 4;
+    const std::array<double, 1> none{0.0};
+    const std::array<double, 3> probe_seeds{};
+    VariationalRhs<ProbeSystem> probe(none, probe_seeds);
+    auto failed = run_variational_dop853(probe, 0.0, 2.0, AugmentedState<2, 3>{{1.0, 0.0}, identity_sensitivities<2, 3>()},
+                                         options);
+    CHECK(!failed.ok() && failed.error().display() == "singular geometry in probe radius", "%s",
+          failed.ok() ? "ok" : failed.error().display().c_str());
+    Probe::mode = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,6 +494,8 @@ int main(int argc, char** argv) {
         check_variational();
     } else if (group == "taylor") {
         check_taylor_stm();
+    } else if (group == "dop853") {
+        check_dop853_stm();
     } else {
         std::printf("unknown group\n");
         return 2;
