@@ -15,13 +15,12 @@ Prints, for a 10-segment heliocentric leg:
 
 import math
 import os
-import time
 
 # NumPy's BLAS threads would compete with our worker pool; nothing here
 # needs them.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-from _timing import best_of, per_call  # noqa: E402
+from _timing import best_of, best_of_kept, per_call  # noqa: E402
 
 import numpy as np  # noqa: E402
 
@@ -29,18 +28,6 @@ import _orvex_native as ox  # noqa: E402
 
 N_SEGMENTS = 10
 N_LEGS = 10_000
-
-
-def best_of_kept(fn, repeat):
-    """best_of, with the result released outside the timed region: freeing a
-    list of 10^4 result lists is the caller's cost, not the call's."""
-    best = math.inf
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = fn()
-        best = min(best, time.perf_counter() - t0)
-        del result
-    return best
 
 
 def leg_arguments(rng):

@@ -32,6 +32,15 @@ struct OptimalityArg {
 };
 bool convert(PyObject* o, OptimalityArg& out);
 
+// An argument that must be a ZohModel instance (an int is refused with
+// TypeError); holds its variant number 0..3.
+struct ZohModelArg {
+    int variant = 0;
+};
+bool convert(PyObject* o, ZohModelArg& out);
+// The cached ZohModel object of a variant 0..3 (new reference).
+PyObject* zoh_model_object(int variant);
+
 // SimsFlanaganLeg, SimsFlanaganAlphaLeg, ZohModel, ZohLeg, Optimality.
 std::span<const ClassEntry> leading_classes();
 // Planet, LambertSolution, LambertProblem.

@@ -43,15 +43,20 @@ struct EnumClass {
 
     static PyObject* richcompare(PyObject* self, PyObject* other, int op) {
         if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-        long mine = record<Variant>(self).number;
-        long theirs = 0;
+        long long mine = record<Variant>(self).number;
+        long long theirs = 0;
         if (is_instance(other, type())) {
             theirs = record<Variant>(other).number;
-        } else if (PyLong_Check(other)) {
+        } else if (PyIndex_Check(other)) {
+            // ints, bools and objects with __index__ (never floats); one
+            // that does not convert to a 64-bit integer is not a variant.
+            Ref number(PyNumber_Index(other));
             int overflow = 0;
-            theirs = PyLong_AsLongAndOverflow(other, &overflow);
-            if (theirs == -1 && PyErr_Occurred()) return nullptr;
-            if (overflow) return to_py(op == Py_NE);
+            theirs = number ? PyLong_AsLongLongAndOverflow(number.get(), &overflow) : -1;
+            if (!number || overflow || (theirs == -1 && PyErr_Occurred())) {
+                PyErr_Clear();
+                Py_RETURN_NOTIMPLEMENTED;
+            }
         } else {
             Py_RETURN_NOTIMPLEMENTED;
         }
@@ -102,13 +107,24 @@ struct OptimalityEnum : EnumClass<OptimalityEnum> {
 PyTypeObject* zoh_model_type_object() { return ZohModelEnum::cell.get(ZohModelEnum::spec); }
 PyTypeObject* optimality_type_object() { return OptimalityEnum::cell.get(OptimalityEnum::spec); }
 
-bool convert(PyObject* o, OptimalityArg& out) {
-    if (!is_instance(o, OptimalityEnum::type())) {
-        raise_not_instance(o, "Optimality");
+namespace {
+
+// An argument that must be an instance of enum class E (an int is refused).
+template <class E>
+bool convert_variant(PyObject* o, int& variant) {
+    if (!is_instance(o, E::type())) {
+        raise_not_instance(o, E::name);
         return false;
     }
-    out.variant = record<Variant>(o).number;
+    variant = record<Variant>(o).number;
     return true;
 }
+
+}  // namespace
+
+bool convert(PyObject* o, OptimalityArg& out) { return convert_variant<OptimalityEnum>(o, out.variant); }
+bool convert(PyObject* o, ZohModelArg& out) { return convert_variant<ZohModelEnum>(o, out.variant); }
+
+PyObject* zoh_model_object(int variant) { return ZohModelEnum::variant(variant); }
 
 }  // namespace orvex::py

@@ -1,10 +1,13 @@
 // The low-thrust leg classes.
+#include "bind/numpy_bridge.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
 
 #include "core/leg/leg_batch.hpp"
 #include "core/leg/sims_flanagan.hpp"
+#include "core/leg/zoh.hpp"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,14 +15,13 @@ namespace orvex::py {
 
 namespace {
 
-// Holds the core record once the class is implemented.
-struct ZohLegRecord {};
-
 PyTypeObject* sims_flanagan_leg_type();
 PyTypeObject* sims_flanagan_alpha_leg_type();
+PyTypeObject* zoh_leg_type();
 
 constexpr char SIMS_FLANAGAN_LEG[] = "SimsFlanaganLeg";
 constexpr char SIMS_FLANAGAN_ALPHA_LEG[] = "SimsFlanaganAlphaLeg";
+constexpr char ZOH_LEG[] = "ZohLeg";
 
 // Batches over legs (shared by every leg class).
 
@@ -47,18 +49,25 @@ bool convert(PyObject* o, LegList<Leg, Type, Name>& out) {
 
 // `name_batch(legs, workers=0)`: Op on every leg under the batch rule with
 // the lock released, then the list of ToPy of every result, in input order.
+// `op` on every copied leg under the batch rule with the lock released, then
+// the list of ToPy of every result, in input order.
+template <auto ToPy, class Leg, class Op>
+PyObject* run_leg_batch(std::vector<Leg>& legs, std::uint64_t workers, Op&& op) {
+    auto result = without_gil([&] {
+        auto r = map_legs(std::span<const Leg>(legs), workers, op);
+        std::vector<Leg>().swap(legs);  // the copies go before the lock is taken back
+        return r;
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return list_map(*result, ToPy);
+}
+
 template <class Leg, PyTypeObject* (*Type)(), const char* Name, auto Op, auto ToPy>
 PyObject* leg_batch(Call& call) {
     LegList<Leg, Type, Name> list;
     std::uint64_t workers = 0;
     if (!call.arg(0, list) || !call.arg(1, workers)) return nullptr;
-    auto result = without_gil([&] {
-        auto r = map_legs(std::span<const Leg>(list.legs), workers, [](const Leg& leg) { return Op(leg); });
-        std::vector<Leg>().swap(list.legs);  // the copies go before the lock is taken back
-        return r;
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return list_map(*result, ToPy);
+    return run_leg_batch<ToPy>(list.legs, workers, [](const Leg& leg) { return Op(leg); });
 }
 
 // Sims-Flanagan legs.
@@ -241,6 +250,132 @@ PyObject* fixed_batch(Call& call) {
 template <auto Op, auto ToPy>
 PyObject* alpha_batch(Call& call) {
     return leg_batch<SimsFlanaganAlphaLeg, sims_flanagan_alpha_leg_type, SIMS_FLANAGAN_ALPHA_LEG, Op, ToPy>(call);
+}
+
+// Zero-order-hold legs.
+
+// Constructor arguments, converted in parameter order.
+struct ZohLegArguments {
+    ZohModelArg model;
+    std::vector<double> initial_state;
+    std::vector<std::vector<double>> controls;
+    std::vector<double> final_state;
+    std::vector<double> time_grid;
+    std::vector<double> constants;
+    double cut = 0.5;
+    double relative_tolerance = 1e-12;
+    double absolute_tolerance = 1e-12;
+    std::optional<double> maximum_step;
+    std::uint64_t maximum_steps = STANDARD_MAXIMUM_STEPS;
+};
+
+bool bind_zoh_leg_arguments(Call& call, ZohLegArguments& a) {
+    return call.arg(0, a.model) && call.arg(1, a.initial_state) && call.arg(2, a.controls) &&
+           call.arg(3, a.final_state) && call.arg(4, a.time_grid) && call.arg(5, a.constants) &&
+           call.arg(6, a.cut) && call.arg(7, a.relative_tolerance) && call.arg(8, a.absolute_tolerance) &&
+           call.arg(9, a.maximum_step) && call.arg(10, a.maximum_steps);
+}
+
+// The first row whose width is not W fails.
+template <std::size_t W>
+Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vector<double>>& rows) {
+    std::vector<std::array<double, W>> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        ORVEX_TRY(auto fixed, fixed_row<W>(row));
+        out.push_back(fixed);
+    }
+    return out;
+}
+
+// The widths in argument order (initial state, rows, final state, constants),
+// then the core construction.
+template <ZohModel M>
+Result<ZohLeg> build_zoh_leg(ZohLegArguments& a, const IntegrationOptions& options) {
+    using Shape = ZohShape<M>;
+    ORVEX_TRY(const auto initial, fixed_row<Shape::state>(a.initial_state));
+    ORVEX_TRY(auto rows, fixed_rows<Shape::control>(a.controls));
+    ORVEX_TRY(const auto final, fixed_row<Shape::state>(a.final_state));
+    ORVEX_TRY(const auto constants, fixed_row<Shape::constants>(a.constants));
+    ORVEX_TRY(auto leg, zoh_leg_new<M>(initial, std::move(rows), final, std::move(a.time_grid), constants,
+                                       options, a.cut));
+    return ZohLeg(std::move(leg));
+}
+
+PyObject* zoh_leg_new(PyTypeObject* subtype, Call& call) {
+    ZohLegArguments a;
+    if (!bind_zoh_leg_arguments(call, a)) return nullptr;
+    const IntegrationOptions options{std::nullopt,         a.maximum_step,  a.relative_tolerance,
+                                     a.absolute_tolerance, a.maximum_steps, STANDARD_MAXIMUM_REJECTIONS};
+    switch (static_cast<ZohModel>(a.model.variant)) {
+        case ZohModel::Kepler: return wrap(subtype, build_zoh_leg<ZohModel::Kepler>(a, options));
+        case ZohModel::Cr3bp: return wrap(subtype, build_zoh_leg<ZohModel::Cr3bp>(a, options));
+        case ZohModel::Equinoctial: return wrap(subtype, build_zoh_leg<ZohModel::Equinoctial>(a, options));
+        case ZohModel::SolarSail: return wrap(subtype, build_zoh_leg<ZohModel::SolarSail>(a, options));
+    }
+    throw InternalFault("unknown ZohModel variant");
+}
+
+// Results.
+
+// A branch: a list of segments, each a list of states, each a list of floats.
+PyObject* branch_to_py(const std::vector<std::vector<double>>& segments, std::size_t dimension) {
+    return list_map(segments, [dimension](const std::vector<double>& states) {
+        return matrix_to_py(states.data(), states.size() / dimension, dimension);
+    });
+}
+
+PyObject* state_history_to_py(const ZohStateHistory& h) {
+    return tuple_of({branch_to_py(h.forward, h.dimension), branch_to_py(h.backward, h.dimension)});
+}
+
+// Operations on one record.
+constexpr auto zoh_mismatch = [](const ZohLeg& leg) { return zoh_leg_mismatch_constraints(leg); };
+
+// A method that integrates: the leg is copied, and the lock released while
+// the copy is worked on.
+template <class Op>
+auto on_zoh_leg_copy(PyObject* self, Op&& op) {
+    std::optional<ZohLeg> copy(record<ZohLeg>(self));
+    return without_gil([&] {
+        auto r = op(*copy);
+        copy.reset();
+        return r;
+    });
+}
+
+template <auto Op, auto ToPy>
+PyObject* zoh_leg_method(PyObject* self) {
+    return result_to_py<ToPy>(on_zoh_leg_copy(self, Op));
+}
+
+PyObject* zoh_leg_state_history(Call& call) {
+    std::uint64_t samples = 2;
+    if (!call.arg(0, samples)) return nullptr;
+    return result_to_py<state_history_to_py>(
+        on_zoh_leg_copy(call.self(), [samples](const ZohLeg& leg) { return zoh_leg_state_history(leg, samples); }));
+}
+
+template <auto Op, auto ToPy>
+PyObject* zoh_batch(Call& call) {
+    return leg_batch<ZohLeg, zoh_leg_type, ZOH_LEG, Op, ToPy>(call);
+}
+
+PyObject* zoh_leg_state_history_batch(Call& call) {
+    LegList<ZohLeg, zoh_leg_type, ZOH_LEG> list;
+    std::uint64_t samples = 2;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, list) || !call.arg(1, samples) || !call.arg(2, workers)) return nullptr;
+    return run_leg_batch<state_history_to_py>(
+        list.legs, workers, [samples](const ZohLeg& leg) { return zoh_leg_state_history(leg, samples); });
+}
+
+PyObject* zoh_leg_model(PyObject* self) {
+    return zoh_model_object(static_cast<int>(record<ZohLeg>(self).model()));
+}
+template <auto Get>
+PyObject* zoh_leg_count(PyObject* self) {
+    return to_py(static_cast<std::uint64_t>((record<ZohLeg>(self).*Get)()));
 }
 
 constexpr char sims_flanagan_leg_doc[] =
@@ -452,7 +587,7 @@ constexpr NoArgSpec zoh_leg_mismatch_constraints_spec{
     "--\n"
     "\n"
     "Evaluate `forward_state - backward_state` while releasing the GIL.",
-    nullptr};
+    zoh_leg_method<zoh_mismatch, vector_to_py>};
 
 constexpr NoArgSpec zoh_leg_mismatch_jacobian_spec{
     "mismatch_jacobian",
@@ -472,7 +607,7 @@ constexpr FnSpec zoh_leg_state_history_spec{
     "--\n"
     "\n"
     "Sample every propagated segment, releasing the GIL.",
-    nullptr,
+    zoh_leg_state_history,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_mismatch_constraints_batch_spec{
@@ -481,7 +616,7 @@ constexpr FnSpec zoh_leg_mismatch_constraints_batch_spec{
     "--\n"
     "\n"
     "Evaluate multiple legs in input order while releasing the GIL.",
-    nullptr,
+    zoh_batch<zoh_mismatch, vector_to_py>,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_mismatch_jacobian_batch_spec{
@@ -499,22 +634,22 @@ constexpr FnSpec zoh_leg_state_history_batch_spec{
     "--\n"
     "\n"
     "Sample multiple leg histories in input order while releasing the GIL.",
-    nullptr,
+    zoh_leg_state_history_batch,
     "ZohLeg"};
 
-constexpr PropertySpec zoh_leg_model_spec{"model", "Selected built-in dynamics.", nullptr};
+constexpr PropertySpec zoh_leg_model_spec{"model", "Selected built-in dynamics.", zoh_leg_model};
 
-constexpr PropertySpec zoh_leg_state_dimension_spec{"state_dimension", "State dimension.", nullptr};
+constexpr PropertySpec zoh_leg_state_dimension_spec{"state_dimension", "State dimension.", zoh_leg_count<&ZohLeg::state_dimension>};
 
-constexpr PropertySpec zoh_leg_control_dimension_spec{"control_dimension", "Control dimension.", nullptr};
+constexpr PropertySpec zoh_leg_control_dimension_spec{"control_dimension", "Control dimension.", zoh_leg_count<&ZohLeg::control_dimension>};
 
-constexpr PropertySpec zoh_leg_segment_count_spec{"segment_count", "Total number of segments.", nullptr};
+constexpr PropertySpec zoh_leg_segment_count_spec{"segment_count", "Total number of segments.", zoh_leg_count<&ZohLeg::segment_count>};
 
-constexpr PropertySpec zoh_leg_forward_segment_count_spec{"forward_segment_count", "Number of forward segments.", nullptr};
+constexpr PropertySpec zoh_leg_forward_segment_count_spec{"forward_segment_count", "Number of forward segments.", zoh_leg_count<&ZohLeg::forward_segment_count>};
 
-constexpr PropertySpec zoh_leg_backward_segment_count_spec{"backward_segment_count", "Number of backward segments.", nullptr};
+constexpr PropertySpec zoh_leg_backward_segment_count_spec{"backward_segment_count", "Number of backward segments.", zoh_leg_count<&ZohLeg::backward_segment_count>};
 
-constexpr NewSpec zoh_leg_new_spec{"ZohLeg", zoh_leg_doc, nullptr};
+constexpr NewSpec zoh_leg_new_spec{"ZohLeg", zoh_leg_doc, zoh_leg_new};
 
 PyMethodDef zoh_leg_methods[] = {
     method_def<zoh_leg_mismatch_constraints_spec>(FLAGS_NOARG_METHOD),
@@ -541,7 +676,7 @@ PyType_Slot zoh_leg_slots[] = {
 };
 
 const ClassSpec zoh_leg_spec{
-    "ZohLeg", nullptr, zoh_leg_doc, instance_size<ZohLegRecord>(), dealloc_instance<ZohLegRecord>,
+    "ZohLeg", nullptr, zoh_leg_doc, instance_size<ZohLeg>(), dealloc_instance<ZohLeg>,
     zoh_leg_methods, zoh_leg_properties, zoh_leg_slots, {},
 };
 
@@ -551,6 +686,7 @@ PyTypeObject* sims_flanagan_leg_type() { return sims_flanagan_leg_cell.get_or_fa
 PyTypeObject* sims_flanagan_alpha_leg_type() {
     return sims_flanagan_alpha_leg_cell.get_or_fault(sims_flanagan_alpha_leg_spec);
 }
+PyTypeObject* zoh_leg_type() { return zoh_leg_cell.get_or_fault(zoh_leg_spec); }
 
 }  // namespace
 
