@@ -1,6 +1,7 @@
 """Timing helpers shared by the benchmarks."""
 
 import math
+import os
 import time
 import timeit
 
@@ -18,3 +19,15 @@ def best_of(fn, repeat):
 def per_call(stmt, namespace, number=20_000, repeat=7):
     """Seconds per execution of a fast statement: the best of `repeat` timeit loops."""
     return min(timeit.repeat(stmt, globals=namespace, number=number, repeat=repeat)) / number
+
+
+def print_batch_efficiency(run, n, repeat=3):
+    """Prints the time per case with one worker, then the parallel efficiency
+    (the single-worker time divided by workers x the time with that many
+    workers) at 2, 4 and os.cpu_count() workers; run(workers) runs the batch
+    of n cases."""
+    t1 = best_of(lambda: run(1), repeat)
+    print(f"workers=1: {t1 / n * 1e6:.1f} us per propagation")
+    for workers in sorted({2, 4, os.cpu_count() or 1}):
+        tw = best_of(lambda: run(workers), repeat)
+        print(f"workers={workers}: efficiency {t1 / (workers * tw):.2f} (goal >= 0.8)")
