@@ -1,7 +1,8 @@
 """The DOP853 solver from C++: evaluation counts, the end of the interval,
 dense output against exact solutions, failure texts and their number form,
 the right-hand-side guards and their precedence, agreement with the Taylor
-integrator, the stiffness test, and no heap allocation while integrating.
+integrator, the stiffness test, no heap allocation while integrating, one ZOH
+segment, schedule construction and the ordering of sample times.
 The checks live in tests/cpp/dop853_checks.cpp; each group runs as one test."""
 
 import pathlib
@@ -12,7 +13,7 @@ import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 CORE = ROOT / "src/core"
-GROUPS = ["texts", "counts", "end", "dense", "guards", "taylor", "stiffness", "allocations"]
+GROUPS = ["texts", "counts", "end", "dense", "guards", "taylor", "stiffness", "allocations", "zoh"]
 
 
 @pytest.fixture(scope="module")

@@ -6,6 +6,7 @@
 #include "core/batch.hpp"
 #include "core/integration/driver.hpp"
 #include "core/integration/options.hpp"
+#include "core/dynamics/zoh_propagation.hpp"
 #include "core/integration/stm_propagation.hpp"
 
 #include <array>
@@ -189,13 +190,125 @@ PyObject* propagate_with_stm_batch_body(Call& call) {
     return tuple_of({rows_to_array(std::move(final_states)), matrices_to_array<6, 6>(std::move(matrices))});
 }
 
+// --- Piecewise-constant (zero-order-hold) schedules ----------------------------
+
+// The schedule propagation of one model with its constants gathered: C
+// constants after the three schedule arguments of every signature.
+template <std::size_t N, std::size_t C>
+using ScheduleCore = Result<std::array<double, N>> (*)(std::vector<double>, std::vector<std::vector<double>>,
+                                                       const std::array<double, N>&, bool, const IntegrationOptions&,
+                                                       const std::array<double, C>&);
+
+Result<std::array<double, 7>> zoh_cr3bp_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
+                                                 const std::array<double, 7>& s, bool backward,
+                                                 const IntegrationOptions& o, const std::array<double, 2>& k) {
+    return propagate_zoh_schedule_cr3bp(std::move(b), std::move(c), s, backward, o, k[0], k[1]);
+}
+Result<std::array<double, 7>> zoh_kepler_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
+                                                  const std::array<double, 7>& s, bool backward,
+                                                  const IntegrationOptions& o, const std::array<double, 1>& k) {
+    return propagate_zoh_schedule_kepler(std::move(b), std::move(c), s, backward, o, k[0]);
+}
+Result<std::array<double, 7>> zoh_equinoctial_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
+                                                       const std::array<double, 7>& s, bool backward,
+                                                       const IntegrationOptions& o, const std::array<double, 1>& k) {
+    return propagate_zoh_schedule_equinoctial(std::move(b), std::move(c), s, backward, o, k[0]);
+}
+Result<std::array<double, 6>> zoh_solar_sail_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
+                                                      const std::array<double, 6>& s, bool backward,
+                                                      const IntegrationOptions& o, const std::array<double, 1>& k) {
+    return propagate_zoh_schedule_solar_sail(std::move(b), std::move(c), s, backward, o, k[0]);
+}
+
+// The arguments after the schedule: the constants, backward,
+// relative_tolerance, absolute_tolerance, maximum_step.
+template <std::size_t C>
+bool read_schedule_tail(Call& call, std::array<double, C>& constants, bool& backward, IntegrationOptions& options) {
+    for (std::size_t i = 0; i < C; ++i) {
+        if (!call.arg(3 + i, constants[i])) return false;
+    }
+    double relative_tolerance = 1e-12, absolute_tolerance = 1e-12;
+    std::optional<double> maximum_step;
+    if (!call.arg(3 + C, backward) || !call.arg(4 + C, relative_tolerance) || !call.arg(5 + C, absolute_tolerance) ||
+        !call.arg(6 + C, maximum_step)) {
+        return false;
+    }
+    options = standard_integration_options(relative_tolerance, absolute_tolerance, maximum_step);
+    return true;
+}
+
+// propagate_zoh_<model>(state, boundaries, controls, <constants>, backward,
+// relative_tolerance, absolute_tolerance, maximum_step)
+template <std::size_t N, std::size_t C, ScheduleCore<N, C> Propagate>
+PyObject* propagate_zoh_body(Call& call) {
+    std::vector<double> values;
+    std::vector<double> boundaries;
+    std::vector<std::vector<double>> controls;
+    std::array<double, C> constants{};
+    bool backward = false;
+    IntegrationOptions options;
+    if (!call.arg(0, values) || !call.arg(1, boundaries) || !call.arg(2, controls) ||
+        !read_schedule_tail<C>(call, constants, backward, options)) {
+        return nullptr;
+    }
+    auto state = fixed_row<N>(values);
+    if (!state.ok()) return raise(state.take_error());
+    auto result = without_gil([&] {
+        return Propagate(std::move(boundaries), std::move(controls), state.value(), backward, options, constants);
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return to_py(result.value());
+}
+
+// One control-row list per case: a sequence of row sequences.
+bool read_case_controls(Call& call, std::size_t index, std::vector<std::vector<std::vector<double>>>& out) {
+    bool ok = for_each_sequence_item(call[index], [&](PyObject* item) {
+        std::vector<std::vector<double>> rows;
+        if (!convert(item, rows)) return false;
+        out.push_back(std::move(rows));
+        return true;
+    });
+    if (!ok) call.note_parameter(index);
+    return ok;
+}
+
+// propagate_zoh_<model>_batch(states, boundaries, controls, <constants>,
+// backward, relative_tolerance, absolute_tolerance, maximum_step, workers):
+// one schedule per state.
+template <std::size_t N, std::size_t C, ScheduleCore<N, C> Propagate>
+PyObject* propagate_zoh_batch_body(Call& call) {
+    Array2 states;
+    std::vector<std::vector<double>> boundaries;
+    std::vector<std::vector<std::vector<double>>> controls;
+    std::array<double, C> constants{};
+    bool backward = false;
+    IntegrationOptions options;
+    std::uint64_t workers = 0;
+    if (!call.arg(0, states) || !call.arg(1, boundaries) || !read_case_controls(call, 2, controls) ||
+        !read_schedule_tail<C>(call, constants, backward, options) || !call.arg(7 + C, workers)) {
+        return nullptr;
+    }
+    auto rows = read_rows<N>(states, workers);
+    if (!rows.ok()) return raise(rows.take_error());
+    const std::size_t n = rows->size();
+    if (boundaries.size() != n) return raise(CoreError::dimension_mismatch(n, boundaries.size()));
+    if (controls.size() != n) return raise(CoreError::dimension_mismatch(n, controls.size()));
+    auto result = without_gil([&] {
+        return batch_map<std::array<double, N>>(n, workers, [&](std::size_t i) {
+            return Propagate(boundaries[i], controls[i], (*rows)[i], backward, options, constants);
+        });
+    });
+    if (!result.ok()) return raise(result.take_error());
+    return rows_to_array(std::move(result).value());
+}
+
 constexpr FnSpec propagate_zoh_kepler_spec{
     "propagate_zoh_kepler",
     "propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
     "--\n"
     "\n"
     "Propagate a piecewise-constant low-thrust Kepler schedule.",
-    nullptr};
+    propagate_zoh_body<7, 1, zoh_kepler_schedule>};
 
 constexpr FnSpec propagate_zoh_kepler_batch_spec{
     "propagate_zoh_kepler_batch",
@@ -203,7 +316,7 @@ constexpr FnSpec propagate_zoh_kepler_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant low-thrust Kepler schedules.",
-    nullptr};
+    propagate_zoh_batch_body<7, 1, zoh_kepler_schedule>};
 
 constexpr FnSpec propagate_zoh_cr3bp_spec{
     "propagate_zoh_cr3bp",
@@ -211,7 +324,7 @@ constexpr FnSpec propagate_zoh_cr3bp_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant low-thrust CR3BP schedule.",
-    nullptr};
+    propagate_zoh_body<7, 2, zoh_cr3bp_schedule>};
 
 constexpr FnSpec propagate_zoh_cr3bp_batch_spec{
     "propagate_zoh_cr3bp_batch",
@@ -219,7 +332,7 @@ constexpr FnSpec propagate_zoh_cr3bp_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant low-thrust CR3BP schedules.",
-    nullptr};
+    propagate_zoh_batch_body<7, 2, zoh_cr3bp_schedule>};
 
 constexpr FnSpec propagate_zoh_equinoctial_spec{
     "propagate_zoh_equinoctial",
@@ -227,7 +340,7 @@ constexpr FnSpec propagate_zoh_equinoctial_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant modified-equinoctial low-thrust schedule.",
-    nullptr};
+    propagate_zoh_body<7, 1, zoh_equinoctial_schedule>};
 
 constexpr FnSpec propagate_zoh_equinoctial_batch_spec{
     "propagate_zoh_equinoctial_batch",
@@ -235,7 +348,7 @@ constexpr FnSpec propagate_zoh_equinoctial_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant equinoctial schedules.",
-    nullptr};
+    propagate_zoh_batch_body<7, 1, zoh_equinoctial_schedule>};
 
 constexpr FnSpec propagate_zoh_solar_sail_spec{
     "propagate_zoh_solar_sail",
@@ -243,7 +356,7 @@ constexpr FnSpec propagate_zoh_solar_sail_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant ideal solar-sail attitude schedule.",
-    nullptr};
+    propagate_zoh_body<6, 1, zoh_solar_sail_schedule>};
 
 constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "propagate_zoh_solar_sail_batch",
@@ -251,7 +364,7 @@ constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant ideal solar-sail schedules.",
-    nullptr};
+    propagate_zoh_batch_body<6, 1, zoh_solar_sail_schedule>};
 
 constexpr FnSpec propagate_kepler_dynamics_spec{
     "propagate_kepler_dynamics",

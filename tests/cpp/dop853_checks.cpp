@@ -13,7 +13,10 @@
 #include "core/integration/dop853.hpp"
 #include "core/integration/guards.hpp"
 #include "core/integration/integration_errors.hpp"
+#include "core/integration/sample_times.hpp"
 #include "core/integration/taylor/integrator.hpp"
+#include "core/integration/zoh_segments.hpp"
+#include "core/dynamics/zoh_schedule.hpp"
 
 using namespace orvex;
 
@@ -176,20 +179,26 @@ void check_counts() {
 }
 
 void check_end() {
-    // A constant right-hand side: the error estimate is zero, the step grows
-    // tenfold until the last one is cut to tf - t. Whether t + (tf - t) lands
-    // on tf depends on t; the run must end on tf either way.
+    // A constant right-hand side at loose tolerances: a first step of 10 from
+    // t0 near -30, then a tenfold proposal that is cut to tf - t from t near
+    // -20. Whether t + (tf - t) lands on tf depends on the last bits of t (the
+    // difference is rounded to the coarser spacing above 32); the run must end
+    // on tf either way, not take a residual step of one ulp.
     int misses = 0;
     for (int i = 0; i < 400; ++i) {
         const double t0 = -30.0 - i * 0.0123456789;
         const double tf = 20.0;
         IntegrationOptions o;
         o.maximum_step = 1e6;
+        o.initial_step = 10.0;
+        o.relative_tolerance = 1e-6;
+        o.absolute_tolerance = 1e-6;
         auto solver = build_dop853_solver<S1>(o);
         auto f = [](double, const S1&, S1& dy) { dy[0] = 1.0; };
         Counter c;
         auto report = solver.solve(f, t0, tf, S1{0.0}, c);
-        CHECK(report.ok() && report.final_time == tf && c.last_time == tf, "t0 = %.17g: %s", t0, text(report).c_str());
+        CHECK(report.ok() && report.final_time == tf && c.last_time == tf && report.steps == 2, "t0 = %.17g: %s",
+              t0, text(report).c_str());
         if (c.last_previous + (tf - c.last_previous) != tf) ++misses;
         CHECK(std::fabs(solver.state()[0] - (tf - t0)) <= 1e-12 * (tf - t0), "value");
     }
@@ -403,6 +412,74 @@ void check_allocations() {
     CHECK(allocations.load() == before, "%ld allocations", allocations.load() - before);
 }
 
+void check_zoh() {
+    // The step-limit text of a segment, with the solver's point after its one step.
+    ZohCr3bpRequest r;
+    r.parameters = {0.01, 1.0, 0.0, 0.0, 0.1, 0.012150585609624};
+    r.initial_state = {0.8, 0.0, 0.05, 0.0, 0.45, 0.0, 1.0};
+    r.final_time = 10.0;
+    IntegrationOptions o;
+    o.maximum_steps = 1;
+    auto limited = integrate_zoh_cr3bp(r, o);
+    auto guard = zoh_cr3bp_rhs_checked(r.parameters);
+    auto solver = build_dop853_solver<std::array<double, 7>>(o);
+    Dop853LastPoint<std::array<double, 7>> last;
+    auto report = solver.solve(guard, 0.0, 10.0, r.initial_state, last);
+    const std::string expected = "integration of ZOH CR3BP dynamics failed: Maximum step count reached at (t, y) = (" +
+                                 debug_float_text(last.time) + ", " + debug_state_text(last.state.data(), 7) +
+                                 "). Try increasing max_steps, relaxing tolerances, or shortening the integration "
+                                 "interval.";
+    CHECK(!limited.ok() && limited.error().display() == expected && report.steps == 1, "%s\n%s",
+          limited.ok() ? "ok" : limited.error().display().c_str(), expected.c_str());
+    // Zero length: the state and zero counts, after the checks.
+    r.final_time = 0.0;
+    auto still = integrate_zoh_cr3bp(r, IntegrationOptions{});
+    CHECK(still.ok() && still->final_state == r.initial_state && still->evaluations == 0 && still->steps == 0 &&
+              still->final_time == 0.0,
+          "zero length");
+    r.initial_state[6] = 0.0;
+    still = integrate_zoh_cr3bp(r, IntegrationOptions{});
+    CHECK(!still.ok() && still.error().display() == "invalid mass: must be greater than zero", "zero length, mass 0");
+    // Backward segment: counts and the end within the rule.
+    ZohSolarSailRequest sail;
+    sail.parameters = {0.2, 0.1, 0.05};
+    sail.initial_state = {1.0, 0.0, 0.0, 0.0, 1.0, 0.1};
+    sail.initial_time = 3.0;
+    sail.final_time = -1.0;
+    auto back = integrate_zoh_solar_sail(sail, IntegrationOptions{});
+    CHECK(back.ok() && std::fabs(back->final_time + 1.0) <= 2.220446049250313e-15 &&
+              back->evaluations == 3 + 15 * back->steps + 11 * back->rejected_steps,
+          "backward sail");
+
+    // Schedules: the check order.
+    auto display_of = [](const auto& result) { return result.ok() ? std::string("ok") : result.error().display(); };
+    using R4 = std::vector<std::array<double, 4>>;
+    CHECK(display_of(zoh_schedule_new_4({}, {})) == "invalid controls: must contain at least one segment", "empty");
+    CHECK(display_of(zoh_schedule_new_4({0.0, 1.0}, R4(2))) == "dimension mismatch: expected 3, got 2", "count");
+    CHECK(display_of(zoh_schedule_new_4({0.0, NAN, -1.0}, R4(2))) == "boundaries must be finite", "nan boundary");
+    CHECK(display_of(zoh_schedule_new_4({0.0, 1.0, 1.0}, R4{{NAN, 0, 0, 0}, {}})) ==
+              "invalid boundaries: must be strictly increasing",
+          "order before controls");
+    CHECK(display_of(zoh_schedule_new_2({0.0, 1.0}, {{0.0, INFINITY}})) == "controls must be finite", "controls");
+    auto one = zoh_schedule_new_2({0.0, 1.0}, {{0.1, 0.2}});
+    CHECK(one.ok() && one->segments() == 1 && one->start(0) == 0.0 && one->end(0) == 1.0, "one segment");
+
+    // Sample times in the propagation direction, stable for equal values.
+    const double times[] = {3.0, -0.0, 1.0, 0.0, 2.0};
+    auto up = sorted_sample_times(times, 0.0, 1.0);
+    CHECK(up.direction == 1.0 && up.next_index == 0 && up.times.size() == 5 && up.times[0] == 0.0 &&
+              std::signbit(up.times[0]) && !std::signbit(up.times[1]) && up.times[4] == 3.0,
+          "ascending");
+    auto down = sorted_sample_times(times, 1.0, 0.0);
+    CHECK(down.direction == -1.0 && down.times[0] == 3.0 && down.times[2] == 1.0 && std::signbit(down.times[3]),
+          "descending");
+    auto equal = sorted_sample_times(times, 2.0, 2.0);
+    CHECK(equal.direction == 1.0 && equal.times[4] == 3.0, "equal times ascend");
+    auto negzero = sorted_sample_times(times, 0.0, -0.0);
+    CHECK(negzero.direction == -1.0, "-0.0 difference");
+    CHECK(std::isnan(sorted_sample_times(times, 0.0, NAN).direction), "NaN direction");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,6 +492,7 @@ int main(int argc, char** argv) {
     else if (group == "taylor") check_against_taylor();
     else if (group == "stiffness") check_stiffness();
     else if (group == "allocations") check_allocations();
+    else if (group == "zoh") check_zoh();
     else {
         std::printf("unknown group %s\n", group.c_str());
         return 2;

@@ -72,9 +72,11 @@ struct Dop853StateOps<std::array<double, N>> {
 
     static void set_zero(State& y) noexcept { y.fill(0.0); }
     static void axpy(State& y, double a, const State& x) noexcept {
+#pragma GCC unroll 16
         for (std::size_t c = 0; c < N; ++c) y[c] = y[c] + a * x[c];
     }
     static void scale(State& y, double a) noexcept {
+#pragma GCC unroll 16
         for (std::size_t c = 0; c < N; ++c) y[c] = y[c] * a;
     }
     static double error_norm(const State& y_start, const State& y_end, const State& e, double atol,
@@ -186,31 +188,37 @@ public:
     double step_size() const noexcept { return h_done_; }
     const State& previous_state() const noexcept { return y_old_; }
     const State& state() const noexcept { return y_; }
-    // The dense output of the step at t (7th order), into out.
+    // The dense output of the step at t (7th order), into out. Its
+    // coefficients are formed on the first call within a step.
     void interpolate(double t, State& out) const noexcept;
 
 private:
     using Tableau = std::array<State, dop853_tableau::EXTENDED_STAGES>;
 
-    // out <- base + h * sum_j coefficients[j] * k[j], over the stages J...
-    template <std::size_t... J>
-    static void combine(State& out, const State& base, double h, const dop853_tableau::Row& coefficients,
-                        const Tableau& k, std::index_sequence<J...>) noexcept {
-        out = base;
-        ((coefficients[J] != 0.0 ? Ops::axpy(out, h * coefficients[J], k[J]) : void()), ...);
+    // out <- base + h * sum_j A[Row][j] k[j]: the zero coefficients drop out
+    // at compile time; the sum builds in a local the compiler keeps in
+    // registers for small states.
+    template <std::size_t Row, std::size_t... J>
+    static void combine(State& out, const State& base, double h, const Tableau& k,
+                        std::index_sequence<J...>) noexcept {
+        State sum = base;
+        ((dop853_tableau::A[Row][J] != 0.0 ? Ops::axpy(sum, h * dop853_tableau::A[Row][J], k[J]) : void()), ...);
+        out = sum;
     }
-    template <std::size_t Count, std::size_t... J>
-    static void weighted_sum(State& out, const std::array<double, Count>& weights, const Tableau& k,
-                             std::index_sequence<J...>) noexcept {
-        Ops::set_zero(out);
-        ((weights[J] != 0.0 ? Ops::axpy(out, weights[J], k[J]) : void()), ...);
+    // out <- sum_j Weights[j] k[j]
+    template <const auto& Weights, std::size_t... J>
+    static void weighted_sum(State& out, const Tableau& k, std::index_sequence<J...>) noexcept {
+        State sum;
+        Ops::set_zero(sum);
+        ((Weights[J] != 0.0 ? Ops::axpy(sum, Weights[J], k[J]) : void()), ...);
+        out = sum;
     }
 
     template <class Rhs>
     double initial_step(Rhs& rhs, double t0, double tf, double direction);
-    template <class Rhs>
-    bool take_stages(Rhs& rhs, std::size_t first, std::size_t last, double h);
-    void prepare_dense_output(double h) noexcept;
+    template <std::size_t First, std::size_t Last, class Rhs>
+    bool take_stages(Rhs& rhs, double h);
+    void prepare_dense_output() const noexcept;
     Dop853Failure located(Dop853FailureKind kind) const { return dop853_detail::located_failure(kind, t_, Ops::debug_text(y_)); }
 
     Dop853Settings settings_;
@@ -219,7 +227,8 @@ private:
     State y_old_{};
     State y_stage_{};
     State scratch_{};
-    std::array<State, 7> dense_{};
+    mutable std::array<State, 7> dense_{};
+    mutable bool dense_ready_ = false;
     double t_ = 0.0;
     double t_old_ = 0.0;
     double h_done_ = 0.0;
@@ -252,17 +261,14 @@ struct Dop853LastPoint {
 // ---- implementation -------------------------------------------------------------
 
 template <class State>
-template <class Rhs>
-bool Dop853<State>::take_stages(Rhs& rhs, std::size_t first, std::size_t last, double h) {
-    // The stage rows are compile-time constants; each stage unrolls over them.
-    auto stage = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
-        combine(y_stage_, y_, h, dop853_tableau::A[I], k_, std::make_index_sequence<I>{});
-        rhs(t_ + dop853_tableau::C[I] * h, static_cast<const State&>(y_stage_), k_[I]);
-    };
-    auto run = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((I + 1 >= first && I + 1 <= last ? stage(std::integral_constant<std::size_t, I + 1>{}) : void()), ...);
-    };
-    run(std::make_index_sequence<dop853_tableau::EXTENDED_STAGES - 1>{});
+template <std::size_t First, std::size_t Last, class Rhs>
+bool Dop853<State>::take_stages(Rhs& rhs, double h) {
+    // Stages First..Last, each an unrolled combination of the stages before it.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((combine<First + I>(y_stage_, y_, h, k_, std::make_index_sequence<First + I>{}),
+          rhs(t_ + dop853_tableau::C[First + I] * h, static_cast<const State&>(y_stage_), k_[First + I])),
+         ...);
+    }(std::make_index_sequence<Last - First + 1>{});
     return !dop853_detail::rhs_failed(rhs);
 }
 
@@ -295,7 +301,8 @@ double Dop853<State>::initial_step(Rhs& rhs, double t0, double tf, double direct
 }
 
 template <class State>
-void Dop853<State>::prepare_dense_output(double h) noexcept {
+void Dop853<State>::prepare_dense_output() const noexcept {
+    const double h = h_done_;
     // y(t_old + x h) = y_old + x (F0 + (1-x)(F1 + x (F2 + (1-x)(F3 + x (F4 + (1-x)(F5 + x F6))))))
     State& delta = dense_[0];
     delta = y_;
@@ -309,15 +316,20 @@ void Dop853<State>::prepare_dense_output(double h) noexcept {
     Ops::axpy(f2, 2.0, delta);
     Ops::axpy(f2, -h, k_[12]);
     Ops::axpy(f2, -h, k_[0]);
-    for (std::size_t r = 0; r < 4; ++r) {
-        weighted_sum(dense_[3 + r], dop853_tableau::D[r], k_,
-                     std::make_index_sequence<dop853_tableau::EXTENDED_STAGES>{});
-        Ops::scale(dense_[3 + r], h);
-    }
+    constexpr auto all = std::make_index_sequence<dop853_tableau::EXTENDED_STAGES>{};
+    weighted_sum<dop853_tableau::D[0]>(dense_[3], k_, all);
+    weighted_sum<dop853_tableau::D[1]>(dense_[4], k_, all);
+    weighted_sum<dop853_tableau::D[2]>(dense_[5], k_, all);
+    weighted_sum<dop853_tableau::D[3]>(dense_[6], k_, all);
+    for (std::size_t r = 3; r < 7; ++r) Ops::scale(dense_[r], h);
 }
 
 template <class State>
 void Dop853<State>::interpolate(double t, State& out) const noexcept {
+    if (!dense_ready_) {
+        prepare_dense_output();
+        dense_ready_ = true;
+    }
     const double x = (t - t_old_) / h_done_;
     const double x1 = 1.0 - x;
     out = dense_[6];
@@ -387,23 +399,24 @@ Dop853Report Dop853<State>::solve(Rhs& rhs, double t0, double tf, const State& y
         if (attempts >= settings_.step_limit) return fail(located(Dop853FailureKind::MaximumSteps));
         ++attempts;
 
-        const bool stages_ok = take_stages(rhs, 1, tab::STAGES - 1, h);
+        const bool stages_ok = take_stages<1, tab::STAGES - 1>(rhs, h);
         report.evaluations += tab::STAGES - 1;
         if (!stages_ok) return fail(located(Dop853FailureKind::Interrupted));
 
         // The candidate and the two embedded error estimates.
         State& y_new = y_old_;  // y_old_ is free until the step is accepted
-        combine(y_new, y_, h, tab::A[12], k_, std::make_index_sequence<tab::STAGES>{});
-        weighted_sum(scratch_, tab::E5, k_, std::make_index_sequence<tab::STAGES>{});
+        combine<12>(y_new, y_, h, k_, std::make_index_sequence<tab::STAGES>{});
+        weighted_sum<tab::E5>(scratch_, k_, std::make_index_sequence<tab::STAGES>{});
         const double err5 = Ops::error_norm(y_, y_new, scratch_, atol, rtol);
-        weighted_sum(scratch_, tab::E3, k_, std::make_index_sequence<tab::STAGES>{});
+        weighted_sum<tab::E3>(scratch_, k_, std::make_index_sequence<tab::STAGES>{});
         const double err3 = Ops::error_norm(y_, y_new, scratch_, atol, rtol);
         double denominator = err5 + 0.01 * err3;
         if (denominator <= 0.0) denominator = 1.0;
         const double err = std::fabs(h) * err5 * std::sqrt(1.0 / (n * denominator));
+        // err^(-1/8) as three square roots: cheaper than pow, the same to an ulp or two.
+        const double root8 = std::sqrt(std::sqrt(std::sqrt(err)));
         double factor = std::fmin(settings_.maximum_factor,
-                                  std::fmax(settings_.minimum_factor,
-                                            settings_.safety_factor * std::pow(err, -1.0 / 8.0)));
+                                  std::fmax(settings_.minimum_factor, settings_.safety_factor / root8));
         if (std::isnan(factor)) factor = settings_.minimum_factor;
 
         if (err <= 1.0) {
@@ -424,7 +437,7 @@ Dop853Report Dop853<State>::solve(Rhs& rhs, double t0, double tf, const State& y
                     if (++stiff_count == STIFF_COUNT_LIMIT) return fail(located(Dop853FailureKind::Stiffness));
                 }
             }
-            const bool dense_ok = take_stages(rhs, tab::STAGES + 1, tab::EXTENDED_STAGES - 1, h);
+            const bool dense_ok = take_stages<tab::STAGES + 1, tab::EXTENDED_STAGES - 1>(rhs, h);
             report.evaluations += 3;
             if (!dense_ok) return fail(located(Dop853FailureKind::Interrupted));
 
@@ -432,10 +445,10 @@ Dop853Report Dop853<State>::solve(Rhs& rhs, double t0, double tf, const State& y
             t_old_ = t_;
             t_ = t_new;
             h_done_ = h;
-            prepare_dense_output(h);
-            k_[0] = k_[12];
+            dense_ready_ = false;
             ++report.steps;
             observer.step(static_cast<const Dop853&>(*this));
+            k_[0] = k_[12];
 
             last_accepted = h;
             if (previous_rejected) factor = std::fmin(factor, 1.0);

@@ -1,0 +1,98 @@
+#include "zoh_propagation.hpp"
+
+#include <utility>
+
+#include "core/integration/zoh_segments.hpp"
+#include "zoh_schedule.hpp"
+
+namespace orvex {
+
+namespace {
+
+// Rows of another width fail on the first one, before the schedule is looked at.
+template <std::size_t W>
+Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vector<double>>& controls) {
+    std::vector<std::array<double, W>> rows;
+    rows.reserve(controls.size());
+    for (const auto& row : controls) {
+        if (row.size() != W) return CoreError::dimension_mismatch(W, row.size());
+        std::array<double, W>& fixed = rows.emplace_back();
+        for (std::size_t j = 0; j < W; ++j) fixed[j] = row[j];
+    }
+    return rows;
+}
+
+template <std::size_t W>
+Result<ZohSchedule<W>> build(std::vector<double> boundaries, std::vector<std::array<double, W>> rows) {
+    if constexpr (W == 4) {
+        return zoh_schedule_new_4(std::move(boundaries), std::move(rows));
+    } else {
+        return zoh_schedule_new_2(std::move(boundaries), std::move(rows));
+    }
+}
+
+template <std::size_t W, std::size_t N, std::size_t P>
+using SegmentDriver = Result<IntegrationOutcome<std::array<double, N>>> (*)(const PropagationRequest<N, P>&,
+                                                                           const IntegrationOptions&);
+
+template <std::size_t W, std::size_t N, std::size_t P, SegmentDriver<W, N, P> Integrate>
+Result<std::array<double, N>> propagate_schedule(std::vector<double> boundaries,
+                                                 const std::vector<std::vector<double>>& controls,
+                                                 const std::array<double, N>& state, bool backward,
+                                                 const IntegrationOptions& options,
+                                                 const std::array<double, P - W>& constants) {
+    ORVEX_TRY(auto rows, fixed_rows<W>(controls));
+    ORVEX_TRY(const auto schedule, build<W>(std::move(boundaries), std::move(rows)));
+    PropagationRequest<N, P> request;
+    for (std::size_t j = 0; j < P - W; ++j) request.parameters[W + j] = constants[j];
+    request.initial_state = state;
+    const std::size_t n = schedule.segments();
+    for (std::size_t step = 0; step < n; ++step) {
+        const std::size_t k = backward ? n - 1 - step : step;
+        for (std::size_t j = 0; j < W; ++j) request.parameters[j] = schedule.controls[k][j];
+        request.initial_time = backward ? schedule.end(k) : schedule.start(k);
+        request.final_time = backward ? schedule.start(k) : schedule.end(k);
+        ORVEX_TRY(const auto outcome, Integrate(request, options));
+        request.initial_state = outcome.final_state;
+    }
+    return request.initial_state;
+}
+
+}  // namespace
+
+Result<std::array<double, 7>> propagate_zoh_schedule_cr3bp(std::vector<double> boundaries,
+                                                           std::vector<std::vector<double>> controls,
+                                                           const std::array<double, 7>& state, bool backward,
+                                                           const IntegrationOptions& options,
+                                                           double mass_flow_coefficient, double mu) {
+    return propagate_schedule<4, 7, 6, integrate_zoh_cr3bp>(std::move(boundaries), controls, state, backward,
+                                                            options, {mass_flow_coefficient, mu});
+}
+
+Result<std::array<double, 7>> propagate_zoh_schedule_kepler(std::vector<double> boundaries,
+                                                            std::vector<std::vector<double>> controls,
+                                                            const std::array<double, 7>& state, bool backward,
+                                                            const IntegrationOptions& options,
+                                                            double mass_flow_coefficient) {
+    return propagate_schedule<4, 7, 5, integrate_zoh_kepler>(std::move(boundaries), controls, state, backward,
+                                                             options, {mass_flow_coefficient});
+}
+
+Result<std::array<double, 7>> propagate_zoh_schedule_equinoctial(std::vector<double> boundaries,
+                                                                 std::vector<std::vector<double>> controls,
+                                                                 const std::array<double, 7>& state, bool backward,
+                                                                 const IntegrationOptions& options,
+                                                                 double mass_flow_coefficient) {
+    return propagate_schedule<4, 7, 5, integrate_zoh_equinoctial>(std::move(boundaries), controls, state, backward,
+                                                                  options, {mass_flow_coefficient});
+}
+
+Result<std::array<double, 6>> propagate_zoh_schedule_solar_sail(std::vector<double> boundaries,
+                                                                std::vector<std::vector<double>> controls,
+                                                                const std::array<double, 6>& state, bool backward,
+                                                                const IntegrationOptions& options, double lightness) {
+    return propagate_schedule<2, 6, 3, integrate_zoh_solar_sail>(std::move(boundaries), controls, state, backward,
+                                                                 options, {lightness});
+}
+
+}  // namespace orvex

@@ -1,0 +1,63 @@
+#include "zoh_segments.hpp"
+
+#include "core/dynamics/zoh.hpp"
+#include "guards.hpp"
+#include "integration_errors.hpp"
+
+namespace orvex {
+
+namespace {
+
+template <std::size_t N, std::size_t P>
+using Validator = Status (*)(std::span<const double, N>, std::span<const double, P>, double);
+
+template <std::size_t N, std::size_t P, Validator<N, P> Validate>
+Status check_zoh_request(const PropagationRequest<N, P>& request, const IntegrationOptions& options) {
+    ORVEX_CHECK(check_request_values(request, options));
+    return Validate(request.initial_state, request.parameters, request.initial_time);
+}
+
+template <std::size_t N, std::size_t P, Validator<N, P> Validate, class Guard>
+Result<IntegrationOutcome<std::array<double, N>>> integrate_zoh(const PropagationRequest<N, P>& request,
+                                                               const IntegrationOptions& options,
+                                                               Guard (*make_guard)(const std::array<double, P>&)) {
+    ORVEX_CHECK((check_zoh_request<N, P, Validate>(request, options)));
+    if (request.initial_time == request.final_time) {
+        return IntegrationOutcome<std::array<double, N>>{request.initial_time, request.initial_state, 0, 0, 0};
+    }
+    Guard guard = make_guard(request.parameters);
+    return run_guarded_dop853(guard.system(), guard, request.initial_time, request.final_time,
+                              request.initial_state, options);
+}
+
+}  // namespace
+
+Status check_zoh_request_kepler(const ZohKeplerRequest& request, const IntegrationOptions& options) {
+    return check_zoh_request<7, 5, validate_zoh_kepler>(request, options);
+}
+Status check_zoh_request_cr3bp(const ZohCr3bpRequest& request, const IntegrationOptions& options) {
+    return check_zoh_request<7, 6, validate_zoh_cr3bp>(request, options);
+}
+Status check_zoh_request_equinoctial(const ZohEquinoctialRequest& request, const IntegrationOptions& options) {
+    return check_zoh_request<7, 5, validate_zoh_equinoctial>(request, options);
+}
+Status check_zoh_request_solar_sail(const ZohSolarSailRequest& request, const IntegrationOptions& options) {
+    return check_zoh_request<6, 3, validate_zoh_solar_sail>(request, options);
+}
+
+Result<ZohOutcome> integrate_zoh_kepler(const ZohKeplerRequest& request, const IntegrationOptions& options) {
+    return integrate_zoh<7, 5, validate_zoh_kepler>(request, options, zoh_kepler_rhs_checked);
+}
+Result<ZohOutcome> integrate_zoh_cr3bp(const ZohCr3bpRequest& request, const IntegrationOptions& options) {
+    return integrate_zoh<7, 6, validate_zoh_cr3bp>(request, options, zoh_cr3bp_rhs_checked);
+}
+Result<ZohOutcome> integrate_zoh_equinoctial(const ZohEquinoctialRequest& request,
+                                             const IntegrationOptions& options) {
+    return integrate_zoh<7, 5, validate_zoh_equinoctial>(request, options, zoh_equinoctial_rhs_checked);
+}
+Result<ZohSolarSailOutcome> integrate_zoh_solar_sail(const ZohSolarSailRequest& request,
+                                                     const IntegrationOptions& options) {
+    return integrate_zoh<6, 3, validate_zoh_solar_sail>(request, options, zoh_solar_sail_rhs_checked);
+}
+
+}  // namespace orvex
