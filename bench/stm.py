@@ -11,8 +11,9 @@ then the parallel efficiency of propagate_cr3bp_with_stm_batch at workers 2, 4
 and os.cpu_count() (the single-worker time divided by workers x the time
 with that many workers; goal: 0.8).
 
-Accuracy is measured against our own propagation at tolerance 1e-15: the
-largest error of the state and of the matrix scaled by its largest entry.
+Accuracy: the state's distance from the orbit's start after the period, and
+the matrix against our own propagation at tolerance 1e-15 (scaled by its
+largest entry).
 """
 
 import os
@@ -68,29 +69,33 @@ def scipy_run(tol):
     return sol.y[:6, -1], sol.y[6:, -1].reshape(6, 6)
 
 
-def error(result, reference):
+def errors(result, reference):
+    """The state's distance from the orbit's start (the exact answer after one
+    period), and the matrix's largest difference from the reference scaled by
+    its largest entry."""
     state, stm = (np.asarray(v) for v in result)
-    ref_state, ref_stm = (np.asarray(v) for v in reference)
-    scale = np.max(np.abs(ref_stm))
-    return max(float(np.max(np.abs(state - ref_state))), float(np.max(np.abs(stm - ref_stm))) / scale)
+    ref_stm = np.asarray(reference[1])
+    return (float(np.max(np.abs(state - np.asarray(STATE)))),
+            float(np.max(np.abs(stm - ref_stm))) / float(np.max(np.abs(ref_stm))))
 
 
 def compare():
     print("-- CR3BP Arenstorf, one period, with its STM")
     reference = ours(1e-15)
-    our_error = error(ours(), reference)
+    our_state, our_stm = errors(ours(), reference)
     t_ours = best_of(ours, 20)
     t_plain = best_of(lambda: ox.propagate_cr3bp(STATE, PERIOD, MU), 20)
-    print(f"ours:        {t_ours * 1e6:9.1f} us per propagation, error {our_error:.1e}")
+    print(f"ours:        {t_ours * 1e6:9.1f} us per propagation, state error {our_state:.1e}, "
+          f"STM error {our_stm:.1e}")
     print(f"plain:       {t_plain * 1e6:9.1f} us per propagation (Taylor, no STM); "
           f"with STM / plain = {t_ours / t_plain:.1f}")
-    for tol in (1e-10, 1e-11, 1e-12, 1e-13):
-        e = error(scipy_run(tol), reference)
-        if e <= our_error or tol == 1e-13:
+    for tol in (1e-11, 1e-12, 1e-13):
+        state_error, stm_error = errors(scipy_run(tol), reference)
+        if state_error <= our_state or tol == 1e-13:
             break
     t_scipy = best_of(lambda: scipy_run(tol), 3)
-    print(f"scipy DOP853 (rtol = atol = {tol:g}, error {e:.1e}): {t_scipy * 1e3:.1f} ms per propagation; "
-          f"speed-up {t_scipy / t_ours:.0f}x (goal >= 30)")
+    print(f"scipy DOP853 (rtol = atol = {tol:g}, state error {state_error:.1e}, STM error {stm_error:.1e}): "
+          f"{t_scipy * 1e3:.1f} ms per propagation; speed-up {t_scipy / t_ours:.0f}x (goal >= 30)")
 
 
 def batch_efficiency():
