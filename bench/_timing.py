@@ -1,7 +1,6 @@
 """Timing helpers shared by the benchmarks."""
 
 import math
-import os
 import time
 import timeit
 
@@ -22,10 +21,10 @@ def per_call(stmt, namespace, number=20_000, repeat=7):
 
 
 def print_batch_efficiency(run, n, repeat=3):
-    """Prints the time per case with one worker, then the parallel efficiency
-    (the single-worker time divided by workers x the time with that many
-    workers) at 2, 4 and os.cpu_count() workers; run(workers) runs the batch
-    of n cases."""
+    """Times run(workers) over n cases at workers 1, 2, 4 and os.cpu_count() and prints the
+    single-worker time per case and the parallel efficiency t1 / (workers x t) of the others."""
+    import os
+
     t1 = best_of(lambda: run(1), repeat)
     print(f"workers=1: {t1 / n * 1e6:.1f} us per propagation")
     for workers in sorted({2, 4, os.cpu_count() or 1}):
