@@ -26,7 +26,7 @@ import tempfile
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-from _timing import best_of  # noqa: E402
+from _timing import best_of, print_batch_efficiency  # noqa: E402
 
 import numpy as np  # noqa: E402
 
@@ -163,11 +163,7 @@ def batch_efficiency():
     times = rng.uniform(1.0, 3.0, n)
     mu = ox.CR3BP_MU_EARTH_MOON
     print(f"-- propagate_cr3bp_batch, {n} propagations over 1..3 time units")
-    t1 = best_of(lambda: ox.propagate_cr3bp_batch(states, times, mu, workers=1), 3)
-    print(f"workers=1: {t1 / n * 1e6:.1f} us per propagation")
-    for workers in sorted({2, 4, os.cpu_count() or 1}):
-        tw = best_of(lambda: ox.propagate_cr3bp_batch(states, times, mu, workers=workers), 3)
-        print(f"workers={workers}: efficiency {t1 / (workers * tw):.2f} (goal >= 0.8)")
+    print_batch_efficiency(lambda workers: ox.propagate_cr3bp_batch(states, times, mu, workers=workers), n)
 
 
 if __name__ == "__main__":

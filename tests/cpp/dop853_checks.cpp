@@ -71,6 +71,16 @@ void check_texts() {
     for (auto [value, expected] : cases) {
         CHECK(debug_float_text(value) == expected, "%s vs %s", debug_float_text(value).c_str(), expected);
     }
+    // The state measures: one term of exactly 1 is not averaged; a NaN
+    // magnitude loses to a number; the distance of a state to itself is 0.
+    using Ops = Dop853StateOps<std::array<double, 3>>;
+    const std::array<double, 3> zero{}, one_e{1e-12, 0.0, 0.0};
+    CHECK(Ops::error_norm(zero, zero, one_e, 1e-12, 1e-12) == 1.0, "norm of one unit term");
+    CHECK(Ops::error_norm(zero, zero, zero, 1e-12, 1e-12) == 0.0, "zero error");
+    const std::array<double, 3> nan_start{NAN, 0.0, 0.0}, end{-3.0, 0.0, 0.0}, e{1.0 + 3.0, 0.0, 0.0};
+    CHECK(Ops::error_norm(nan_start, end, e, 1.0, 1.0) == 1.0 && Ops::error_norm(end, nan_start, e, 1.0, 1.0) == 1.0,
+          "NaN magnitude loses");
+    CHECK(Ops::distance_squared(end, end) == 0.0 && Ops::distance_squared(zero, end) == 9.0, "distance");
     const double state[3] = {1.0, -0.5, 1e-5};
     CHECK(debug_state_text(state, 3) == "[1.0, -0.5, 1e-5]", "%s", debug_state_text(state, 3).c_str());
 

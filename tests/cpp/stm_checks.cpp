@@ -1,7 +1,8 @@
 // Checks of the sensitivity machinery that Python cannot reach: the augmented
 // states' arithmetic, error measure and debug text; the seven guarded
 // variational right-hand sides (their error slot, seeds, NaN fill, and no
-// heap allocation); the state-transition matrices of the Taylor backend.
+// heap allocation); the state-transition matrices of both backends; the
+// zero-order-hold segment sensitivities against differences of plain runs.
 //
 // Usage: stm_checks GROUP; prints one line per failed check and exits 1 if
 // any failed.
@@ -20,6 +21,8 @@
 #include "core/dynamics/zoh.hpp"
 #include "core/dynamics/zoh_jacobians.hpp"
 #include "core/integration/augmented_state.hpp"
+#include "core/integration/guards.hpp"
+#include "core/integration/integration_errors.hpp"
 #include "core/integration/stm_propagation.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "core/integration/variational_rhs.hpp"
@@ -484,6 +487,56 @@ void check_dop853_stm() {
     Probe::mode = 0;
 }
 
+// A zero-order-hold segment with its sensitivities (identity on the state,
+// unit seeds on the controls) against central differences of plain guarded
+// runs: column j < n perturbs the initial state, column n + c control c.
+template <class System, class Guard>
+void check_zoh_segment(const std::array<double, System::N>& x0, const std::array<double, System::K>& p,
+                       Guard (*make_guard)(const std::array<double, System::K>&), std::size_t controls) {
+    constexpr std::size_t N = System::N, M = System::M, K = System::K;
+    const IntegrationOptions options = standard_integration_options(1e-13, 1e-13, std::nullopt);
+    typename VariationalRhs<System>::Seeds seeds{};
+    for (std::size_t c = 0; c < controls; ++c) seeds[c * M + N + c] = 1.0;
+    VariationalRhs<System> rhs(p, seeds);
+    auto run = run_variational_dop853(rhs, 0.0, 1.5, AugmentedState<N, M>{x0, identity_sensitivities<N, M>()}, options);
+    CHECK(run.ok(), "%s: %s", System::name, run.ok() ? "" : run.error().display().c_str());
+    if (!run.ok()) return;
+    auto plain = [&](const std::array<double, N>& x, const std::array<double, K>& q) {
+        Guard guard = make_guard(q);
+        auto r = run_guarded_dop853(System::name, guard, 0.0, 1.5, x, options);
+        return r.ok() ? r->final_state : std::array<double, N>{};
+    };
+    double worst = 0.0;
+    const double h = 1e-6;
+    for (std::size_t j = 0; j < N + controls; ++j) {
+        std::array<double, N> xp = x0, xm = x0;
+        std::array<double, K> pp = p, pm = p;
+        if (j < N) {
+            xp[j] += h;
+            xm[j] -= h;
+        } else {
+            pp[j - N] += h;
+            pm[j - N] -= h;
+        }
+        const auto fp = plain(xp, pp), fm = plain(xm, pm);
+        for (std::size_t i = 0; i < N; ++i) {
+            worst = std::max(worst, std::fabs((fp[i] - fm[i]) / (2 * h) - run->final_state.sensitivities[i * M + j]));
+        }
+    }
+    CHECK(worst < 1e-7, "%s sensitivities against differences: %g", System::name, worst);
+}
+
+void check_zoh_sensitivities() {
+    check_zoh_segment<ZohKeplerVariationalSystem>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05},
+                                                  zoh_kepler_rhs_checked, 4);
+    check_zoh_segment<ZohCr3bpVariationalSystem>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
+                                                 {0.02, 0.0, 1.0, 0.0, 0.1, 0.0121505856}, zoh_cr3bp_rhs_checked, 4);
+    check_zoh_segment<ZohEquinoctialVariationalSystem>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
+                                                       {0.01, 0.3, 0.9, 0.1, 0.05}, zoh_equinoctial_rhs_checked, 4);
+    check_zoh_segment<ZohSolarSailVariationalSystem>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02},
+                                                     zoh_solar_sail_rhs_checked, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -496,6 +549,7 @@ int main(int argc, char** argv) {
         check_taylor_stm();
     } else if (group == "dop853") {
         check_dop853_stm();
+        check_zoh_sensitivities();
     } else {
         std::printf("unknown group\n");
         return 2;

@@ -39,6 +39,14 @@
 
 namespace orvex {
 
+// The larger of two magnitudes, a NaN losing to a number (std::fmax, but
+// inline: the library call costs more than the rest of an error norm).
+inline double larger_magnitude(double a, double b) noexcept {
+    a = std::fabs(a);
+    b = std::fabs(b);
+    return (b > a || a != a) ? b : a;
+}
+
 // ---- texts ------------------------------------------------------------------
 
 // A double as the solver's texts print it: the shortest round-trip digits,
@@ -83,7 +91,7 @@ struct Dop853StateOps<std::array<double, N>> {
                              double rtol) noexcept {
         double sum = 0.0;
         for (std::size_t c = 0; c < N; ++c) {
-            const double s = atol + rtol * std::fmax(std::fabs(y_start[c]), std::fabs(y_end[c]));
+            const double s = atol + rtol * larger_magnitude(y_start[c], y_end[c]);
             const double q = e[c] / s;
             sum = c == 0 ? q * q : sum + q * q;
         }

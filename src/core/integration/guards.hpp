@@ -54,11 +54,12 @@ public:
         if constexpr (Time == GuardTime::Reversed) {
             for (double& v : out) v = -v;
         }
-        for (double v : out) {
-            if (!std::isfinite(v)) {
-                error_.emplace(CoreError::integration(system_, NON_FINITE_DERIVATIVE));
-                return fill_nan(out);
-            }
+        // x - x is 0 for a finite x and NaN otherwise; one test for the lot.
+        double zero = 0.0;
+        for (double v : out) zero += v - v;
+        if (zero != 0.0) [[unlikely]] {
+            error_.emplace(CoreError::integration(system_, NON_FINITE_DERIVATIVE));
+            return fill_nan(out);
         }
     }
 
