@@ -487,3 +487,15 @@ def test_batch_arguments():
     assert "while processing 'legs'" in info.value.__notes__
     with pytest.raises(OverflowError):
         ox.ZohLeg.mismatch_constraints_batch([one], workers=-1)
+
+
+def test_methods_run_concurrently_from_python_threads():
+    import concurrent.futures
+
+    legs = mixed_legs()
+    expected = [x.mismatch_constraints() for x in legs]
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        results = list(pool.map(lambda x: x.mismatch_constraints(), legs * 4))
+        batches = list(pool.map(lambda w: ox.ZohLeg.mismatch_constraints_batch(legs, w), [0, 1, 2, 3]))
+    assert results == expected * 4
+    assert batches == [expected] * 4

@@ -114,12 +114,15 @@ Result<LegEndpoint> endpoint(const std::vector<double>& state, double mass) {
     return out;
 }
 
-Result<std::vector<Vector3>> rows_to_vec3(const std::vector<std::vector<double>>& rows) {
-    std::vector<Vector3> out;
+// Rows of W values each (Sims-Flanagan throttles: 3, ZOH controls: 4 or 2);
+// the first row of another width fails.
+template <std::size_t W>
+Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vector<double>>& rows) {
+    std::vector<std::array<double, W>> out;
     out.reserve(rows.size());
     for (const auto& row : rows) {
-        if (row.size() != 3) return CoreError::dimension_mismatch(3, row.size());
-        out.push_back({row[0], row[1], row[2]});
+        ORVEX_TRY(auto fixed, fixed_row<W>(row));
+        out.push_back(fixed);
     }
     return out;
 }
@@ -128,7 +131,7 @@ Result<std::vector<Vector3>> rows_to_vec3(const std::vector<std::vector<double>>
 // caller meets before the core constructor's own checks.
 Result<LegInputs> check_leg_arguments(const LegArguments& a) {
     ORVEX_TRY(const LegEndpoint departure, endpoint(a.departure_state, a.departure_mass));
-    ORVEX_TRY(std::vector<Vector3> throttles, rows_to_vec3(a.throttles));
+    ORVEX_TRY(std::vector<Vector3> throttles, fixed_rows<3>(a.throttles));
     ORVEX_TRY(const LegEndpoint arrival, endpoint(a.arrival_state, a.arrival_mass));
     ORVEX_CHECK(validate_leg_parameters(a.time_of_flight, a.maximum_thrust, a.exhaust_velocity, a.mu, a.cut));
     return LegInputs{departure, std::move(throttles), arrival};
@@ -275,18 +278,6 @@ bool bind_zoh_leg_arguments(Call& call, ZohLegArguments& a) {
            call.arg(3, a.final_state) && call.arg(4, a.time_grid) && call.arg(5, a.constants) &&
            call.arg(6, a.cut) && call.arg(7, a.relative_tolerance) && call.arg(8, a.absolute_tolerance) &&
            call.arg(9, a.maximum_step) && call.arg(10, a.maximum_steps);
-}
-
-// The first row whose width is not W fails.
-template <std::size_t W>
-Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vector<double>>& rows) {
-    std::vector<std::array<double, W>> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) {
-        ORVEX_TRY(auto fixed, fixed_row<W>(row));
-        out.push_back(fixed);
-    }
-    return out;
 }
 
 // The widths in argument order (initial state, rows, final state, constants),
