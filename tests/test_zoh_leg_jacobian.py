@@ -3,6 +3,9 @@ its exact structure at the cut extremes, the analytic two-body matrix, failures
 and the batch form."""
 
 import math
+import pathlib
+import shutil
+import subprocess
 
 import numpy as np
 import pytest
@@ -263,3 +266,19 @@ def test_batch_reports_the_first_failing_leg_and_checks_its_arguments():
         ox.ZohLeg.mismatch_jacobian_batch([good, 1])
     with pytest.raises(TypeError):
         ox.ZohLeg.mismatch_jacobian_batch("legs")
+
+
+# ---------------------------------------------------------------------------
+# The assembly on hand-made records (non-finite blocks cannot be reached
+# through legs: the solver refuses such segments first).
+
+
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_assembly_reports_non_finite_blocks_and_exact_extremes(tmp_path):
+    root = pathlib.Path(__file__).resolve().parents[1]
+    exe = tmp_path / "zoh_jacobian_assembly"
+    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{root / 'src'}",
+                    str(root / "tests/cpp/zoh_jacobian_assembly.cpp"), str(root / "src/core/error.cpp"),
+                    "-o", str(exe)], check=True)
+    run = subprocess.run([str(exe)], capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout
