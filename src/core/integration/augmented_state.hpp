@@ -9,11 +9,10 @@
 //   7  11  84          thrusted zero-order-hold legs (+ thrust, direction)
 //
 // The DOP853 solver integrates it with the vector operations below (its
-// Dop853StateOps at the end). Every
-// operation walks the components in one order: the state first, then the
-// sensitivities row by row (component n + i m + j is entry (i, j)); sums run
-// in that order. Fixed sizes, no heap storage, nothing here allocates except
-// the debug text and an error.
+// Dop853StateOps at the end). Every operation walks the components in one
+// order: the state first, then the sensitivities row by row (component
+// n + i m + j is entry (i, j)); sums run in that order. Fixed sizes, no heap
+// storage, nothing here allocates except the debug text and an error.
 #pragma once
 
 #include <array>
