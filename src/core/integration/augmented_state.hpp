@@ -9,11 +9,10 @@
 //   7  11  84          thrusted zero-order-hold legs (+ thrust, direction)
 //
 // The DOP853 solver integrates it with the vector operations below (its
-// Dop853StateOps at the end). Every
-// operation walks the components in one order: the state first, then the
-// sensitivities row by row (component n + i m + j is entry (i, j)); sums run
-// in that order. Fixed sizes, no heap storage, nothing here allocates except
-// the debug text and an error.
+// Dop853StateOps at the end). Every operation walks the components in one
+// order: the state first, then the sensitivities row by row (component
+// n + i m + j is entry (i, j)); sums run in that order. Fixed sizes, no heap
+// storage, nothing here allocates except the debug text and an error.
 #pragma once
 
 #include <array>
@@ -64,9 +63,6 @@ inline void zip(AugmentedState<N, M>& y, const AugmentedState<N, M>& x, F&& f) {
 inline double tolerance_at(double tolerance, std::size_t) { return tolerance; }
 inline double tolerance_at(std::span<const double> tolerances, std::size_t c) { return tolerances[c]; }
 
-// The larger magnitude; a NaN loses to a number.
-inline double larger_magnitude(double a, double b) { return std::fmax(std::fabs(a), std::fabs(b)); }
-
 }  // namespace augmented_detail
 
 // y <- y + a x, the product rounded before the sum.
@@ -90,7 +86,6 @@ template <std::size_t N, std::size_t M, class Atol, class Rtol>
 inline double augmented_error_norm(const AugmentedState<N, M>& y_start, const AugmentedState<N, M>& y_end,
                                    const AugmentedState<N, M>& error, Atol absolute_tolerance,
                                    Rtol relative_tolerance) {
-    using augmented_detail::larger_magnitude;
     using augmented_detail::tolerance_at;
     double sum = 0.0;
     auto term = [&](std::size_t c, double start, double end, double e) {
