@@ -282,3 +282,14 @@ def test_assembly_reports_non_finite_blocks_and_exact_extremes(tmp_path):
                     "-o", str(exe)], check=True)
     run = subprocess.run([str(exe)], capture_output=True, text=True)
     assert run.returncode == 0, run.stdout
+
+
+def test_cr3bp_leg_refuses_a_mass_ratio_the_model_differences_cannot_straddle():
+    # mu = 1e-6 is a valid leg (the mismatch evaluates), but the model
+    # Jacobians step mu by 3e-6 and leave [0, 1].
+    state = START[int(M.Cr3bp)]
+    leg = ox.ZohLeg(M.Cr3bp, state, [[0.01, 1.0, 0.0, 0.0]] * 2, state, [0.0, 0.5, 1.0], [0.05, 1e-6])
+    assert len(leg.mismatch_constraints()) == 7
+    with pytest.raises(ox.IntegrationError, match=r"^integration of ZOH CR3BP dynamics failed: forward segment 0 "
+                       r"\[0, 0\.5\]: invalid mu: must lie in the closed interval \[0, 1\]$"):
+        leg.mismatch_jacobian()
