@@ -9,6 +9,7 @@
 #include "core/integration/options.hpp"
 #include "core/dynamics/zoh_propagation.hpp"
 #include "core/integration/pontryagin_integration.hpp"
+#include "core/integration/stm_propagation.hpp"
 
 #include <array>
 #include <cstdint>
@@ -51,6 +52,68 @@ bool read_parameters(Call& call, ModelRequest<M>& request) {
     return true;
 }
 
+// The arguments of a single form, converted in signature order, then the
+// state's length; false with the Python error set.
+template <UncontrolledModel M>
+bool read_single_request(Call& call, ModelRequest<M>& request, IntegrationOptions& options) {
+    std::vector<double> values;
+    if (!call.arg(0, values) || !call.arg(1, request.final_time) || !read_parameters<M>(call, request) ||
+        !read_request_tail<M>(call, 2 + request.parameters.size(), request, options)) {
+        return false;
+    }
+    auto state = fixed_row<6>(values);
+    if (!state.ok()) {
+        raise(state.take_error());
+        return false;
+    }
+    request.initial_state = state.value();
+    return true;
+}
+
+// The arguments of a batch form: the state rows with one final time each, and
+// what the cases share.
+template <UncontrolledModel M>
+struct BatchRequest {
+    Rows<6> states;
+    std::vector<double> final_times;
+    ModelRequest<M> shared;
+    IntegrationOptions options;
+    std::uint64_t workers = 0;
+
+    // Case i's request.
+    ModelRequest<M> request(std::size_t i) const {
+        ModelRequest<M> request = shared;
+        request.initial_state = states[i];
+        request.final_time = final_times[i];
+        return request;
+    }
+};
+
+// Converts in signature order, then checks the width of `states` and the count
+// of `final_times`; false with the Python error set.
+template <UncontrolledModel M>
+bool read_batch_request(Call& call, BatchRequest<M>& batch) {
+    Array2 states;
+    Array1 final_times;
+    const std::size_t tail = 2 + batch.shared.parameters.size();
+    if (!call.arg(0, states) || !call.arg(1, final_times) || !read_parameters<M>(call, batch.shared) ||
+        !read_request_tail<M>(call, tail, batch.shared, batch.options) || !call.arg(tail + 4, batch.workers)) {
+        return false;
+    }
+    auto rows = read_rows<6>(states, batch.workers);
+    if (!rows.ok()) {
+        raise(rows.take_error());
+        return false;
+    }
+    if (final_times.rows() != rows->size()) {
+        raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
+        return false;
+    }
+    batch.states = std::move(rows).value();
+    batch.final_times = read_values(final_times, batch.workers);
+    return true;
+}
+
 template <UncontrolledModel M>
 using ModelDriver = Result<StateOutcome> (*)(IntegrationBackend, const ModelRequest<M>&, const IntegrationOptions&);
 
@@ -58,16 +121,9 @@ using ModelDriver = Result<StateOutcome> (*)(IntegrationBackend, const ModelRequ
 // absolute_tolerance, maximum_step)
 template <UncontrolledModel M, ModelDriver<M> Integrate>
 PyObject* propagate_body(Call& call) {
-    std::vector<double> values;
     ModelRequest<M> request;
     IntegrationOptions options;
-    if (!call.arg(0, values) || !call.arg(1, request.final_time) || !read_parameters<M>(call, request) ||
-        !read_request_tail<M>(call, 2 + request.parameters.size(), request, options)) {
-        return nullptr;
-    }
-    auto state = fixed_row<6>(values);
-    if (!state.ok()) return raise(state.take_error());
-    request.initial_state = state.value();
+    if (!read_single_request<M>(call, request, options)) return nullptr;
     auto result = without_gil([&] { return Integrate(IntegrationBackend::Taylor, request, options); });
     if (!result.ok()) return raise(result.take_error());
     return to_py(result->final_state);
@@ -77,32 +133,69 @@ PyObject* propagate_body(Call& call) {
 // relative_tolerance, absolute_tolerance, maximum_step, workers)
 template <UncontrolledModel M, ModelDriver<M> Integrate>
 PyObject* propagate_batch_body(Call& call) {
-    Array2 states;
-    Array1 final_times;
-    ModelRequest<M> shared;
-    IntegrationOptions options;
-    std::uint64_t workers = 0;
-    const std::size_t tail = 2 + shared.parameters.size();
-    if (!call.arg(0, states) || !call.arg(1, final_times) || !read_parameters<M>(call, shared) ||
-        !read_request_tail<M>(call, tail, shared, options) || !call.arg(tail + 4, workers)) {
-        return nullptr;
-    }
-    auto rows = read_rows<6>(states, workers);
-    if (!rows.ok()) return raise(rows.take_error());
-    if (final_times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
-    const std::vector<double> times = read_values(final_times, workers);
+    BatchRequest<M> batch;
+    if (!read_batch_request<M>(call, batch)) return nullptr;
     auto result = without_gil([&] {
-        return batch_map<std::array<double, 6>>(rows->size(), workers, [&](std::size_t i) -> Result<std::array<double, 6>> {
-            ModelRequest<M> request = shared;
-            request.initial_state = (*rows)[i];
-            request.final_time = times[i];
-            auto outcome = Integrate(IntegrationBackend::Taylor, request, options);
+        return batch_map<std::array<double, 6>>(batch.states.size(), batch.workers,
+                                                [&](std::size_t i) -> Result<std::array<double, 6>> {
+            auto outcome = Integrate(IntegrationBackend::Taylor, batch.request(i), batch.options);
             if (!outcome.ok()) return outcome.take_error();
             return outcome->final_state;
         });
     });
     if (!result.ok()) return raise(result.take_error());
     return rows_to_array(std::move(result).value());
+}
+
+// --- Propagation with state-transition matrices ------------------------------
+
+template <UncontrolledModel M>
+using StmDriver = Result<StmOutcome> (*)(const std::array<double, 6>&, const std::array<double, MODEL_PARAMETER_COUNT<M>>&,
+                                         const IntegrationOptions&, IntegrationBackend, double, double);
+
+// One propagation on the DOP853 backend: the final state with its matrix.
+template <UncontrolledModel M, StmDriver<M> Integrate>
+Result<StmState> integrate_stm_case(const ModelRequest<M>& request, const IntegrationOptions& options) {
+    auto outcome = Integrate(request.initial_state, request.parameters, options, IntegrationBackend::Dop853,
+                             request.initial_time, request.final_time);
+    if (!outcome.ok()) return outcome.take_error();
+    return outcome->final_state;
+}
+
+// propagate_<model>_with_stm(...): (final state, 6 x 6 list of rows).
+template <UncontrolledModel M, StmDriver<M> Integrate>
+PyObject* propagate_with_stm_body(Call& call) {
+    ModelRequest<M> request;
+    IntegrationOptions options;
+    if (!read_single_request<M>(call, request, options)) return nullptr;
+    auto result = without_gil([&] { return integrate_stm_case<M, Integrate>(request, options); });
+    if (!result.ok()) return raise(result.take_error());
+    return tuple_of({to_py(result->state), matrix_to_py(result->sensitivities.data(), 6, 6)});
+}
+
+// propagate_<model>_with_stm_batch(...): ((N, 6) final states, (N, 6, 6)
+// matrices, the matrices' buffer handed to NumPy as it is).
+template <UncontrolledModel M, StmDriver<M> Integrate>
+PyObject* propagate_with_stm_batch_body(Call& call) {
+    BatchRequest<M> batch;
+    if (!read_batch_request<M>(call, batch)) return nullptr;
+    BatchVector<std::array<double, 6>> final_states;
+    BatchVector<std::array<double, 36>> matrices;
+    auto status = without_gil([&]() -> Status {
+        auto result = batch_map<StmState>(batch.states.size(), batch.workers, [&](std::size_t i) {
+            return integrate_stm_case<M, Integrate>(batch.request(i), batch.options);
+        });
+        if (!result.ok()) return result.take_error();
+        final_states.resize(result->size());
+        matrices.resize(result->size());
+        for (std::size_t i = 0; i < result->size(); ++i) {
+            final_states[i] = (*result)[i].state;
+            matrices[i] = (*result)[i].sensitivities;
+        }
+        return ok_status();
+    });
+    if (!status.ok()) return raise(status.take_error());
+    return tuple_of({rows_to_array(std::move(final_states)), matrices_to_array<6, 6>(std::move(matrices))});
 }
 
 // --- Piecewise-constant (zero-order-hold) schedules ----------------------------
@@ -335,7 +428,7 @@ constexpr FnSpec propagate_kepler_dynamics_with_stm_spec{
     "--\n"
     "\n"
     "Propagate evaluated two-body dynamics with a 6 × 6 STM.",
-    nullptr};
+    propagate_with_stm_body<UncontrolledModel::Kepler, integrate_kepler_with_stm>};
 
 constexpr FnSpec propagate_kepler_dynamics_with_stm_batch_spec{
     "propagate_kepler_dynamics_with_stm_batch",
@@ -343,7 +436,7 @@ constexpr FnSpec propagate_kepler_dynamics_with_stm_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate evaluated two-body dynamics and STMs.",
-    nullptr};
+    propagate_with_stm_batch_body<UncontrolledModel::Kepler, integrate_kepler_with_stm>};
 
 constexpr FnSpec propagate_cr3bp_with_stm_spec{
     "propagate_cr3bp_with_stm",
@@ -351,7 +444,7 @@ constexpr FnSpec propagate_cr3bp_with_stm_spec{
     "--\n"
     "\n"
     "Propagate CR3BP dynamics with a 6 × 6 STM.",
-    nullptr};
+    propagate_with_stm_body<UncontrolledModel::Cr3bp, integrate_cr3bp_with_stm>};
 
 constexpr FnSpec propagate_cr3bp_with_stm_batch_spec{
     "propagate_cr3bp_with_stm_batch",
@@ -359,7 +452,7 @@ constexpr FnSpec propagate_cr3bp_with_stm_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate CR3BP dynamics and STMs.",
-    nullptr};
+    propagate_with_stm_batch_body<UncontrolledModel::Cr3bp, integrate_cr3bp_with_stm>};
 
 constexpr FnSpec propagate_bcp_with_stm_spec{
     "propagate_bcp_with_stm",
@@ -367,7 +460,7 @@ constexpr FnSpec propagate_bcp_with_stm_spec{
     "--\n"
     "\n"
     "Propagate bicircular dynamics with a 6 × 6 STM.",
-    nullptr};
+    propagate_with_stm_body<UncontrolledModel::Bcp, integrate_bcp_with_stm>};
 
 constexpr FnSpec propagate_bcp_with_stm_batch_spec{
     "propagate_bcp_with_stm_batch",
@@ -375,7 +468,7 @@ constexpr FnSpec propagate_bcp_with_stm_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate bicircular dynamics and STMs.",
-    nullptr};
+    propagate_with_stm_batch_body<UncontrolledModel::Bcp, integrate_bcp_with_stm>};
 
 // --- Pontryagin state/costate propagation ----------------------------------
 

@@ -6,6 +6,7 @@
 #include "core/leg/leg_batch.hpp"
 #include "core/leg/sims_flanagan.hpp"
 #include "core/leg/zoh.hpp"
+#include "core/leg/zoh_jacobian.hpp"
 
 #include <optional>
 #include <span>
@@ -320,8 +321,16 @@ PyObject* state_history_to_py(const ZohStateHistory& h) {
     return tuple_of({branch_to_py(h.forward, h.dimension), branch_to_py(h.backward, h.dimension)});
 }
 
+PyObject* zoh_mismatch_jacobian_to_py(const ZohMismatchJacobian& j) {
+    const std::size_t d = j.dimension;
+    return tuple_of({matrix_to_py(j.initial.data(), d, d), matrix_to_py(j.final.data(), d, d),
+                     matrix_to_py(j.controls.data(), d, j.control_columns()),
+                     matrix_to_py(j.time_grid.data(), d, j.time_columns())});
+}
+
 // Operations on one record.
 constexpr auto zoh_mismatch = [](const ZohLeg& leg) { return zoh_leg_mismatch_constraints(leg); };
+constexpr auto zoh_mismatch_jacobian = [](const ZohLeg& leg) { return zoh_leg_mismatch_jacobian(leg); };
 
 // A method that integrates: the leg is copied, and the lock released while
 // the copy is worked on.
@@ -590,7 +599,7 @@ constexpr NoArgSpec zoh_leg_mismatch_jacobian_spec{
     "Built-in model Jacobians use centered differences with a relative\n"
     "step of `3e-6`; integrator tolerances are not derivative-accuracy\n"
     "guarantees, and pinned validation uses scaled bounds up to `3e-5`.",
-    nullptr};
+    zoh_leg_method<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py>};
 
 constexpr FnSpec zoh_leg_state_history_spec{
     "state_history",
@@ -616,7 +625,7 @@ constexpr FnSpec zoh_leg_mismatch_jacobian_batch_spec{
     "--\n"
     "\n"
     "Evaluate multiple leg Jacobians in input order while releasing the GIL.",
-    nullptr,
+    zoh_batch<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py>,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_state_history_batch_spec{
