@@ -41,19 +41,21 @@ struct EnumClass {
     }
     static PyObject* as_int(PyObject* self) { return PyLong_FromLong(record<Variant>(self).number); }
 
+    // == and != against a variant or anything the interpreter converts to a
+    // 64-bit integer (int, bool, objects with __index__); NotImplemented for
+    // the orderings and for every other operand, a failed conversion included.
     static PyObject* richcompare(PyObject* self, PyObject* other, int op) {
         if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-        long mine = record<Variant>(self).number;
-        long theirs = 0;
+        const long long mine = record<Variant>(self).number;
+        long long theirs = 0;
         if (is_instance(other, type())) {
             theirs = record<Variant>(other).number;
-        } else if (PyLong_Check(other)) {
-            int overflow = 0;
-            theirs = PyLong_AsLongAndOverflow(other, &overflow);
-            if (theirs == -1 && PyErr_Occurred()) return nullptr;
-            if (overflow) return to_py(op == Py_NE);
         } else {
-            Py_RETURN_NOTIMPLEMENTED;
+            theirs = PyLong_AsLongLong(other);
+            if (theirs == -1 && PyErr_Occurred()) {
+                PyErr_Clear();
+                Py_RETURN_NOTIMPLEMENTED;
+            }
         }
         return to_py((mine == theirs) == (op == Py_EQ));
     }

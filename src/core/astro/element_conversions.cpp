@@ -7,14 +7,15 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/astro/scalar_checks.hpp"
 #include "core/constants.hpp"
 
 namespace orvex {
 
 namespace {
 
-constexpr double PI = constants::PI;
-constexpr double TWO_PI = 6.283185307179586;
+using constants::PI;
+using constants::TWO_PI;
 
 // 2^-26, the square root of the machine epsilon. An eccentricity below it, or a
 // 1 - e^2 of smaller magnitude, has more than half of its digits from round-off.
@@ -39,15 +40,7 @@ double square(double value) noexcept { return value * value; }
 // The checks every conversion from a Cartesian state starts with.
 Status check_state_and_mu(const CartesianState& state, double mu) {
     if (!all_finite(state)) return CoreError::non_finite("state");
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
-    return ok_status();
-}
-
-Status check_mu(double mu) {
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
-    return ok_status();
+    return detail::require_positive(mu, "mu");
 }
 
 // The checks every conversion from equinoctial elements starts with.
@@ -182,7 +175,7 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
 }
 
 Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
     const double a = elements[0], e = elements[1], i = elements[2];
     const double raan = elements[3], omega = elements[4], nu = elements[5];
 
@@ -306,7 +299,7 @@ Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const Clas
 Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
                                                          bool retrograde) {
     ORVEX_CHECK(check_equinoctial(elements));
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
     const double p = elements[0], f = elements[1], g = elements[2];
     const double h = elements[3], k = elements[4], l = elements[5];
     const double in = retrograde_factor(retrograde);

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/astro/dual.hpp"
+#include "core/astro/scalar_checks.hpp"
 
 namespace orvex {
 
@@ -24,19 +25,13 @@ std::array<Dual6, 6> seed(const std::array<double, 6>& values) noexcept {
     return out;
 }
 
-Status check_mu(double mu) {
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
-    return ok_status();
-}
-
 }  // namespace
 
 Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianState& state, double mu,
                                                               bool retrograde) {
     constexpr const char* context = "cartesian_to_modified_equinoctial_jacobian";
     if (!all_finite(state)) return CoreError::non_finite("state");
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
 
     const auto [x, y, z, vx, vy, vz] = seed(state);
     const Dual6 one = Dual6::constant(1.0);
@@ -90,7 +85,7 @@ Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianStat
 Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquinoctialElements& elements,
                                                               double mu, bool retrograde) {
     if (!all_finite(elements)) return CoreError::non_finite("elements");
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
     if (elements[0] <= 0.0) return CoreError::invalid("semilatus_rectum", "must be greater than zero");
 
     const double sin_value = std::sin(elements[5]);
