@@ -122,6 +122,8 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
     const double n = std::sqrt(node2);
     const double nx = -hv[1] / n;
     const double ny = hv[0] / n;
+    // The node vector's zero z component stays in the dot products below: its
+    // signed-zero product decides the sign of a zero sum, as in the full form.
     const double nz = 0.0;
 
     const double a = a_energy ? *a_energy : (h * h / mu) / one_minus_e2;
@@ -202,6 +204,9 @@ Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements,
         {sO * cw + ci * cO * sw, ci * cO * cw - sO * sw, -cO * si},
         {si * sw, si * cw, ci},
     };
+    // The perifocal state's zero third components stay in the rotation: their
+    // signed-zero products decide the sign of a zero component, as in the full
+    // matrix product.
     CartesianState out;
     for (int j = 0; j < 3; ++j) {
         out[j] = rot[j][2] * 0.0 + (rot[j][0] * pu + rot[j][1] * pv);

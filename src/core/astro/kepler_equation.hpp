@@ -26,7 +26,7 @@ Result<double> hyperbolic_kepler_second_derivative(double hyperbolic_anomaly,
                                                    double eccentricity);
 
 // --- Anomaly-difference forms ------------------------------------------------
-// With k = sigma0 / sqrt and q = 1 - r0 / a:
+// With k = sigma0 / sqrt(|a|) and q = 1 - r0 / a:
 //   elliptic:   F(dE) = dE - dM + k (1 - cos dE) - q sin dE
 //   hyperbolic: F(dH) = -dM - dH + k (cosh dH - 1) + q sinh dH
 

@@ -43,4 +43,19 @@ inline Status require_hyperbolic_eccentricity(double e) {
     return ok_status();
 }
 
+// A finite value named `name` on an ellipse: then a finite eccentricity in
+// the elliptic range.
+inline Status require_elliptic(double value, const char* name, double e) {
+    ORVEX_CHECK(require_finite(value, name));
+    ORVEX_CHECK(require_finite(e, "eccentricity"));
+    return require_elliptic_eccentricity(e);
+}
+
+// The same on a hyperbola.
+inline Status require_hyperbolic(double value, const char* name, double e) {
+    ORVEX_CHECK(require_finite(value, name));
+    ORVEX_CHECK(require_finite(e, "eccentricity"));
+    return require_hyperbolic_eccentricity(e);
+}
+
 }  // namespace orvex::detail

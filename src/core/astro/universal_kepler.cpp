@@ -34,7 +34,10 @@ struct StumpffPair {
     double c;
 };
 
-Result<StumpffPair> stumpff_pair(double delta_s, double alpha) {
+// The prologue of the three universal forms: the input check, then S and C.
+Result<StumpffPair> stumpff_pair(double delta_s, double initial_radius, double initial_radial_velocity,
+                                 double alpha, double mu) {
+    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius, initial_radial_velocity, alpha, mu));
     const double psi = delta_s * (delta_s * alpha);
     ORVEX_TRY(const double s, stumpff_s(psi));
     ORVEX_TRY(const double c, stumpff_c(psi));
@@ -48,9 +51,8 @@ Result<double> universal_kepler_residual(double delta_s, double delta_time,
                                          double initial_radial_velocity, double alpha,
                                          double mu) {
     ORVEX_CHECK(require_finite(delta_time, "delta_time"));
-    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius,
-                                                 initial_radial_velocity, alpha, mu));
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(delta_s, alpha));
+    ORVEX_TRY(const StumpffPair sc,
+              stumpff_pair(delta_s, initial_radius, initial_radial_velocity, alpha, mu));
     const double ds = delta_s;
     const double r0 = initial_radius;
     const double vr0 = initial_radial_velocity;
@@ -64,9 +66,8 @@ Result<double> universal_kepler_residual(double delta_s, double delta_time,
 Result<double> universal_kepler_derivative(double delta_s, double initial_radius,
                                            double initial_radial_velocity, double alpha,
                                            double mu) {
-    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius,
-                                                 initial_radial_velocity, alpha, mu));
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(delta_s, alpha));
+    ORVEX_TRY(const StumpffPair sc,
+              stumpff_pair(delta_s, initial_radius, initial_radial_velocity, alpha, mu));
     const double ds = delta_s;
     const double r0 = initial_radius;
     const double vr0 = initial_radial_velocity;
@@ -79,9 +80,8 @@ Result<double> universal_kepler_derivative(double delta_s, double initial_radius
 Result<double> universal_kepler_second_derivative(double delta_s, double initial_radius,
                                                   double initial_radial_velocity,
                                                   double alpha, double mu) {
-    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius,
-                                                 initial_radial_velocity, alpha, mu));
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(delta_s, alpha));
+    ORVEX_TRY(const StumpffPair sc,
+              stumpff_pair(delta_s, initial_radius, initial_radial_velocity, alpha, mu));
     const double ds = delta_s;
     const double r0 = initial_radius;
     const double vr0 = initial_radial_velocity;
