@@ -96,78 +96,72 @@ Result<DifferenceCoefficients> difference_coefficients(double delta, double sigm
 
 }  // namespace
 
-Result<double> elliptic_difference_residual(double delta_eccentric_anomaly,
+Result<double> elliptic_difference_residual(double de,
                                             double delta_mean_anomaly, double sigma0,
                                             double sqrt_semi_major_axis,
                                             double semi_major_axis, double initial_radius) {
     ORVEX_CHECK(require_finite(delta_mean_anomaly, "delta_mean_anomaly"));
     ORVEX_TRY(const DifferenceCoefficients coefficients,
-              difference_coefficients(delta_eccentric_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
+              difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double de = delta_eccentric_anomaly;
     const double f = ((de - delta_mean_anomaly) + (1.0 - std::cos(de)) * k) - std::sin(de) * q;
     return finite_result(f, "elliptic_difference_residual");
 }
 
-Result<double> elliptic_difference_derivative(double delta_eccentric_anomaly, double sigma0,
+Result<double> elliptic_difference_derivative(double de, double sigma0,
                                               double sqrt_semi_major_axis,
                                               double semi_major_axis, double initial_radius) {
     ORVEX_TRY(const DifferenceCoefficients coefficients,
-              difference_coefficients(delta_eccentric_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
+              difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double de = delta_eccentric_anomaly;
     const double d = (std::sin(de) * k + 1.0) - std::cos(de) * q;
     return finite_result(d, "elliptic_difference_derivative");
 }
 
-Result<double> elliptic_difference_second_derivative(double delta_eccentric_anomaly,
+Result<double> elliptic_difference_second_derivative(double de,
                                                      double sigma0,
                                                      double sqrt_semi_major_axis,
                                                      double semi_major_axis,
                                                      double initial_radius) {
     ORVEX_TRY(const DifferenceCoefficients coefficients,
-              difference_coefficients(delta_eccentric_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
+              difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double de = delta_eccentric_anomaly;
     const double d2 = std::cos(de) * k + std::sin(de) * q;
     return finite_result(d2, "elliptic_difference_second_derivative");
 }
 
-Result<double> hyperbolic_difference_residual(double delta_hyperbolic_anomaly,
+Result<double> hyperbolic_difference_residual(double dh,
                                               double delta_mean_anomaly, double sigma0,
                                               double sqrt_abs_semi_major_axis,
                                               double semi_major_axis, double initial_radius) {
     ORVEX_CHECK(require_finite(delta_mean_anomaly, "delta_mean_anomaly"));
     ORVEX_TRY(const DifferenceCoefficients coefficients,
-              difference_coefficients(delta_hyperbolic_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
+              difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double dh = delta_hyperbolic_anomaly;
     const double f =
         q * std::sinh(dh) + ((-delta_mean_anomaly - dh) + k * (std::cosh(dh) - 1.0));
     return finite_result(f, "hyperbolic_difference_residual");
 }
 
-Result<double> hyperbolic_difference_derivative(double delta_hyperbolic_anomaly, double sigma0,
+Result<double> hyperbolic_difference_derivative(double dh, double sigma0,
                                                 double sqrt_abs_semi_major_axis,
                                                 double semi_major_axis,
                                                 double initial_radius) {
     ORVEX_TRY(const DifferenceCoefficients coefficients,
-              difference_coefficients(delta_hyperbolic_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
+              difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double dh = delta_hyperbolic_anomaly;
     const double d = (k * std::sinh(dh) - 1.0) + q * std::cosh(dh);
     return finite_result(d, "hyperbolic_difference_derivative");
 }
 
-Result<double> hyperbolic_difference_second_derivative(double delta_hyperbolic_anomaly,
+Result<double> hyperbolic_difference_second_derivative(double dh,
                                                        double sigma0,
                                                        double sqrt_abs_semi_major_axis,
                                                        double semi_major_axis,
                                                        double initial_radius) {
     ORVEX_TRY(const DifferenceCoefficients coefficients,
-              difference_coefficients(delta_hyperbolic_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
+              difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double dh = delta_hyperbolic_anomaly;
     const double d2 = k * std::cosh(dh) + q * std::sinh(dh);
     return finite_result(d2, "hyperbolic_difference_second_derivative");
 }
