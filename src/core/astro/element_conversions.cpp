@@ -221,7 +221,7 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
     constexpr const char* context = "cartesian_to_modified_equinoctial";
     ORVEX_CHECK(check_state_and_mu(state, mu));
     const double x = state[0], y = state[1], z = state[2];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double r2 = radius_squared(state);
     if (r2 == 0.0) return CoreError::singular_geometry(context);
@@ -231,7 +231,7 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
     if (h2 == 0.0) return CoreError::singular_geometry(context);
     const double h_norm = std::sqrt(h2);
 
-    const double d = 1.0 + in * hv[2] / h_norm;
+    const double d = 1.0 + retro * hv[2] / h_norm;
     if (std::fabs(d) <= EQUINOCTIAL_SINGULARITY_THRESHOLD) return CoreError::singular_geometry(context);
 
     const double r = std::sqrt(r2);
@@ -240,7 +240,7 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
     const double h_eq = (-hv[1] / h_norm) / d;
     const double k_eq = (hv[0] / h_norm) / d;
     const double s2 = (square(h_eq) + square(k_eq)) + 1.0;
-    const auto [fh, gh] = equinoctial_frame(h_eq, k_eq, in, s2);
+    const auto [fh, gh] = equinoctial_frame(h_eq, k_eq, retro, s2);
 
     const double f = fh[2] * ev[2] + (fh[1] * ev[1] + fh[0] * ev[0]);
     const double g = gh[2] * ev[2] + (gh[0] * ev[0] + gh[1] * ev[1]);
@@ -276,7 +276,7 @@ Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const Clas
     ORVEX_CHECK(check_inclination_range(elements[2]));
     const double a = elements[0], e = elements[1], i = elements[2];
     const double raan = elements[3], omega = elements[4], nu = elements[5];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double half = i * 0.5;
     const double s_half = std::sin(half), c_half = std::cos(half);
@@ -290,10 +290,10 @@ Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const Clas
     }
 
     const double p = a * (1.0 - e * e);
-    const double phi = omega + in * raan;
+    const double phi = omega + retro * raan;
     const double s_phi = std::sin(phi), c_phi = std::cos(phi);
     const double s_raan = std::sin(raan), c_raan = std::cos(raan);
-    const double l = (omega + nu) + in * raan;
+    const double l = (omega + nu) + retro * raan;
 
     ORVEX_TRY(ModifiedEquinoctialElements out,
               ensure_finite_state({p, e * c_phi, e * s_phi, t * c_raan, t * s_raan, l}, context));
@@ -307,14 +307,14 @@ Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinocti
     ORVEX_CHECK(detail::require_positive(mu, "mu"));
     const double p = elements[0], f = elements[1], g = elements[2];
     const double h = elements[3], k = elements[4], l = elements[5];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double sin_l = std::sin(l), cos_l = std::cos(l);
     const double w = f * cos_l + (g * sin_l + 1.0);
     if (w <= 0.0) return CoreError::invalid("true_longitude", "lies at or beyond an orbital asymptote");
 
     const double s2 = square(h) + (square(k) + 1.0);
-    const auto [fh, gh] = equinoctial_frame(h, k, in, s2);
+    const auto [fh, gh] = equinoctial_frame(h, k, retro, s2);
 
     const double r = p / w;
     const double cx = r * cos_l, cy = r * sin_l;
@@ -336,7 +336,7 @@ Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquino
     ORVEX_CHECK(check_equinoctial(elements));
     const double p = elements[0], f = elements[1], g = elements[2];
     const double h = elements[3], k = elements[4], l = elements[5];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double e2 = square(f) + square(g);
     const double tan2 = square(h) + square(k);
@@ -355,13 +355,13 @@ Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquino
     const double tilt = 2.0 * std::atan(std::sqrt(tan2));
     const double i = retrograde ? PI - tilt : tilt;
 
-    double omega = varpi - in * raan;
+    double omega = varpi - retro * raan;
     if (omega < 0.0) {
         omega += TWO_PI;
     } else if (omega > TWO_PI) {
         omega -= TWO_PI;
     }
-    const double nu = (l - in * raan) - omega;
+    const double nu = (l - retro * raan) - omega;
     const double a = p / one_minus_e2;
 
     const ClassicalElements out{a, e, i, raan, omega, nu};
