@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/astro/anomaly_formulas.hpp"
 #include "core/astro/scalar_checks.hpp"
 
 namespace orvex {
@@ -12,22 +13,13 @@ using detail::finite_result;
 using detail::require_elliptic;
 using detail::require_hyperbolic;
 
-namespace {
-
-// 2 atan(factor tan(angle / 2)), the doubled arctangent formed as a sum.
-double half_angle_map(double factor, double angle) {
-    const double a = std::atan(factor * std::tan(angle * 0.5));
-    return a + a;
-}
-
-}  // namespace
+using detail::half_angle_map;
 
 // --- Elliptic family -------------------------------------------------------------
 
 Result<double> eccentric_to_mean_anomaly(double eccentric_anomaly, double eccentricity) {
     ORVEX_CHECK(require_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
-    const double m = eccentric_anomaly - eccentricity * std::sin(eccentric_anomaly);
-    return finite_result(m, "eccentric_to_mean_anomaly");
+    return finite_result(detail::eccentric_to_mean(eccentric_anomaly, eccentricity), "eccentric_to_mean_anomaly");
 }
 
 Result<double> eccentric_to_true_anomaly(double eccentric_anomaly, double eccentricity) {
@@ -39,9 +31,7 @@ Result<double> eccentric_to_true_anomaly(double eccentric_anomaly, double eccent
 
 Result<double> true_to_eccentric_anomaly(double true_anomaly, double eccentricity) {
     ORVEX_CHECK(require_elliptic(true_anomaly, "true_anomaly", eccentricity));
-    const double e = eccentricity;
-    const double ea = half_angle_map(std::sqrt((1.0 - e) / (e + 1.0)), true_anomaly);
-    return finite_result(ea, "true_to_eccentric_anomaly");
+    return finite_result(detail::true_to_eccentric(true_anomaly, eccentricity), "true_to_eccentric_anomaly");
 }
 
 Result<double> mean_to_true_anomaly(double mean_anomaly, double eccentricity) {
@@ -58,8 +48,7 @@ Result<double> true_to_mean_anomaly(double true_anomaly, double eccentricity) {
 
 Result<double> hyperbolic_anomaly_to_mean(double hyperbolic_anomaly, double eccentricity) {
     ORVEX_CHECK(require_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
-    const double m = eccentricity * std::sinh(hyperbolic_anomaly) - hyperbolic_anomaly;
-    return finite_result(m, "hyperbolic_anomaly_to_mean");
+    return finite_result(detail::hyperbolic_to_mean(hyperbolic_anomaly, eccentricity), "hyperbolic_anomaly_to_mean");
 }
 
 Result<double> hyperbolic_anomaly_to_true(double hyperbolic_anomaly, double eccentricity) {

@@ -44,8 +44,9 @@ inline Status require_hyperbolic_eccentricity(double e) {
 }
 
 // A finite value named `name` on an ellipse: then a finite eccentricity in
-// the elliptic range.
+// the elliptic range. Valid inputs take one test and build one status.
 inline Status require_elliptic(double value, const char* name, double e) {
+    if (std::isfinite(value) && e >= 0.0 && e < 1.0) return ok_status();
     ORVEX_CHECK(require_finite(value, name));
     ORVEX_CHECK(require_finite(e, "eccentricity"));
     return require_elliptic_eccentricity(e);
@@ -53,6 +54,7 @@ inline Status require_elliptic(double value, const char* name, double e) {
 
 // The same on a hyperbola.
 inline Status require_hyperbolic(double value, const char* name, double e) {
+    if (std::isfinite(value) && e > 1.0 && std::isfinite(e)) return ok_status();
     ORVEX_CHECK(require_finite(value, name));
     ORVEX_CHECK(require_finite(e, "eccentricity"));
     return require_hyperbolic_eccentricity(e);

@@ -3,22 +3,29 @@
 #include <cmath>
 
 #include "core/astro/anomalies.hpp"
+#include "core/astro/anomaly_formulas.hpp"
 #include "core/astro/element_conversions.hpp"
 #include "core/astro/elements.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/scalar_checks.hpp"
 
 namespace orvex {
 
 namespace {
 
 // The true anomaly reached after dt: the mean anomaly advanced at the mean
-// motion, on an ellipse (a > 0) or a hyperbola.
+// motion, on an ellipse (a > 0) or a hyperbola. The conversions of
+// true_to_mean_anomaly and true_to_hyperbolic_mean, with their checks where
+// they can fail: on an ellipse E lies within (-pi, pi) and M within pi + 1.
 Result<double> advance_true_anomaly(double a, double e, double nu, double dt, double mu) {
     if (a > 0.0) {
-        ORVEX_TRY(const double m0, true_to_mean_anomaly(nu, e));
+        ORVEX_CHECK(detail::require_elliptic(nu, "true_anomaly", e));
+        const double m0 = detail::eccentric_to_mean(detail::true_to_eccentric(nu, e), e);
         return mean_to_true_anomaly(dt * std::sqrt(mu / (a * (a * a))) + m0, e);
     }
-    ORVEX_TRY(const double n0, true_to_hyperbolic_mean(nu, e));
+    ORVEX_TRY(const double h0, true_to_hyperbolic_anomaly(nu, e));
+    const double n0 = detail::hyperbolic_to_mean(h0, e);
+    if (!std::isfinite(n0)) return CoreError::overflow("hyperbolic_anomaly_to_mean");
     return hyperbolic_mean_to_true(dt * std::sqrt(-mu / (a * (a * a))) + n0, e);
 }
 
