@@ -104,9 +104,7 @@ Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquin
     const Dual6 w = cos_l * f + (sin_l * g + one);
     const Dual6 radius = p / w;
 
-    const std::array<Dual6, 3> f_hat{(sq(h) + (one - sq(k))) / s2, (two * k * h) / s2, (-two * retro * k) / s2};
-    const std::array<Dual6, 3> g_hat{(two * retro * k * h) / s2, (retro * ((sq(k) + one) - sq(h))) / s2,
-                                     (two * h) / s2};
+    const auto [f_hat, g_hat] = equinoctial_frame(h, k, retro, s2);
 
     const Dual6 cx = cos_l * radius;
     const Dual6 cy = sin_l * radius;

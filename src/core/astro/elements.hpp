@@ -44,13 +44,26 @@ Result<CartesianState> classical_to_cartesian_checked(const ClassicalElements& e
 
 // The in-plane unit vectors of the equinoctial frame,
 //   f-hat = (h^2 + (1 - k^2), 2 k h, -2 I k) / s2
-//   g-hat = (2 I k h, I ((1 + k^2) - h^2), 2 h) / s2
+//   g-hat = (2 I k h, I ((k^2 + 1) - h^2), 2 h) / s2
 // with s2 = 1 + h^2 + k^2 supplied by the caller (each conversion sums it in
-// its own order).
-struct EquinoctialFrame {
-    Vector3 f_hat;
-    Vector3 g_hat;
+// its own order). One formula for values (T = double) and for exact
+// derivatives (T = Dual<N>, whose constants T{c} carry zero partials).
+template <class T>
+struct EquinoctialFrameOf {
+    std::array<T, 3> f_hat;
+    std::array<T, 3> g_hat;
 };
-EquinoctialFrame equinoctial_frame(double h, double k, double retrograde_factor, double s2) noexcept;
+using EquinoctialFrame = EquinoctialFrameOf<double>;
+
+template <class T>
+EquinoctialFrameOf<T> equinoctial_frame(const T& h, const T& k, const T& retrograde_factor, const T& s2) noexcept {
+    const T one{1.0};
+    const T two{2.0};
+    const T& in = retrograde_factor;
+    const T hh = h * h;
+    const T kk = k * k;
+    return {{(hh + (one - kk)) / s2, (two * k * h) / s2, (-two * in * k) / s2},
+            {(two * in * k * h) / s2, (in * ((kk + one) - hh)) / s2, (two * h) / s2}};
+}
 
 }  // namespace orvex
