@@ -50,19 +50,12 @@ Status check_equinoctial(const ModifiedEquinoctialElements& elements) {
     return ok_status();
 }
 
-Vector3 angular_momentum(const CartesianState& s) noexcept {
-    const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
-    return {y * vz - z * vy, z * vx - x * vz, x * vy - y * vx};
-}
-
 // (v x h) / mu - r / |r|.
 Vector3 eccentricity_vector(const CartesianState& s, const Vector3& h, double mu, double r) noexcept {
     const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
     return {(vy * h[2] - vz * h[1]) / mu - x / r, (vz * h[0] - vx * h[2]) / mu - y / r,
             (vx * h[1] - vy * h[0]) / mu - z / r};
 }
-
-double radius_squared(const CartesianState& s) noexcept { return (square(s[0]) + square(s[1])) + square(s[2]); }
 
 // -mu / 2E when the energy E = v^2/2 - mu/r determines the semi-major axis
 // better than (h^2/mu) / (1 - e^2) does, and its sign is beyond round-off.

@@ -33,19 +33,18 @@ Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianStat
     if (!all_finite(state)) return CoreError::non_finite("state");
     ORVEX_CHECK(detail::require_positive(mu, "mu"));
 
-    const auto [x, y, z, vx, vy, vz] = seed(state);
+    const std::array<Dual6, 6> s = seed(state);
+    const auto& [x, y, z, vx, vy, vz] = s;
     const Dual6 one = Dual6::constant(1.0);
     const Dual6 two = Dual6::constant(2.0);
     const Dual6 retro = Dual6::constant(retrograde_factor(retrograde));
     const Dual6 mu_dual = Dual6::constant(mu);
 
-    const Dual6 hx = y * vz - z * vy;
-    const Dual6 hy = z * vx - x * vz;
-    const Dual6 hz = x * vy - y * vx;
+    const auto [hx, hy, hz] = angular_momentum(s);
     const Dual6 h2 = sq(hz) + (sq(hx) + sq(hy));
     const Dual6 h_norm = sqrt(h2);
 
-    const Dual6 r2 = (sq(x) + sq(y)) + sq(z);
+    const Dual6 r2 = radius_squared(s);
     const Dual6 r = sqrt(r2);
     const Dual6 vv = (sq(vx) + sq(vy)) + sq(vz);
     const Dual6 rv = (x * vx + y * vy) + z * vz;

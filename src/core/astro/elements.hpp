@@ -42,6 +42,17 @@ Status check_inclination_range(double inclination);
 // validate_classical_elements, check_inclination_range, classical_to_cartesian.
 Result<CartesianState> classical_to_cartesian_checked(const ClassicalElements& elements, double mu);
 
+// r . r and r x v of a state, summed in this order, for values (T = double)
+// and for exact derivatives (T = Dual<N>).
+template <class T>
+T radius_squared(const std::array<T, 6>& s) noexcept {
+    return (s[0] * s[0] + s[1] * s[1]) + s[2] * s[2];
+}
+template <class T>
+std::array<T, 3> angular_momentum(const std::array<T, 6>& s) noexcept {
+    return {s[1] * s[5] - s[2] * s[4], s[2] * s[3] - s[0] * s[5], s[0] * s[4] - s[1] * s[3]};
+}
+
 // The in-plane unit vectors of the equinoctial frame,
 //   f-hat = (h^2 + (1 - k^2), 2 k h, -2 I k) / s2
 //   g-hat = (2 I k h, I ((k^2 + 1) - h^2), 2 h) / s2

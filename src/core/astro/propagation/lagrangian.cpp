@@ -190,7 +190,7 @@ Result<double> validate_propagation_inputs(const CartesianState& state, double d
     if (!std::isfinite(dt)) return CoreError::non_finite("time");
     if (!std::isfinite(mu)) return CoreError::non_finite("mu");
     if (!(mu > 0.0)) return CoreError::invalid("mu", "must be greater than zero");
-    const double rr = (state[0] * state[0] + state[1] * state[1]) + state[2] * state[2];
+    const double rr = radius_squared(state);
     if (rr == 0.0) return CoreError::singular_geometry("two_body_propagation");
     return rr;
 }
@@ -224,8 +224,7 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
     if (energy == 0.0) {
         ORVEX_TRY(const CartesianState final_state, propagate_universal(state, dt, mu));
         out.final_state = final_state;
-        out.final_radius = std::sqrt((final_state[0] * final_state[0] + final_state[1] * final_state[1]) +
-                                     final_state[2] * final_state[2]);
+        out.final_radius = std::sqrt(radius_squared(final_state));
         out.semi_major_axis = std::numeric_limits<double>::infinity();
         return out;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/astro/elements.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
 
 namespace orvex {
@@ -325,9 +326,7 @@ Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial
                                                    double mu) {
     ORVEX_CHECK(detail::validate_propagation_inputs(initial_state, time, mu));
     if (!all_finite(final_state)) return CoreError::non_finite("state");
-    if ((final_state[0] * final_state[0] + final_state[1] * final_state[1]) + final_state[2] * final_state[2] == 0.0) {
-        return CoreError::singular_geometry("two_body_propagation");
-    }
+    if (radius_squared(final_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
 
     const Vector3 r0{initial_state[0], initial_state[1], initial_state[2]};
     const Vector3 v0{initial_state[3], initial_state[4], initial_state[5]};
