@@ -67,7 +67,7 @@ struct EquinoctialFrameOf {
 using EquinoctialFrame = EquinoctialFrameOf<double>;
 
 template <class T>
-EquinoctialFrameOf<T> equinoctial_frame(const T& h, const T& k, const T& retrograde_factor, const T& s2) noexcept {
+inline EquinoctialFrameOf<T> equinoctial_frame(const T& h, const T& k, const T& retrograde_factor, const T& s2) noexcept {
     const T one{1.0};
     const T two{2.0};
     const T& in = retrograde_factor;

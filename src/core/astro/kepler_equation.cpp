@@ -90,7 +90,7 @@ struct DifferenceCoefficients {
 // The prologue of every difference form: the input check, then k and q.
 Result<DifferenceCoefficients> difference_coefficients(double delta, double sigma0, double sqrt_abs_a,
                                                        double a, double r0) {
-    ORVEX_CHECK(validate_difference_kepler_inputs(delta, sigma0, sqrt_abs_a, a, r0));
+    ORVEX_CHECK(detail::check_difference_kepler_inputs(delta, sigma0, sqrt_abs_a, a, r0));
     return DifferenceCoefficients{sigma0 / sqrt_abs_a, 1.0 - r0 / a};
 }
 

@@ -14,11 +14,16 @@ inline Status require_finite(double value, const char* name) {
     return ok_status();
 }
 
+// The error of require_positive, kept out of line so that the test inlines.
+[[gnu::cold, gnu::noinline]] inline CoreError not_positive(double value, const char* name) {
+    if (!std::isfinite(value)) return CoreError::non_finite(name);
+    return CoreError::invalid(name, "must be greater than zero");
+}
+
 // Finite, then strictly positive.
 inline Status require_positive(double value, const char* name) {
-    if (!std::isfinite(value)) return CoreError::non_finite(name);
-    if (!(value > 0.0)) return CoreError::invalid(name, "must be greater than zero");
-    return ok_status();
+    if (std::isfinite(value) && value > 0.0) return ok_status();
+    return not_positive(value, name);
 }
 
 // The result of an operation, or Overflow carrying the operation's name.

@@ -18,16 +18,6 @@ constexpr double STEP_TOLERANCE = detail::PROPAGATION_STEP_TOLERANCE;
 constexpr int MAX_EVALUATIONS = detail::PROPAGATION_MAX_EVALUATIONS;
 constexpr double HYPERBOLIC_ITERATE_LIMIT = 50.0;
 
-// The difference-form input check, with a branch-free fast path for the
-// common case; the shared validator produces the error text when it fails.
-inline Status check_difference_inputs(double x, double sigma0, double sqrt_abs_a, double a, double r0) {
-    if (std::isfinite(x) && std::isfinite(sigma0) && std::isfinite(sqrt_abs_a) && std::isfinite(a) &&
-        std::isfinite(r0) && sqrt_abs_a > 0.0 && a != 0.0 && r0 > 0.0) {
-        return ok_status();
-    }
-    return validate_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0);
-}
-
 // What both branches hand to the common end.
 struct Conic {
     double k;          // sigma0 / sqrt(|a|)
@@ -115,7 +105,7 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
 
     bool converged = false;
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_CHECK(check_difference_inputs(x, sigma0, sqrt_abs_a, a, r0));
+        ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
         const double sx = std::sin(x);
         const double cx = std::cos(x);
         const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
@@ -154,7 +144,7 @@ Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double
     double x = dt > 0.0 ? 1.0 : -1.0;
     bool converged = false;
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_CHECK(check_difference_inputs(x, sigma0, sqrt_abs_a, a, r0));
+        ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
         const double shx = std::sinh(x);
         const double chx = std::cosh(x);
         const double f = q * shx + ((-dn - x) + k * (chx - 1.0));
