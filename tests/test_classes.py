@@ -123,6 +123,35 @@ def test_enum_variants(cls, names):
     assert int(ox.Optimality.Time) == 1
 
 
+class _Index:
+    """An integer-like operand: only __index__, no int subclass."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class _BrokenIndex:
+    def __index__(self):
+        raise RuntimeError("no index")
+
+
+@pytest.mark.parametrize("first", [ox.ZohModel.Cr3bp, ox.Optimality.Time])
+def test_enum_compares_with_any_integer_like_operand(first):
+    assert first == _Index(1) and first != _Index(0)
+    assert _Index(1) == first and not (_Index(1) != first)
+    assert first == True and first != False  # noqa: E712
+    # Failed conversions are not errors: floats, integers beyond 64 bits and a
+    # raising __index__ fall back to identity.
+    for other in (1.0, 2**64 + 1, -(2**63) - 1, _BrokenIndex()):
+        assert (first == other) is False and (first != other) is True
+    assert first != -1 and first != 2**63 - 1
+    with pytest.raises(TypeError):
+        first < _Index(2)  # noqa: B015
+
+
 def test_reimport_yields_same_class_objects():
     first = sys.modules.pop("_orvex_native")
     try:

@@ -36,6 +36,21 @@ def test_display_texts(tmp_path):
     ]
 
 
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_checked_products_match_operand_order_reference(tmp_path):
+    # The checked products run unchecked kernels and look for the error only on
+    # failure; tests/cpp/linalg_checks.cpp holds them against the accumulation
+    # that tests each operand as it reads it.
+    exe = tmp_path / "linalg_checks"
+    subprocess.run(
+        ["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}", str(ROOT / "tests/cpp/linalg_checks.cpp"),
+         str(ROOT / "src/core/linalg.cpp"), str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
+        check=True,
+    )
+    run = subprocess.run([str(exe)], capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout + run.stderr
+
+
 @pytest.mark.parametrize(
     "call, cls, text",
     [

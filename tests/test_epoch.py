@@ -21,11 +21,6 @@ def us(e):
     return e.microseconds_since_mjd2000
 
 
-def from_us(count):
-    """An epoch with the given count, built through exact arithmetic."""
-    return Epoch().add_seconds(0.0) if count == 0 else Epoch.from_calendar(2000, 1, 1).add_seconds(count / 1e6)
-
-
 @pytest.mark.parametrize(
     "fields, expected",
     [

@@ -3,8 +3,11 @@ hyperbolic, anomaly-difference and universal-variable forms."""
 
 import math
 
+import mpmath
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import _orvex_native as ox
 
@@ -195,6 +198,35 @@ def test_order_of_operations_is_the_documented_one():
         assert ox.elliptic_difference_derivative(x, s0, sa, a, r0) == (math.sin(x) * k + 1) - math.cos(x) * q
         assert ox.hyperbolic_difference_residual(h, m, s0, sa, a, r0) == q * math.sinh(h) + ((-m - h) + k * (math.cosh(h) + (-1)))
         assert ox.hyperbolic_difference_derivative(h, s0, sa, a, r0) == (k * math.sinh(h) + (-1)) + q * math.cosh(h)
+
+
+KEPLER_FORMS = [
+    # residual through the module, the same through mpmath, the magnitudes of its terms
+    (lambda x, m, e: ox.elliptic_kepler_residual(x, m, e),
+     lambda x, m, e: (x - mpmath.sin(x) * e) - m,
+     lambda x, m, e: abs(x) + abs(e * math.sin(x)) + abs(m), (0.0, 0.999)),
+    (lambda x, m, e: ox.elliptic_kepler_derivative(x, e),
+     lambda x, m, e: 1 - mpmath.cos(x) * e,
+     lambda x, m, e: 1 + abs(e * math.cos(x)), (0.0, 0.999)),
+    (lambda x, m, e: ox.hyperbolic_kepler_residual(x, m, e),
+     lambda x, m, e: (e * mpmath.sinh(x) - x) - m,
+     lambda x, m, e: abs(e * math.sinh(x)) + abs(x) + abs(m), (1.001, 50.0)),
+    (lambda x, m, e: ox.hyperbolic_kepler_derivative(x, e),
+     lambda x, m, e: e * mpmath.cosh(x) - 1,
+     lambda x, m, e: e * math.cosh(x) + 1, (1.001, 50.0)),
+]
+
+
+@pytest.mark.parametrize("form", range(len(KEPLER_FORMS)))
+@settings(max_examples=200, deadline=None)
+@given(x=st.floats(-20.0, 20.0), m=st.floats(-50.0, 50.0), u=st.floats(0.0, 1.0))
+def test_kepler_forms_agree_with_exact_arithmetic(form, x, m, u):
+    # Against 60-digit evaluation: a few roundings of the terms' size apart.
+    native, exact, size, (lo, hi) = KEPLER_FORMS[form]
+    e = lo + (hi - lo) * u
+    with mpmath.workdps(60):
+        truth = float(exact(mpmath.mpf(x), mpmath.mpf(m), mpmath.mpf(e)))
+    assert abs(native(x, m, e) - truth) <= 8 * 2.0**-52 * size(x, m, e)
 
 
 @pytest.mark.parametrize("dx, form", [(0.0, "elliptic"), (0.0, "hyperbolic")])

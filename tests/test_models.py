@@ -30,7 +30,7 @@ def bits(values):
     return [struct.pack("<d", float(v)) for v in np.ravel(values)]
 
 
-# ---------------------------------------------------------------- pinned values
+# ---------------------------------------------------------------- reference values
 
 
 @pytest.mark.parametrize(
@@ -46,7 +46,7 @@ def bits(values):
          [0.0, 0.0, 0.0, 3.3611111111111116, 0.0, -0.0]),
     ],
 )
-def test_pinned_values(call, expected):
+def test_reference_values(call, expected):
     result = call()
     assert type(result) is type(expected)
     assert bits(result) == bits(expected)

@@ -28,9 +28,9 @@ REGIMES = [
 ]
 PROPAGATORS = [ox.propagate_lagrangian, ox.propagate_universal, ox.propagate_keplerian]
 BATCHES = [ox.propagate_lagrangian_batch, ox.propagate_universal_batch, ox.propagate_keplerian_batch]
-PINNED_STATE = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]  # hyperbolic, mu = 1
+HYPERBOLIC_STATE = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]  # hyperbolic, mu = 1
 PARABOLIC_STATE = [2.0, 0.0, 0.0, 0.0, 1.0, 0.0]  # energy exactly zero, mu = 1
-ISSUE_STATE = [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0]  # SI, Earth
+INCLINED_LEO_STATE = [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0]  # SI, Earth
 HYPERBOLIC_FAILURE = "propagate_lagrangian_hyperbolic did not converge after 100 iterations"
 PARABOLIC_STM = "invalid state: the Lagrangian STM is undefined at the exact parabolic limit"
 SINGULAR_REYNOLDS = "singular geometry in state_transition_matrix_reynolds"
@@ -170,26 +170,26 @@ def test_universal_si_bracket(dt):
     """In SI units the universal variable is thousands of sqrt(m); the solve
     must still land on the root (a fixed +-2 pi bracket around the start value
     would return a state kilometres off)."""
-    lag = ox.propagate_lagrangian(ISSUE_STATE, dt, MU_EARTH)
-    uni = ox.propagate_universal(ISSUE_STATE, dt, MU_EARTH)
-    kep = ox.propagate_keplerian(ISSUE_STATE, dt, MU_EARTH)
+    lag = ox.propagate_lagrangian(INCLINED_LEO_STATE, dt, MU_EARTH)
+    uni = ox.propagate_universal(INCLINED_LEO_STATE, dt, MU_EARTH)
+    kep = ox.propagate_keplerian(INCLINED_LEO_STATE, dt, MU_EARTH)
     assert relative_difference(lag, uni)[0] < 1e-12
     assert relative_difference(kep, uni)[0] < 1e-12
-    assert relative_difference(integrate(ISSUE_STATE, dt, MU_EARTH, 7.0e6), uni)[0] < 1e-9
+    assert relative_difference(integrate(INCLINED_LEO_STATE, dt, MU_EARTH, 7.0e6), uni)[0] < 1e-9
 
 
 @pytest.mark.parametrize("dt", [1e4, -1e4, 1e6, -1e6])
 def test_universal_long_hyperbolic_flight(dt):
     """Far along a hyperbola the residual grows exponentially; the universal
     solve still converges and agrees with the element propagator."""
-    uni = ox.propagate_universal(PINNED_STATE, dt, 1.0)
-    kep = ox.propagate_keplerian(PINNED_STATE, dt, 1.0)
+    uni = ox.propagate_universal(HYPERBOLIC_STATE, dt, 1.0)
+    kep = ox.propagate_keplerian(HYPERBOLIC_STATE, dt, 1.0)
     assert relative_difference(uni, kep)[0] < 1e-9
 
 
 def test_universal_refuses_a_radius_beyond_the_double_range():
     with pytest.raises(OverflowError, match=r"^floating-point overflow in propagate_universal$"):
-        ox.propagate_universal(PINNED_STATE, 1e300, 1.0)
+        ox.propagate_universal(HYPERBOLIC_STATE, 1e300, 1.0)
 
 
 @pytest.mark.parametrize("name,mu,scale", REGIMES)
@@ -249,7 +249,7 @@ def test_elliptic_orbits_stay_on_their_conic_over_any_span(f, dt):
     the orbit (a universal-variable solve over 1e25 s used to land 1.6e13 m
     out)."""
     rng = np.random.default_rng(21)
-    states = [ISSUE_STATE, [7e6, 0.0, 1e5, 0.0, 7500.0, 100.0]]
+    states = [INCLINED_LEO_STATE, [7e6, 0.0, 1e5, 0.0, 7500.0, 100.0]]
     for name, mu, scale in REGIMES:
         states += [list(s) for s in random_states(rng, 3, mu, scale, hyperbolic=False)[0]]
     mus = [MU_EARTH, MU_EARTH] + [mu for _, mu, _ in REGIMES for _ in range(3)]
@@ -344,17 +344,17 @@ def test_backwards_universal_is_reversed_forwards():
             assert back == fwd[:3] + [-v for v in fwd[3:]]
 
 
-def test_pinned_hyperbolic_lagrangian_failure():
+def test_hyperbolic_lagrangian_failure_on_a_known_state():
     """The Lagrangian hyperbolic iteration starts at +-1; on this state a
     duration of 200 sends the first step beyond 50 and halving never recovers,
     while 150 converges. The other two propagators cover both."""
     with pytest.raises(ox.ConvergenceError, match=f"^{HYPERBOLIC_FAILURE}$"):
-        ox.propagate_lagrangian(PINNED_STATE, 200.0, 1.0)
+        ox.propagate_lagrangian(HYPERBOLIC_STATE, 200.0, 1.0)
     for dt in (150.0, 200.0):
-        uni = ox.propagate_universal(PINNED_STATE, dt, 1.0)
-        assert relative_difference(ox.propagate_keplerian(PINNED_STATE, dt, 1.0), uni)[0] < 1e-12
-    lag = ox.propagate_lagrangian(PINNED_STATE, 150.0, 1.0)
-    assert relative_difference(lag, ox.propagate_universal(PINNED_STATE, 150.0, 1.0))[0] < 1e-12
+        uni = ox.propagate_universal(HYPERBOLIC_STATE, dt, 1.0)
+        assert relative_difference(ox.propagate_keplerian(HYPERBOLIC_STATE, dt, 1.0), uni)[0] < 1e-12
+    lag = ox.propagate_lagrangian(HYPERBOLIC_STATE, 150.0, 1.0)
+    assert relative_difference(lag, ox.propagate_universal(HYPERBOLIC_STATE, 150.0, 1.0))[0] < 1e-12
 
 
 # Lambert transfers (mu = 1) whose departure state plain Newton on the elliptic
@@ -522,11 +522,11 @@ def test_nearly_straight_flight_has_the_free_particle_stm():
 
 
 def test_stm_at_zero_duration_is_the_identity():
-    for state, mu in [(PARABOLIC_STATE, 1.0), (PINNED_STATE, 1.0), (ISSUE_STATE, MU_EARTH)]:
+    for state, mu in [(PARABOLIC_STATE, 1.0), (HYPERBOLIC_STATE, 1.0), (INCLINED_LEO_STATE, MU_EARTH)]:
         for dt in (0.0, -0.0):
             assert ox.state_transition_matrix_lagrangian(state, dt, mu) == np.eye(6).tolist()
     # (The Reynolds basis degenerates on an exact parabola, so not that one.)
-    for state, mu in [(PINNED_STATE, 1.0), (ISSUE_STATE, MU_EARTH)]:
+    for state, mu in [(HYPERBOLIC_STATE, 1.0), (INCLINED_LEO_STATE, MU_EARTH)]:
         reynolds = scaled(ox.state_transition_matrix_reynolds(state, state, 0.0, mu), abs(state[0]), mu)
         assert np.abs(reynolds - np.eye(6)).max() < 1e-12
 
@@ -611,11 +611,11 @@ def test_reynolds_checks_the_initial_state_first():
 
 
 def test_keyword_arguments():
-    assert ox.propagate_lagrangian(state=ISSUE_STATE, time=10.0, mu=MU_EARTH) == ox.propagate_lagrangian(ISSUE_STATE, 10.0, MU_EARTH)
+    assert ox.propagate_lagrangian(state=INCLINED_LEO_STATE, time=10.0, mu=MU_EARTH) == ox.propagate_lagrangian(INCLINED_LEO_STATE, 10.0, MU_EARTH)
     assert ox.state_transition_matrix_reynolds(
-        initial_state=ISSUE_STATE, final_state=ISSUE_STATE, time=0.0, mu=MU_EARTH
-    ) == ox.state_transition_matrix_reynolds(ISSUE_STATE, ISSUE_STATE, 0.0, MU_EARTH)
-    grid = ox.propagate_lagrangian_grid(state=ISSUE_STATE, time_grid=np.array([0.0, 1.0]), mu=MU_EARTH, workers=1)
+        initial_state=INCLINED_LEO_STATE, final_state=INCLINED_LEO_STATE, time=0.0, mu=MU_EARTH
+    ) == ox.state_transition_matrix_reynolds(INCLINED_LEO_STATE, INCLINED_LEO_STATE, 0.0, MU_EARTH)
+    grid = ox.propagate_lagrangian_grid(state=INCLINED_LEO_STATE, time_grid=np.array([0.0, 1.0]), mu=MU_EARTH, workers=1)
     assert grid.shape == (2, 6)
 
 
@@ -655,10 +655,10 @@ def test_batch_equals_scalar_bit_for_bit(workers):
 @pytest.mark.parametrize("workers", [0, 1, 3])
 def test_grid_equals_scalar_bit_for_bit(workers):
     grid = np.array([10.0, 0.0, 20.0, -3000.0, 5400.0])
-    out = ox.propagate_lagrangian_grid(ISSUE_STATE, grid, MU_EARTH, workers)
+    out = ox.propagate_lagrangian_grid(INCLINED_LEO_STATE, grid, MU_EARTH, workers)
     assert out.shape == (5, 6)
-    assert out[0].tolist() == ISSUE_STATE
-    assert np.array_equal(bits(out), bits([ox.propagate_lagrangian(ISSUE_STATE, t - 10.0, MU_EARTH) for t in grid]))
+    assert out[0].tolist() == INCLINED_LEO_STATE
+    assert np.array_equal(bits(out), bits([ox.propagate_lagrangian(INCLINED_LEO_STATE, t - 10.0, MU_EARTH) for t in grid]))
 
 
 def test_batch_accepts_any_strides():
@@ -702,11 +702,11 @@ def test_batch_of_zero_cases(batch):
 
 
 def test_empty_grid_answers_before_the_workers_limit():
-    assert ox.propagate_lagrangian_grid(ISSUE_STATE, np.zeros(0), MU_EARTH, 2000).shape == (0, 6)
+    assert ox.propagate_lagrangian_grid(INCLINED_LEO_STATE, np.zeros(0), MU_EARTH, 2000).shape == (0, 6)
     with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
-        ox.propagate_lagrangian_grid(ISSUE_STATE, np.zeros(1), MU_EARTH, 2000)
+        ox.propagate_lagrangian_grid(INCLINED_LEO_STATE, np.zeros(1), MU_EARTH, 2000)
     with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
-        ox.propagate_lagrangian_grid(ISSUE_STATE[:5], np.zeros(0), MU_EARTH, 2000)
+        ox.propagate_lagrangian_grid(INCLINED_LEO_STATE[:5], np.zeros(0), MU_EARTH, 2000)
     with pytest.raises(ValueError, match=r"^state must be finite$"):
         ox.propagate_lagrangian_grid([math.nan] * 6, np.zeros(1), MU_EARTH)
 

@@ -1,8 +1,11 @@
 """Julian date, MJD and MJD2000 conversions: one exact offset each."""
 
 import math
+from fractions import Fraction
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import _orvex_native as ox
 
@@ -34,14 +37,13 @@ def test_published_values(fn, arg, expected):
 
 
 @pytest.mark.parametrize("fn, offset, name", OFFSETS)
-def test_single_rounded_addition(fn, offset, name):
-    import random
-
-    rng = random.Random(7)
-    for _ in range(2000):
-        x = rng.uniform(-1e7, 1e7)
-        assert fn(x) == x + offset
-        assert fn(value=x) == x + offset
+@settings(max_examples=300, deadline=None)
+@given(x=st.floats(min_value=-1e12, max_value=1e12) | st.floats(min_value=-1e300, max_value=1e300))
+def test_single_rounded_addition(fn, offset, name, x):
+    # The exact rational sum, rounded once: Fraction -> float rounds correctly.
+    expected = float(Fraction(x) + Fraction(offset))
+    assert fn(x) == expected
+    assert fn(value=x) == expected
 
 
 @pytest.mark.parametrize("fn, offset, name", OFFSETS)

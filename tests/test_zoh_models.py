@@ -24,7 +24,7 @@ def bits(values):
     return [struct.pack("<d", float(v)) for v in np.ravel(values)]
 
 
-# ---------------------------------------------------------------- pinned values
+# ---------------------------------------------------------------- reference values
 
 
 @pytest.mark.parametrize(
@@ -44,7 +44,7 @@ def bits(values):
          [0.0, 0.0, 0.0, 0.0, 0.0, 1.0, -0.0]),
     ],
 )
-def test_pinned_values(call, expected):
+def test_reference_values(call, expected):
     assert bits(call()) == bits(expected)
 
 

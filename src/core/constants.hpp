@@ -7,6 +7,7 @@ namespace orvex::constants {
 
 inline constexpr double PI = 3.141592653589793;
 inline constexpr double HALF_PI = 1.5707963267948966;
+inline constexpr double TWO_PI = 2.0 * PI;                          // 6.283185307179586, exact
 inline constexpr double ASTRONOMICAL_UNIT = 149597870700.0;           // m
 inline constexpr double CAVENDISH_CONSTANT = 6.6743e-11;              // m^3 kg^-1 s^-2
 inline constexpr double MU_SUN = 1.3271244004127942e+20;              // m^3/s^2

@@ -4,7 +4,7 @@ namespace orvex::py {
 
 namespace {
 
-const ClassEntry leading[] = {
+const ClassEntry low_thrust[] = {
     {"SimsFlanaganLeg", sims_flanagan_leg_type_object},
     {"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_type_object},
     {"ZohModel", zoh_model_type_object},
@@ -12,7 +12,7 @@ const ClassEntry leading[] = {
     {"Optimality", optimality_type_object},
 };
 
-const ClassEntry mission[] = {
+const ClassEntry planet_and_lambert[] = {
     {"Planet", planet_type_object},
     {"LambertSolution", lambert_solution_type_object},
     {"LambertProblem", lambert_problem_type_object},
@@ -24,8 +24,8 @@ const ClassEntry epoch[] = {
 
 }  // namespace
 
-std::span<const ClassEntry> leading_classes() { return leading; }
-std::span<const ClassEntry> mission_classes() { return mission; }
+std::span<const ClassEntry> low_thrust_classes() { return low_thrust; }
+std::span<const ClassEntry> planet_and_lambert_classes() { return planet_and_lambert; }
 std::span<const ClassEntry> epoch_classes() { return epoch; }
 
 }  // namespace orvex::py

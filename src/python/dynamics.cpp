@@ -459,14 +459,7 @@ PyObject* result_to_py(double value) { return to_py(value); }
 PyObject* batch_to_py(BatchVector<PontryaginState>&& rows) { return rows_to_array(std::move(rows)); }
 PyObject* batch_to_py(BatchVector<double>&& values) { return values_to_array(std::move(values)); }
 PyObject* batch_to_py(BatchVector<PontryaginControl>&& controls) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(controls.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        PyObject* item = result_to_py(controls[i]);
-        if (!item) return nullptr;
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    return list.release();
+    return list_map(controls, [](const PontryaginControl& control) { return result_to_py(control); });
 }
 
 template <auto Core>

@@ -41,24 +41,21 @@ struct EnumClass {
     }
     static PyObject* as_int(PyObject* self) { return PyLong_FromLong(record<Variant>(self).number); }
 
+    // == and != against a variant or anything the interpreter converts to a
+    // 64-bit integer (int, bool, objects with __index__); NotImplemented for
+    // the orderings and for every other operand, a failed conversion included.
     static PyObject* richcompare(PyObject* self, PyObject* other, int op) {
         if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-        long long mine = record<Variant>(self).number;
+        const long long mine = record<Variant>(self).number;
         long long theirs = 0;
         if (is_instance(other, type())) {
             theirs = record<Variant>(other).number;
-        } else if (PyIndex_Check(other)) {
-            // ints, bools and objects with __index__ (never floats); one
-            // that does not convert to a 64-bit integer is not a variant.
-            Ref number(PyNumber_Index(other));
-            int overflow = 0;
-            theirs = number ? PyLong_AsLongLongAndOverflow(number.get(), &overflow) : -1;
-            if (!number || overflow || (theirs == -1 && PyErr_Occurred())) {
+        } else {
+            theirs = PyLong_AsLongLong(other);
+            if (theirs == -1 && PyErr_Occurred()) {
                 PyErr_Clear();
                 Py_RETURN_NOTIMPLEMENTED;
             }
-        } else {
-            Py_RETURN_NOTIMPLEMENTED;
         }
         return to_py((mine == theirs) == (op == Py_EQ));
     }

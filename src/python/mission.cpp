@@ -1,5 +1,6 @@
 #include "registry.hpp"
 
+#include "bind/bodies.hpp"
 #include "bind/entry.hpp"
 #include "lambert.hpp"
 #include "bind/numpy_bridge.hpp"
@@ -24,19 +25,6 @@ namespace orvex::py {
 namespace {
 
 // --- Shared pieces -----------------------------------------------------------
-
-// A list with one Python object per result, or null with the error set.
-template <class T, class A, class F>
-PyObject* list_of(const std::vector<T, A>& items, F to_python) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(items.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        PyObject* item = to_python(items[i]);
-        if (!item) return nullptr;
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    return list.release();
-}
 
 // One field of every result, as the column of a result array.
 template <class T, class A, class F>
@@ -78,45 +66,33 @@ PyObject* alpha_encoding_to_py(const AlphaEncoding& encoding) {
 }
 
 template <TimeCodec Core>
-PyObject* time_codec_body(Call& call) {
-    std::vector<double> values;
-    double time = 0.0;
-    if (!call.arg(0, values) || !call.arg(1, time)) return nullptr;
+PyObject* time_codec_body(std::vector<double> values, double time) {
     return ret(Core(values, time));
 }
 
 template <TimeCodec Core>
-PyObject* time_codec_batch_body(Call& call) {
-    std::vector<std::vector<double>> rows;
-    double time = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, rows) || !call.arg(1, time) || !call.arg(2, workers)) return nullptr;
+PyObject* time_codec_batch_body(std::vector<std::vector<double>> rows, double time, std::uint64_t workers) {
     auto result = without_gil([&] {
         return batch_map<std::vector<double>>(rows.size(), workers,
                                               [&](std::size_t i) { return Core(rows[i], time); });
     });
     if (!result.ok()) return raise(result.take_error());
-    return list_of(result.value(), [](const std::vector<double>& row) { return to_py(row); });
+    return list_map(result.value(), [](const std::vector<double>& row) { return to_py(row); });
 }
 
-PyObject* direct_to_alpha_body(Call& call) {
-    std::vector<double> times;
-    if (!call.arg(0, times)) return nullptr;
+PyObject* direct_to_alpha_body(std::vector<double> times) {
     auto result = direct_to_alpha(times);
     if (!result.ok()) return raise(result.take_error());
     return alpha_encoding_to_py(result.value());
 }
 
-PyObject* direct_to_alpha_batch_body(Call& call) {
-    std::vector<std::vector<double>> rows;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, rows) || !call.arg(1, workers)) return nullptr;
+PyObject* direct_to_alpha_batch_body(std::vector<std::vector<double>> rows, std::uint64_t workers) {
     auto result = without_gil([&] {
         return batch_map<AlphaEncoding>(rows.size(), workers,
                                         [&](std::size_t i) { return direct_to_alpha(rows[i]); });
     });
     if (!result.ok()) return raise(result.take_error());
-    return list_of(result.value(), alpha_encoding_to_py);
+    return list_map(result.value(), alpha_encoding_to_py);
 }
 
 // --- Flybys ------------------------------------------------------------------
@@ -129,13 +105,8 @@ PyObject* jacobians_to_array(BatchVector<FlybyJacobian>&& j) { return matrices_t
 
 // (incoming, outgoing, mu, safe_radius)
 template <class T, FlybyCore<T> Core, PyObject* (*ToPy)(const T&)>
-PyObject* flyby_body(Call& call) {
-    std::vector<double> incoming_values, outgoing_values;
-    double mu = 0.0, safe_radius = 0.0;
-    if (!call.arg(0, incoming_values) || !call.arg(1, outgoing_values) || !call.arg(2, mu) ||
-        !call.arg(3, safe_radius)) {
-        return nullptr;
-    }
+PyObject* flyby_body(std::vector<double> incoming_values, std::vector<double> outgoing_values, double mu,
+                     double safe_radius) {
     Vector3 incoming, outgoing;
     if (!fixed_rows<3>({{&incoming_values, &incoming}, {&outgoing_values, &outgoing}})) return nullptr;
     auto result = Core(incoming, outgoing, mu, safe_radius);
@@ -145,14 +116,8 @@ PyObject* flyby_body(Call& call) {
 
 // (incoming, outgoing, mu, safe_radius, workers=0)
 template <class T, FlybyCore<T> Core, PyObject* (*ToArray)(BatchVector<T>&&)>
-PyObject* flyby_batch_body(Call& call) {
-    Array2 incoming_array, outgoing_array;
-    double mu = 0.0, safe_radius = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, incoming_array) || !call.arg(1, outgoing_array) || !call.arg(2, mu) ||
-        !call.arg(3, safe_radius) || !call.arg(4, workers)) {
-        return nullptr;
-    }
+PyObject* flyby_batch_body(Array2 incoming_array, Array2 outgoing_array, double mu, double safe_radius,
+                           std::uint64_t workers) {
     auto incoming = read_rows<3>(incoming_array, workers);
     if (!incoming.ok()) return raise(incoming.take_error());
     auto outgoing = read_rows<3>(outgoing_array, workers);
@@ -175,27 +140,15 @@ PyObject* row_to_py(const std::array<double, K>& row) { return to_py(row); }
 template <std::size_t K>
 PyObject* row_batch_to_array(BatchVector<std::array<double, K>>&& rows) { return rows_to_array(std::move(rows)); }
 
-PyObject* flyby_outgoing_velocity_body(Call& call) {
-    std::vector<double> incoming_values, planet_values;
-    double periapsis_radius = 0.0, beta = 0.0, mu = 0.0;
-    if (!call.arg(0, incoming_values) || !call.arg(1, planet_values) || !call.arg(2, periapsis_radius) ||
-        !call.arg(3, beta) || !call.arg(4, mu)) {
-        return nullptr;
-    }
+PyObject* flyby_outgoing_velocity_body(std::vector<double> incoming_values, std::vector<double> planet_values,
+                                       double periapsis_radius, double beta, double mu) {
     Vector3 incoming, planet_velocity;
     if (!fixed_rows<3>({{&incoming_values, &incoming}, {&planet_values, &planet_velocity}})) return nullptr;
     return ret(flyby_outgoing_velocity(incoming, planet_velocity, periapsis_radius, beta, mu));
 }
 
-PyObject* flyby_outgoing_velocity_batch_body(Call& call) {
-    Array2 incoming_array, planet_array;
-    Array1 radius_array, beta_array;
-    double mu = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, incoming_array) || !call.arg(1, planet_array) || !call.arg(2, radius_array) ||
-        !call.arg(3, beta_array) || !call.arg(4, mu) || !call.arg(5, workers)) {
-        return nullptr;
-    }
+PyObject* flyby_outgoing_velocity_batch_body(Array2 incoming_array, Array2 planet_array, Array1 radius_array,
+                                             Array1 beta_array, double mu, std::uint64_t workers) {
     auto incoming = read_rows<3>(incoming_array, workers);
     if (!incoming.ok()) return raise(incoming.take_error());
     auto planet = read_rows<3>(planet_array, workers);
@@ -277,13 +230,8 @@ PyObject* estimates_to_arrays(const BatchVector<MimaEstimate>& items) {
                      values_to_array(column(items, [](const MimaEstimate& e) { return e.acceleration; }))});
 }
 
-PyObject* mima_body(Call& call) {
-    std::vector<double> departure_values, arrival_values;
-    double time = 0.0, maximum_thrust = 0.0, exhaust_velocity = 0.0;
-    if (!call.arg(0, departure_values) || !call.arg(1, arrival_values) || !call.arg(2, time) ||
-        !call.arg(3, maximum_thrust) || !call.arg(4, exhaust_velocity)) {
-        return nullptr;
-    }
+PyObject* mima_body(std::vector<double> departure_values, std::vector<double> arrival_values, double time,
+                    double maximum_thrust, double exhaust_velocity) {
     Vector3 departure, arrival;
     if (!fixed_rows<3>({{&departure_values, &departure}, {&arrival_values, &arrival}})) return nullptr;
     auto result = mima(departure, arrival, time, maximum_thrust, exhaust_velocity);
@@ -291,14 +239,9 @@ PyObject* mima_body(Call& call) {
     return estimate_to_py(result.value());
 }
 
-PyObject* mima2_body(Call& call) {
-    std::vector<double> state_values, departure_values, arrival_values;
-    double time = 0.0, maximum_thrust = 0.0, exhaust_velocity = 0.0, mu = 0.0;
-    if (!call.arg(0, state_values) || !call.arg(1, departure_values) || !call.arg(2, arrival_values) ||
-        !call.arg(3, time) || !call.arg(4, maximum_thrust) || !call.arg(5, exhaust_velocity) ||
-        !call.arg(6, mu)) {
-        return nullptr;
-    }
+PyObject* mima2_body(std::vector<double> state_values, std::vector<double> departure_values,
+                     std::vector<double> arrival_values, double time, double maximum_thrust, double exhaust_velocity,
+                     double mu) {
     CartesianState state;
     Vector3 departure, arrival;
     if (!fixed_rows<6>({{&state_values, &state}}) ||
@@ -310,15 +253,8 @@ PyObject* mima2_body(Call& call) {
     return estimate_to_py(result.value());
 }
 
-PyObject* mima_batch_body(Call& call) {
-    Array2 departure_array, arrival_array;
-    Array1 times_array;
-    double maximum_thrust = 0.0, exhaust_velocity = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, departure_array) || !call.arg(1, arrival_array) || !call.arg(2, times_array) ||
-        !call.arg(3, maximum_thrust) || !call.arg(4, exhaust_velocity) || !call.arg(5, workers)) {
-        return nullptr;
-    }
+PyObject* mima_batch_body(Array2 departure_array, Array2 arrival_array, Array1 times_array, double maximum_thrust,
+                          double exhaust_velocity, std::uint64_t workers) {
     auto departure = read_rows<3>(departure_array, workers);
     if (!departure.ok()) return raise(departure.take_error());
     auto arrival = read_rows<3>(arrival_array, workers);
@@ -337,16 +273,8 @@ PyObject* mima_batch_body(Call& call) {
     return estimates_to_arrays(result.value());
 }
 
-PyObject* mima2_batch_body(Call& call) {
-    Array2 state_array, departure_array, arrival_array;
-    Array1 times_array;
-    double maximum_thrust = 0.0, exhaust_velocity = 0.0, mu = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, state_array) || !call.arg(1, departure_array) || !call.arg(2, arrival_array) ||
-        !call.arg(3, times_array) || !call.arg(4, maximum_thrust) || !call.arg(5, exhaust_velocity) ||
-        !call.arg(6, mu) || !call.arg(7, workers)) {
-        return nullptr;
-    }
+PyObject* mima2_batch_body(Array2 state_array, Array2 departure_array, Array2 arrival_array, Array1 times_array,
+                           double maximum_thrust, double exhaust_velocity, double mu, std::uint64_t workers) {
     auto states = read_rows<6>(state_array, workers);
     if (!states.ok()) return raise(states.take_error());
     auto departure = read_rows<3>(departure_array, workers);
@@ -414,7 +342,7 @@ constexpr FnSpec alpha_to_direct_spec{
     "--\n"
     "\n"
     "Decode alpha time variables.",
-    time_codec_body<alpha_to_direct>};
+    typed_body<time_codec_body<alpha_to_direct>>};
 
 constexpr FnSpec alpha_to_direct_batch_spec{
     "alpha_to_direct_batch",
@@ -422,7 +350,7 @@ constexpr FnSpec alpha_to_direct_batch_spec{
     "--\n"
     "\n"
     "Batch-decode alpha time vectors.",
-    time_codec_batch_body<alpha_to_direct>};
+    typed_body<time_codec_batch_body<alpha_to_direct>>};
 
 constexpr FnSpec direct_to_alpha_spec{
     "direct_to_alpha",
@@ -430,7 +358,7 @@ constexpr FnSpec direct_to_alpha_spec{
     "--\n"
     "\n"
     "Encode direct leg times, returning `(alphas, total_time)`.",
-    direct_to_alpha_body};
+    typed_body<direct_to_alpha_body>};
 
 constexpr FnSpec direct_to_alpha_batch_spec{
     "direct_to_alpha_batch",
@@ -438,7 +366,7 @@ constexpr FnSpec direct_to_alpha_batch_spec{
     "--\n"
     "\n"
     "Batch-encode direct time vectors as alpha variables.",
-    direct_to_alpha_batch_body};
+    typed_body<direct_to_alpha_batch_body>};
 
 constexpr FnSpec eta_to_direct_spec{
     "eta_to_direct",
@@ -446,7 +374,7 @@ constexpr FnSpec eta_to_direct_spec{
     "--\n"
     "\n"
     "Decode eta time variables.",
-    time_codec_body<eta_to_direct>};
+    typed_body<time_codec_body<eta_to_direct>>};
 
 constexpr FnSpec eta_to_direct_batch_spec{
     "eta_to_direct_batch",
@@ -454,7 +382,7 @@ constexpr FnSpec eta_to_direct_batch_spec{
     "--\n"
     "\n"
     "Batch-decode eta time vectors.",
-    time_codec_batch_body<eta_to_direct>};
+    typed_body<time_codec_batch_body<eta_to_direct>>};
 
 constexpr FnSpec direct_to_eta_spec{
     "direct_to_eta",
@@ -462,7 +390,7 @@ constexpr FnSpec direct_to_eta_spec{
     "--\n"
     "\n"
     "Encode direct leg times as eta variables.",
-    time_codec_body<direct_to_eta>};
+    typed_body<time_codec_body<direct_to_eta>>};
 
 constexpr FnSpec direct_to_eta_batch_spec{
     "direct_to_eta_batch",
@@ -470,7 +398,7 @@ constexpr FnSpec direct_to_eta_batch_spec{
     "--\n"
     "\n"
     "Batch-encode direct time vectors as eta variables.",
-    time_codec_batch_body<direct_to_eta>};
+    typed_body<time_codec_batch_body<direct_to_eta>>};
 
 constexpr FnSpec flyby_constraints_spec{
     "flyby_constraints",
@@ -478,7 +406,7 @@ constexpr FnSpec flyby_constraints_spec{
     "--\n"
     "\n"
     "Return speed-equality and minimum-turn flyby constraints.",
-    (flyby_body<FlybyConstraints, flyby_constraints, row_to_py<2>>)};
+    typed_body<flyby_body<FlybyConstraints, flyby_constraints, row_to_py<2>>>};
 
 constexpr FnSpec flyby_constraints_batch_spec{
     "flyby_constraints_batch",
@@ -486,7 +414,7 @@ constexpr FnSpec flyby_constraints_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate flyby constraints.",
-    (flyby_batch_body<FlybyConstraints, flyby_constraints, row_batch_to_array<2>>)};
+    typed_body<flyby_batch_body<FlybyConstraints, flyby_constraints, row_batch_to_array<2>>>};
 
 constexpr FnSpec flyby_constraints_jacobian_spec{
     "flyby_constraints_jacobian",
@@ -494,7 +422,7 @@ constexpr FnSpec flyby_constraints_jacobian_spec{
     "--\n"
     "\n"
     "Return the row-major two-by-six flyby constraint Jacobian.",
-    (flyby_body<FlybyJacobian, flyby_constraints_jacobian, jacobian_to_py>)};
+    typed_body<flyby_body<FlybyJacobian, flyby_constraints_jacobian, jacobian_to_py>>};
 
 constexpr FnSpec flyby_constraints_jacobian_batch_spec{
     "flyby_constraints_jacobian_batch",
@@ -502,7 +430,7 @@ constexpr FnSpec flyby_constraints_jacobian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate flyby constraint Jacobians.",
-    (flyby_batch_body<FlybyJacobian, flyby_constraints_jacobian, jacobians_to_array>)};
+    typed_body<flyby_batch_body<FlybyJacobian, flyby_constraints_jacobian, jacobians_to_array>>};
 
 constexpr FnSpec flyby_delta_v_spec{
     "flyby_delta_v",
@@ -510,7 +438,7 @@ constexpr FnSpec flyby_delta_v_spec{
     "--\n"
     "\n"
     "Return the minimum powered-flyby delta-v.",
-    (flyby_body<double, flyby_delta_v, double_to_py>)};
+    typed_body<flyby_body<double, flyby_delta_v, double_to_py>>};
 
 constexpr FnSpec flyby_delta_v_batch_spec{
     "flyby_delta_v_batch",
@@ -518,7 +446,7 @@ constexpr FnSpec flyby_delta_v_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate powered-flyby delta-v.",
-    (flyby_batch_body<double, flyby_delta_v, doubles_to_array>)};
+    typed_body<flyby_batch_body<double, flyby_delta_v, doubles_to_array>>};
 
 constexpr FnSpec flyby_outgoing_velocity_spec{
     "flyby_outgoing_velocity",
@@ -526,7 +454,7 @@ constexpr FnSpec flyby_outgoing_velocity_spec{
     "--\n"
     "\n"
     "Map an incoming inertial velocity through an unpowered flyby.",
-    flyby_outgoing_velocity_body};
+    typed_body<flyby_outgoing_velocity_body>};
 
 constexpr FnSpec flyby_outgoing_velocity_batch_spec{
     "flyby_outgoing_velocity_batch",
@@ -534,7 +462,7 @@ constexpr FnSpec flyby_outgoing_velocity_batch_spec{
     "--\n"
     "\n"
     "Batch-map incoming velocities through unpowered flybys.",
-    flyby_outgoing_velocity_batch_body};
+    typed_body<flyby_outgoing_velocity_batch_body>};
 
 constexpr FnSpec mima_spec{
     "mima",
@@ -542,7 +470,7 @@ constexpr FnSpec mima_spec{
     "--\n"
     "\n"
     "Return `(maximum_mass, characteristic_acceleration)` from MIMA.",
-    mima_body};
+    typed_body<mima_body>};
 
 constexpr FnSpec mima_batch_spec{
     "mima_batch",
@@ -550,7 +478,7 @@ constexpr FnSpec mima_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate MIMA approximations.",
-    mima_batch_body};
+    typed_body<mima_batch_body>};
 
 constexpr FnSpec mima2_spec{
     "mima2",
@@ -558,7 +486,7 @@ constexpr FnSpec mima2_spec{
     "--\n"
     "\n"
     "Return the STM-based `(maximum_mass, acceleration)` MIMA2 estimate.",
-    mima2_body};
+    typed_body<mima2_body>};
 
 constexpr FnSpec mima2_batch_spec{
     "mima2_batch",
@@ -566,7 +494,7 @@ constexpr FnSpec mima2_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate STM-based MIMA2 approximations.",
-    mima2_batch_body};
+    typed_body<mima2_batch_body>};
 
 }  // namespace
 

@@ -143,7 +143,7 @@ bool populate_module(PyObject* module) {
                        vector_functions()}) {
         if (!add_functions(module, name, table)) return false;
     }
-    for (const ClassEntry& cls : leading_classes()) {
+    for (const ClassEntry& cls : low_thrust_classes()) {
         if (!add_class(module, cls.name, cls.getter)) return false;
     }
     for (auto table : {dynamics_functions(), schedule_propagation_functions(),
@@ -151,7 +151,7 @@ bool populate_module(PyObject* module) {
                        pontryagin_propagation_functions(), element_functions()}) {
         if (!add_functions(module, name, table)) return false;
     }
-    for (const ClassEntry& cls : mission_classes()) {
+    for (const ClassEntry& cls : planet_and_lambert_classes()) {
         if (!add_class(module, cls.name, cls.getter)) return false;
     }
     if (!add_functions(module, name, mission_functions())) return false;

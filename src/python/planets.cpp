@@ -38,22 +38,6 @@ PyObject* wrap(Result<P>&& built) {
     return new_instance(planet_type(), PlanetRecord{std::move(provider)});
 }
 
-// A float argument that may be None (absent).
-struct OptionalFloat {
-    std::optional<double> value;
-};
-
-bool convert(PyObject* o, OptionalFloat& out) {
-    if (o == Py_None) {
-        out.value.reset();
-        return true;
-    }
-    double v = 0.0;
-    if (!py::convert(o, v)) return false;
-    out.value = v;
-    return true;
-}
-
 PyObject* optional_to_py(const std::optional<double>& value) {
     if (!value) Py_RETURN_NONE;
     return PyFloat_FromDouble(*value);
@@ -86,21 +70,16 @@ PyObject* vsop2013_minimum_threshold(PyObject*) { return to_py(VSOP2013_MINIMUM_
 
 PyObject* jpl_low_precision(Call& call) {
     std::string_view name;
-    OptionalFloat safe_radius;
+    std::optional<double> safe_radius;  // None or omitted: absent
     if (!call.arg(0, name) || !call.arg(1, safe_radius)) return nullptr;
-    return wrap(JplLowPrecisionPlanet::create(name, safe_radius.value));
+    return wrap(JplLowPrecisionPlanet::create(name, safe_radius));
 }
 
 // A new list of str, one per name (the providers' lists of supported bodies).
 PyObject* str_list(std::span<const std::string_view> names) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(names.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        PyObject* text = PyUnicode_FromStringAndSize(names[i].data(), static_cast<Py_ssize_t>(names[i].size()));
-        if (!text) return nullptr;
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text);
-    }
-    return list.release();
+    return list_map(names, [](std::string_view name) {
+        return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
+    });
 }
 
 PyObject* vsop2013_supported_bodies(PyObject*) { return str_list(VSOP2013_SUPPORTED_BODIES); }
@@ -115,13 +94,13 @@ PyObject* keplerian(Call& call) {
     std::vector<double> values;
     double central_mu = 0.0;
     std::string_view name = "Unknown";
-    OptionalFloat body_mu, radius, safe_radius;
+    std::optional<double> body_mu, radius, safe_radius;  // None or omitted: absent
     if (!call.arg(0, reference_epoch) || !call.arg(1, values) || !call.arg(2, central_mu) ||
         !call.arg(3, name) || !call.arg(4, body_mu) || !call.arg(5, radius) || !call.arg(6, safe_radius)) {
         return nullptr;
     }
     return wrap(Make(reference_epoch, values, central_mu, std::string(name),
-                     OptionalBodyConstants{body_mu.value, radius.value, safe_radius.value}));
+                     OptionalBodyConstants{body_mu, radius, safe_radius}));
 }
 
 // Single-epoch methods; the lock is held throughout.
@@ -217,14 +196,7 @@ PyObject* period_batch(Call& call) {
     auto result = without_gil_on_provider(
         call.self(), [&](const EphemerisProvider& p) { return p.period_batch(batch.epochs, batch.workers); });
     if (!result.ok()) return raise(result.take_error());
-    Ref list(PyList_New(static_cast<Py_ssize_t>(result->size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < result->size(); ++i) {
-        PyObject* item = optional_to_py((*result)[i]);
-        if (!item) return nullptr;
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    return list.release();
+    return list_map(*result, optional_to_py);
 }
 
 // Attributes.

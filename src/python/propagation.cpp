@@ -23,29 +23,6 @@ using Propagator = Result<CartesianState> (*)(const CartesianState&, double, dou
 
 // --- Batch drivers: pure C++, run with the interpreter lock released ---------
 
-Result<BatchVector<CartesianState>> batch_driver_propagate(const Rows<6>& states,
-                                                           const std::vector<double>& durations,
-                                                           std::uint64_t workers, Propagator core,
-                                                           double mu) {
-    if (states.size() != durations.size()) {
-        return CoreError::dimension_mismatch(states.size(), durations.size());
-    }
-    return batch_map<CartesianState>(states.size(), workers, [&](std::size_t i) {
-        return core(states[i], durations[i], mu);
-    });
-}
-
-Result<BatchVector<LagrangianStm>> batch_driver_propagate_lagrangian_with_stm(
-    const Rows<6>& states, const std::vector<double>& durations,
-    std::uint64_t workers, double mu) {
-    if (states.size() != durations.size()) {
-        return CoreError::dimension_mismatch(states.size(), durations.size());
-    }
-    return batch_map<LagrangianStm>(states.size(), workers, [&](std::size_t i) {
-        return state_transition_matrix_lagrangian(states[i], durations[i], mu);
-    });
-}
-
 // Every grid point is propagated from the state at the grid's first entry.
 Result<BatchVector<CartesianState>> batch_driver_propagate_lagrangian_grid(
     const CartesianState& state, const std::vector<double>& grid, std::uint64_t workers, double mu) {
@@ -72,6 +49,14 @@ Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Ar
     return StatesAndTimes{std::move(rows).value(), read_values(times, workers)};
 }
 
+// core(state, duration) for every row under the batch rule; the row counts
+// were matched when the arrays were read. Runs with the lock released.
+template <class T, class F>
+Result<BatchVector<T>> per_state(const StatesAndTimes& rows, std::uint64_t workers, F&& core) {
+    return batch_map<T>(rows.states.size(), workers,
+                        [&](std::size_t i) { return core(rows.states[i], rows.durations[i]); });
+}
+
 // Bodies are typed: every argument is converted before a state's length or an
 // array's width is checked.
 
@@ -86,8 +71,11 @@ template <Propagator Core>
 PyObject* run_propagation_batch(Array2 states, Array1 times, double mu, std::uint64_t workers) {
     auto rows = read_state_and_time_arrays(states, times, workers);
     if (!rows.ok()) return raise(rows.take_error());
-    auto result = without_gil(
-        [&] { return batch_driver_propagate(rows->states, rows->durations, workers, Core, mu); });
+    auto result = without_gil([&] {
+        return per_state<CartesianState>(*rows, workers, [&](const CartesianState& state, double duration) {
+            return Core(state, duration, mu);
+        });
+    });
     if (!result.ok()) return raise(result.take_error());
     return rows_to_array(std::move(result).value());
 }
@@ -126,7 +114,9 @@ PyObject* propagate_lagrangian_with_stm_batch_body(Array2 states, Array1 times, 
     BatchVector<CartesianState> final_states;
     BatchVector<Matrix6x6> matrices;
     auto status = without_gil([&]() -> Status {
-        auto result = batch_driver_propagate_lagrangian_with_stm(rows->states, rows->durations, workers, mu);
+        auto result = per_state<LagrangianStm>(*rows, workers, [&](const CartesianState& state, double duration) {
+            return state_transition_matrix_lagrangian(state, duration, mu);
+        });
         if (!result.ok()) return result.take_error();
         final_states.reserve(result->size());
         matrices.reserve(result->size());

@@ -23,37 +23,7 @@
 #include "core/dynamics/point_mass_gravity.hpp"
 #include "core/dynamics/zoh.hpp"
 #include "core/dynamics/zoh_jacobians.hpp"
-
-// --- allocation counter --------------------------------------------------------
-
-static std::atomic<long> allocations{0};
-
-void* operator new(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-// --- tiny check framework ------------------------------------------------------
-
-static int failures = 0;
-static int checks = 0;
-
-#define CHECK(cond, ...)                                        \
-    do {                                                        \
-        ++checks;                                               \
-        if (!(cond)) {                                          \
-            ++failures;                                         \
-            std::printf("FAIL %s:%d: %s | ", __FILE__, __LINE__, #cond); \
-            std::printf(__VA_ARGS__);                           \
-            std::printf("\n");                                  \
-        }                                                       \
-    } while (false)
+#include "check_framework.hpp"
 
 using namespace orvex;
 

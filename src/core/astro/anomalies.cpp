@@ -4,57 +4,34 @@
 
 #include <cmath>
 
+#include "core/astro/anomaly_formulas.hpp"
 #include "core/astro/scalar_checks.hpp"
 
 namespace orvex {
 
 using detail::finite_result;
-using detail::require_elliptic_eccentricity;
-using detail::require_finite;
-using detail::require_hyperbolic_eccentricity;
+using detail::require_elliptic;
+using detail::require_hyperbolic;
 
-namespace {
-
-Status check_elliptic(double value, const char* name, double e) {
-    ORVEX_CHECK(require_finite(value, name));
-    ORVEX_CHECK(require_finite(e, "eccentricity"));
-    return require_elliptic_eccentricity(e);
-}
-
-Status check_hyperbolic(double value, const char* name, double e) {
-    ORVEX_CHECK(require_finite(value, name));
-    ORVEX_CHECK(require_finite(e, "eccentricity"));
-    return require_hyperbolic_eccentricity(e);
-}
-
-// 2 atan(factor tan(angle / 2)), the doubled arctangent formed as a sum.
-double half_angle_map(double factor, double angle) {
-    const double a = std::atan(factor * std::tan(angle * 0.5));
-    return a + a;
-}
-
-}  // namespace
+using detail::half_angle_map;
 
 // --- Elliptic family -------------------------------------------------------------
 
 Result<double> eccentric_to_mean_anomaly(double eccentric_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
-    const double m = eccentric_anomaly - eccentricity * std::sin(eccentric_anomaly);
-    return finite_result(m, "eccentric_to_mean_anomaly");
+    ORVEX_CHECK(require_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
+    return finite_result(detail::eccentric_to_mean(eccentric_anomaly, eccentricity), "eccentric_to_mean_anomaly");
 }
 
 Result<double> eccentric_to_true_anomaly(double eccentric_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
+    ORVEX_CHECK(require_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
     const double e = eccentricity;
     const double nu = half_angle_map(std::sqrt((e + 1.0) / (1.0 - e)), eccentric_anomaly);
     return finite_result(nu, "eccentric_to_true_anomaly");
 }
 
 Result<double> true_to_eccentric_anomaly(double true_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_elliptic(true_anomaly, "true_anomaly", eccentricity));
-    const double e = eccentricity;
-    const double ea = half_angle_map(std::sqrt((1.0 - e) / (e + 1.0)), true_anomaly);
-    return finite_result(ea, "true_to_eccentric_anomaly");
+    ORVEX_CHECK(require_elliptic(true_anomaly, "true_anomaly", eccentricity));
+    return finite_result(detail::true_to_eccentric(true_anomaly, eccentricity), "true_to_eccentric_anomaly");
 }
 
 Result<double> mean_to_true_anomaly(double mean_anomaly, double eccentricity) {
@@ -70,27 +47,27 @@ Result<double> true_to_mean_anomaly(double true_anomaly, double eccentricity) {
 // --- Hyperbolic family -----------------------------------------------------------
 
 Result<double> hyperbolic_anomaly_to_mean(double hyperbolic_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
-    const double m = eccentricity * std::sinh(hyperbolic_anomaly) - hyperbolic_anomaly;
-    return finite_result(m, "hyperbolic_anomaly_to_mean");
+    ORVEX_CHECK(require_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
+    return finite_result(detail::hyperbolic_to_mean(hyperbolic_anomaly, eccentricity), "hyperbolic_anomaly_to_mean");
 }
 
 Result<double> hyperbolic_anomaly_to_true(double hyperbolic_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
+    ORVEX_CHECK(require_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
     const double e = eccentricity;
     const double a = std::atan(std::sqrt((e + 1.0) / (e - 1.0)) * std::tanh(hyperbolic_anomaly * 0.5));
     return finite_result(a + a, "hyperbolic_anomaly_to_true");
 }
 
 Result<double> true_to_hyperbolic_anomaly(double true_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_hyperbolic(true_anomaly, "true_anomaly", eccentricity));
+    ORVEX_CHECK(require_hyperbolic(true_anomaly, "true_anomaly", eccentricity));
     const double e = eccentricity;
     const double t = std::sqrt((e - 1.0) / (e + 1.0)) * std::tan(true_anomaly * 0.5);
     // |tanh(H/2)| < 1: on or beyond the asymptote there is no hyperbolic anomaly.
     if (std::fabs(t) >= 1.0) {
         return CoreError::invalid("true_anomaly", "lies outside the physical hyperbolic asymptote");
     }
-    // 2 atanh(t), through log1p for accuracy near t = 0.
+    // 2 atanh(t), through log1p for accuracy near t = 0. The halving and the
+    // doubling are atanh's own and stay: for a subnormal log1p they round.
     const double h = 2.0 * (0.5 * std::log1p((2.0 * t) / (1.0 - t)));
     return finite_result(h, "true_to_hyperbolic_anomaly");
 }
@@ -106,14 +83,14 @@ Result<double> true_to_hyperbolic_mean(double true_anomaly, double eccentricity)
 }
 
 Result<double> gudermannian_to_true_anomaly(double gudermannian_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_hyperbolic(gudermannian_anomaly, "gudermannian_anomaly", eccentricity));
+    ORVEX_CHECK(require_hyperbolic(gudermannian_anomaly, "gudermannian_anomaly", eccentricity));
     const double e = eccentricity;
     const double nu = half_angle_map(std::sqrt((e + 1.0) / (e - 1.0)), gudermannian_anomaly);
     return finite_result(nu, "gudermannian_to_true_anomaly");
 }
 
 Result<double> true_to_gudermannian_anomaly(double true_anomaly, double eccentricity) {
-    ORVEX_CHECK(check_hyperbolic(true_anomaly, "true_anomaly", eccentricity));
+    ORVEX_CHECK(require_hyperbolic(true_anomaly, "true_anomaly", eccentricity));
     const double e = eccentricity;
     const double lambda = half_angle_map(std::sqrt((e - 1.0) / (e + 1.0)), true_anomaly);
     return finite_result(lambda, "true_to_gudermannian_anomaly");

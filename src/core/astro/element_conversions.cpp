@@ -7,14 +7,15 @@
 #include <cstddef>
 #include <optional>
 
+#include "core/astro/scalar_checks.hpp"
 #include "core/constants.hpp"
 
 namespace orvex {
 
 namespace {
 
-constexpr double PI = constants::PI;
-constexpr double TWO_PI = 6.283185307179586;
+using constants::PI;
+using constants::TWO_PI;
 
 // 2^-26, the square root of the machine epsilon. An eccentricity below it, or a
 // 1 - e^2 of smaller magnitude, has more than half of its digits from round-off.
@@ -39,15 +40,7 @@ double square(double value) noexcept { return value * value; }
 // The checks every conversion from a Cartesian state starts with.
 Status check_state_and_mu(const CartesianState& state, double mu) {
     if (!all_finite(state)) return CoreError::non_finite("state");
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
-    return ok_status();
-}
-
-Status check_mu(double mu) {
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
-    return ok_status();
+    return detail::require_positive(mu, "mu");
 }
 
 // The checks every conversion from equinoctial elements starts with.
@@ -57,19 +50,12 @@ Status check_equinoctial(const ModifiedEquinoctialElements& elements) {
     return ok_status();
 }
 
-Vector3 angular_momentum(const CartesianState& s) noexcept {
-    const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
-    return {y * vz - z * vy, z * vx - x * vz, x * vy - y * vx};
-}
-
 // (v x h) / mu - r / |r|.
 Vector3 eccentricity_vector(const CartesianState& s, const Vector3& h, double mu, double r) noexcept {
     const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
     return {(vy * h[2] - vz * h[1]) / mu - x / r, (vz * h[0] - vx * h[2]) / mu - y / r,
             (vx * h[1] - vy * h[0]) / mu - z / r};
 }
-
-double radius_squared(const CartesianState& s) noexcept { return (square(s[0]) + square(s[1])) + square(s[2]); }
 
 // -mu / 2E when the energy E = v^2/2 - mu/r determines the semi-major axis
 // better than (h^2/mu) / (1 - e^2) does, and its sign is beyond round-off.
@@ -129,6 +115,8 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
     const double n = std::sqrt(node2);
     const double nx = -hv[1] / n;
     const double ny = hv[0] / n;
+    // The node vector's zero z component stays in the dot products below: its
+    // signed-zero product decides the sign of a zero sum, as in the full form.
     const double nz = 0.0;
 
     const double a = a_energy ? *a_energy : (h * h / mu) / one_minus_e2;
@@ -182,7 +170,7 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
 }
 
 Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
     const double a = elements[0], e = elements[1], i = elements[2];
     const double raan = elements[3], omega = elements[4], nu = elements[5];
 
@@ -209,6 +197,9 @@ Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements,
         {sO * cw + ci * cO * sw, ci * cO * cw - sO * sw, -cO * si},
         {si * sw, si * cw, ci},
     };
+    // The perifocal state's zero third components stay in the rotation: their
+    // signed-zero products decide the sign of a zero component, as in the full
+    // matrix product.
     CartesianState out;
     for (int j = 0; j < 3; ++j) {
         out[j] = rot[j][2] * 0.0 + (rot[j][0] * pu + rot[j][1] * pv);
@@ -223,7 +214,7 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
     constexpr const char* context = "cartesian_to_modified_equinoctial";
     ORVEX_CHECK(check_state_and_mu(state, mu));
     const double x = state[0], y = state[1], z = state[2];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double r2 = radius_squared(state);
     if (r2 == 0.0) return CoreError::singular_geometry(context);
@@ -233,7 +224,7 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
     if (h2 == 0.0) return CoreError::singular_geometry(context);
     const double h_norm = std::sqrt(h2);
 
-    const double d = 1.0 + in * hv[2] / h_norm;
+    const double d = 1.0 + retro * hv[2] / h_norm;
     if (std::fabs(d) <= EQUINOCTIAL_SINGULARITY_THRESHOLD) return CoreError::singular_geometry(context);
 
     const double r = std::sqrt(r2);
@@ -242,7 +233,7 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
     const double h_eq = (-hv[1] / h_norm) / d;
     const double k_eq = (hv[0] / h_norm) / d;
     const double s2 = (square(h_eq) + square(k_eq)) + 1.0;
-    const auto [fh, gh] = equinoctial_frame(h_eq, k_eq, in, s2);
+    const auto [fh, gh] = equinoctial_frame(h_eq, k_eq, retro, s2);
 
     const double f = fh[2] * ev[2] + (fh[1] * ev[1] + fh[0] * ev[0]);
     const double g = gh[2] * ev[2] + (gh[0] * ev[0] + gh[1] * ev[1]);
@@ -278,7 +269,7 @@ Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const Clas
     ORVEX_CHECK(check_inclination_range(elements[2]));
     const double a = elements[0], e = elements[1], i = elements[2];
     const double raan = elements[3], omega = elements[4], nu = elements[5];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double half = i * 0.5;
     const double s_half = std::sin(half), c_half = std::cos(half);
@@ -292,10 +283,10 @@ Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const Clas
     }
 
     const double p = a * (1.0 - e * e);
-    const double phi = omega + in * raan;
+    const double phi = omega + retro * raan;
     const double s_phi = std::sin(phi), c_phi = std::cos(phi);
     const double s_raan = std::sin(raan), c_raan = std::cos(raan);
-    const double l = (omega + nu) + in * raan;
+    const double l = (omega + nu) + retro * raan;
 
     ORVEX_TRY(ModifiedEquinoctialElements out,
               ensure_finite_state({p, e * c_phi, e * s_phi, t * c_raan, t * s_raan, l}, context));
@@ -306,17 +297,17 @@ Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const Clas
 Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
                                                          bool retrograde) {
     ORVEX_CHECK(check_equinoctial(elements));
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
     const double p = elements[0], f = elements[1], g = elements[2];
     const double h = elements[3], k = elements[4], l = elements[5];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double sin_l = std::sin(l), cos_l = std::cos(l);
     const double w = f * cos_l + (g * sin_l + 1.0);
     if (w <= 0.0) return CoreError::invalid("true_longitude", "lies at or beyond an orbital asymptote");
 
     const double s2 = square(h) + (square(k) + 1.0);
-    const auto [fh, gh] = equinoctial_frame(h, k, in, s2);
+    const auto [fh, gh] = equinoctial_frame(h, k, retro, s2);
 
     const double r = p / w;
     const double cx = r * cos_l, cy = r * sin_l;
@@ -338,7 +329,7 @@ Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquino
     ORVEX_CHECK(check_equinoctial(elements));
     const double p = elements[0], f = elements[1], g = elements[2];
     const double h = elements[3], k = elements[4], l = elements[5];
-    const double in = retrograde_factor(retrograde);
+    const double retro = retrograde_factor(retrograde);
 
     const double e2 = square(f) + square(g);
     const double tan2 = square(h) + square(k);
@@ -357,13 +348,13 @@ Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquino
     const double tilt = 2.0 * std::atan(std::sqrt(tan2));
     const double i = retrograde ? PI - tilt : tilt;
 
-    double omega = varpi - in * raan;
+    double omega = varpi - retro * raan;
     if (omega < 0.0) {
         omega += TWO_PI;
     } else if (omega > TWO_PI) {
         omega -= TWO_PI;
     }
-    const double nu = (l - in * raan) - omega;
+    const double nu = (l - retro * raan) - omega;
     const double a = p / one_minus_e2;
 
     const ClassicalElements out{a, e, i, raan, omega, nu};

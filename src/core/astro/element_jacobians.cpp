@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/astro/dual.hpp"
+#include "core/astro/scalar_checks.hpp"
 
 namespace orvex {
 
@@ -24,64 +25,57 @@ std::array<Dual6, 6> seed(const std::array<double, 6>& values) noexcept {
     return out;
 }
 
-Status check_mu(double mu) {
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (mu <= 0.0) return CoreError::invalid("mu", "must be greater than zero");
-    return ok_status();
-}
-
 }  // namespace
 
 Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianState& state, double mu,
                                                               bool retrograde) {
     constexpr const char* context = "cartesian_to_modified_equinoctial_jacobian";
     if (!all_finite(state)) return CoreError::non_finite("state");
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
 
-    const auto [x, y, z, vx, vy, vz] = seed(state);
+    const std::array<Dual6, 6> s = seed(state);
+    const auto& [x, y, z, vx, vy, vz] = s;
     const Dual6 one = Dual6::constant(1.0);
     const Dual6 two = Dual6::constant(2.0);
-    const Dual6 in = Dual6::constant(retrograde_factor(retrograde));
-    const Dual6 m = Dual6::constant(mu);
+    const Dual6 retro = Dual6::constant(retrograde_factor(retrograde));
+    const Dual6 mu_dual = Dual6::constant(mu);
 
-    const Dual6 hx = y * vz - z * vy;
-    const Dual6 hy = z * vx - x * vz;
-    const Dual6 hz = x * vy - y * vx;
+    const auto [hx, hy, hz] = angular_momentum(s);
     const Dual6 h2 = sq(hz) + (sq(hx) + sq(hy));
     const Dual6 h_norm = sqrt(h2);
 
-    const Dual6 r2 = (sq(x) + sq(y)) + sq(z);
+    const Dual6 r2 = radius_squared(s);
     const Dual6 r = sqrt(r2);
     const Dual6 vv = (sq(vx) + sq(vy)) + sq(vz);
     const Dual6 rv = (x * vx + y * vy) + z * vz;
 
     if (r2.value == 0.0 || h2.value == 0.0) return CoreError::singular_geometry(context);
-    const Dual6 d = h_norm + in * hz;
+    const Dual6 d = h_norm + retro * hz;
     if (std::fabs(d.value) <= EQUINOCTIAL_SINGULARITY_THRESHOLD * h_norm.value) {
         return CoreError::singular_geometry(context);
     }
 
-    const Dual6 p = h2 / m;
+    const Dual6 p = h2 / mu_dual;
     const Dual6 h = (-hy) / d;
     const Dual6 k = hx / d;
     const Dual6 s2 = (sq(h) + one) + sq(k);
 
     // x and y components of the eccentricity vector and of h-hat x e.
-    const Dual6 radial = vv / m - one / r;
-    const Dual6 ex = radial * x - (rv * vx) / m;
-    const Dual6 ey = radial * y - (rv * vy) / m;
-    const Dual6 p_prime = (r2 * vv - sq(rv)) / m;
+    const Dual6 radial = vv / mu_dual - one / r;
+    const Dual6 ex = radial * x - (rv * vx) / mu_dual;
+    const Dual6 ey = radial * y - (rv * vy) / mu_dual;
+    const Dual6 p_prime = (r2 * vv - sq(rv)) / mu_dual;
     const Dual6 qx = ((p_prime - r) * vx + (rv * x) / r) / h_norm;
     const Dual6 qy = ((p_prime - r) * vy + (rv * y) / r) / h_norm;
 
-    const Dual6 f = ((ex + qy * in) * s2) / two;
-    const Dual6 g = ((in * ey - qx) * s2) / two;
+    const Dual6 f = ((ex + qy * retro) * s2) / two;
+    const Dual6 g = ((retro * ey - qx) * s2) / two;
 
     // True longitude from the direction of r in the equinoctial frame.
     const Dual6 ux = x / r, uy = y / r, uz = z / r;
     const Dual6 two_kh = two * k * h;
-    const Dual6 cx = ((ux * ((sq(h) + one) - sq(k)) + uy * two_kh) + uz * (-two * in * k)) / s2;
-    const Dual6 cy = ((ux * (two * in * k * h) + uy * (in * ((one - sq(h)) + sq(k)))) + uz * (two * h)) / s2;
+    const Dual6 cx = ((ux * ((sq(h) + one) - sq(k)) + uy * two_kh) + uz * (-two * retro * k)) / s2;
+    const Dual6 cy = ((ux * (two * retro * k * h) + uy * (retro * ((one - sq(h)) + sq(k)))) + uz * (two * h)) / s2;
     const Dual6 l = Dual6::atan2(cy, cx);
 
     return dual_jacobian_6x6({p, f, g, h, k, l}, context);
@@ -90,7 +84,7 @@ Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianStat
 Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquinoctialElements& elements,
                                                               double mu, bool retrograde) {
     if (!all_finite(elements)) return CoreError::non_finite("elements");
-    ORVEX_CHECK(check_mu(mu));
+    ORVEX_CHECK(detail::require_positive(mu, "mu"));
     if (elements[0] <= 0.0) return CoreError::invalid("semilatus_rectum", "must be greater than zero");
 
     const double sin_value = std::sin(elements[5]);
@@ -102,16 +96,14 @@ Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquin
     const auto [p, f, g, h, k, l] = seed(elements);
     const Dual6 one = Dual6::constant(1.0);
     const Dual6 two = Dual6::constant(2.0);
-    const Dual6 in = Dual6::constant(retrograde_factor(retrograde));
+    const Dual6 retro = Dual6::constant(retrograde_factor(retrograde));
     const auto [sin_l, cos_l] = sin_cos(l, sin_value, cos_value);
 
     const Dual6 s2 = sq(h) + (sq(k) + one);
     const Dual6 w = cos_l * f + (sin_l * g + one);
     const Dual6 radius = p / w;
 
-    const std::array<Dual6, 3> f_hat{(sq(h) + (one - sq(k))) / s2, (two * k * h) / s2, (-two * in * k) / s2};
-    const std::array<Dual6, 3> g_hat{(two * in * k * h) / s2, (in * ((sq(k) + one) - sq(h))) / s2,
-                                     (two * h) / s2};
+    const auto [f_hat, g_hat] = equinoctial_frame(h, k, retro, s2);
 
     const Dual6 cx = cos_l * radius;
     const Dual6 cy = sin_l * radius;

@@ -41,15 +41,4 @@ Result<CartesianState> classical_to_cartesian_checked(const ClassicalElements& e
     return classical_to_cartesian(elements, mu);
 }
 
-EquinoctialFrame equinoctial_frame(double h, double k, double retrograde_factor, double s2) noexcept {
-    const double hh = h * h;
-    const double kk = k * k;
-    const double two_kh = 2.0 * k * h;
-    EquinoctialFrame frame;
-    frame.f_hat = {(hh + (1.0 - kk)) / s2, two_kh / s2, (-2.0 * retrograde_factor * k) / s2};
-    frame.g_hat = {(retrograde_factor * two_kh) / s2, (retrograde_factor * ((1.0 + kk) - hh)) / s2,
-                   (2.0 * h) / s2};
-    return frame;
-}
-
 }  // namespace orvex

@@ -42,15 +42,39 @@ Status check_inclination_range(double inclination);
 // validate_classical_elements, check_inclination_range, classical_to_cartesian.
 Result<CartesianState> classical_to_cartesian_checked(const ClassicalElements& elements, double mu);
 
+// r . r and r x v of a state, summed in this order, for values (T = double)
+// and for exact derivatives (T = Dual<N>).
+template <class T>
+T radius_squared(const std::array<T, 6>& s) noexcept {
+    return (s[0] * s[0] + s[1] * s[1]) + s[2] * s[2];
+}
+template <class T>
+std::array<T, 3> angular_momentum(const std::array<T, 6>& s) noexcept {
+    return {s[1] * s[5] - s[2] * s[4], s[2] * s[3] - s[0] * s[5], s[0] * s[4] - s[1] * s[3]};
+}
+
 // The in-plane unit vectors of the equinoctial frame,
 //   f-hat = (h^2 + (1 - k^2), 2 k h, -2 I k) / s2
-//   g-hat = (2 I k h, I ((1 + k^2) - h^2), 2 h) / s2
+//   g-hat = (2 I k h, I ((k^2 + 1) - h^2), 2 h) / s2
 // with s2 = 1 + h^2 + k^2 supplied by the caller (each conversion sums it in
-// its own order).
-struct EquinoctialFrame {
-    Vector3 f_hat;
-    Vector3 g_hat;
+// its own order). One formula for values (T = double) and for exact
+// derivatives (T = Dual<N>, whose constants T{c} carry zero partials).
+template <class T>
+struct EquinoctialFrameOf {
+    std::array<T, 3> f_hat;
+    std::array<T, 3> g_hat;
 };
-EquinoctialFrame equinoctial_frame(double h, double k, double retrograde_factor, double s2) noexcept;
+using EquinoctialFrame = EquinoctialFrameOf<double>;
+
+template <class T>
+inline EquinoctialFrameOf<T> equinoctial_frame(const T& h, const T& k, const T& retrograde_factor, const T& s2) noexcept {
+    const T one{1.0};
+    const T two{2.0};
+    const T& in = retrograde_factor;
+    const T hh = h * h;
+    const T kk = k * k;
+    return {{(hh + (one - kk)) / s2, (two * k * h) / s2, (-two * in * k) / s2},
+            {(two * in * k * h) / s2, (in * ((kk + one) - hh)) / s2, (two * h) / s2}};
+}
 
 }  // namespace orvex

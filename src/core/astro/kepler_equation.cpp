@@ -10,34 +10,28 @@
 namespace orvex {
 
 using detail::finite_result;
-using detail::require_elliptic_eccentricity;
+using detail::require_elliptic;
 using detail::require_finite;
-using detail::require_hyperbolic_eccentricity;
+using detail::require_hyperbolic;
 
 // --- Elliptic form -------------------------------------------------------------
 
 Result<double> elliptic_kepler_residual(double eccentric_anomaly, double mean_anomaly,
                                         double eccentricity) {
     ORVEX_CHECK(require_finite(eccentric_anomaly, "eccentric_anomaly"));
-    ORVEX_CHECK(require_finite(mean_anomaly, "mean_anomaly"));
-    ORVEX_CHECK(require_finite(eccentricity, "eccentricity"));
-    ORVEX_CHECK(require_elliptic_eccentricity(eccentricity));
+    ORVEX_CHECK(require_elliptic(mean_anomaly, "mean_anomaly", eccentricity));
     const double f = (eccentric_anomaly - std::sin(eccentric_anomaly) * eccentricity) - mean_anomaly;
     return finite_result(f, "elliptic_kepler_residual");
 }
 
 Result<double> elliptic_kepler_derivative(double eccentric_anomaly, double eccentricity) {
-    ORVEX_CHECK(require_finite(eccentric_anomaly, "eccentric_anomaly"));
-    ORVEX_CHECK(require_finite(eccentricity, "eccentricity"));
-    ORVEX_CHECK(require_elliptic_eccentricity(eccentricity));
+    ORVEX_CHECK(require_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
     const double d = 1.0 - std::cos(eccentric_anomaly) * eccentricity;
     return finite_result(d, "elliptic_kepler_derivative");
 }
 
 Result<double> elliptic_kepler_second_derivative(double eccentric_anomaly, double eccentricity) {
-    ORVEX_CHECK(require_finite(eccentric_anomaly, "eccentric_anomaly"));
-    ORVEX_CHECK(require_finite(eccentricity, "eccentricity"));
-    ORVEX_CHECK(require_elliptic_eccentricity(eccentricity));
+    ORVEX_CHECK(require_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
     const double d2 = std::sin(eccentric_anomaly) * eccentricity;
     return finite_result(d2, "elliptic_kepler_second_derivative");
 }
@@ -47,27 +41,21 @@ Result<double> elliptic_kepler_second_derivative(double eccentric_anomaly, doubl
 Result<double> hyperbolic_kepler_residual(double hyperbolic_anomaly, double mean_anomaly,
                                           double eccentricity) {
     ORVEX_CHECK(require_finite(hyperbolic_anomaly, "hyperbolic_anomaly"));
-    ORVEX_CHECK(require_finite(mean_anomaly, "mean_anomaly"));
-    ORVEX_CHECK(require_finite(eccentricity, "eccentricity"));
-    ORVEX_CHECK(require_hyperbolic_eccentricity(eccentricity));
+    ORVEX_CHECK(require_hyperbolic(mean_anomaly, "mean_anomaly", eccentricity));
     const double f =
         (eccentricity * std::sinh(hyperbolic_anomaly) - hyperbolic_anomaly) - mean_anomaly;
     return finite_result(f, "hyperbolic_kepler_residual");
 }
 
 Result<double> hyperbolic_kepler_derivative(double hyperbolic_anomaly, double eccentricity) {
-    ORVEX_CHECK(require_finite(hyperbolic_anomaly, "hyperbolic_anomaly"));
-    ORVEX_CHECK(require_finite(eccentricity, "eccentricity"));
-    ORVEX_CHECK(require_hyperbolic_eccentricity(eccentricity));
-    const double d = eccentricity * std::cosh(hyperbolic_anomaly) + (-1.0);
+    ORVEX_CHECK(require_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
+    const double d = eccentricity * std::cosh(hyperbolic_anomaly) - 1.0;
     return finite_result(d, "hyperbolic_kepler_derivative");
 }
 
 Result<double> hyperbolic_kepler_second_derivative(double hyperbolic_anomaly,
                                                    double eccentricity) {
-    ORVEX_CHECK(require_finite(hyperbolic_anomaly, "hyperbolic_anomaly"));
-    ORVEX_CHECK(require_finite(eccentricity, "eccentricity"));
-    ORVEX_CHECK(require_hyperbolic_eccentricity(eccentricity));
+    ORVEX_CHECK(require_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
     const double d2 = eccentricity * std::sinh(hyperbolic_anomaly);
     return finite_result(d2, "hyperbolic_kepler_second_derivative");
 }
@@ -99,97 +87,81 @@ struct DifferenceCoefficients {
     double q;
 };
 
-DifferenceCoefficients difference_coefficients(double sigma0, double sqrt_abs_a, double a,
-                                               double r0) {
-    return {sigma0 / sqrt_abs_a, 1.0 - r0 / a};
+// The prologue of every difference form: the input check, then k and q.
+Result<DifferenceCoefficients> difference_coefficients(double delta, double sigma0, double sqrt_abs_a,
+                                                       double a, double r0) {
+    ORVEX_CHECK(detail::check_difference_kepler_inputs(delta, sigma0, sqrt_abs_a, a, r0));
+    return DifferenceCoefficients{sigma0 / sqrt_abs_a, 1.0 - r0 / a};
 }
 
 }  // namespace
 
-Result<double> elliptic_difference_residual(double delta_eccentric_anomaly,
+Result<double> elliptic_difference_residual(double de,
                                             double delta_mean_anomaly, double sigma0,
                                             double sqrt_semi_major_axis,
                                             double semi_major_axis, double initial_radius) {
     ORVEX_CHECK(require_finite(delta_mean_anomaly, "delta_mean_anomaly"));
-    ORVEX_CHECK(validate_difference_kepler_inputs(delta_eccentric_anomaly, sigma0,
-                                                  sqrt_semi_major_axis, semi_major_axis,
-                                                  initial_radius));
-    const auto [k, q] =
-        difference_coefficients(sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius);
-    const double de = delta_eccentric_anomaly;
+    ORVEX_TRY(const DifferenceCoefficients coefficients,
+              difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
+    const double k = coefficients.k, q = coefficients.q;
     const double f = ((de - delta_mean_anomaly) + (1.0 - std::cos(de)) * k) - std::sin(de) * q;
     return finite_result(f, "elliptic_difference_residual");
 }
 
-Result<double> elliptic_difference_derivative(double delta_eccentric_anomaly, double sigma0,
+Result<double> elliptic_difference_derivative(double de, double sigma0,
                                               double sqrt_semi_major_axis,
                                               double semi_major_axis, double initial_radius) {
-    ORVEX_CHECK(validate_difference_kepler_inputs(delta_eccentric_anomaly, sigma0,
-                                                  sqrt_semi_major_axis, semi_major_axis,
-                                                  initial_radius));
-    const auto [k, q] =
-        difference_coefficients(sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius);
-    const double de = delta_eccentric_anomaly;
+    ORVEX_TRY(const DifferenceCoefficients coefficients,
+              difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
+    const double k = coefficients.k, q = coefficients.q;
     const double d = (std::sin(de) * k + 1.0) - std::cos(de) * q;
     return finite_result(d, "elliptic_difference_derivative");
 }
 
-Result<double> elliptic_difference_second_derivative(double delta_eccentric_anomaly,
+Result<double> elliptic_difference_second_derivative(double de,
                                                      double sigma0,
                                                      double sqrt_semi_major_axis,
                                                      double semi_major_axis,
                                                      double initial_radius) {
-    ORVEX_CHECK(validate_difference_kepler_inputs(delta_eccentric_anomaly, sigma0,
-                                                  sqrt_semi_major_axis, semi_major_axis,
-                                                  initial_radius));
-    const auto [k, q] =
-        difference_coefficients(sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius);
-    const double de = delta_eccentric_anomaly;
+    ORVEX_TRY(const DifferenceCoefficients coefficients,
+              difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
+    const double k = coefficients.k, q = coefficients.q;
     const double d2 = std::cos(de) * k + std::sin(de) * q;
     return finite_result(d2, "elliptic_difference_second_derivative");
 }
 
-Result<double> hyperbolic_difference_residual(double delta_hyperbolic_anomaly,
+Result<double> hyperbolic_difference_residual(double dh,
                                               double delta_mean_anomaly, double sigma0,
                                               double sqrt_abs_semi_major_axis,
                                               double semi_major_axis, double initial_radius) {
     ORVEX_CHECK(require_finite(delta_mean_anomaly, "delta_mean_anomaly"));
-    ORVEX_CHECK(validate_difference_kepler_inputs(delta_hyperbolic_anomaly, sigma0,
-                                                  sqrt_abs_semi_major_axis, semi_major_axis,
-                                                  initial_radius));
-    const auto [k, q] = difference_coefficients(sigma0, sqrt_abs_semi_major_axis,
-                                                semi_major_axis, initial_radius);
-    const double dh = delta_hyperbolic_anomaly;
+    ORVEX_TRY(const DifferenceCoefficients coefficients,
+              difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
+    const double k = coefficients.k, q = coefficients.q;
     const double f =
-        q * std::sinh(dh) + ((-delta_mean_anomaly - dh) + k * (std::cosh(dh) + (-1.0)));
+        q * std::sinh(dh) + ((-delta_mean_anomaly - dh) + k * (std::cosh(dh) - 1.0));
     return finite_result(f, "hyperbolic_difference_residual");
 }
 
-Result<double> hyperbolic_difference_derivative(double delta_hyperbolic_anomaly, double sigma0,
+Result<double> hyperbolic_difference_derivative(double dh, double sigma0,
                                                 double sqrt_abs_semi_major_axis,
                                                 double semi_major_axis,
                                                 double initial_radius) {
-    ORVEX_CHECK(validate_difference_kepler_inputs(delta_hyperbolic_anomaly, sigma0,
-                                                  sqrt_abs_semi_major_axis, semi_major_axis,
-                                                  initial_radius));
-    const auto [k, q] = difference_coefficients(sigma0, sqrt_abs_semi_major_axis,
-                                                semi_major_axis, initial_radius);
-    const double dh = delta_hyperbolic_anomaly;
-    const double d = (k * std::sinh(dh) + (-1.0)) + q * std::cosh(dh);
+    ORVEX_TRY(const DifferenceCoefficients coefficients,
+              difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
+    const double k = coefficients.k, q = coefficients.q;
+    const double d = (k * std::sinh(dh) - 1.0) + q * std::cosh(dh);
     return finite_result(d, "hyperbolic_difference_derivative");
 }
 
-Result<double> hyperbolic_difference_second_derivative(double delta_hyperbolic_anomaly,
+Result<double> hyperbolic_difference_second_derivative(double dh,
                                                        double sigma0,
                                                        double sqrt_abs_semi_major_axis,
                                                        double semi_major_axis,
                                                        double initial_radius) {
-    ORVEX_CHECK(validate_difference_kepler_inputs(delta_hyperbolic_anomaly, sigma0,
-                                                  sqrt_abs_semi_major_axis, semi_major_axis,
-                                                  initial_radius));
-    const auto [k, q] = difference_coefficients(sigma0, sqrt_abs_semi_major_axis,
-                                                semi_major_axis, initial_radius);
-    const double dh = delta_hyperbolic_anomaly;
+    ORVEX_TRY(const DifferenceCoefficients coefficients,
+              difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
+    const double k = coefficients.k, q = coefficients.q;
     const double d2 = k * std::cosh(dh) + q * std::sinh(dh);
     return finite_result(d2, "hyperbolic_difference_second_derivative");
 }

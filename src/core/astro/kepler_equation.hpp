@@ -8,6 +8,8 @@
 // non-finite result with CoreError::Overflow carrying its own name.
 #pragma once
 
+#include <cmath>
+
 #include "core/error.hpp"
 
 namespace orvex {
@@ -26,7 +28,7 @@ Result<double> hyperbolic_kepler_second_derivative(double hyperbolic_anomaly,
                                                    double eccentricity);
 
 // --- Anomaly-difference forms ------------------------------------------------
-// With k = sigma0 / sqrt and q = 1 - r0 / a:
+// With k = sigma0 / sqrt(|a|) and q = 1 - r0 / a:
 //   elliptic:   F(dE) = dE - dM + k (1 - cos dE) - q sin dE
 //   hyperbolic: F(dH) = -dM - dH + k (cosh dH - 1) + q sinh dH
 
@@ -37,6 +39,21 @@ Result<double> hyperbolic_kepler_second_derivative(double hyperbolic_anomaly,
 Status validate_difference_kepler_inputs(double delta_anomaly, double sigma0,
                                          double sqrt_abs_semi_major_axis,
                                          double semi_major_axis, double initial_radius);
+
+namespace detail {
+
+// validate_difference_kepler_inputs behind an inline test that valid inputs
+// pass at once (Newton iterations run it every step).
+inline Status check_difference_kepler_inputs(double delta_anomaly, double sigma0, double sqrt_abs_a, double a,
+                                             double r0) {
+    if (std::isfinite(delta_anomaly) && std::isfinite(sigma0) && std::isfinite(sqrt_abs_a) && std::isfinite(a) &&
+        std::isfinite(r0) && sqrt_abs_a > 0.0 && a != 0.0 && r0 > 0.0) {
+        return ok_status();
+    }
+    return validate_difference_kepler_inputs(delta_anomaly, sigma0, sqrt_abs_a, a, r0);
+}
+
+}  // namespace detail
 
 Result<double> elliptic_difference_residual(double delta_eccentric_anomaly,
                                             double delta_mean_anomaly, double sigma0,

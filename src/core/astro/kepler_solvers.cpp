@@ -9,17 +9,18 @@
 
 #include "core/astro/anomalies.hpp"
 #include "core/astro/scalar_checks.hpp"
+#include "core/constants.hpp"
 
 namespace orvex {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kResidualFactor = 8.881784197001252e-16;  // 2^-50
-constexpr double kStepFactor = 4.440892098500626e-16;      // 2^-51
-constexpr int kMaximumIterations = 100;
+using constants::PI;
+constexpr double RESIDUAL_FACTOR = 8.881784197001252e-16;  // 2^-50
+constexpr double STEP_FACTOR = 4.440892098500626e-16;      // 2^-51
+constexpr int MAXIMUM_ITERATIONS = 100;
 
 bool step_converged(double step, double next) {
-    return std::fabs(step) <= std::max(std::fabs(next), 1.0) * kStepFactor;
+    return std::fabs(step) <= std::max(std::fabs(next), 1.0) * STEP_FACTOR;
 }
 
 // Third-order series in e around E = M: a start that needs only a few
@@ -40,13 +41,13 @@ Result<double> mean_to_eccentric_anomaly(double mean_anomaly, double eccentricit
     const double s = std::sin(mean_anomaly);
     const double c = std::cos(mean_anomaly);
     const double m = std::atan2(s, c);
-    const double tolerance = (std::fabs(m) + 1.0) * kResidualFactor;
+    const double tolerance = (std::fabs(m) + 1.0) * RESIDUAL_FACTOR;
 
     // f(E) = E - e sin E - m is increasing, and f(-pi) <= 0 <= f(pi).
-    double lo = -kPi;
-    double hi = kPi;
+    double lo = -PI;
+    double hi = PI;
     double ea = elliptic_start(m, s, c, e);
-    for (int i = 0; i < kMaximumIterations; ++i) {
+    for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
         const double f = (ea - e * std::sin(ea)) - m;
         if (std::fabs(f) <= tolerance) return detail::finite_result(ea, "mean_to_eccentric_anomaly");
         if (f > 0.0) {
@@ -61,7 +62,7 @@ Result<double> mean_to_eccentric_anomaly(double mean_anomaly, double eccentricit
         }
         ea = next;
     }
-    return CoreError::not_converged("mean_to_eccentric_anomaly", kMaximumIterations);
+    return CoreError::not_converged("mean_to_eccentric_anomaly", MAXIMUM_ITERATIONS);
 }
 
 namespace {
@@ -79,7 +80,7 @@ struct HyperbolicNewton {
 HyperbolicNewton hyperbolic_newton(double m, double e, double tolerance) {
     using Outcome = HyperbolicNewton::Outcome;
     double h = std::asinh(m / e);
-    for (int i = 0; i < kMaximumIterations; ++i) {
+    for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
         const double f = (e * std::sinh(h) - h) - m;
         if (std::fabs(f) <= tolerance) return {Outcome::converged, h};
         const double step = f / (e * std::cosh(h) - 1.0);
@@ -103,7 +104,7 @@ Result<double> hyperbolic_descent(double m, double e, double tolerance) {
     const double by_excess = std::asinh(m / (e - 1.0));
     if (by_excess < hi) hi = by_excess;
     double h = hi;
-    for (int i = 0; i < kMaximumIterations; ++i) {
+    for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
         const double f = (e * std::sinh(h) - h) - m;
         if (std::fabs(f) <= tolerance) return h;
         if (f > 0.0) {
@@ -116,7 +117,7 @@ Result<double> hyperbolic_descent(double m, double e, double tolerance) {
         if (step_converged(next - h, next)) return next;
         h = next;
     }
-    return CoreError::not_converged("hyperbolic_mean_to_anomaly", kMaximumIterations);
+    return CoreError::not_converged("hyperbolic_mean_to_anomaly", MAXIMUM_ITERATIONS);
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ Result<double> hyperbolic_mean_to_anomaly(double mean_anomaly, double eccentrici
     ORVEX_CHECK(detail::require_hyperbolic_eccentricity(eccentricity));
     const double e = eccentricity;
     const double m = mean_anomaly;
-    const double tolerance = (std::fabs(m) + 1.0) * kResidualFactor;
+    const double tolerance = (std::fabs(m) + 1.0) * RESIDUAL_FACTOR;
 
     const HyperbolicNewton newton = hyperbolic_newton(m, e, tolerance);
     switch (newton.outcome) {

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "core/constants.hpp"
+
 namespace orvex {
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 6.283185307179586;
+using constants::PI;
+using constants::TWO_PI;
 constexpr double TWO_THIRDS = 0.6666666666666666;
 constexpr double LN_2 = 0.6931471805599453;
 

@@ -5,8 +5,8 @@
 namespace orvex {
 namespace {
 
-constexpr double kSeriesThreshold = 0.5;
-constexpr double kSeriesTolerance = 2.220446049250313e-16;  // 2^-52
+constexpr double SERIES_THRESHOLD = 0.5;
+constexpr double SERIES_TOLERANCE = 2.220446049250313e-16;  // 2^-52
 
 // Sums first + first*(-psi)/((n0-1) n0) + ... for n = n0, n0 + 2, ..., n_last,
 // stopping once a term no longer changes the sum.
@@ -17,7 +17,7 @@ double stumpff_series(double psi, double first, int n0, int n_last) {
         const double denominator = static_cast<double>((n - 1) * n);
         term = term * ((-psi) / denominator);
         sum = sum + term;
-        if (std::fabs(term) <= std::fabs(sum) * kSeriesTolerance) break;
+        if (std::fabs(term) <= std::fabs(sum) * SERIES_TOLERANCE) break;
     }
     return sum;
 }
@@ -27,7 +27,7 @@ double stumpff_series(double psi, double first, int n0, int n_last) {
 Result<double> stumpff_c(double psi) {
     if (!std::isfinite(psi)) return CoreError::non_finite("x");
     double c;
-    if (std::fabs(psi) < kSeriesThreshold) {
+    if (std::fabs(psi) < SERIES_THRESHOLD) {
         c = stumpff_series(psi, 0.5, 4, 66);
     } else if (psi > 0.0) {
         // 1 - cos x = 2 sin^2(x/2), free of cancellation.
@@ -44,7 +44,7 @@ Result<double> stumpff_c(double psi) {
 Result<double> stumpff_s(double psi) {
     if (!std::isfinite(psi)) return CoreError::non_finite("x");
     double s;
-    if (std::fabs(psi) < kSeriesThreshold) {
+    if (std::fabs(psi) < SERIES_THRESHOLD) {
         s = stumpff_series(psi, 1.0 / 6.0, 5, 67);
     } else if (psi > 0.0) {
         const double x = std::sqrt(psi);

@@ -34,7 +34,11 @@ struct StumpffPair {
     double c;
 };
 
-Result<StumpffPair> stumpff_pair(double delta_s, double alpha) {
+// The prologue of the three universal forms (ds, r0, vr0 for delta_s,
+// initial_radius, initial_radial_velocity): the input check, then S and C.
+Result<StumpffPair> stumpff_pair(double delta_s, double initial_radius, double initial_radial_velocity,
+                                 double alpha, double mu) {
+    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius, initial_radial_velocity, alpha, mu));
     const double psi = delta_s * (delta_s * alpha);
     ORVEX_TRY(const double s, stumpff_s(psi));
     ORVEX_TRY(const double c, stumpff_c(psi));
@@ -43,17 +47,9 @@ Result<StumpffPair> stumpff_pair(double delta_s, double alpha) {
 
 }  // namespace
 
-Result<double> universal_kepler_residual(double delta_s, double delta_time,
-                                         double initial_radius,
-                                         double initial_radial_velocity, double alpha,
-                                         double mu) {
+Result<double> universal_kepler_residual(double ds, double delta_time, double r0, double vr0, double alpha, double mu) {
     ORVEX_CHECK(require_finite(delta_time, "delta_time"));
-    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius,
-                                                 initial_radial_velocity, alpha, mu));
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(delta_s, alpha));
-    const double ds = delta_s;
-    const double r0 = initial_radius;
-    const double vr0 = initial_radial_velocity;
+    ORVEX_TRY(const StumpffPair sc, stumpff_pair(ds, r0, vr0, alpha, mu));
     const double sqrt_mu = std::sqrt(mu);
     const double f =
         ds * r0 + ((ds * (ds * ds)) * (1.0 - r0 * alpha) * sc.s +
@@ -61,30 +57,16 @@ Result<double> universal_kepler_residual(double delta_s, double delta_time,
     return finite_result(f, "universal_kepler_residual");
 }
 
-Result<double> universal_kepler_derivative(double delta_s, double initial_radius,
-                                           double initial_radial_velocity, double alpha,
-                                           double mu) {
-    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius,
-                                                 initial_radial_velocity, alpha, mu));
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(delta_s, alpha));
-    const double ds = delta_s;
-    const double r0 = initial_radius;
-    const double vr0 = initial_radial_velocity;
+Result<double> universal_kepler_derivative(double ds, double r0, double vr0, double alpha, double mu) {
+    ORVEX_TRY(const StumpffPair sc, stumpff_pair(ds, r0, vr0, alpha, mu));
     const double sqrt_mu = std::sqrt(mu);
     const double d = r0 + (((ds * ds) * (1.0 - r0 * alpha)) * sc.c +
                            (ds * ((r0 * vr0) / sqrt_mu)) * (1.0 - ((ds * ds) * alpha) * sc.s));
     return finite_result(d, "universal_kepler_derivative");
 }
 
-Result<double> universal_kepler_second_derivative(double delta_s, double initial_radius,
-                                                  double initial_radial_velocity,
-                                                  double alpha, double mu) {
-    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius,
-                                                 initial_radial_velocity, alpha, mu));
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(delta_s, alpha));
-    const double ds = delta_s;
-    const double r0 = initial_radius;
-    const double vr0 = initial_radial_velocity;
+Result<double> universal_kepler_second_derivative(double ds, double r0, double vr0, double alpha, double mu) {
+    ORVEX_TRY(const StumpffPair sc, stumpff_pair(ds, r0, vr0, alpha, mu));
     const double sqrt_mu = std::sqrt(mu);
     const double psi = (ds * ds) * alpha;
     const double d2 = (1.0 - r0 * alpha) * ds * (1.0 - psi * sc.s) +

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "core/constants.hpp"
+
 namespace orvex {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
+using constants::TWO_PI;
 
 // One single-epoch operation over all epochs under the batch rule.
 template <class T, class F>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/constants.hpp"
 #include "core/ephemeris/vsop2013_block.hpp"
 #include "core/float_text.hpp"
 
@@ -9,7 +10,7 @@ namespace orvex {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
+using constants::TWO_PI;
 constexpr double J2000_MJD2000 = 0.5;
 constexpr double DAYS_PER_MILLENNIUM = 365250.0;
 constexpr double AU = 149597870700.0;                 // metres

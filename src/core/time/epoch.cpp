@@ -141,12 +141,6 @@ CoreError microsecond_range_error() {
     return CoreError::invalid("epoch", "value is outside the signed microsecond representation");
 }
 
-Result<std::uint32_t> parse_iso_field(std::string_view rest, std::size_t start, std::size_t end) {
-    std::uint32_t value = 0;
-    if (!digits_value(rest, start, end, value)) return iso_format_error();
-    return value;
-}
-
 Result<Epoch> Epoch::from_calendar(std::int32_t year, std::uint32_t month, std::uint32_t day,
                                    std::uint32_t hour, std::uint32_t minute, std::uint32_t second,
                                    std::uint32_t millisecond, std::uint32_t microsecond) {

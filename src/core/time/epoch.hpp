@@ -72,8 +72,4 @@ CoreError epoch_day_range_error(const char* name);
 CoreError iso_format_error();
 CoreError microsecond_range_error();
 
-// The decimal value of rest[start, end): non-empty, digits only, else
-// iso_format_error.
-Result<std::uint32_t> parse_iso_field(std::string_view rest, std::size_t start, std::size_t end);
-
 }  // namespace orvex

@@ -30,10 +30,10 @@ public:
     }
     bool bind(PyObject* args, PyObject* kwargs);
 
-    const Signature& signature() const noexcept { return sig_; }
     PyObject* self() const noexcept { return self_; }
     // The bound argument (borrowed), or null when an optional one was omitted.
     PyObject* operator[](std::size_t i) const noexcept { return slots_[i]; }
+    // Whether an optional parameter was given.
     bool given(std::size_t i) const noexcept { return slots_[i] != nullptr; }
 
     template <class T>

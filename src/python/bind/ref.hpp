@@ -117,7 +117,6 @@ public:
         if (created) value_.store(created, std::memory_order_release);
         return created;
     }
-    PyObject* peek() const noexcept { return value_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<PyObject*> value_{nullptr};

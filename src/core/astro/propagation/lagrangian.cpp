@@ -5,40 +5,49 @@
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
+#include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/universal.hpp"
+#include "core/constants.hpp"
 
 namespace orvex {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
-constexpr double STEP_TOLERANCE = 8.881784197001252e-16;  // four machine epsilons
-constexpr int MAX_EVALUATIONS = 100;
+using constants::TWO_PI;
+constexpr double STEP_TOLERANCE = detail::PROPAGATION_STEP_TOLERANCE;
+constexpr int MAX_EVALUATIONS = detail::PROPAGATION_MAX_EVALUATIONS;
 constexpr double HYPERBOLIC_ITERATE_LIMIT = 50.0;
-
-// The difference-form input check, with a branch-free fast path for the
-// common case; the shared validator produces the error text when it fails.
-inline Status check_difference_inputs(double x, double sigma0, double sa, double a, double r0) {
-    if (std::isfinite(x) && std::isfinite(sigma0) && std::isfinite(sa) && std::isfinite(a) &&
-        std::isfinite(r0) && sa > 0.0 && a != 0.0 && r0 > 0.0) {
-        return ok_status();
-    }
-    return validate_difference_kepler_inputs(x, sigma0, sa, a, r0);
-}
 
 // What both branches hand to the common end.
 struct Conic {
-    double sa;  // sqrt(|a|)
-    double k;
-    double q;
-    double delta;  // dE or dH
-    double s_a;    // sin dE or sinh dH
-    double c_a;    // cos dE or cosh dH
+    double k;          // sigma0 / sqrt(|a|)
+    double q;          // 1 - r0/a
+    double delta;      // dE or dH
+    double sin_delta;  // sin dE or sinh dH
+    double cos_delta;  // cos dE or cosh dH
     double r;
     double f;
     double g;
-    double m;  // mu*a (ellipse) or -mu*a (hyperbola), for Fdot
+    double mu_abs_a;  // mu |a|, for Fdot
 };
+
+// The common end of both branches, from the solved anomaly difference x and
+// its sine and cosine (hyperbolic ones on a hyperbola); abs_a = |a| is a or
+// its exact negation, so the forms hold for either conic.
+Conic conic_at(double x, double sin_x, double cos_x, double mu, double a, double abs_a, double r0,
+               double sigma0, double sqrt_abs_a, double k, double q) {
+    Conic out;
+    out.k = k;
+    out.q = q;
+    out.delta = x;
+    out.sin_delta = sin_x;
+    out.cos_delta = cos_x;
+    out.r = (a + (r0 - a) * cos_x) + (sigma0 * sqrt_abs_a) * sin_x;
+    out.f = 1.0 - (a / r0) * (1.0 - cos_x);
+    out.g = (r0 * std::sqrt(abs_a / mu)) * sin_x + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - cos_x);
+    out.mu_abs_a = mu * abs_a;
+    return out;
+}
 
 // The elliptic anomaly-difference equation f(x) = (x - dM) + k (1 - cos x) - q sin x = 0
 // by Newton's method inside a bisection bracket. With k = e sin E0 and
@@ -83,8 +92,8 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
     if (dm < 0.0) dm = dm + TWO_PI;
     if (!std::isfinite(dm)) return CoreError::non_finite("delta_mean_anomaly");
 
-    const double sa = std::sqrt(a);
-    const double k = sigma0 / sa;
+    const double sqrt_abs_a = std::sqrt(a);
+    const double k = sigma0 / sqrt_abs_a;
     const double q = 1.0 - r0 / a;
 
     // Third-order series solution of x = dM + g(x), g(x) = q sin x - k (1 - cos x),
@@ -96,12 +105,11 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
 
     bool converged = false;
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
+        ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
         const double sx = std::sin(x);
         const double cx = std::cos(x);
         const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
         if (!std::isfinite(f)) return CoreError::overflow("elliptic_difference_residual");
-        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
         const double fp = (k * sx + 1.0) - q * cx;
         if (!std::isfinite(fp)) return CoreError::overflow("elliptic_difference_derivative");
         const double step = f / fp;
@@ -121,18 +129,7 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
         ORVEX_TRY(x, solve_elliptic_bracketed(dm, k, q));
     }
 
-    Conic out;
-    out.sa = sa;
-    out.k = k;
-    out.q = q;
-    out.delta = x;
-    out.s_a = std::sin(x);
-    out.c_a = std::cos(x);
-    out.r = (a + (r0 - a) * out.c_a) + (sigma0 * sa) * out.s_a;
-    out.f = 1.0 - (a / r0) * (1.0 - out.c_a);
-    out.g = (r0 * std::sqrt(a / mu)) * out.s_a + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - out.c_a);
-    out.m = mu * a;
-    return out;
+    return conic_at(x, std::sin(x), std::cos(x), mu, a, a, r0, sigma0, sqrt_abs_a, k, q);
 }
 
 Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double sigma0) {
@@ -140,19 +137,18 @@ Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double
     const double dn = dt * n;
     if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
 
-    const double sa = std::sqrt(-a);
+    const double sqrt_abs_a = std::sqrt(-a);
     const double q = 1.0 - r0 / a;
-    const double k = sigma0 / sa;
+    const double k = sigma0 / sqrt_abs_a;
 
     double x = dt > 0.0 ? 1.0 : -1.0;
     bool converged = false;
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
+        ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
         const double shx = std::sinh(x);
         const double chx = std::cosh(x);
         const double f = q * shx + ((-dn - x) + k * (chx - 1.0));
         if (!std::isfinite(f)) return CoreError::overflow("hyperbolic_difference_residual");
-        ORVEX_CHECK(check_difference_inputs(x, sigma0, sa, a, r0));
         const double fp = (k * shx - 1.0) + q * chx;
         if (!std::isfinite(fp)) return CoreError::overflow("hyperbolic_difference_derivative");
         const double step = f / fp;
@@ -172,18 +168,7 @@ Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double
         return CoreError::not_converged("propagate_lagrangian_hyperbolic", MAX_EVALUATIONS);
     }
 
-    Conic out;
-    out.sa = sa;
-    out.k = k;
-    out.q = q;
-    out.delta = x;
-    out.s_a = std::sinh(x);
-    out.c_a = std::cosh(x);
-    out.r = (a + (r0 - a) * out.c_a) + (sigma0 * sa) * out.s_a;
-    out.f = 1.0 - (a / r0) * (1.0 - out.c_a);
-    out.g = (r0 * std::sqrt(-a / mu)) * out.s_a + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - out.c_a);
-    out.m = -mu * a;
-    return out;
+    return conic_at(x, std::sinh(x), std::cosh(x), mu, a, -a, r0, sigma0, sqrt_abs_a, k, q);
 }
 
 }  // namespace
@@ -195,7 +180,7 @@ Result<double> validate_propagation_inputs(const CartesianState& state, double d
     if (!std::isfinite(dt)) return CoreError::non_finite("time");
     if (!std::isfinite(mu)) return CoreError::non_finite("mu");
     if (!(mu > 0.0)) return CoreError::invalid("mu", "must be greater than zero");
-    const double rr = (state[0] * state[0] + state[1] * state[1]) + state[2] * state[2];
+    const double rr = radius_squared(state);
     if (rr == 0.0) return CoreError::singular_geometry("two_body_propagation");
     return rr;
 }
@@ -229,8 +214,7 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
     if (energy == 0.0) {
         ORVEX_TRY(const CartesianState final_state, propagate_universal(state, dt, mu));
         out.final_state = final_state;
-        out.final_radius = std::sqrt((final_state[0] * final_state[0] + final_state[1] * final_state[1]) +
-                                     final_state[2] * final_state[2]);
+        out.final_radius = std::sqrt(radius_squared(final_state));
         out.semi_major_axis = std::numeric_limits<double>::infinity();
         return out;
     }
@@ -243,8 +227,8 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
 
     const double r = conic.r;
     if (!(std::isfinite(r) && r > 0.0)) return CoreError::overflow("propagate_lagrangian");
-    const double f_dot = (-std::sqrt(conic.m) * conic.s_a) / (r0 * r);
-    const double g_dot = 1.0 - (a / r) * (1.0 - conic.c_a);
+    const double f_dot = (-std::sqrt(conic.mu_abs_a) * conic.sin_delta) / (r0 * r);
+    const double g_dot = 1.0 - (a / r) * (1.0 - conic.cos_delta);
     const double f = conic.f, g = conic.g;
 
     const CartesianState final_state{

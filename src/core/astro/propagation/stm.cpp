@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/astro/elements.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
 
 namespace orvex {
@@ -57,98 +58,60 @@ CommonGradients common_gradients(const CartesianState& s, const TwoBodyPropagati
     return out;
 }
 
-CoefficientGradients elliptic_gradients(const TwoBodyPropagation& p, const CommonGradients& c,
-                                        double dt, double sqrt_mu) {
+// Gradients of F, G, Fdot and Gdot through the anomaly difference x, one form
+// for both conics: SIGN = +1 on an ellipse (x = dE, circular functions), -1 on
+// a hyperbola (x = dH, hyperbolic functions). Multiplying by SIGN only flips
+// signs, which is exact; the two sums whose terms group differently on the
+// two conics are written out for each.
+template <int SIGN>
+CoefficientGradients conic_gradients(const TwoBodyPropagation& p, const CommonGradients& c, double dt,
+                                     double sqrt_mu) {
+    constexpr double sign = SIGN;
+    constexpr bool elliptic = SIGN > 0;
     const double r0 = p.initial_radius, r = p.final_radius, sigma0 = p.sigma0;
     const double a = p.semi_major_axis, k = p.scaled_sigma0, q = p.radius_complement;
     const double f = p.lagrange_f;
-    const double sa = std::sqrt(a);
-    const double s_a = std::sin(p.delta_anomaly);
-    const double c_a = std::cos(p.delta_anomaly);
-    const double one_minus_c = 1.0 - c_a;
+    const double x = p.delta_anomaly;
+    const double sqrt_abs_a = std::sqrt(sign * a);
+    const double sin_x = elliptic ? std::sin(x) : std::sinh(x);
+    const double cos_x = elliptic ? std::cos(x) : std::cosh(x);
+    const double one_minus_c = 1.0 - cos_x;
 
-    const double sa3 = (sa * sa) * sa;
-    const double c_k = sigma0 / (2.0 * sa3);
-    const double c_dm = ((-1.5 * dt) * sqrt_mu) / ((sa3 * sa) * sa);
-    const double denominator = (k * s_a + 1.0) - q * c_a;
-    const double r_a = one_minus_c + (sigma0 * s_a) / (2.0 * sa);
-    const double r_de = (sigma0 * sa) * c_a - (r0 - a) * s_a;
-    const double sa_s = sa * s_a;
+    const double sa3 = (sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a;
+    const double c_k = sign * (sigma0 / (2.0 * sa3));
+    const double c_dm = (((-sign * 1.5) * dt) * sqrt_mu) / ((sa3 * sqrt_abs_a) * sqrt_abs_a);
+    const double denominator = elliptic ? (k * sin_x + 1.0) - q * cos_x : (k * sin_x + q * cos_x) - 1.0;
+    const double r_a = one_minus_c + sign * ((sigma0 * sin_x) / (2.0 * sqrt_abs_a));
+    const double r_dx = elliptic ? (sigma0 * sqrt_abs_a) * cos_x - (r0 - a) * sin_x
+                                 : (r0 - a) * sin_x + (sigma0 * sqrt_abs_a) * cos_x;
+    const double sa_s = sqrt_abs_a * sin_x;
     const double f_r0 = (a * one_minus_c) / (r0 * r0);
     const double f_a = one_minus_c / r0;
-    const double f_de = (a * s_a) / r0;
-    const double g_a = (r0 * s_a) / (2.0 * sa);
-    const double g_de = (r0 * sa) * c_a;
+    const double f_dx = (a * sin_x) / r0;
+    const double g_a = sign * ((r0 * sin_x) / (2.0 * sqrt_abs_a));
+    const double g_dx = (r0 * sqrt_abs_a) * cos_x;
     const double g_f = r0 * sigma0;
     const double fd_r0 = sa_s / (r * (r0 * r0));
-    const double fd_de = (sa * c_a) / (r0 * r);
-    const double fd_a = s_a / (((2.0 * sa) * r0) * r);
+    const double fd_dx = (sqrt_abs_a * cos_x) / (r0 * r);
+    const double fd_a = sin_x / (((2.0 * sqrt_abs_a) * r0) * r);
     const double fd_r = sa_s / (r0 * (r * r));
     const double gd_a = one_minus_c / r;
     const double gd_r = (a * one_minus_c) / (r * r);
-    const double gd_de = (a * s_a) / r;
+    const double gd_dx = (a * sin_x) / r;
 
     CoefficientGradients out;
     for (int j = 0; j < 6; ++j) {
-        const double dk = c.sigma0[j] / sa - c_k * c.a[j];
+        const double dk = c.sigma0[j] / sqrt_abs_a - c_k * c.a[j];
         const double dm = c_dm * c.a[j];
-        const double de = ((dm - one_minus_c * dk) + s_a * c.q[j]) / denominator;
-        const double dr = ((c_a * c.r0[j] + r_a * c.a[j]) + r_de * de) + sa_s * c.sigma0[j];
-        out.f[j] = (f_r0 * c.r0[j] - f_a * c.a[j]) - f_de * de;
-        out.g[j] = ((((g_a * c.a[j] + sa_s * c.r0[j]) + g_de * de) +
+        const double dx = ((dm - (sign * one_minus_c) * dk) + sign * (sin_x * c.q[j])) / denominator;
+        const double dr = ((cos_x * c.r0[j] + r_a * c.a[j]) + r_dx * dx) + sa_s * c.sigma0[j];
+        out.f[j] = (f_r0 * c.r0[j] - f_a * c.a[j]) - sign * (f_dx * dx);
+        out.g[j] = ((((g_a * c.a[j] + sa_s * c.r0[j]) + g_dx * dx) +
                      (1.0 - f) * (sigma0 * c.r0[j] + r0 * c.sigma0[j])) -
                     g_f * out.f[j]) /
                    sqrt_mu;
-        out.f_dot[j] = sqrt_mu * (((fd_r0 * c.r0[j] - fd_de * de) - fd_a * c.a[j]) + fd_r * dr);
-        out.g_dot[j] = (-gd_a * c.a[j] + gd_r * dr) - gd_de * de;
-    }
-    return out;
-}
-
-CoefficientGradients hyperbolic_gradients(const TwoBodyPropagation& p, const CommonGradients& c,
-                                          double dt, double sqrt_mu) {
-    const double r0 = p.initial_radius, r = p.final_radius, sigma0 = p.sigma0;
-    const double a = p.semi_major_axis, k = p.scaled_sigma0, q = p.radius_complement;
-    const double f = p.lagrange_f;
-    const double sa = std::sqrt(-a);
-    const double s_a = std::sinh(p.delta_anomaly);
-    const double c_a = std::cosh(p.delta_anomaly);
-    const double one_minus_c = 1.0 - c_a;
-
-    const double sa3 = (sa * sa) * sa;
-    const double c_k = sigma0 / (2.0 * sa3);
-    const double c_dn = ((1.5 * dt) * sqrt_mu) / ((sa3 * sa) * sa);
-    const double denominator = (k * s_a + q * c_a) - 1.0;
-    const double r_a = one_minus_c - (sigma0 * s_a) / (2.0 * sa);
-    const double r_dh = (r0 - a) * s_a + (sigma0 * sa) * c_a;
-    const double sa_s = sa * s_a;
-    const double f_r0 = (a * one_minus_c) / (r0 * r0);
-    const double f_a = one_minus_c / r0;
-    const double f_dh = (a * s_a) / r0;
-    const double g_a = (r0 * s_a) / (2.0 * sa);
-    const double g_dh = (r0 * sa) * c_a;
-    const double g_f = r0 * sigma0;
-    const double fd_r0 = sa_s / (r * (r0 * r0));
-    const double fd_dh = (sa * c_a) / (r0 * r);
-    const double fd_a = s_a / (((2.0 * sa) * r0) * r);
-    const double fd_r = sa_s / (r0 * (r * r));
-    const double gd_a = one_minus_c / r;
-    const double gd_r = (a * one_minus_c) / (r * r);
-    const double gd_dh = (a * s_a) / r;
-
-    CoefficientGradients out;
-    for (int j = 0; j < 6; ++j) {
-        const double dk = c.sigma0[j] / sa + c_k * c.a[j];
-        const double dn = c_dn * c.a[j];
-        const double dh = ((dn - (c_a - 1.0) * dk) - s_a * c.q[j]) / denominator;
-        const double dr = ((c_a * c.r0[j] + r_a * c.a[j]) + r_dh * dh) + sa_s * c.sigma0[j];
-        out.f[j] = (f_r0 * c.r0[j] - f_a * c.a[j]) + f_dh * dh;
-        out.g[j] = ((((-g_a * c.a[j] + sa_s * c.r0[j]) + g_dh * dh) +
-                     (1.0 - f) * (sigma0 * c.r0[j] + r0 * c.sigma0[j])) -
-                    g_f * out.f[j]) /
-                   sqrt_mu;
-        out.f_dot[j] = sqrt_mu * (((fd_r0 * c.r0[j] - fd_dh * dh) + fd_a * c.a[j]) + fd_r * dr);
-        out.g_dot[j] = (-gd_a * c.a[j] + gd_r * dr) + gd_dh * dh;
+        out.f_dot[j] = sqrt_mu * (((fd_r0 * c.r0[j] - fd_dx * dx) - sign * (fd_a * c.a[j])) + fd_r * dr);
+        out.g_dot[j] = (-gd_a * c.a[j] + gd_r * dr) - sign * (gd_dx * dx);
     }
     return out;
 }
@@ -289,8 +252,8 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
     const CoefficientGradients d = p.semi_major_axis > 0.0
-                                       ? elliptic_gradients(p, common, dt, sqrt_mu)
-                                       : hyperbolic_gradients(p, common, dt, sqrt_mu);
+                                       ? conic_gradients<1>(p, common, dt, sqrt_mu)
+                                       : conic_gradients<-1>(p, common, dt, sqrt_mu);
 
     Matrix6x6 phi{};
     for (int i = 0; i < 3; ++i) {
@@ -316,24 +279,24 @@ Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& 
     const Vector3 p{r0[0] / p_scale, r0[1] / p_scale, r0[2] / p_scale};
     const Vector3 w{(r0_norm * v0[0]) / mu, (r0_norm * v0[1]) / mu, (r0_norm * v0[2]) / mu};
 
-    const Result<Vector3> h = cross(r, v);
-    const Result<Matrix3x3> r_skew = skew(r);
-    const Result<Matrix3x3> v_skew = skew(v);
-    if (!h.ok() || !r_skew.ok() || !v_skew.ok()) return overflow;
-    const Result<Matrix3x3> h_skew = skew(h.value());
-    if (!h_skew.ok()) return overflow;
-    const Result<Matrix3x3> a_product = matrix_multiply(r_skew.value(), v_skew.value());
-    const Result<Matrix3x3> b_product = matrix_multiply(r_skew.value(), r_skew.value());
-    const Result<Matrix3x3> c_product = matrix_multiply(v_skew.value(), v_skew.value());
-    if (!a_product.ok() || !b_product.ok() || !c_product.ok()) return overflow;
+    // The states are finite: only an overflow can spoil these products.
+    const Vector3 h = kernels::cross(r, v);
+    if (!all_finite(h)) return overflow;
+    const Matrix3x3 r_skew = kernels::skew(r);
+    const Matrix3x3 v_skew = kernels::skew(v);
+    const Matrix3x3 h_skew = kernels::skew(h);
+    const Matrix3x3 a_product = kernels::matrix_multiply(r_skew, v_skew);
+    const Matrix3x3 b_product = kernels::matrix_multiply(r_skew, r_skew);
+    const Matrix3x3 c_product = kernels::matrix_multiply(v_skew, v_skew);
+    if (!all_finite(a_product) || !all_finite(b_product) || !all_finite(c_product)) return overflow;
 
     const double r_norm = vector_norm(r);
     const double rho = mu / ((r_norm * r_norm) * r_norm);
     Matrix3x3 d_matrix;
     Matrix3x3 e_matrix;
     for (int i = 0; i < 9; ++i) {
-        d_matrix[i] = a_product.value()[i] + h_skew.value()[i];
-        e_matrix[i] = rho * b_product.value()[i] - c_product.value()[i];
+        d_matrix[i] = a_product[i] + h_skew[i];
+        e_matrix[i] = rho * b_product[i] - c_product[i];
     }
     const Vector3 dp = apply(d_matrix, p);
     const Vector3 ep = apply(e_matrix, p);
@@ -344,8 +307,8 @@ Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& 
     const double t15 = 1.5 * t;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            y[6 * i + j] = r_skew.value()[3 * i + j];
-            y[6 * (i + 3) + j] = v_skew.value()[3 * i + j];
+            y[6 * i + j] = r_skew[3 * i + j];
+            y[6 * (i + 3) + j] = v_skew[3 * i + j];
         }
         y[6 * i + 3] = -dp[i];
         y[6 * (i + 3) + 3] = ep[i];
@@ -361,16 +324,9 @@ Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& 
 Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
                                                    const CartesianState& final_state, double time,
                                                    double mu) {
-    if (!all_finite(initial_state)) return CoreError::non_finite("state");
-    if (!std::isfinite(time)) return CoreError::non_finite("time");
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (!(mu > 0.0)) return CoreError::invalid("mu", "must be greater than zero");
-    const auto squared_radius = [](const CartesianState& s) {
-        return (s[0] * s[0] + s[1] * s[1]) + s[2] * s[2];
-    };
-    if (squared_radius(initial_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
+    ORVEX_CHECK(detail::validate_propagation_inputs(initial_state, time, mu));
     if (!all_finite(final_state)) return CoreError::non_finite("state");
-    if (squared_radius(final_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
+    if (radius_squared(final_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
 
     const Vector3 r0{initial_state[0], initial_state[1], initial_state[2]};
     const Vector3 v0{initial_state[3], initial_state[4], initial_state[5]};
@@ -379,9 +335,9 @@ Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial
     ORVEX_TRY(const Matrix6x6 y_t, reynolds_fundamental_matrix(r0, v0, r, v, time, mu));
     ORVEX_TRY(const Matrix6x6 y_0, reynolds_fundamental_matrix(r0, v0, r0, v0, 0.0, mu));
     ORVEX_TRY(const Matrix6x6 y_0_inverse, invert_matrix_6x6(y_0));
-    Result<Matrix6x6> phi = matrix_multiply(y_t, y_0_inverse);
-    if (!phi.ok()) return CoreError::overflow("state_transition_matrix_reynolds");
-    return std::move(phi).value();
+    const Matrix6x6 phi = kernels::matrix_multiply(y_t, y_0_inverse);
+    if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_reynolds");
+    return phi;
 }
 
 Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 m) {

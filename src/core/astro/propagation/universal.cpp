@@ -2,20 +2,21 @@
 
 #include <cmath>
 #include <optional>
-#include <string_view>
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
+#include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
 #include "core/astro/stumpff.hpp"
+#include "core/constants.hpp"
 
 namespace orvex {
 
 namespace {
 
-constexpr double TWO_PI = 6.283185307179586;
-constexpr double STEP_TOLERANCE = 8.881784197001252e-16;  // four machine epsilons
-constexpr int MAX_EVALUATIONS = 100;
+using constants::TWO_PI;
+constexpr double STEP_TOLERANCE = detail::PROPAGATION_STEP_TOLERANCE;
+constexpr int MAX_EVALUATIONS = detail::PROPAGATION_MAX_EVALUATIONS;
 constexpr int MAX_BRACKET_STEPS = 2200;  // enough to cross the whole double range
 // |f| beyond which the arc counts as far out: past about a thousand initial
 // radii on a parabola or hyperbola (an ellipse only gets there for e > 0.998).
@@ -35,15 +36,17 @@ struct UniversalProblem {
     Result<double> derivative(double chi) const {
         return universal_kepler_derivative(chi, r0, vr0, alpha, mu);
     }
-};
+    // Whether the Stumpff argument chi (chi alpha) of the residual is finite;
+    // the inputs being valid, only its overflow fails the Stumpff functions.
+    bool stumpff_argument_finite(double chi) const { return std::isfinite(chi * (chi * alpha)); }
 
-// An evaluation that failed only because the residual left the double range
-// (or its Stumpff argument did): far above the root, since the residual
-// increases with chi at the rate of the orbital radius.
-bool is_out_of_range(const CoreError& error) {
-    if (error.kind() == ErrorKind::Overflow) return true;
-    return error.kind() == ErrorKind::NonFinite && std::string_view(error.name()) == "x";
-}
+    // Whether the residual at chi failed only because it left the double range
+    // (or its Stumpff argument did): far above the root, since the residual
+    // increases with chi at the rate of the orbital radius.
+    bool out_of_range(double chi, const CoreError& error) const {
+        return error.kind() == ErrorKind::Overflow || !stumpff_argument_finite(chi);
+    }
+};
 
 struct Bracket {
     double lo;
@@ -87,7 +90,7 @@ Result<Bracket> scaled_bracket(const UniversalProblem& problem, double chi0) {
             probe = probe * 2.0;
             continue;
         }
-        if (!f.ok() && !is_out_of_range(f.error())) return f.take_error();
+        if (!f.ok() && !problem.out_of_range(probe, f.error())) return f.take_error();
         out_of_range = !f.ok();
         bracket.hi = probe;
         found = true;
@@ -110,7 +113,7 @@ Result<Bracket> scaled_bracket(const UniversalProblem& problem, double chi0) {
                 bracket.hi = middle;
                 out_of_range = false;
             }
-        } else if (is_out_of_range(f.error())) {
+        } else if (problem.out_of_range(middle, f.error())) {
             bracket.hi = middle;
         } else {
             return f.take_error();
