@@ -48,7 +48,7 @@ namespace {
 // batch is worth sharing), so a long case delays the others by no more.
 constexpr auto PROBE_TIME = std::chrono::microseconds(2);
 // Below this much work left, at the rate measured, the submitter keeps it.
-constexpr auto HAND_OVER_COST = std::chrono::microseconds(20);
+constexpr auto HAND_OVER_COST = SMALL_BATCH_TIME;
 
 inline auto no_cases = [](std::size_t, std::size_t) {};
 
@@ -155,9 +155,9 @@ public:
     std::size_t size() const { return threads_; }
 
     // Runs the job on the pool's threads; blocks until every case is done.
-    void run(RangeFn body, std::size_t n) {
+    void run(RangeFn body, std::size_t n, CaseCost* cost = nullptr) {
         std::unique_lock submit(submit_mutex_);
-        run_submitted(body, n);
+        run_submitted(body, n, cost);
     }
 
     // Runs the job only if no other job holds the pool; false if it is busy.
@@ -174,7 +174,7 @@ private:
     // Runs a job; the caller holds submit_mutex_. The calling thread takes
     // part: it runs the first cases alone, keeps the rest too when they are
     // cheap, and otherwise works through the job beside the pool's threads.
-    void run_submitted(RangeFn body, std::size_t n) {
+    void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
         // Wait for every worker still holding the previous batch.
         while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
@@ -204,6 +204,7 @@ private:
                 run_range(job, begin, begin + 1);
                 ++ran;
                 const auto elapsed = std::chrono::steady_clock::now() - start;
+                if (cost) cost->record(elapsed, ran);
                 if (elapsed < PROBE_TIME) continue;
                 const std::size_t left = n - std::min(n, begin + 1);
                 if (elapsed / ran * left < HAND_OVER_COST) {
@@ -382,12 +383,18 @@ struct PoolRegistry {
 };
 
 std::atomic<PoolRegistry*> current_registry{nullptr};
+// Whether the current registry has built its default pool; lets a small
+// batch skip the registry's lock.
+std::atomic<bool> default_pool_built{false};
 
 PoolRegistry& registry() {
     static std::once_flag once;
     std::call_once(once, [] {
         current_registry.store(new PoolRegistry);
-        pthread_atfork(nullptr, nullptr, [] { current_registry.store(new PoolRegistry); });
+        pthread_atfork(nullptr, nullptr, [] {
+            default_pool_built.store(false);
+            current_registry.store(new PoolRegistry);
+        });
     });
     return *current_registry.load();
 }
@@ -397,6 +404,7 @@ Result<std::shared_ptr<WorkerPool>> default_pool() {
     std::lock_guard lock(pools.mutex);
     if (!pools.default_pool) {
         ORVEX_TRY(pools.default_pool, pools.build(default_pool_size(), false));
+        default_pool_built.store(true, std::memory_order_release);
     }
     return pools.default_pool;
 }
@@ -434,17 +442,31 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
     return pool && pool->size() >= 2 && pool->try_run(body, n);
 }
 
-Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost) {
     ORVEX_CHECK(check_workers(workers));
     if (n < 2 || workers == 1 || inside_pool_worker) {
         if (n > 0) body(0, n);
         return ok_status();
     }
+    const auto run_timed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        body(0, n);
+        cost->record(std::chrono::steady_clock::now() - start, n);
+    };
+    if (workers == 0 && cost && cost->total_below(n, SMALL_BATCH_TIME) &&
+        default_pool_built.load(std::memory_order_acquire)) {
+        run_timed();
+        return ok_status();
+    }
     ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
     if (pool->size() < 2) {
         body(0, n);
+    } else if (cost && cost->total_below(n, SMALL_BATCH_TIME)) {
+        // Cheap enough, by the cost of this batch's cases last time, that
+        // waking the pool would take longer than the whole batch.
+        run_timed();
     } else {
-        pool->run(body, n);
+        pool->run(body, n, cost);
     }
     return ok_status();
 }
