@@ -58,9 +58,19 @@ def main():
     t_numpy = best_of(lambda: numpy_newton(m, e_shared), 5)
     print(f"mean_to_eccentric_anomaly_batch, {N:,} cases, e = {ecc}")
     print(f"  numpy vectorised Newton        {t_numpy * 1e3:8.1f} ms")
+    times = {}
     for workers in (1, 8):
         t = best_of(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=workers), 5)
+        times[workers] = t
         print(f"  orvex batch, workers={workers}          {t * 1e3:8.1f} ms   ratio to numpy {t / t_numpy:6.3f}")
+    cpus = os.cpu_count() or 1
+    t_cpus = times[8] if cpus == 8 else best_of(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=cpus), 5)
+    print(f"  efficiency at workers={cpus}: {times[1] / (cpus * t_cpus):5.2f}  (goal >= 0.7)")
+    # What does not shrink with more workers is mostly the result list, built
+    # with the interpreter lock held.
+    serial = max(0.0, t_cpus - times[1] / cpus)
+    print(f"  serial part per case (time at workers={cpus} less 1/{cpus} of workers=1): "
+          f"{serial / N * 1e9:5.1f} ns  (goal for list building <= 15 ns)")
 
     ms, es = m[:SCALAR_N].tolist(), e[:SCALAR_N].tolist()
     solve, atan2 = ox.mean_to_eccentric_anomaly, math.atan2

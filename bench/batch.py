@@ -1,7 +1,9 @@
 """Batch machinery: norm_batch against NumPy, and the fixed cost of a batch.
 
 Goals: (a) workers=1 within 1.5x of numpy.linalg.norm(a, axis=1), faster than
-NumPy from 2 workers on; (b) a 2-case batch on a warm pool below 20 us.
+NumPy from 2 workers on; (b) a 2-case batch on a warm pool below 20 us;
+(c) a one-row propagate_lagrangian_batch within 1.5x of its scalar call, and
+workers=0 never slower than workers=1 for small batches.
 """
 
 import os
@@ -32,7 +34,27 @@ def main():
         ox.norm_batch(two, workers=workers)  # warm the pool
         t = per_call("ox.norm_batch(two, workers=w)", {"ox": ox, "two": two, "w": workers}, number=2000)
         print(f"2-case batch, warm pool workers={workers}: {t * 1e6:6.2f} us   (goal < 20 us)")
+    small_batches()
     print(f"(machine: {os.cpu_count()} processors)")
+
+
+def small_batches():
+    mu = ox.MU_EARTH
+    state = np.array([[7.0e6, 1.0e5, 2.0e4, 100.0, 7500.0, 10.0]])
+    ns = {"ox": ox, "mu": mu, "row": list(state[0]), "s": state, "t": np.array([1000.0])}
+    scalar = per_call("ox.propagate_lagrangian(row, 1000.0, mu)", ns)
+    one = per_call("ox.propagate_lagrangian_batch(s, t, mu, 1)", ns)
+    print(f"propagate_lagrangian scalar: {scalar * 1e9:6.0f} ns, one-row batch {one * 1e9:6.0f} ns"
+          f"   ratio {one / scalar:5.2f}  (goal <= 1.5)")
+    worst = 0.0
+    for n in (2, 4, 8, 16, 32, 64):
+        ns["S"], ns["T"] = np.repeat(state, n, 0), np.full(n, 1000.0)
+        ox.propagate_lagrangian_batch(ns["S"], ns["T"], mu, 0)  # build the default pool
+        w0 = per_call("ox.propagate_lagrangian_batch(S, T, mu, 0)", ns, number=2000)
+        w1 = per_call("ox.propagate_lagrangian_batch(S, T, mu, 1)", ns, number=2000)
+        worst = max(worst, w0 / w1)
+        print(f"  N={n:3d}: workers=0 {w0 * 1e6:7.2f} us, workers=1 {w1 * 1e6:7.2f} us, ratio {w0 / w1:5.2f}")
+    print(f"small batches, worst workers=0 / workers=1: {worst:5.2f}  (goal <= 1.0, noise aside)")
 
 
 if __name__ == "__main__":

@@ -69,7 +69,7 @@ def main():
     cpus = os.cpu_count() or 1
     single = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, 1), 3)
     print(f"propagate_lagrangian_batch, {N} elliptic states")
-    print(f"  workers=1: {single / N * 1e9:8.1f} ns per propagation per core")
+    print(f"  workers=1: {single / N * 1e9:8.1f} ns per propagation per core  (goal <= 300 ns)")
     for workers in sorted({2, 4, cpus}):
         ox.propagate_lagrangian_batch(states[:1000], times[:1000], MU, workers)  # build the pool
         t = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, workers), 3)
@@ -80,6 +80,12 @@ def main():
     for workers in sorted({1, cpus}):
         t = best_of(lambda: ox.propagate_lagrangian_batch(states, zero, MU, workers), 3)
         print(f"  fixed cost of the call at workers={workers}: {t * 1e3:.1f} ms (all durations zero)")
+
+    few = 100_000
+    t_lag = best_of(lambda: ox.propagate_lagrangian_batch(states[:few], times[:few], MU, 1), 3)
+    t_uni = best_of(lambda: ox.propagate_universal_batch(states[:few], times[:few], MU, 1), 3)
+    print(f"  propagate_universal_batch at workers=1: {t_uni / few * 1e9:8.1f} ns per propagation, "
+          f"{t_uni / t_lag:.2f}x propagate_lagrangian_batch  (goal <= 1.5x)")
 
     state, dt = list(states[0]), float(times[0])
     namespace = {"propagate": ox.propagate_lagrangian, "atan2": math.atan2, "state": state, "dt": dt,

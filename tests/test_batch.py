@@ -94,6 +94,23 @@ def test_lowest_failing_case_wins(workers):
         ox.normalize_batch(vectors, workers=workers)
 
 
+@pytest.mark.parametrize("workers", [0, 3])
+@pytest.mark.parametrize("n", [2, 5, 40, 3000])
+def test_small_and_mid_batches_match_one_worker(workers, n):
+    # Cheap batches run on the calling thread once their cost is known, larger
+    # ones start there and are shared with the pool: neither may change a
+    # result or which failing case is reported.
+    rng = np.random.default_rng(n)
+    values = list(rng.uniform(-50, 50, size=n))
+    expected = ox.stumpff_c_batch(values, workers=1)
+    for _ in range(3):
+        assert ox.stumpff_c_batch(values, workers=workers) == expected
+    values[-1] = math.nan
+    values[n // 2] = math.inf
+    with pytest.raises(ValueError, match="^x must be finite$"):
+        ox.stumpff_c_batch(values, workers=workers)
+
+
 def test_named_pool_threads_are_created_once():
     ox.norm_batch(np.ones((64, 3)), workers=4)
     first = sorted(n for n in thread_names() if n.startswith("orvex-batch-4-"))

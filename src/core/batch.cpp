@@ -41,18 +41,46 @@ void free_batch_storage(void* p) noexcept { std::free(p); }
 
 namespace {
 
-// One batch submitted to a pool. It lives on the submitting thread's stack.
+// How long the submitter of a job runs its first cases alone. Handing cases
+// to other threads costs microseconds; a batch of cheap cases is over sooner
+// on the submitting thread, which finds that out in this time. The pool's
+// threads join when it has passed (or at once, when the submitter sees the
+// batch is worth sharing), so a long case delays the others by no more.
+constexpr auto PROBE_TIME = std::chrono::microseconds(2);
+// Below this much work left, at the rate measured, the submitter keeps it.
+constexpr auto HAND_OVER_COST = SMALL_BATCH_TIME;
+
+inline auto no_cases = [](std::size_t, std::size_t) {};
+
+// One batch submitted to a pool. It lives in the pool and is reset for each
+// batch once no worker holds it any longer: a worker that arrives late to a
+// finished batch finds nothing left to take, and the submitter does not wait
+// for it.
 struct Job {
-    RangeFn body;
-    std::size_t n;
-    std::size_t chunk;
-    std::atomic<std::size_t> next{0};  // first case not yet handed out
+    enum : int { PROBING, OPEN, CLOSED };
+
+    RangeFn body{no_cases};
+    std::size_t n = 0;
+    std::size_t chunk = 1;
+    std::chrono::steady_clock::time_point open_at;
+    alignas(64) std::atomic<int> state{CLOSED};  // read by idle workers; apart from the counters
+    alignas(64) std::atomic<std::size_t> next{0};  // first case not yet handed out
     std::atomic<std::size_t> done{0};  // cases finished
     std::atomic<int> complete{0};
     std::mutex fault_mutex;
     std::exception_ptr fault;
 
-    Job(RangeFn b, std::size_t count, std::size_t chunk_size) : body(b), n(count), chunk(chunk_size) {}
+    void reset(RangeFn b, std::size_t count, std::size_t chunk_size) {
+        body = b;
+        n = count;
+        chunk = chunk_size;
+        open_at = std::chrono::steady_clock::now() + PROBE_TIME;
+        state.store(PROBING, std::memory_order_relaxed);
+        next.store(0, std::memory_order_relaxed);
+        done.store(0, std::memory_order_relaxed);
+        complete.store(0, std::memory_order_relaxed);
+        fault = nullptr;
+    }
 };
 
 inline void cpu_relax() {
@@ -127,9 +155,9 @@ public:
     std::size_t size() const { return threads_; }
 
     // Runs the job on the pool's threads; blocks until every case is done.
-    void run(RangeFn body, std::size_t n) {
+    void run(RangeFn body, std::size_t n, CaseCost* cost = nullptr) {
         std::unique_lock submit(submit_mutex_);
-        run_submitted(body, n);
+        run_submitted(body, n, cost);
     }
 
     // Runs the job only if no other job holds the pool; false if it is busy.
@@ -143,23 +171,60 @@ public:
 private:
     explicit WorkerPool(std::size_t threads) : threads_(threads) {}
 
-    // Runs a job; the caller holds submit_mutex_.
-    void run_submitted(RangeFn body, std::size_t n) {
+    // Runs a job; the caller holds submit_mutex_. The calling thread takes
+    // part: it runs the first cases alone, keeps the rest too when they are
+    // cheap, and otherwise works through the job beside the pool's threads.
+    void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
-        Job job(body, n, chunk);
+        // Wait for every worker still holding the previous batch.
+        while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
+        Job& job = job_storage_;
+        job.reset(body, n, chunk);
         job_.store(&job, std::memory_order_seq_cst);
         generation_.fetch_add(1, std::memory_order_seq_cst);
-        {
+        // A worker counts itself a sleeper before it looks at the generation
+        // a last time, so one of the two always sees the other.
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) {
             std::lock_guard lock(sleep_mutex_);
-            if (sleepers_ > 0) work_ready_.notify_all();
+            work_ready_.notify_all();
+        }
+        {
+            // Cases run here behave as on a pool thread: a batch they start runs inline.
+            const bool was_inside = inside_pool_worker;
+            inside_pool_worker = true;
+            struct Restore {
+                bool value;
+                ~Restore() { inside_pool_worker = value; }
+            } restore{was_inside};
+            const auto start = std::chrono::steady_clock::now();
+            std::size_t ran = 0;
+            for (;;) {
+                const std::size_t begin = job.next.fetch_add(1, std::memory_order_relaxed);
+                if (begin >= n) break;
+                run_range(job, begin, begin + 1);
+                ++ran;
+                const auto elapsed = std::chrono::steady_clock::now() - start;
+                if (cost) cost->record(elapsed, ran);
+                if (elapsed < PROBE_TIME) continue;
+                const std::size_t left = n - std::min(n, begin + 1);
+                if (elapsed / ran * left < HAND_OVER_COST) {
+                    job.state.store(Job::CLOSED, std::memory_order_release);
+                    const std::size_t rest = job.next.exchange(n, std::memory_order_relaxed);
+                    if (rest < n) run_range(job, rest, n);
+                } else {
+                    job.state.store(Job::OPEN, std::memory_order_release);
+                    run_chunks(job);
+                }
+                break;
+            }
+            job.state.store(Job::CLOSED, std::memory_order_release);
         }
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
             while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
         }
-        // Withdraw the job and wait for every worker still holding it.
+        // Withdraw the job; workers still holding it find nothing to take.
         job_.store(nullptr, std::memory_order_seq_cst);
-        while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
-        if (job.fault) std::rethrow_exception(job.fault);
+        if (job.fault) std::rethrow_exception(std::exchange(job.fault, nullptr));
     }
 
     // Ends and joins every started thread. Called on an idle pool only.
@@ -185,15 +250,43 @@ private:
             };
             if (!spin_until(fresh)) {
                 std::unique_lock lock(sleep_mutex_);
-                ++sleepers_;
+                sleepers_.fetch_add(1, std::memory_order_seq_cst);
                 work_ready_.wait(lock, fresh);
-                --sleepers_;
+                sleepers_.fetch_sub(1, std::memory_order_seq_cst);
             }
             if (stopping_.load(std::memory_order_acquire)) return;
             seen = generation_.load(std::memory_order_acquire);
             active_.fetch_add(1, std::memory_order_seq_cst);
-            if (Job* job = job_.load(std::memory_order_seq_cst)) run_chunks(*job);
+            if (Job* job = job_.load(std::memory_order_seq_cst)) {
+                if (wait_for_opening(*job)) run_chunks(*job);
+            }
             active_.fetch_sub(1, std::memory_order_seq_cst);
+        }
+    }
+
+    // While the submitter probes the job alone: true once it opens the job
+    // or the probe time has passed, false if it keeps the whole job.
+    static bool wait_for_opening(Job& job) {
+        for (;;) {
+            for (int i = 0; i < 64; ++i) {
+                const int state = job.state.load(std::memory_order_acquire);
+                if (state != Job::PROBING) return state == Job::OPEN;
+                cpu_relax();
+            }
+            if (std::chrono::steady_clock::now() >= job.open_at) return true;
+        }
+    }
+
+    static void run_range(Job& job, std::size_t begin, std::size_t end) {
+        try {
+            job.body(begin, end);
+        } catch (...) {
+            std::lock_guard lock(job.fault_mutex);
+            if (!job.fault) job.fault = std::current_exception();
+        }
+        if (job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n) {
+            job.complete.store(1, std::memory_order_release);
+            job.complete.notify_all();
         }
     }
 
@@ -201,17 +294,7 @@ private:
         for (;;) {
             const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
             if (begin >= job.n) return;
-            const std::size_t end = std::min(job.n, begin + job.chunk);
-            try {
-                job.body(begin, end);
-            } catch (...) {
-                std::lock_guard lock(job.fault_mutex);
-                if (!job.fault) job.fault = std::current_exception();
-            }
-            if (job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n) {
-                job.complete.store(1, std::memory_order_release);
-                job.complete.notify_all();
-            }
+            run_range(job, begin, std::min(job.n, begin + job.chunk));
         }
     }
 
@@ -219,12 +302,13 @@ private:
     std::vector<std::thread> workers_;
     std::atomic<bool> stopping_{false};
     std::mutex submit_mutex_;                  // one job at a time
+    Job job_storage_;
     std::atomic<Job*> job_{nullptr};           // the job being run, if any
     std::atomic<std::uint64_t> generation_{0};  // counts published jobs
     std::atomic<std::size_t> active_{0};       // workers that may hold job_
     std::mutex sleep_mutex_;
     std::condition_variable work_ready_;
-    std::size_t sleepers_ = 0;
+    std::atomic<std::size_t> sleepers_{0};
 };
 
 std::size_t default_pool_size() {
@@ -299,12 +383,18 @@ struct PoolRegistry {
 };
 
 std::atomic<PoolRegistry*> current_registry{nullptr};
+// Whether the current registry has built its default pool; lets a small
+// batch skip the registry's lock.
+std::atomic<bool> default_pool_built{false};
 
 PoolRegistry& registry() {
     static std::once_flag once;
     std::call_once(once, [] {
         current_registry.store(new PoolRegistry);
-        pthread_atfork(nullptr, nullptr, [] { current_registry.store(new PoolRegistry); });
+        pthread_atfork(nullptr, nullptr, [] {
+            default_pool_built.store(false);
+            current_registry.store(new PoolRegistry);
+        });
     });
     return *current_registry.load();
 }
@@ -314,6 +404,7 @@ Result<std::shared_ptr<WorkerPool>> default_pool() {
     std::lock_guard lock(pools.mutex);
     if (!pools.default_pool) {
         ORVEX_TRY(pools.default_pool, pools.build(default_pool_size(), false));
+        default_pool_built.store(true, std::memory_order_release);
     }
     return pools.default_pool;
 }
@@ -351,17 +442,31 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
     return pool && pool->size() >= 2 && pool->try_run(body, n);
 }
 
-Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost) {
     ORVEX_CHECK(check_workers(workers));
     if (n < 2 || workers == 1 || inside_pool_worker) {
         if (n > 0) body(0, n);
         return ok_status();
     }
+    const auto run_timed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        body(0, n);
+        cost->record(std::chrono::steady_clock::now() - start, n);
+    };
+    if (workers == 0 && cost && cost->total_below(n, SMALL_BATCH_TIME) &&
+        default_pool_built.load(std::memory_order_acquire)) {
+        run_timed();
+        return ok_status();
+    }
     ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
     if (pool->size() < 2) {
         body(0, n);
+    } else if (cost && cost->total_below(n, SMALL_BATCH_TIME)) {
+        // Cheap enough, by the cost of this batch's cases last time, that
+        // waking the pool would take longer than the whole batch.
+        run_timed();
     } else {
-        pool->run(body, n);
+        pool->run(body, n, cost);
     }
     return ok_status();
 }

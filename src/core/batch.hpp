@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -101,10 +102,32 @@ std::size_t default_pool_size();
 // lock that others may need is held (the interpreter lock).
 bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
 
+// The time one case of a batch took when last measured, kept per call site:
+// a batch that pooled threads would finish later than the calling thread
+// alone runs there without waking the pool.
+class CaseCost {
+public:
+    void record(std::chrono::steady_clock::duration elapsed, std::size_t cases) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+        nanoseconds_.store(static_cast<std::uint64_t>(ns) / cases, std::memory_order_relaxed);
+    }
+    bool total_below(std::size_t cases, std::chrono::nanoseconds limit) const {
+        const std::uint64_t each = nanoseconds_.load(std::memory_order_relaxed);
+        return each < static_cast<std::uint64_t>(limit.count()) / cases;
+    }
+
+private:
+    std::atomic<std::uint64_t> nanoseconds_{UINT64_MAX};  // unknown
+};
+
+// Batches expected to take less than this run on the calling thread.
+inline constexpr std::chrono::nanoseconds SMALL_BATCH_TIME{20000};
+
 // Runs `body` over all n cases under the batch rule. An internal fault (C++
 // exception) thrown by a case is carried back and rethrown on this thread
-// after every case has finished.
-Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
+// after every case has finished. `cost`, when given, is the call site's
+// record of what a case costs.
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost = nullptr);
 
 // Keeps the error of the lowest-index failing case.
 class FirstError {
@@ -141,7 +164,8 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
             }
         }
     };
-    Status status = batch_run(n, workers, RangeFn(body));
+    static CaseCost cost;
+    Status status = batch_run(n, workers, RangeFn(body), &cost);
     if (!status.ok()) return status.take_error();
     if (errors.failed()) return errors.take();
     return out;

@@ -113,6 +113,22 @@ std::vector<double> read_values(const Array1& a, std::uint64_t workers) {
     return values;
 }
 
+PyObject* new_array_copy(const double* data, std::initializer_list<Py_ssize_t> shape) {
+    if (!ensure_numpy()) return nullptr;
+    npy_intp dims[4] = {};
+    int nd = 0;
+    std::size_t count = 1;
+    for (Py_ssize_t d : shape) {
+        dims[nd++] = d;
+        count *= static_cast<std::size_t>(d);
+    }
+    PyObject* array = PyArray_SimpleNew(nd, dims, NPY_FLOAT64);
+    if (array && count > 0) {
+        std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)), data, count * sizeof(double));
+    }
+    return array;
+}
+
 PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, void* owner,
                          void (*free_owner)(void*)) {
     // The owner first, so that every failure below still frees the buffer.

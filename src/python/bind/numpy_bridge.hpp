@@ -105,6 +105,10 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out);
 PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, void* owner,
                          void (*free_owner)(void*));
 
+// A new C-order float64 array of the given shape holding a copy of `data`.
+PyObject* new_array_copy(const double* data, std::initializer_list<Py_ssize_t> shape);
+inline constexpr std::size_t SMALL_ARRAY_BYTES = 4096;
+
 // Hands a vector of doubles (or of arrays of doubles) to NumPy without
 // copying; the product of the shape must equal the number of doubles.
 template <class T, class A>
@@ -112,6 +116,11 @@ PyObject* new_array(std::vector<T, A>&& values, std::initializer_list<Py_ssize_t
     if constexpr (!std::is_same_v<T, double>) {
         static_assert(std::is_same_v<typename T::value_type, double> &&
                       sizeof(T) == sizeof(double) * std::tuple_size_v<T>);
+    }
+    // A small result is copied into an array that owns its data: cheaper
+    // than wrapping the vector in a base object.
+    if (values.size() * sizeof(T) <= SMALL_ARRAY_BYTES) {
+        return new_array_copy(reinterpret_cast<const double*>(values.data()), shape);
     }
     using Vec = std::vector<T, A>;
     auto holder = std::make_unique<Vec>(std::move(values));
