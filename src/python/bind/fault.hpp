@@ -15,6 +15,8 @@
 // re-take the lock are therefore not `noexcept`.
 #pragma once
 
+#include <exception>
+
 #include "ref.hpp"
 
 #include <cxxabi.h>
@@ -43,8 +45,11 @@ void raise_fault(const char* text);
 // unwind of a thread ended at interpreter exit is such a one (so is any
 // other foreign unwind). Every `catch (...)` rethrows it. Tested this way,
 // not with a handler for abi::__forced_unwind, which binds a reference to
-// an object that does not exist.
-inline bool foreign_exception() { return abi::__cxa_current_exception_type() == nullptr; }
+// an object that does not exist. std::current_exception() is empty exactly
+// for a foreign exception (the runtime cannot share one); the type query is
+// not usable here, since for a foreign exception it reads a header that the
+// exception does not have.
+inline bool foreign_exception() { return !std::current_exception(); }
 
 // Maps the exception in flight to a Python exception. Call from a catch block.
 void raise_current_exception();
