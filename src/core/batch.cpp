@@ -444,18 +444,28 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
 
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost) {
     ORVEX_CHECK(check_workers(workers));
-    if (n < 2 || workers == 1 || inside_pool_worker) {
+    if (n < 2 || workers == 1) {
         if (n > 0) body(0, n);
         return ok_status();
     }
-    const auto run_timed = [&] {
+    const auto run_here = [&] {
+        if (!cost->timing_due()) {
+            body(0, n);
+            return;
+        }
         const auto start = std::chrono::steady_clock::now();
         body(0, n);
         cost->record(std::chrono::steady_clock::now() - start, n);
     };
+    // Small by this call site's record: the calling thread runs it, as it
+    // would inside a case, without touching the registry.
     if (workers == 0 && cost && cost->total_below(n, SMALL_BATCH_TIME) &&
         default_pool_built.load(std::memory_order_acquire)) {
-        run_timed();
+        run_here();
+        return ok_status();
+    }
+    if (inside_pool_worker) {
+        body(0, n);
         return ok_status();
     }
     ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
@@ -464,7 +474,7 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
     } else if (cost && cost->total_below(n, SMALL_BATCH_TIME)) {
         // Cheap enough, by the cost of this batch's cases last time, that
         // waking the pool would take longer than the whole batch.
-        run_timed();
+        run_here();
     } else {
         pool->run(body, n, cost);
     }

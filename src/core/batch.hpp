@@ -104,7 +104,9 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
 
 // The time one case of a batch took when last measured, kept per call site:
 // a batch that pooled threads would finish later than the calling thread
-// alone runs there without waking the pool.
+// alone runs there without waking the pool. Such batches are timed only now
+// and then: two clock reads would cost more than a small batch of cheap
+// cases gains by staying on the calling thread.
 class CaseCost {
 public:
     void record(std::chrono::steady_clock::duration elapsed, std::size_t cases) {
@@ -113,11 +115,24 @@ public:
     }
     bool total_below(std::size_t cases, std::chrono::nanoseconds limit) const {
         const std::uint64_t each = nanoseconds_.load(std::memory_order_relaxed);
-        return each < static_cast<std::uint64_t>(limit.count()) / cases;
+        std::uint64_t total;
+        return !__builtin_mul_overflow(each, static_cast<std::uint64_t>(cases), &total) &&
+               total < static_cast<std::uint64_t>(limit.count());
+    }
+    // Whether this run on the calling thread is one to time: every
+    // TIMING_PERIOD-th. Concurrent callers may both count the same call;
+    // that only moves the next timing.
+    bool timing_due() {
+        const std::uint32_t calls = untimed_.load(std::memory_order_relaxed);
+        const bool due = calls + 1 >= TIMING_PERIOD;
+        untimed_.store(due ? 0 : calls + 1, std::memory_order_relaxed);
+        return due;
     }
 
 private:
+    static constexpr std::uint32_t TIMING_PERIOD = 8;
     std::atomic<std::uint64_t> nanoseconds_{UINT64_MAX};  // unknown
+    std::atomic<std::uint32_t> untimed_{0};
 };
 
 // Batches expected to take less than this run on the calling thread.
