@@ -521,6 +521,31 @@ def test_nearly_straight_flight_has_the_free_particle_stm():
     assert np.abs(unit_free(stm, state) - unit_free(free, state)).max() < 1e-12
 
 
+def nearly_parabolic_state(excess):
+    """r0 = 1, mu = 1, speed (1 + excess) times the escape speed, inclined."""
+    v = math.sqrt(2.0) * (1.0 + excess)
+    return [1.0, 0.0, 0.0, 0.3 * v, 0.8 * math.sqrt(0.91) * v, 0.6 * math.sqrt(0.91) * v]
+
+
+@pytest.mark.parametrize("excess", [1e-4, 1e-6, -1e-4, -1e-6])
+@pytest.mark.parametrize("dt", [0.5, 3.0, -2.0])
+def test_lagrangian_stm_near_the_parabola(excess, dt):
+    """Within about 1e-3 of escape speed the matrix still is the derivative of
+    the flow: volume is preserved and central differences of the universal
+    propagator (smooth across the parabola) agree. The Lagrangian iteration's
+    own refusals near the parabola stay as they are."""
+    state = nearly_parabolic_state(excess)
+    try:
+        final, stm = ox.propagate_lagrangian_with_stm(state, dt, 1.0)
+    except ox.ConvergenceError:
+        return
+    phi = np.asarray(stm)
+    assert abs(np.linalg.det(phi) - 1.0) < 1e-9
+    fd = end_state_differences(ox.propagate_universal, state, dt, 1.0)
+    assert np.abs(phi - fd).max() <= 1e-7 * max(1.0, np.abs(phi).max())
+    assert ox.state_transition_matrix_lagrangian(state, dt, 1.0) == stm
+
+
 def test_stm_at_zero_duration_is_the_identity():
     for state, mu in [(PARABOLIC_STATE, 1.0), (HYPERBOLIC_STATE, 1.0), (INCLINED_LEO_STATE, MU_EARTH)]:
         for dt in (0.0, -0.0):

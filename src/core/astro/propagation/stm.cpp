@@ -5,10 +5,13 @@
 
 #include "core/astro/elements.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
+#include "core/constants.hpp"
 
 namespace orvex {
 
 namespace {
+
+using constants::TWO_PI;
 
 // Row of the six partial derivatives of a scalar with respect to the initial
 // state (x, y, z, vx, vy, vz).
@@ -122,7 +125,15 @@ CoefficientGradients conic_gradients(const TwoBodyPropagation& p, const CommonGr
 // the matrix is formed from the end states instead.
 constexpr double STRONGLY_HYPERBOLIC = 1048576.0;  // 2^20
 
-// The rest of a Taylor series of cosh or sinh from its term x^n/n! on.
+// Near the parabola (|r0/a| small, on either conic) the gradient of a is
+// mu/(2 E^2) times that of the energy, and the gradients above lose about
+// 2 log2(|a|/r0) bits to cancellation. Inside this bound the matrix is formed
+// from the end states instead, with universal functions that have no
+// 1/alpha in them.
+constexpr double NEARLY_PARABOLIC = 0.0009765625;  // 2^-10
+
+// The rest of a Taylor series of cosh or sinh (x2 = x^2) or of cos or sin
+// (x2 = -x^2) from its term x^n/n! on.
 double taylor_rest(double x2, double term, int n) {
     double sum = term;
     for (; n < 60; n += 2) {
@@ -147,6 +158,75 @@ double sinh_tail(double x) {
     return taylor_rest(x2, (x * (x2 * x2)) / 120.0, 5);
 }
 
+// cos x - 1 + x^2/2 and sin x - x + x^3/6, likewise.
+double cos_tail(double x) {
+    const double x2 = x * x;
+    if (std::fabs(x) >= 3.0) return (std::cos(x) - 1.0) + 0.5 * x2;
+    return taylor_rest(-x2, (x2 * x2) / 24.0, 4);
+}
+
+double sin_tail(double x) {
+    const double x2 = x * x;
+    if (std::fabs(x) >= 3.0) return (std::sin(x) - x) + (x * x2) / 6.0;
+    return taylor_rest(-x2, (x * (x2 * x2)) / 120.0, 5);
+}
+
+// What the end-state form needs besides the states and the Lagrange
+// coefficients: 1 - F and Gdot - 1 formed directly, and C below.
+struct EndStateScalars {
+    double one_minus_f;
+    double g_dot_minus_one;
+    double c;
+};
+
+// A strongly hyperbolic state, from its hyperbolic anomaly difference.
+EndStateScalars strongly_hyperbolic_scalars(const TwoBodyPropagation& p, double dt, double sqrt_mu) {
+    const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
+    const double h = p.delta_anomaly;
+    const double sa = std::sqrt(-a);
+    const double c_minus_one = std::cosh(h) - 1.0;
+    EndStateScalars out;
+    out.one_minus_f = (a / r0) * (-c_minus_one);
+    out.g_dot_minus_one = (a / r) * c_minus_one;
+    const double chi = h * sa;
+    const double u2 = (-a) * c_minus_one;
+    const double u4 = (a * a) * cosh_tail(h);
+    const double u5 = ((sa * sa) * (sa * sa) * sa) * sinh_tail(h);
+    out.c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
+    return out;
+}
+
+// A nearly parabolic state on either conic. With x the anomaly difference and
+// chi = x sqrt|a| the universal anomaly, U2 = |a| (1 - cos x) (cosh x - 1 on a
+// hyperbola), U4 = a^2 (cos x - 1 + x^2/2) and U5 = |a|^(5/2) (x^3/6 - x + sin x)
+// (the hyperbolic forms with cosh, sinh): each stays near its parabolic value
+// chi^n/n! however large |a| is. 1 - cos x is taken as 2 sin^2(x/2).
+EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt, double mu, double sqrt_mu) {
+    const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
+    const bool elliptic = a > 0.0;
+    // On an ellipse the anomaly difference was solved for the mean anomaly
+    // reduced to [0, 2 pi); C needs the one that belongs to dt itself. The
+    // two differ by whole turns, and x by less than a turn from the mean
+    // anomaly, so the count of turns rounds unambiguously.
+    double x = p.delta_anomaly;
+    if (elliptic) {
+        const double turns = std::nearbyint((dt * std::sqrt(mu / (a * (a * a))) - x) / TWO_PI);
+        x = x + turns * TWO_PI;
+    }
+    const double abs_a = std::fabs(a);
+    const double sa = std::sqrt(abs_a);
+    const double half = elliptic ? std::sin(0.5 * x) : std::sinh(0.5 * x);
+    const double u2 = abs_a * (2.0 * (half * half));
+    const double chi = x * sa;
+    const double u4 = (a * a) * (elliptic ? cos_tail(x) : cosh_tail(x));
+    const double u5 = ((abs_a * abs_a) * sa) * (elliptic ? sin_tail(x) : sinh_tail(x));
+    EndStateScalars out;
+    out.one_minus_f = u2 / r0;
+    out.g_dot_minus_one = -u2 / r;
+    out.c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
+    return out;
+}
+
 // The transition matrix written with the end states, the Lagrange coefficients
 // and one extra scalar C of the universal functions (Battin's form):
 //   Phi_rr = (r/mu) dv dv^T + [r0 (1 - F) R R0^T + C V R0^T] / r0^3 + F I
@@ -157,22 +237,14 @@ double sinh_tail(double x) {
 // with dr = R - R0, dv = V - V0 and C = (3 U5 - chi U4)/sqrt(mu) - dt U2. Every
 // difference from the identity (1 - F, Gdot - 1, dr, dv) is formed directly, so
 // the nearly straight flight of a strongly hyperbolic state keeps its digits.
-Matrix6x6 hyperbolic_end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, double dt,
-                                   double mu, double sqrt_mu) {
-    const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
-    const double h = p.delta_anomaly;
-    const double sa = std::sqrt(-a);
-    const double c_minus_one = std::cosh(h) - 1.0;
-    const double one_minus_f = (a / r0) * (-c_minus_one);
-    const double g_dot_minus_one = (a / r) * c_minus_one;
+Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, double mu,
+                        const EndStateScalars& e) {
+    const double r0 = p.initial_radius, r = p.final_radius;
+    const double one_minus_f = e.one_minus_f;
+    const double g_dot_minus_one = e.g_dot_minus_one;
+    const double c = e.c;
     const double f = p.lagrange_f, g = p.lagrange_g;
     const double f_dot = p.lagrange_f_dot, g_dot = p.lagrange_g_dot;
-
-    const double chi = h * sa;
-    const double u2 = (-a) * c_minus_one;
-    const double u4 = (a * a) * cosh_tail(h);
-    const double u5 = ((sa * sa) * (sa * sa) * sa) * sinh_tail(h);
-    const double c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
 
     const Vector3 r0v{s[0], s[1], s[2]};
     const Vector3 v0v{s[3], s[4], s[5]};
@@ -245,8 +317,12 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     }
 
     const double sqrt_mu = std::sqrt(mu);
-    if (p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC) {
-        const Matrix6x6 phi = hyperbolic_end_state_stm(state, p, dt, mu, sqrt_mu);
+    const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
+    const bool nearly_parabolic = std::fabs(p.initial_radius / p.semi_major_axis) < NEARLY_PARABOLIC;
+    if (strongly_hyperbolic || nearly_parabolic) {
+        const EndStateScalars e = strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
+                                                      : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
+        const Matrix6x6 phi = end_state_stm(state, p, mu, e);
         if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
         return LagrangianStm{p.final_state, phi};
     }
