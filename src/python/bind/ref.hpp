@@ -18,8 +18,15 @@ namespace orvex::py {
 inline bool thread_attached() noexcept {
 #if PY_VERSION_HEX >= 0x030D0000
     return PyThreadState_GetUnchecked() != nullptr;
-#else
+#elif PY_VERSION_HEX >= 0x030C0000
     return _PyThreadState_UncheckedGet() != nullptr;
+#else
+    // Before 3.12 the current thread state is process-wide: it is the state
+    // of whichever thread holds the lock (the finalising main thread, for a
+    // thread being ended). This thread is attached only if that state is the
+    // one it is bound to.
+    PyThreadState* current = _PyThreadState_UncheckedGet();
+    return current != nullptr && current == PyGILState_GetThisThreadState();
 #endif
 }
 
