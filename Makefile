@@ -1,13 +1,14 @@
 # One-command set-up: `make test` builds everything into .venv and runs the suite.
 PYTHON ?= $(firstword $(shell python3.13 -c 'import sys; print(sys.executable)' 2>/dev/null) \
     $(wildcard /usr/bin/python3.13 /usr/local/bin/python3.13 /root/.pyenv/versions/3.13*/bin/python3.13))
-VENV := .venv
+VENV ?= .venv
+BUILD_DIR ?= build/dev
 VPY := $(VENV)/bin/python
 
 .PHONY: venv build test sanitize demo bench clean
 
 $(VPY):
-	@test -n "$(PYTHON)" || { echo "python3.13 not found" >&2; exit 1; }
+	@test -n "$(PYTHON)" || { echo "no Python found (set PYTHON)" >&2; exit 1; }
 	$(PYTHON) -m venv $(VENV)
 	$(VPY) -m pip install --quiet --upgrade pip
 	$(VPY) -m pip install --quiet "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
@@ -17,7 +18,7 @@ venv: $(VPY)
 
 build: $(VPY)
 	@mkdir -p build
-	flock build/.lock $(VPY) -m pip install --quiet --no-build-isolation --no-deps -Cbuild-dir=build/dev .
+	flock build/.lock $(VPY) -m pip install --quiet --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) .
 
 test: build
 	$(VPY) -m pytest -q
