@@ -244,13 +244,15 @@ TaylorTape build_bcp_tape() {
     return taylor_tape_pair_sincos(std::move(b.nodes), {vx.index, vy.index, vz.index, ax.index, ay.index, az.index});
 }
 
+// The tapes are never destroyed: a batch still running on a pool thread or in
+// a daemon thread when the process exits may be reading one.
 const TaylorTape& cr3bp_tape() {
-    static const TaylorTape tape = build_cr3bp_tape();
+    static const TaylorTape& tape = *new TaylorTape(build_cr3bp_tape());
     return tape;
 }
 
 const TaylorTape& bcp_tape() {
-    static const TaylorTape tape = build_bcp_tape();
+    static const TaylorTape& tape = *new TaylorTape(build_bcp_tape());
     return tape;
 }
 
