@@ -81,11 +81,15 @@ def main():
         t = best_of(lambda: ox.propagate_lagrangian_batch(states, zero, MU, workers), 3)
         print(f"  fixed cost of the call at workers={workers}: {t * 1e3:.1f} ms (all durations zero)")
 
+    # The ratio is the median over interleaved rounds, so that a burst of
+    # load on this shared machine weighs on both sides of a round alike.
     few = 100_000
-    t_lag = best_of(lambda: ox.propagate_lagrangian_batch(states[:few], times[:few], MU, 1), 3)
-    t_uni = best_of(lambda: ox.propagate_universal_batch(states[:few], times[:few], MU, 1), 3)
+    rounds = [(best_of(lambda: ox.propagate_lagrangian_batch(states[:few], times[:few], MU, 1), 1),
+               best_of(lambda: ox.propagate_universal_batch(states[:few], times[:few], MU, 1), 1)) for _ in range(7)]
+    t_uni = sorted(u for _, u in rounds)[len(rounds) // 2]
+    ratio = sorted(u / lag for lag, u in rounds)[len(rounds) // 2]
     print(f"  propagate_universal_batch at workers=1: {t_uni / few * 1e9:8.1f} ns per propagation, "
-          f"{t_uni / t_lag:.2f}x propagate_lagrangian_batch  (goal <= 1.5x)")
+          f"{ratio:.2f}x propagate_lagrangian_batch  (goal <= 1.5x)")
 
     state, dt = list(states[0]), float(times[0])
     namespace = {"propagate": ox.propagate_lagrangian, "atan2": math.atan2, "state": state, "dt": dt,

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "core/astro/stumpff.hpp"
 #include "core/error.hpp"
 
 namespace orvex {
@@ -102,5 +103,60 @@ Result<double> universal_kepler_derivative(double delta_s, double initial_radius
 Result<double> universal_kepler_second_derivative(double delta_s, double initial_radius,
                                                   double initial_radial_velocity,
                                                   double alpha, double mu);
+
+// F and F' at one delta_s, with the S(psi) and C(psi) they share, for Newton
+// iterations: the values bit for bit those of universal_kepler_residual and
+// universal_kepler_derivative, an error the one the residual reports, else
+// the derivative's.
+struct UniversalKeplerPoint {
+    double residual;
+    double derivative;
+    double s;
+    double c;
+};
+Result<UniversalKeplerPoint> universal_kepler_residual_and_derivative(
+    double delta_s, double delta_time, double initial_radius, double initial_radial_velocity,
+    double alpha, double mu);
+
+namespace detail {
+
+// The two formulas, sqrt_mu being std::sqrt(mu).
+inline double universal_kepler_residual_formula(double ds, double delta_time, double r0, double vr0, double alpha,
+                                                double sqrt_mu, const StumpffPair& sc) {
+    return ds * r0 + ((ds * (ds * ds)) * (1.0 - r0 * alpha) * sc.s +
+                      ((((ds * ds) * (r0 * vr0)) * sc.c) / sqrt_mu - delta_time * sqrt_mu));
+}
+
+inline double universal_kepler_derivative_formula(double ds, double r0, double vr0, double alpha, double sqrt_mu,
+                                                  const StumpffPair& sc) {
+    return r0 + (((ds * ds) * (1.0 - r0 * alpha)) * sc.c +
+                 (ds * ((r0 * vr0) / sqrt_mu)) * (1.0 - ((ds * ds) * alpha) * sc.s));
+}
+
+// Whether validate_universal_kepler_inputs passes.
+inline bool universal_kepler_inputs_valid(double ds, double r0, double vr0, double alpha, double mu) {
+    return std::isfinite(ds) && std::isfinite(r0) && std::isfinite(vr0) && std::isfinite(alpha) &&
+           std::isfinite(mu) && r0 > 0.0 && mu > 0.0;
+}
+
+// The fast path of universal_kepler_residual_and_derivative, for Newton
+// iterations that run it every step at fixed (delta_time, r0, vr0, alpha, mu):
+// fills `point` and returns true when nothing fails; false leaves the verdict
+// to the checked function (it may be conservative: an F - F' beyond the
+// double range says false). `inputs_valid` is whether delta_time is finite
+// and validate_universal_kepler_inputs passes for a finite ds; sqrt_mu is
+// std::sqrt(mu). A non-finite psi, S or C leaves F non-finite, so the one test
+// of F - F' covers them all.
+inline bool try_universal_kepler_point(double ds, double delta_time, double r0, double vr0, double alpha,
+                                       bool inputs_valid, double sqrt_mu, UniversalKeplerPoint& point) {
+    if (!(inputs_valid && std::isfinite(ds))) return false;
+    const StumpffPair sc = stumpff_pair_values(ds * (ds * alpha));
+    const double f = universal_kepler_residual_formula(ds, delta_time, r0, vr0, alpha, sqrt_mu, sc);
+    const double d = universal_kepler_derivative_formula(ds, r0, vr0, alpha, sqrt_mu, sc);
+    point = UniversalKeplerPoint{f, d, sc.s, sc.c};
+    return std::isfinite(f - d);
+}
+
+}  // namespace detail
 
 }  // namespace orvex

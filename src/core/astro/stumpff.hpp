@@ -5,6 +5,8 @@
 // accuracy to cancellation; the closed forms are used elsewhere.
 #pragma once
 
+#include <cmath>
+
 #include "core/error.hpp"
 
 namespace orvex {
@@ -16,5 +18,65 @@ Result<double> stumpff_c(double psi);
 // S(psi). NonFinite("x") for a non-finite psi, Overflow("stumpff_s") for a
 // non-finite result.
 Result<double> stumpff_s(double psi);
+
+struct StumpffPair {
+    double s;
+    double c;
+};
+
+// S(psi) and C(psi) of one psi, bit for bit what stumpff_s and stumpff_c
+// return, for one square root instead of two. The errors are those of
+// stumpff_s, then those of stumpff_c.
+Result<StumpffPair> stumpff_pair(double psi);
+
+namespace detail {
+
+inline constexpr double STUMPFF_SERIES_THRESHOLD = 0.5;
+inline constexpr double STUMPFF_SERIES_TOLERANCE = 2.220446049250313e-16;  // 2^-52
+
+// Sums first + first*(-psi)/((n0-1) n0) + ... for n = n0, n0 + 2, ..., n_last,
+// stopping once a term no longer changes the sum.
+inline double stumpff_series(double psi, double first, int n0, int n_last) {
+    double sum = first;
+    double term = first;
+    for (int n = n0; n <= n_last; n += 2) {
+        const double denominator = static_cast<double>((n - 1) * n);
+        term = term * ((-psi) / denominator);
+        sum = sum + term;
+        if (std::fabs(term) <= std::fabs(sum) * STUMPFF_SERIES_TOLERANCE) break;
+    }
+    return sum;
+}
+
+inline double stumpff_series_c(double psi) { return stumpff_series(psi, 0.5, 4, 66); }
+inline double stumpff_series_s(double psi) { return stumpff_series(psi, 1.0 / 6.0, 5, 67); }
+
+// The closed forms, from x = sqrt(|psi|), |psi| >= 0.5. C uses
+// 1 - cos x = 2 sin^2(x/2), free of cancellation.
+inline double stumpff_closed_c(double psi, double x) {
+    if (psi > 0.0) {
+        const double s = std::sin(x * 0.5);
+        return (s * s + s * s) / psi;
+    }
+    const double s = std::sinh(x * 0.5);
+    return (s * s + s * s) / (-psi);
+}
+
+inline double stumpff_closed_s(double psi, double x) {
+    if (psi > 0.0) return (x - std::sin(x)) / (x * (x * x));
+    return (std::sinh(x) - x) / (x * (x * x));
+}
+
+inline double stumpff_root(double psi) { return std::sqrt(psi > 0.0 ? psi : -psi); }
+
+// stumpff_pair of a finite psi without its checks: either value may come out
+// non-finite, which the caller tests.
+[[gnu::always_inline]] inline StumpffPair stumpff_pair_values(double psi) {
+    if (std::fabs(psi) < STUMPFF_SERIES_THRESHOLD) return {stumpff_series_s(psi), stumpff_series_c(psi)};
+    const double x = stumpff_root(psi);
+    return {stumpff_closed_s(psi, x), stumpff_closed_c(psi, x)};
+}
+
+}  // namespace detail
 
 }  // namespace orvex

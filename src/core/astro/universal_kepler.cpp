@@ -27,46 +27,46 @@ Status validate_universal_kepler_inputs(double delta_s, double initial_radius,
 
 namespace {
 
-// S(psi) and C(psi) of psi = ds (ds alpha); S is evaluated, and its failure
-// reported, before C.
-struct StumpffPair {
-    double s;
-    double c;
-};
-
 // The prologue of the three universal forms (ds, r0, vr0 for delta_s,
-// initial_radius, initial_radial_velocity): the input check, then S and C.
-Result<StumpffPair> stumpff_pair(double delta_s, double initial_radius, double initial_radial_velocity,
-                                 double alpha, double mu) {
-    ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius, initial_radial_velocity, alpha, mu));
-    const double psi = delta_s * (delta_s * alpha);
-    ORVEX_TRY(const double s, stumpff_s(psi));
-    ORVEX_TRY(const double c, stumpff_c(psi));
-    return StumpffPair{s, c};
+// initial_radius, initial_radial_velocity): the input check, then S(psi) and
+// C(psi) of psi = ds (ds alpha), S evaluated and its failure reported first.
+Result<StumpffPair> checked_stumpff_pair(double delta_s, double initial_radius,
+                                         double initial_radial_velocity, double alpha, double mu) {
+    if (!detail::universal_kepler_inputs_valid(delta_s, initial_radius, initial_radial_velocity, alpha, mu)) {
+        ORVEX_CHECK(validate_universal_kepler_inputs(delta_s, initial_radius, initial_radial_velocity, alpha, mu));
+    }
+    return stumpff_pair(delta_s * (delta_s * alpha));
 }
 
 }  // namespace
 
 Result<double> universal_kepler_residual(double ds, double delta_time, double r0, double vr0, double alpha, double mu) {
     ORVEX_CHECK(require_finite(delta_time, "delta_time"));
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(ds, r0, vr0, alpha, mu));
-    const double sqrt_mu = std::sqrt(mu);
-    const double f =
-        ds * r0 + ((ds * (ds * ds)) * (1.0 - r0 * alpha) * sc.s +
-                   ((((ds * ds) * (r0 * vr0)) * sc.c) / sqrt_mu - delta_time * sqrt_mu));
-    return finite_result(f, "universal_kepler_residual");
+    ORVEX_TRY(const StumpffPair sc, checked_stumpff_pair(ds, r0, vr0, alpha, mu));
+    return finite_result(detail::universal_kepler_residual_formula(ds, delta_time, r0, vr0, alpha, std::sqrt(mu), sc),
+                         "universal_kepler_residual");
 }
 
 Result<double> universal_kepler_derivative(double ds, double r0, double vr0, double alpha, double mu) {
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(ds, r0, vr0, alpha, mu));
+    ORVEX_TRY(const StumpffPair sc, checked_stumpff_pair(ds, r0, vr0, alpha, mu));
+    return finite_result(detail::universal_kepler_derivative_formula(ds, r0, vr0, alpha, std::sqrt(mu), sc),
+                         "universal_kepler_derivative");
+}
+
+Result<UniversalKeplerPoint> universal_kepler_residual_and_derivative(double ds, double delta_time, double r0,
+                                                                      double vr0, double alpha, double mu) {
+    ORVEX_CHECK(require_finite(delta_time, "delta_time"));
+    ORVEX_TRY(const StumpffPair sc, checked_stumpff_pair(ds, r0, vr0, alpha, mu));
     const double sqrt_mu = std::sqrt(mu);
-    const double d = r0 + (((ds * ds) * (1.0 - r0 * alpha)) * sc.c +
-                           (ds * ((r0 * vr0) / sqrt_mu)) * (1.0 - ((ds * ds) * alpha) * sc.s));
-    return finite_result(d, "universal_kepler_derivative");
+    const double f = detail::universal_kepler_residual_formula(ds, delta_time, r0, vr0, alpha, sqrt_mu, sc);
+    if (!std::isfinite(f)) return CoreError::overflow("universal_kepler_residual");
+    const double d = detail::universal_kepler_derivative_formula(ds, r0, vr0, alpha, sqrt_mu, sc);
+    if (!std::isfinite(d)) return CoreError::overflow("universal_kepler_derivative");
+    return UniversalKeplerPoint{f, d, sc.s, sc.c};
 }
 
 Result<double> universal_kepler_second_derivative(double ds, double r0, double vr0, double alpha, double mu) {
-    ORVEX_TRY(const StumpffPair sc, stumpff_pair(ds, r0, vr0, alpha, mu));
+    ORVEX_TRY(const StumpffPair sc, checked_stumpff_pair(ds, r0, vr0, alpha, mu));
     const double sqrt_mu = std::sqrt(mu);
     const double psi = (ds * ds) * alpha;
     const double d2 = (1.0 - r0 * alpha) * ds * (1.0 - psi * sc.s) +

@@ -29,12 +29,24 @@ struct UniversalProblem {
     double vr0;
     double alpha;
     double mu;
+    double sqrt_mu;
+    // Whether every input but chi passes the checks of the residual.
+    bool inputs_valid;
+
+    UniversalProblem(double t_, double r0_, double vr0_, double alpha_, double mu_)
+        : t(t_), r0(r0_), vr0(vr0_), alpha(alpha_), mu(mu_), sqrt_mu(std::sqrt(mu_)),
+          inputs_valid(std::isfinite(t_) && detail::universal_kepler_inputs_valid(0.0, r0_, vr0_, alpha_, mu_)) {}
 
     Result<double> residual(double chi) const {
         return universal_kepler_residual(chi, t, r0, vr0, alpha, mu);
     }
-    Result<double> derivative(double chi) const {
-        return universal_kepler_derivative(chi, r0, vr0, alpha, mu);
+    // F and F' at chi: the inline fast path, false when anything fails ...
+    bool try_point(double chi, UniversalKeplerPoint& point) const {
+        return detail::try_universal_kepler_point(chi, t, r0, vr0, alpha, inputs_valid, sqrt_mu, point);
+    }
+    // ... and the checked evaluation that then reports the error.
+    Result<UniversalKeplerPoint> checked_point(double chi) const {
+        return universal_kepler_residual_and_derivative(chi, t, r0, vr0, alpha, mu);
     }
     // Whether the Stumpff argument chi (chi alpha) of the residual is finite;
     // the inputs being valid, only its overflow fails the Stumpff functions.
@@ -56,6 +68,64 @@ struct Bracket {
 
 // Brackets [lo, hi] hold the root: the residual is negative at lo and not
 // negative at hi (it increases with chi at the rate of the orbital radius).
+
+// The residual at chi = 0 is exactly -(sqrt(mu) T): lo = 0 holds while that
+// product is positive.
+bool zero_is_below_root(const UniversalProblem& problem) { return problem.t * problem.sqrt_mu > 0.0; }
+
+// Within one period on an ellipse, chi = dE / sqrt(alpha) with the eccentric
+// anomaly swept, dE, in (0, 2 pi): the root lies in [0, 2 pi / sqrt(alpha)].
+// There the residual is sqrt(mu) (period - T) up to a few roundings of
+// sqrt(mu) period; only when T comes within ELLIPSE_END_MARGIN of the period
+// is its sign evaluated.
+constexpr double ELLIPSE_END_MARGIN = 1e-9;
+// hi^3 below this keeps every term of the residual inside the bracket finite.
+constexpr double ELLIPSE_CUBE_LIMIT = 1e300;
+
+std::optional<Bracket> elliptic_bracket(const UniversalProblem& problem, double chi0, double period) {
+    if (!zero_is_below_root(problem) || !(problem.t < period)) return std::nullopt;
+    const double hi = TWO_PI / std::sqrt(problem.alpha);
+    if (!(hi * (hi * hi) < ELLIPSE_CUBE_LIMIT)) return std::nullopt;
+    if (!(problem.t <= period * (1.0 - ELLIPSE_END_MARGIN))) {
+        const Result<double> f_hi = problem.residual(hi);
+        if (!(f_hi.ok() && f_hi.value() >= 0.0)) return std::nullopt;
+    }
+    return Bracket{0.0, hi, chi0 > 0.0 && chi0 < hi ? chi0 : hi * 0.5};
+}
+
+// On a parabola or hyperbola (alpha <= 0) F''' = 1 - alpha F' >= 1, so for
+// chi >= 0 the residual is at least the parabola's cubic
+//   P(chi) = chi^3 / 6 + sigma chi^2 / 2 + r0 chi - sqrt(mu) T,
+// and P is non-negative at max(-6 sigma, min(sqrt(mu) T / r0, cbrt(12 sqrt(mu) T))).
+// On a hyperbola, with u = chi sqrt(-alpha) the hyperbolic anomaly swept,
+//   F sqrt(-alpha)^3 = A (e^u - 1) + B (1 - e^-u) - u - N,  A, B > 0,
+// with A = ((1 - alpha r0) + sigma sqrt(-alpha)) / 2 and N = sqrt(mu) T sqrt(-alpha)^3;
+// as ln(1 + w) <= sqrt(w), it is non-negative once w = e^u - 1 reaches
+// ((1 + sqrt(1 + 4 A N)) / (2 A))^2: about ln(N / A), within a radian or so
+// of the root however long the flight, where the cubic grows without bound.
+// The smaller bound, widened a little against round-off, is checked by the
+// sign of the residual there.
+constexpr double OPEN_END_WIDENING = 1.0 + 1e-6;
+
+std::optional<Bracket> open_bracket(const UniversalProblem& problem, double chi0) {
+    if (!zero_is_below_root(problem)) return std::nullopt;
+    const double n = problem.t * problem.sqrt_mu;
+    const double sigma = (problem.r0 * problem.vr0) / problem.sqrt_mu;
+    double hi = std::fmax(-6.0 * sigma, std::fmin(n / problem.r0, std::cbrt(12.0 * n)));
+    if (problem.alpha < 0.0) {
+        const double root_beta = std::sqrt(-problem.alpha);
+        const double a = ((1.0 - problem.alpha * problem.r0) + sigma * root_beta) * 0.5;
+        const double n_anomaly = n * (root_beta * (root_beta * root_beta));
+        const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (a * n_anomaly))) / (2.0 * a);
+        const double chi = std::log1p(sqrt_w * sqrt_w) / root_beta;
+        if (a > 0.0 && chi < hi) hi = chi;
+    }
+    hi = hi * OPEN_END_WIDENING;
+    if (!(hi > 0.0 && std::isfinite(hi))) return std::nullopt;
+    const Result<double> f_hi = problem.residual(hi);
+    if (!(f_hi.ok() && f_hi.value() >= 0.0)) return std::nullopt;
+    return Bracket{0.0, hi, chi0 > 0.0 && chi0 < hi ? chi0 : hi * 0.5};
+}
 
 // chi0 +- 2 pi, when it holds the root: the usual case in nondimensional units.
 std::optional<Bracket> fixed_bracket(const UniversalProblem& problem, double chi0) {
@@ -130,8 +200,12 @@ Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Br
     double hi = bracket.hi;
     double chi = bracket.start;
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_TRY(const double fv, problem.residual(chi));
-        ORVEX_TRY(const double fp, problem.derivative(chi));
+        UniversalKeplerPoint point;
+        if (!problem.try_point(chi, point)) {
+            ORVEX_TRY(point, problem.checked_point(chi));
+        }
+        const double fv = point.residual;
+        const double fp = point.derivative;
         if (fv < 0.0) {
             lo = chi;
         } else {
@@ -141,18 +215,28 @@ Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Br
         const double next = (std::isfinite(candidate) && candidate > lo && candidate < hi)
                                 ? candidate
                                 : (lo + hi) * 0.5;
-        const bool done = std::fabs(next - chi) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
+        // max(|next|, 1) without a call: next is never NaN here.
+        const double scale = std::fabs(next) > 1.0 ? std::fabs(next) : 1.0;
+        const bool done = std::fabs(next - chi) <= scale * STEP_TOLERANCE;
         chi = next;
         if (done) return chi;
     }
     return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
 }
 
-// Solves from chi0 +- 2 pi when it holds the root; when it does not, or when
-// Newton's method creeps too slowly inside it (a fast-growing hyperbolic
-// residual seen from far above its root), solves again from the scaled
-// bracket.
-Result<double> universal_anomaly(const UniversalProblem& problem, double chi0) {
+// Solves inside the analytic bracket of the conic when it holds the root.
+// Otherwise, or should that solve fail, the bracket is searched for: chi0 +-
+// 2 pi when it holds the root, and, when it does not or when Newton's method
+// creeps too slowly inside it (a fast-growing hyperbolic residual seen from
+// far above its root), the scaled bracket.
+Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, double period) {
+    const std::optional<Bracket> analytic = problem.alpha > 0.0    ? elliptic_bracket(problem, chi0, period)
+                                            : problem.alpha <= 0.0 ? open_bracket(problem, chi0)
+                                                                   : std::nullopt;
+    if (analytic) {
+        Result<double> chi = solve_universal_anomaly(problem, *analytic);
+        if (chi.ok()) return chi;
+    }
     if (const std::optional<Bracket> fixed = fixed_bracket(problem, chi0)) {
         Result<double> chi = solve_universal_anomaly(problem, *fixed);
         if (chi.ok() || chi.error().kind() != ErrorKind::NotConverged) return chi;
@@ -184,8 +268,9 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     // On an ellipse, whole revolutions are dropped before solving. Over many
     // revolutions chi grows without bound, and f and g then come out of
     // cancellations (g = t - chi^3 S / sqrt(mu)) that leave the conic.
+    double period = 0.0;
     if (alpha > 0.0) {
-        const double period = TWO_PI / (sqrt_mu * (alpha * std::sqrt(alpha)));
+        period = TWO_PI / (sqrt_mu * (alpha * std::sqrt(alpha)));
         if (t >= period) {
             t = std::fmod(t, period);
             if (t == 0.0) return state;
@@ -193,13 +278,14 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     }
     const double chi0 = alpha > 0.0 ? (t * sqrt_mu) * alpha : 3.0;
 
-    const UniversalProblem problem{t, r0, vr0, alpha, mu};
-    ORVEX_TRY(const double chi, universal_anomaly(problem, chi0));
+    const UniversalProblem problem(t, r0, vr0, alpha, mu);
+    ORVEX_TRY(const double chi, universal_anomaly(problem, chi0, period));
 
     const double psi = chi * (alpha * chi);
     if (!std::isfinite(psi)) return CoreError::non_finite("x");
-    ORVEX_TRY(const double sz, stumpff_s(psi));
-    ORVEX_TRY(const double cz, stumpff_c(psi));
+    ORVEX_TRY(const StumpffPair stumpff, stumpff_pair(psi));
+    const double sz = stumpff.s;
+    const double cz = stumpff.c;
 
     const double chi2 = chi * chi;
     const double f = 1.0 - (chi2 / r0) * cz;

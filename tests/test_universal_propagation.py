@@ -1,0 +1,215 @@
+"""The universal-variable solve of propagate_universal.
+
+Its Newton iteration, start value and end formulas are fixed to the bit: a
+plain transcription of them, run on the module's own residual and derivative
+inside the bracket the solver uses on an ellipse, must give the very same
+final state. Whatever bracket the solver picks for a conic, it must land on
+the root: final states are held against a 50-digit solution of the same
+equation, for ellipses, hyperbolas, exact and near parabolas, in SI and
+nondimensional units, forwards and backwards."""
+
+import math
+import pathlib
+import shutil
+import subprocess
+
+import mpmath
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+MU_EARTH = ox.MU_EARTH
+MU_SUN = ox.MU_SUN
+TWO_PI = 6.283185307179586
+
+
+def state_from_elements(a, e, i, raan, argp, nu, mu):
+    p = a * (1.0 - e * e)
+    r = p / (1.0 + e * math.cos(nu))
+    q = math.sqrt(mu / p)
+    co, so, cw, sw, ci, si = math.cos(raan), math.sin(raan), math.cos(argp), math.sin(argp), math.cos(i), math.sin(i)
+    rot = np.array([[co * cw - so * sw * ci, -co * sw - so * cw * ci], [so * cw + co * sw * ci, -so * sw + co * cw * ci], [sw * si, cw * si]])
+    pos = rot @ np.array([r * math.cos(nu), r * math.sin(nu)])
+    vel = rot @ np.array([-q * math.sin(nu), q * (e + math.cos(nu))])
+    return [float(v) for v in np.concatenate([pos, vel])]
+
+
+# ------------------------------------- residual and derivative in one step
+
+
+@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
+def test_fused_residual_and_derivative_are_the_separate_functions(tmp_path):
+    """tests/cpp/universal_kepler_point.cpp: the values bit for bit, the
+    residual's error before the derivative's, the inline fast path never
+    passing a failure, and the Stumpff pair against the two functions."""
+    exe = tmp_path / "universal_kepler_point"
+    core = ROOT / "src/core"
+    subprocess.run(
+        ["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}", str(ROOT / "tests/cpp/universal_kepler_point.cpp"),
+         str(core / "astro/universal_kepler.cpp"), str(core / "astro/stumpff.cpp"), str(core / "error.cpp"), "-o", str(exe)],
+        check=True,
+    )
+    run = subprocess.run([str(exe)], capture_output=True, text=True)
+    assert run.returncode == 0, run.stdout + run.stderr
+    # The grid reaches the case where only the derivative overflows.
+    assert int(dict(line.split(" ", 1) for line in run.stdout.splitlines())["derivative_only"]) > 0
+
+
+# ------------------------------------------------------- 50-digit solution
+
+
+def mp_stumpff(psi):
+    if abs(psi) < mpmath.mpf("1e-6"):
+        s = sum((-psi) ** k / mpmath.factorial(2 * k + 3) for k in range(12))
+        c = sum((-psi) ** k / mpmath.factorial(2 * k + 2) for k in range(12))
+        return s, c
+    if psi > 0:
+        x = mpmath.sqrt(psi)
+        return (x - mpmath.sin(x)) / x**3, (1 - mpmath.cos(x)) / psi
+    x = mpmath.sqrt(-psi)
+    return (mpmath.sinh(x) - x) / x**3, (mpmath.cosh(x) - 1) / (-psi)
+
+
+def mp_propagate(state, dt, mu):
+    """The final state from the exact double inputs, dt > 0, solved at 50 digits."""
+    with mpmath.workdps(50):
+        r0v = [mpmath.mpf(v) for v in state[:3]]
+        v0v = [mpmath.mpf(v) for v in state[3:]]
+        mu_, t = mpmath.mpf(mu), mpmath.mpf(dt)
+        r0 = mpmath.sqrt(sum(v * v for v in r0v))
+        sqrt_mu = mpmath.sqrt(mu_)
+        alpha = 2 / r0 - sum(v * v for v in v0v) / mu_
+        sigma = sum(a * b for a, b in zip(r0v, v0v)) / sqrt_mu
+
+        def f(chi):
+            s, c = mp_stumpff(alpha * chi * chi)
+            return r0 * chi + (1 - alpha * r0) * chi**3 * s + sigma * chi**2 * c - sqrt_mu * t
+
+        def fp(chi):
+            s, c = mp_stumpff(alpha * chi * chi)
+            return r0 + (1 - alpha * r0) * chi**2 * c + sigma * chi * (1 - alpha * chi * chi * s)
+
+        # F increases with chi (at the rate of the radius) from -sqrt(mu) t at
+        # 0: bracket, bisect to a few digits, then Newton to all 50.
+        lo, hi = mpmath.mpf(0), mpmath.mpf(1)
+        while f(hi) < 0:
+            lo, hi = hi, hi * 2
+        for _ in range(60):
+            mid = (lo + hi) / 2
+            lo, hi = (mid, hi) if f(mid) < 0 else (lo, mid)
+        chi = (lo + hi) / 2
+        for _ in range(8):
+            chi -= f(chi) / fp(chi)
+        psi = alpha * chi * chi
+        s, c = mp_stumpff(psi)
+        ff = 1 - chi**2 / r0 * c
+        g = t - chi**3 / sqrt_mu * s
+        pos = [ff * a + g * b for a, b in zip(r0v, v0v)]
+        r = mpmath.sqrt(sum(v * v for v in pos))
+        fdot = sqrt_mu / (r * r0) * chi * (psi * s - 1)
+        gdot = 1 - chi**2 / r * c
+        vel = [fdot * a + gdot * b for a, b in zip(r0v, v0v)]
+        return [float(v) for v in pos + vel]
+
+
+ELLIPSE_LEO = [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0]
+MOLNIYA = state_from_elements(2.66e7, 0.74, 1.1, 0.3, 4.7, 2.9, MU_EARTH)
+V_ESCAPE = math.sqrt(2.0 * MU_EARTH / 7e6)
+CASES = [
+    # (name, state, mu, durations)
+    ("leo", ELLIPSE_LEO, MU_EARTH, [1.0, 1000.0, 5400.0, 86400.0]),
+    ("molniya", MOLNIYA, MU_EARTH, [600.0, 20000.0, 43000.0]),
+    ("heliocentric", state_from_elements(2.2e11, 0.2, 0.05, 1.0, 2.0, 0.5, MU_SUN), MU_SUN, [8.64e4, 3.0e7]),
+    ("unit_ellipse", state_from_elements(1.0, 0.9, 0.4, 0.2, 0.1, 0.05, 1.0), 1.0, [0.01, 1.0, 5.0]),
+    ("unit_hyperbola", [1.0, 0.0, 0.0, 0.1, 1.6, 0.2], 1.0, [0.1, 3.0, 100.0, 1e4]),
+    ("si_hyperbola", state_from_elements(-2.0e7, 1.6, 0.7, 0.2, 1.0, -1.0, MU_EARTH), MU_EARTH, [60.0, 3600.0, 3.0e5]),
+    ("exact_parabola", [2.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [0.5, 3.0, 1e3]),
+    ("near_parabola_above", [7e6, 0.0, 1e5, 0.0, V_ESCAPE * (1 + 1e-9), 0.0], MU_EARTH, [100.0, 1e4, 1e6]),
+    ("near_parabola_below", [7e6, 0.0, 1e5, 0.0, V_ESCAPE * (1 - 1e-9), 0.0], MU_EARTH, [100.0, 1e4, 1e6]),
+]
+
+
+@pytest.mark.parametrize("name,state,mu,durations", CASES, ids=[c[0] for c in CASES])
+@pytest.mark.parametrize("sign", [1.0, -1.0], ids=["forwards", "backwards"])
+def test_final_state_against_a_50_digit_solution(name, state, mu, durations, sign):
+    for duration in durations:
+        dt = sign * duration
+        got = np.array(ox.propagate_universal(state, dt, mu))
+        # Backwards is forwards with the velocity reversed.
+        fwd = state[:3] + [-v for v in state[3:]] if sign < 0 else state
+        truth = np.array(mp_propagate(fwd, duration, mu))
+        if sign < 0:
+            truth[3:] = -truth[3:]
+        r, v = np.linalg.norm(truth[:3]), np.linalg.norm(truth[3:])
+        error = max(np.abs(got[:3] - truth[:3]).max() / r, np.abs(got[3:] - truth[3:]).max() / v)
+        assert error < 1e-13, (name, dt, error)
+
+
+# ------------------------------------------- the fixed iteration, to the bit
+
+STEP_TOLERANCE = 8.881784197001252e-16
+
+
+def transcribed_propagation(state, dt, mu):
+    """propagate_universal on an ellipse, written out: whole periods dropped,
+    the start chi0 = sqrt(mu) T alpha, the bracketed Newton iteration on the
+    module's residual and derivative inside [0, 2 pi / sqrt(alpha)], and the
+    Lagrange coefficients. Returns the final state and the evaluations."""
+    x, y, z = state[:3]
+    sign = -1.0 if dt < 0 else 1.0
+    vx, vy, vz = (sign * v for v in state[3:])
+    t = abs(dt)
+    r0 = math.sqrt((x * x + y * y) + z * z)
+    sqrt_mu = math.sqrt(mu)
+    alpha = 2.0 / r0 - ((vx * vx + vy * vy) + vz * vz) / mu
+    vr0 = ((x * vx + y * vy) + z * vz) / r0
+    assert alpha > 0.0
+    period = TWO_PI / (sqrt_mu * (alpha * math.sqrt(alpha)))
+    if t >= period:
+        t = math.fmod(t, period)
+    chi = (t * sqrt_mu) * alpha
+    lo, hi = 0.0, TWO_PI / math.sqrt(alpha)
+    assert lo < chi < hi
+    for evaluation in range(1, 101):
+        fv = ox.universal_kepler_residual(chi, t, r0, vr0, alpha, mu)
+        fp = ox.universal_kepler_derivative(chi, r0, vr0, alpha, mu)
+        if fv < 0.0:
+            lo = chi
+        else:
+            hi = chi
+        candidate = chi - fv / fp
+        nxt = candidate if math.isfinite(candidate) and lo < candidate < hi else (lo + hi) * 0.5
+        done = abs(nxt - chi) <= max(abs(nxt), 1.0) * STEP_TOLERANCE
+        chi = nxt
+        if done:
+            break
+    else:
+        raise AssertionError("no convergence")
+    psi = chi * (alpha * chi)
+    sz, cz = ox.stumpff_s(psi), ox.stumpff_c(psi)
+    chi2 = chi * chi
+    f = 1.0 - (chi2 / r0) * cz
+    g = t - ((chi * chi2) / sqrt_mu) * sz
+    assert abs(f) <= 1024.0  # the plain forms of g and gdot
+    px, py, pz = vx * g + x * f, vy * g + y * f, vz * g + z * f
+    r = math.sqrt((px * px + py * py) + pz * pz)
+    f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)))
+    g_dot = 1.0 - cz * (chi2 / r)
+    w = [sign * (f_dot * x + g_dot * vx), sign * (f_dot * y + g_dot * vy), sign * (f_dot * z + g_dot * vz)]
+    return [px, py, pz] + w, evaluation
+
+
+@pytest.mark.parametrize("mu,scale", [(1.0, 1.0), (MU_EARTH, 7.0e6), (MU_SUN, 1.5e11)], ids=["unit", "earth", "sun"])
+def test_elliptic_solve_is_the_fixed_iteration_from_its_start(mu, scale):
+    rng = np.random.default_rng(5)
+    evaluations = []
+    for _ in range(60):
+        a = scale * rng.uniform(0.5, 6.0)
+        state = state_from_elements(a, rng.uniform(0.0, 0.95), *rng.uniform(0.0, 3.0, 3), rng.uniform(-math.pi, math.pi), mu)
+        dt = rng.uniform(-3.0, 3.0) * TWO_PI * math.sqrt(a**3 / mu)
+        expected, n = transcribed_propagation(state, dt, mu)
+        assert [v.hex() for v in ox.propagate_universal(state, dt, mu)] == [v.hex() for v in expected]
+        evaluations.append(n)
+    assert max(evaluations) < 100
