@@ -171,4 +171,21 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
     return out;
 }
 
+// Evaluates f(i) -> Status for every case, where each case stores its own
+// result; returns the error of the lowest failing case.
+template <class F>
+Status batch_for_each(std::size_t n, std::uint64_t workers, F&& f) {
+    FirstError errors;
+    auto body = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            auto r = f(i);
+            if (!r.ok()) errors.record(i, r.take_error());
+        }
+    };
+    static CaseCost cost;
+    ORVEX_CHECK(batch_run(n, workers, RangeFn(body), &cost));
+    if (errors.failed()) return errors.take();
+    return ok_status();
+}
+
 }  // namespace orvex

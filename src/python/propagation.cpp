@@ -20,6 +20,17 @@ namespace {
 
 // The per-case signature shared by the three analytic propagators.
 using Propagator = Result<CartesianState> (*)(const CartesianState&, double, double);
+// The same, writing the final state to its last argument (which may be the
+// first) and returning only the status.
+using PropagatorTo = Status (*)(const CartesianState&, double, double, CartesianState&);
+
+template <Propagator Core>
+Status propagate_to(const CartesianState& state, double dt, double mu, CartesianState& out) {
+    auto result = Core(state, dt, mu);
+    if (!result.ok()) return result.take_error();
+    out = *result;
+    return ok_status();
+}
 
 // --- Batch drivers: pure C++, run with the interpreter lock released ---------
 
@@ -28,9 +39,11 @@ Result<BatchVector<CartesianState>> batch_driver_propagate_lagrangian_grid(
     const CartesianState& state, const std::vector<double>& grid, std::uint64_t workers, double mu) {
     if (grid.empty()) return BatchVector<CartesianState>{};
     const double t0 = grid[0];
-    return batch_map<CartesianState>(grid.size(), workers, [&](std::size_t i) {
-        return two_body_final_state(state, grid[i] - t0, mu);
-    });
+    BatchVector<CartesianState> out(grid.size());
+    ORVEX_CHECK(batch_for_each(grid.size(), workers, [&](std::size_t i) {
+        return two_body_final_state_to(state, grid[i] - t0, mu, out[i]);
+    }));
+    return out;
 }
 
 // --- Bodies ------------------------------------------------------------------
@@ -67,17 +80,20 @@ PyObject* propagate_scalar(std::vector<double> state, double time, double mu) {
     return ret(Core(*row, time, mu));
 }
 
-template <Propagator Core>
+// Each case overwrites its own copied row with its final state, and the rows
+// become the result array: no second buffer of the batch's size to fault in.
+template <PropagatorTo Core>
 PyObject* run_propagation_batch(Array2 states, Array1 times, double mu, std::uint64_t workers) {
     auto rows = read_state_and_time_arrays(states, times, workers);
     if (!rows.ok()) return raise(rows.take_error());
-    auto result = without_gil([&] {
-        return per_state<CartesianState>(*rows, workers, [&](const CartesianState& state, double duration) {
-            return Core(state, duration, mu);
+    auto status = without_gil([&] {
+        return batch_for_each(rows->states.size(), workers, [&](std::size_t i) {
+            CartesianState& row = rows->states[i];
+            return Core(row, rows->durations[i], mu, row);
         });
     });
-    if (!result.ok()) return raise(result.take_error());
-    return rows_to_array(std::move(result).value());
+    if (!status.ok()) return raise(status.take_error());
+    return rows_to_array(std::move(rows->states));
 }
 
 PyObject* propagate_lagrangian_with_stm_body(std::vector<double> state, double time, double mu) {
@@ -195,7 +211,7 @@ constexpr FnSpec propagate_lagrangian_batch_spec{
     "--\n"
     "\n"
     "Propagate `N x 6` states for `N` durations, releasing the Python GIL.",
-    typed_body<run_propagation_batch<two_body_final_state>>};
+    typed_body<run_propagation_batch<two_body_final_state_to>>};
 
 constexpr FnSpec propagate_universal_batch_spec{
     "propagate_universal_batch",
@@ -203,7 +219,7 @@ constexpr FnSpec propagate_universal_batch_spec{
     "--\n"
     "\n"
     "Universally propagate `N x 6` states for `N` durations, releasing the GIL.",
-    typed_body<run_propagation_batch<propagate_universal>>};
+    typed_body<run_propagation_batch<propagate_to<propagate_universal>>>};
 
 constexpr FnSpec propagate_keplerian_batch_spec{
     "propagate_keplerian_batch",
@@ -211,7 +227,7 @@ constexpr FnSpec propagate_keplerian_batch_spec{
     "--\n"
     "\n"
     "Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.",
-    typed_body<run_propagation_batch<propagate_keplerian>>};
+    typed_body<run_propagation_batch<propagate_to<propagate_keplerian>>>};
 
 constexpr FnSpec propagate_lagrangian_with_stm_batch_spec{
     "propagate_lagrangian_with_stm_batch",

@@ -38,6 +38,11 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
 // two_body_propagation keeping only the final state.
 Result<CartesianState> two_body_final_state(const CartesianState& state, double dt, double mu);
 
+// two_body_final_state writing the final state to `out`, which may be `state`
+// itself (batches propagate their rows in place); `out` is unspecified after
+// a failure.
+Status two_body_final_state_to(const CartesianState& state, double dt, double mu, CartesianState& out);
+
 namespace detail {
 
 // The validation shared by the analytic propagators: finite state, time and
