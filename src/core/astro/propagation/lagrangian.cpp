@@ -1,6 +1,8 @@
 #include "core/astro/propagation/lagrangian.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/astro/elements.hpp"
@@ -46,6 +48,8 @@ inline void conic_at(Conic& out, double x, double sin_x, double cos_x, double mu
     out.g = (r0 * std::sqrt(abs_a / mu)) * sin_x + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - cos_x);
     out.mu_abs_a = mu * abs_a;
 }
+
+inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // max(|x|, 1) for a finite x: the scale of the step test, without a call.
 inline double step_scale(double x) {
@@ -111,9 +115,11 @@ inline double step_scale(double x) {
     // the input check can only fail on the first evaluation.
     ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
     bool converged = false;
+    double sx = 0.0, cx = 0.0;
+    bool unmoved = false;  // the last step left x as it was: sx and cx are its own
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        const double sx = std::sin(x);
-        const double cx = std::cos(x);
+        sx = std::sin(x);
+        cx = std::cos(x);
         const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
         if (!std::isfinite(f)) return CoreError::overflow("elliptic_difference_residual");
         const double fp = (k * sx + 1.0) - q * cx;
@@ -121,6 +127,7 @@ inline double step_scale(double x) {
         const double step = f / fp;
         const double next = x - step;
         if (!std::isfinite(next)) break;
+        unmoved = same_bits(next, x);
         x = next;
         if (std::fabs(step) <= step_scale(next) * STEP_TOLERANCE) {
             converged = true;
@@ -133,9 +140,16 @@ inline double step_scale(double x) {
     // exactly one root, so solve it again inside a bracket.
     if (!converged) {
         ORVEX_TRY(x, solve_elliptic_bracketed(dm, k, q));
+        unmoved = false;
     }
-
-    conic_at(out, x, std::sin(x), std::cos(x), mu, a, a, r0, sigma0, sqrt_abs_a, k, q);
+    // The final step of a converged iteration is mostly below half a unit in
+    // the last place: x is then the very double the last sine and cosine were
+    // taken at.
+    if (!unmoved) {
+        sx = std::sin(x);
+        cx = std::cos(x);
+    }
+    conic_at(out, x, sx, cx, mu, a, a, r0, sigma0, sqrt_abs_a, k, q);
     return ok_status();
 }
 
@@ -153,9 +167,11 @@ inline double step_scale(double x) {
     // one), so the input check can only fail on the first evaluation.
     ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
     bool converged = false;
+    double shx = 0.0, chx = 0.0;
+    bool unmoved = false;  // as in the elliptic iteration
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        const double shx = std::sinh(x);
-        const double chx = std::cosh(x);
+        shx = std::sinh(x);
+        chx = std::cosh(x);
         const double f = q * shx + ((-dn - x) + k * (chx - 1.0));
         if (!std::isfinite(f)) return CoreError::overflow("hyperbolic_difference_residual");
         const double fp = (k * shx - 1.0) + q * chx;
@@ -167,6 +183,7 @@ inline double step_scale(double x) {
             x = x * 0.5;
             continue;
         }
+        unmoved = same_bits(next, x);
         x = next;
         if (std::fabs(step) <= step_scale(next) * STEP_TOLERANCE) {
             converged = true;
@@ -176,8 +193,11 @@ inline double step_scale(double x) {
     if (!converged) {
         return CoreError::not_converged("propagate_lagrangian_hyperbolic", MAX_EVALUATIONS);
     }
-
-    conic_at(out, x, std::sinh(x), std::cosh(x), mu, a, -a, r0, sigma0, sqrt_abs_a, k, q);
+    if (!unmoved) {
+        shx = std::sinh(x);
+        chx = std::cosh(x);
+    }
+    conic_at(out, x, shx, chx, mu, a, -a, r0, sigma0, sqrt_abs_a, k, q);
     return ok_status();
 }
 
@@ -187,7 +207,12 @@ inline double step_scale(double x) {
 // entries, so that the one that keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution) {
-    ORVEX_TRY(const double rr, detail::validate_propagation_inputs(state, dt, mu));
+    // The validation's own tests, inline: the full check, which builds the
+    // error, runs only when one of them fails.
+    double rr = radius_squared(state);
+    if (!(all_finite(state) && std::isfinite(dt) && std::isfinite(mu) && mu > 0.0 && rr != 0.0)) {
+        ORVEX_TRY(rr, detail::validate_propagation_inputs(state, dt, mu));
+    }
     const double x = state[0], y = state[1], z = state[2];
     const double vx = state[3], vy = state[4], vz = state[5];
 
