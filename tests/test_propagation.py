@@ -719,6 +719,29 @@ def test_lagrangian_final_states_keep_their_bits():
         assert np.array_equal(bits(ox.propagate_lagrangian_grid(list(s), np.array([0.0, t]), 1.0)[1]), bits(e))
 
 
+@pytest.mark.parametrize("workers", [1, 0])
+def test_batch_of_interleaved_kinds_equals_scalar(workers):
+    # Ellipses (Newton and bracketed), hyperbolas, the exact parabola and zero
+    # durations side by side, so that neighbouring rows take different paths.
+    parabola = [2.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+    rows, dts = [], []
+    for i, (state, dt, _) in enumerate(PINNED_LAGRANGIAN):
+        rows += [state, parabola, state]
+        dts += [dt, 3.0 * (i + 1), 0.0]
+    states, dt = np.array(rows), np.array(dts)
+    out = ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
+    assert np.array_equal(bits(out), bits([ox.propagate_lagrangian(list(s), t, 1.0) for s, t in zip(states, dt)]))
+    # A later failure of another kind does not hide an earlier one.
+    states[13] = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]
+    dt[13] = 200.0
+    states[17, :3] = 0.0
+    with pytest.raises(ox.ConvergenceError, match=f"^{HYPERBOLIC_FAILURE}$"):
+        ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
+    states[11, 4] = math.inf
+    with pytest.raises(ValueError, match=r"^state must be finite$"):
+        ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
+
+
 @pytest.mark.parametrize("workers", [0, 1, 3])
 def test_grid_equals_scalar_bit_for_bit(workers):
     grid = np.array([10.0, 0.0, 20.0, -3000.0, 5400.0])

@@ -1,5 +1,6 @@
 #include "core/astro/propagation/lagrangian.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/universal.hpp"
+#include "core/batch.hpp"
 #include "core/constants.hpp"
 
 namespace orvex {
@@ -49,7 +51,9 @@ inline void conic_at(Conic& out, double x, double sin_x, double cos_x, double mu
     out.mu_abs_a = mu * abs_a;
 }
 
-inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+inline bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // max(|x|, 1) for a finite x: the scale of the step test, without a call.
 inline double step_scale(double x) {
@@ -92,7 +96,18 @@ inline double step_scale(double x) {
     return CoreError::not_converged("propagate_lagrangian_elliptic", MAX_EVALUATIONS);
 }
 
-[[gnu::always_inline]] inline Status solve_elliptic(Conic& out, double dt, double mu, double a, double r0, double sigma0) {
+// The elliptic solve up to its Newton iteration: the mean-anomaly difference
+// reduced to one revolution, and the series start.
+struct EllipticStart {
+    double dm;
+    double sqrt_abs_a;
+    double k;
+    double q;
+    double x;
+};
+
+[[gnu::always_inline]] inline Status start_elliptic(EllipticStart& start, double dt, double mu, double a, double r0,
+                                                    double sigma0) {
     const double n = std::sqrt(mu / (a * (a * a)));
     const double s = std::sin(dt * n);
     const double c = std::cos(dt * n);
@@ -114,6 +129,14 @@ inline double step_scale(double x) {
     // Every later iterate is finite and the other inputs do not change, so
     // the input check can only fail on the first evaluation.
     ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
+    start = {dm, sqrt_abs_a, k, q, x};
+    return ok_status();
+}
+
+[[gnu::always_inline]] inline Status finish_elliptic(Conic& out, const EllipticStart& start, double mu, double a,
+                                                     double r0, double sigma0) {
+    const double dm = start.dm, sqrt_abs_a = start.sqrt_abs_a, k = start.k, q = start.q;
+    double x = start.x;
     bool converged = false;
     double sx = 0.0, cx = 0.0;
     bool unmoved = false;  // the last step left x as it was: sx and cx are its own
@@ -153,7 +176,8 @@ inline double step_scale(double x) {
     return ok_status();
 }
 
-[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, double dt, double mu, double a, double r0, double sigma0) {
+[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, double dt, double mu, double a, double r0,
+                                                      double sigma0) {
     const double n = std::sqrt(-mu / (a * (a * a)));
     const double dn = dt * n;
     if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
@@ -201,12 +225,53 @@ inline double step_scale(double x) {
     return ok_status();
 }
 
-// The propagation, writing the final state to `out` (which may be `state`
-// itself: every component is read before any is written) and every other
-// field to `solution`, whose own final state is left alone. Inlined into both
-// entries, so that the one that keeps only the final state fills no record.
-[[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
-                                                        CartesianState& out, TwoBodyPropagation& solution) {
+// The common end of both conics: the coefficients' rates and the final
+// state, which goes to `out` (read `state` first: they may be one row).
+[[gnu::always_inline]] inline Status end_conic(const Conic& conic, const CartesianState& state, double a, double r0,
+                                               CartesianState& out, TwoBodyPropagation& solution) {
+    const double x = state[0], y = state[1], z = state[2];
+    const double vx = state[3], vy = state[4], vz = state[5];
+    const double r = conic.r;
+    if (!(std::isfinite(r) && r > 0.0)) return CoreError::overflow("propagate_lagrangian");
+    const double f_dot = (-std::sqrt(conic.mu_abs_a) * conic.sin_delta) / (r0 * r);
+    const double g_dot = 1.0 - (a / r) * (1.0 - conic.cos_delta);
+    const double f = conic.f, g = conic.g;
+
+    const CartesianState final_state{
+        x * f + vx * g,         y * f + vy * g,         z * f + vz * g,
+        x * f_dot + vx * g_dot, y * f_dot + vy * g_dot, z * f_dot + vz * g_dot,
+    };
+    if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
+    out = final_state;
+    solution.final_radius = r;
+    solution.semi_major_axis = a;
+    solution.scaled_sigma0 = conic.k;
+    solution.radius_complement = conic.q;
+    solution.delta_anomaly = conic.delta;
+    solution.lagrange_f = f;
+    solution.lagrange_g = g;
+    solution.lagrange_f_dot = f_dot;
+    solution.lagrange_g_dot = g_dot;
+    return ok_status();
+}
+
+// An elliptic propagation opened up to its Newton iteration.
+struct OpenEllipse {
+    double a;
+    double r0;
+    double sigma0;
+    EllipticStart start;
+};
+
+// The propagation up to the Newton iteration of an ellipse: every other case
+// (a failure, dt = 0, a parabola, a hyperbola) is finished here, and `open`
+// is false. The final state goes to `out` (which may be `state` itself:
+// every component is read before any is written), every other field to
+// `solution`, whose own final state is left alone.
+[[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
+                                                   CartesianState& out, TwoBodyPropagation& solution,
+                                                   OpenEllipse& ellipse, bool& open) {
+    open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
     double rr = radius_squared(state);
@@ -251,32 +316,36 @@ inline double step_scale(double x) {
     }
 
     const double a = -mu / (energy + energy);
+    if (a > 0.0) {
+        ORVEX_CHECK(start_elliptic(ellipse.start, dt, mu, a, r0, sigma0));
+        ellipse.a = a;
+        ellipse.r0 = r0;
+        ellipse.sigma0 = sigma0;
+        open = true;
+        return ok_status();
+    }
     Conic conic;
-    ORVEX_CHECK(a > 0.0 ? solve_elliptic(conic, dt, mu, a, r0, sigma0)
-                        : solve_hyperbolic(conic, dt, mu, a, r0, sigma0));
+    ORVEX_CHECK(solve_hyperbolic(conic, dt, mu, a, r0, sigma0));
+    return end_conic(conic, state, a, r0, out, solution);
+}
 
-    const double r = conic.r;
-    if (!(std::isfinite(r) && r > 0.0)) return CoreError::overflow("propagate_lagrangian");
-    const double f_dot = (-std::sqrt(conic.mu_abs_a) * conic.sin_delta) / (r0 * r);
-    const double g_dot = 1.0 - (a / r) * (1.0 - conic.cos_delta);
-    const double f = conic.f, g = conic.g;
+// The rest of an opened elliptic propagation.
+[[gnu::always_inline]] inline Status finish_two_body(const OpenEllipse& ellipse, const CartesianState& state, double mu,
+                                                     CartesianState& out, TwoBodyPropagation& solution) {
+    Conic conic;
+    ORVEX_CHECK(finish_elliptic(conic, ellipse.start, mu, ellipse.a, ellipse.r0, ellipse.sigma0));
+    return end_conic(conic, state, ellipse.a, ellipse.r0, out, solution);
+}
 
-    const CartesianState final_state{
-        x * f + vx * g,         y * f + vy * g,         z * f + vz * g,
-        x * f_dot + vx * g_dot, y * f_dot + vy * g_dot, z * f_dot + vz * g_dot,
-    };
-    if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
-    out = final_state;
-    solution.final_radius = r;
-    solution.semi_major_axis = a;
-    solution.scaled_sigma0 = conic.k;
-    solution.radius_complement = conic.q;
-    solution.delta_anomaly = conic.delta;
-    solution.lagrange_f = f;
-    solution.lagrange_g = g;
-    solution.lagrange_f_dot = f_dot;
-    solution.lagrange_g_dot = g_dot;
-    return ok_status();
+// The whole propagation. Inlined into both entries, so that the one that
+// keeps only the final state fills no record.
+[[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
+                                                        CartesianState& out, TwoBodyPropagation& solution) {
+    OpenEllipse ellipse;
+    bool open;
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open));
+    if (!open) return ok_status();
+    return finish_two_body(ellipse, state, mu, out, solution);
 }
 
 }  // namespace
@@ -305,6 +374,32 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
 Status two_body_final_state_to(const CartesianState& state, double dt, double mu, CartesianState& out) {
     TwoBodyPropagation unused;
     return propagate_two_body(state, dt, mu, out, unused);
+}
+
+void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<const double> durations,
+                                    std::size_t begin, std::size_t end, double mu, FirstError& errors) {
+    // The opening of a propagation (validation, the energy, the mean anomaly
+    // difference, the series start) is one long chain of divisions, roots
+    // and library calls, and so is the Newton iteration after it. Opening a
+    // few cases before solving them lets their chains run side by side.
+    constexpr std::size_t GROUP = 8;
+    TwoBodyPropagation unused;
+    for (std::size_t first = begin; first < end; first += GROUP) {
+        const std::size_t count = std::min(GROUP, end - first);
+        OpenEllipse ellipses[GROUP];
+        bool open[GROUP];
+        for (std::size_t j = 0; j < count; ++j) {
+            CartesianState& row = rows[first + j];
+            Status status = open_two_body(row, durations[first + j], mu, row, unused, ellipses[j], open[j]);
+            if (!status.ok()) errors.record(first + j, status.take_error());
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (!open[j]) continue;
+            CartesianState& row = rows[first + j];
+            Status status = finish_two_body(ellipses[j], row, mu, row, unused);
+            if (!status.ok()) errors.record(first + j, status.take_error());
+        }
+    }
 }
 
 Result<CartesianState> two_body_final_state(const CartesianState& state, double dt, double mu) {
