@@ -110,7 +110,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         exe = build_libm_floor(pathlib.Path(tmp))
         floor = exe and libm_floor(exe, pathlib.Path(tmp), states[:FLOOR_CASES], times[:FLOOR_CASES])
-    single = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, 1), 3)
+    single = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, 1), 5)
     print(f"propagate_lagrangian_batch, {N} elliptic states")
     print(f"  workers=1: {single / N * 1e9:8.1f} ns per propagation per core  (goal <= 300 ns)")
     if floor:
