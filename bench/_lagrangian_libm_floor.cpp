@@ -4,7 +4,7 @@
 //
 // STATES_FILE holds float64 rows of six components, TIMES_FILE one float64
 // duration per row. Every case is propagated once by the library's own
-// two_body_final_state, built into this program with the same flags as the
+// two_body_final_state_to, built into this program with the same flags as the
 // module and linked with the math calls wrapped (-Wl,--wrap=...): each call is
 // recorded with its arguments, in order. sqrt is an instruction inside the
 // library; its files are compiled with -fno-builtin-sqrt here, so that every

@@ -108,8 +108,12 @@ def main():
 
     cpus = os.cpu_count() or 1
     with tempfile.TemporaryDirectory() as tmp:
-        exe = build_libm_floor(pathlib.Path(tmp))
-        floor = exe and libm_floor(exe, pathlib.Path(tmp), states[:FLOOR_CASES], times[:FLOOR_CASES])
+        try:
+            exe = build_libm_floor(pathlib.Path(tmp))
+            floor = exe and libm_floor(exe, pathlib.Path(tmp), states[:FLOOR_CASES], times[:FLOOR_CASES])
+        except subprocess.CalledProcessError as error:
+            print(f"libm floor not measured: {error}")
+            floor = None
     single = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, 1), 5)
     print(f"propagate_lagrangian_batch, {N} elliptic states")
     print(f"  workers=1: {single / N * 1e9:8.1f} ns per propagation per core  (goal <= 300 ns)")
