@@ -666,15 +666,105 @@ def mixed_cases(n=64):
 @pytest.mark.parametrize("workers", [0, 1, 3])
 def test_batch_equals_scalar_bit_for_bit(workers):
     states, dt = mixed_cases()
+    given = states.copy()
     for batch, scalar in zip(BATCHES, PROPAGATORS):
         out = batch(states, dt, MU_EARTH, workers)
         assert out.shape == (len(states), 6) and out.dtype == np.float64
+        # The batch works on its own copy of the rows: the argument is left alone.
+        assert not np.shares_memory(out, states) and np.array_equal(bits(states), bits(given))
         assert np.array_equal(bits(out), bits([scalar(list(s), t, MU_EARTH) for s, t in zip(states, dt)]))
     finals, stms = ox.propagate_lagrangian_with_stm_batch(states, dt, MU_EARTH, workers)
     assert stms.shape == (len(states), 6, 6) and stms.strides == (288, 48, 8)
     for s, t, final, stm in zip(states, dt, finals, stms):
         f, m = ox.propagate_lagrangian_with_stm(list(s), t, MU_EARTH)
         assert np.array_equal(bits(final), bits(f)) and np.array_equal(bits(stm), bits(m))
+
+
+# Final states pinned to the bit (mu = 1, as float.hex): each pair takes one
+# path through the Lagrangian solve, so a faster form of any of them that
+# changes a result shows here.
+PINNED_LAGRANGIAN = [
+    # ellipse, the last Newton step leaves the iterate as it was
+    ([-1.1632259734447485, -0.6292880940615545, -0.48800582327685743, -0.2139940114896731, 0.16601354110598684,
+      -0.018925791577586747], 123.80952645548503,
+     ["-0x1.5edc5fdb779abp-1", "-0x1.4847a27d23e1dp-1", "-0x1.6c06621f20f6cp-2", "-0x1.774ad49dd25e2p-1",
+      "-0x1.a8f91cc83efc1p-3", "-0x1.0a38784e0e7c8p-2"]),
+    ([-1.643023371405677, -0.256730126365494, -0.9807473560440125, -0.051946567458609615, -0.3868256240261576,
+      0.0062071182112773595], -0.21141899067872458,
+     ["-0x1.a07c23ef5ed63p+0", "-0x1.64d1a19d70950p-3", "-0x1.f53cc4db50644p-1", "-0x1.9d1cecd70e516p-4",
+      "-0x1.92b3e465d86e5p-2", "-0x1.7a95d2f9e2bb8p-6"]),
+    # ellipse, the last step still moves the iterate
+    ([0.6092164928327407, -0.3649087419473726, -0.15236188875684828, 0.07271442860164512, 0.030906941546042305,
+      -0.259491823884546], -1202.659086352407,
+     ["0x1.26a804ff26f63p-1", "-0x1.4e006171f861cp-2", "-0x1.a1d18e0a75a36p-3", "-0x1.5de3251d43180p-2",
+      "0x1.1704ee8871781p-2", "-0x1.13148bd61e050p-3"]),
+    ([0.6231718736925668, 0.12947113235560923, 0.7099438034419987, -0.2757371026524631, -0.10131143572826094,
+      0.2379662562583809], 4.928021381907982,
+     ["0x1.fa2b91bea8598p-2", "0x1.6a84df37ddb56p-4", "0x1.7b73fa009fed8p-1", "-0x1.024c530f4e746p-1",
+      "-0x1.2aa8a7d59e8fap-3", "-0x1.ee6fedafd7d80p-5"]),
+    # nearly radial ellipse: plain Newton fails, the bracketed solve answers
+    ([-0.408923801954652, 1.8589597459060374, -0.3181673673585804, -0.21241554700389925, 0.9665785300151433,
+      -0.16528953574670632], -24.004114380545637,
+     ["-0x1.581f2ab7eadd2p+1", "0x1.88194af8b385ep+3", "-0x1.0bd26dc1d963bp+1", "0x1.356bc59c5b18ep-4",
+      "-0x1.6069d7e5b9174p-2", "0x1.e19bd07d91b34p-5"]),
+    ([0.6145568169121677, 0.0035627053903772715, 0.3321998480907102, 1.0198848236309628, 0.006025786784507004,
+      0.5514146130078753], 26.369806160165325,
+     ["0x1.8821f46dc571ep-2", "0x1.302349c390c7bp-9", "0x1.a82490964e506p-3", "-0x1.8ae61de25c621p+0",
+      "-0x1.2c530b3ece8edp-7", "-0x1.ab0a910763d28p-1"]),
+    # hyperbola, the last step leaves the iterate as it was
+    ([-1.0479265051202462, -0.3961903304730927, -1.091328901695709, -2.032813119307109, 0.3371785986898397,
+      -1.664024906837049], 0.6270976190355013,
+     ["-0x1.24e156fe5a31ep+1", "-0x1.67f80a7253191p-3", "-0x1.0cdd68163e51dp+1", "-0x1.f118c32a7f76bp+0",
+      "0x1.6dd15db33a426p-2", "-0x1.933a0bcd948afp+0"]),
+    ([-1.282491794740462, 0.9669722789332148, -0.36060836889927, -1.4565545677815983, -1.70403209128447,
+      0.6316967061936092], -8.732485434272856,
+     ["0x1.7da7b76dd0215p+3", "0x1.a7cf7571c91d2p+3", "-0x1.3a2df69552260p+2", "-0x1.7e08b0c690fa2p+0",
+      "-0x1.5b1750b9adbacp+0", "0x1.012a23c1499ebp-1"]),
+    # hyperbola, the last step still moves the iterate
+    ([-0.8019314252534474, -1.324358995628145, -0.24836162209524854, 0.6306678570982822, 1.704069798734464,
+      0.16455959898271227], -0.12296427857245897,
+     ["-0x1.c1910c72466f1p-1", "-0x1.8810e4ed6e7a2p+0", "-0x1.12981f5e547d1p-2", "0x1.37a0b1096b823p-1",
+      "0x1.aaad17131c31fp+0", "0x1.432581ba4a746p-3"]),
+    ([1.6347830429585775, 0.27276877584472176, -1.2333286640307717, -0.9582652054360887, 1.6000190889991115,
+      0.2028824405086084], -6.429842798344046,
+     ["0x1.a5fce6dc0afdbp+2", "-0x1.31351ae25b73dp+3", "-0x1.d4b164a20d933p+0", "-0x1.71e9b28f3982dp-1",
+      "0x1.7b3f7c17b61b9p+0", "0x1.258fe4bad6907p-4"]),
+]
+
+
+def test_lagrangian_final_states_keep_their_bits():
+    states = np.array([case[0] for case in PINNED_LAGRANGIAN])
+    dt = np.array([case[1] for case in PINNED_LAGRANGIAN])
+    expected = [[float.fromhex(h) for h in case[2]] for case in PINNED_LAGRANGIAN]
+    assert np.array_equal(bits([ox.propagate_lagrangian(list(s), t, 1.0) for s, t in zip(states, dt)]), bits(expected))
+    assert np.array_equal(bits(ox.propagate_lagrangian_batch(states, dt, 1.0, 1)), bits(expected))
+    finals, _ = ox.propagate_lagrangian_with_stm_batch(states, dt, 1.0, 1)
+    assert np.array_equal(bits(finals), bits(expected))
+    for s, t, e in zip(states, dt, expected):
+        assert np.array_equal(bits(ox.propagate_lagrangian_grid(list(s), np.array([0.0, t]), 1.0)[1]), bits(e))
+
+
+@pytest.mark.parametrize("workers", [1, 0])
+def test_batch_of_interleaved_kinds_equals_scalar(workers):
+    # Ellipses (Newton and bracketed), hyperbolas, the exact parabola and zero
+    # durations side by side, so that neighbouring rows take different paths.
+    parabola = [2.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+    rows, dts = [], []
+    for i, (state, dt, _) in enumerate(PINNED_LAGRANGIAN):
+        rows += [state, parabola, state]
+        dts += [dt, 3.0 * (i + 1), 0.0]
+    states, dt = np.array(rows), np.array(dts)
+    out = ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
+    assert np.array_equal(bits(out), bits([ox.propagate_lagrangian(list(s), t, 1.0) for s, t in zip(states, dt)]))
+    # A later failure of another kind does not hide an earlier one.
+    states[13] = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]
+    dt[13] = 200.0
+    states[17, :3] = 0.0
+    with pytest.raises(ox.ConvergenceError, match=f"^{HYPERBOLIC_FAILURE}$"):
+        ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
+    states[11, 4] = math.inf
+    with pytest.raises(ValueError, match=r"^state must be finite$"):
+        ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
 
 
 @pytest.mark.parametrize("workers", [0, 1, 3])

@@ -186,4 +186,29 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
     return out;
 }
 
+// Runs f(begin, end, errors) over ranges of the n cases under the batch rule,
+// for cases that store their own results and record their failures in
+// `errors`; returns the error of the lowest failing case.
+template <class F>
+Status batch_over_ranges(std::size_t n, std::uint64_t workers, F&& f) {
+    FirstError errors;
+    auto body = [&](std::size_t begin, std::size_t end) { f(begin, end, errors); };
+    static CaseCost cost;
+    ORVEX_CHECK(batch_run(n, workers, RangeFn(body), &cost));
+    if (errors.failed()) return errors.take();
+    return ok_status();
+}
+
+// Evaluates f(i) -> Status for every case, where each case stores its own
+// result; returns the error of the lowest failing case.
+template <class F>
+Status batch_for_each(std::size_t n, std::uint64_t workers, F&& f) {
+    return batch_over_ranges(n, workers, [&](std::size_t begin, std::size_t end, FirstError& errors) {
+        for (std::size_t i = begin; i < end; ++i) {
+            auto r = f(i);
+            if (!r.ok()) errors.record(i, r.take_error());
+        }
+    });
+}
+
 }  // namespace orvex

@@ -45,8 +45,8 @@ namespace detail {
 
 // validate_difference_kepler_inputs behind an inline test that valid inputs
 // pass at once (Newton iterations run it every step).
-inline Status check_difference_kepler_inputs(double delta_anomaly, double sigma0, double sqrt_abs_a, double a,
-                                             double r0) {
+[[gnu::always_inline]] inline Status check_difference_kepler_inputs(double delta_anomaly, double sigma0,
+                                                                    double sqrt_abs_a, double a, double r0) {
     if (std::isfinite(delta_anomaly) && std::isfinite(sigma0) && std::isfinite(sqrt_abs_a) && std::isfinite(a) &&
         std::isfinite(r0) && sqrt_abs_a > 0.0 && a != 0.0 && r0 > 0.0) {
         return ok_status();

@@ -1,12 +1,16 @@
 #include "core/astro/propagation/lagrangian.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/universal.hpp"
+#include "core/batch.hpp"
 #include "core/constants.hpp"
 
 namespace orvex {
@@ -34,9 +38,8 @@ struct Conic {
 // The common end of both branches, from the solved anomaly difference x and
 // its sine and cosine (hyperbolic ones on a hyperbola); abs_a = |a| is a or
 // its exact negation, so the forms hold for either conic.
-Conic conic_at(double x, double sin_x, double cos_x, double mu, double a, double abs_a, double r0,
-               double sigma0, double sqrt_abs_a, double k, double q) {
-    Conic out;
+inline void conic_at(Conic& out, double x, double sin_x, double cos_x, double mu, double a, double abs_a,
+                     double r0, double sigma0, double sqrt_abs_a, double k, double q) {
     out.k = k;
     out.q = q;
     out.delta = x;
@@ -46,7 +49,16 @@ Conic conic_at(double x, double sin_x, double cos_x, double mu, double a, double
     out.f = 1.0 - (a / r0) * (1.0 - cos_x);
     out.g = (r0 * std::sqrt(abs_a / mu)) * sin_x + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - cos_x);
     out.mu_abs_a = mu * abs_a;
-    return out;
+}
+
+inline bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// max(|x|, 1) for a finite x: the scale of the step test, without a call.
+inline double step_scale(double x) {
+    const double magnitude = std::fabs(x);
+    return magnitude > 1.0 ? magnitude : 1.0;
 }
 
 // The elliptic anomaly-difference equation f(x) = (x - dM) + k (1 - cos x) - q sin x = 0
@@ -54,7 +66,7 @@ Conic conic_at(double x, double sin_x, double cos_x, double mu, double a, double
 // q = e cos E0, f'(x) = 1 - e cos(E0 + x) = r / a > 0, and the periodic part
 // k (1 - cos x) - q sin x = e (sin E0 - sin(E0 + x)) lies within +-2e, so the
 // one root lies in [dM - 2e, dM + 2e].
-Result<double> solve_elliptic_bracketed(double dm, double k, double q) {
+[[gnu::noinline]] Result<double> solve_elliptic_bracketed(double dm, double k, double q) {
     const double reach = 2.0 * (std::fabs(k) + std::fabs(q));
     double lo = dm - reach;
     double hi = dm + reach;
@@ -84,7 +96,18 @@ Result<double> solve_elliptic_bracketed(double dm, double k, double q) {
     return CoreError::not_converged("propagate_lagrangian_elliptic", MAX_EVALUATIONS);
 }
 
-Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double sigma0) {
+// The elliptic solve up to its Newton iteration: the mean-anomaly difference
+// reduced to one revolution, and the series start.
+struct EllipticStart {
+    double dm;
+    double sqrt_abs_a;
+    double k;
+    double q;
+    double x;
+};
+
+[[gnu::always_inline]] inline Status start_elliptic(EllipticStart& start, double dt, double mu, double a, double r0,
+                                                    double sigma0) {
     const double n = std::sqrt(mu / (a * (a * a)));
     const double s = std::sin(dt * n);
     const double c = std::cos(dt * n);
@@ -103,11 +126,23 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
     const double w = q * c - k * s;
     double x = ((dm + d) + w * d) + (0.5 * d) * (2.0 * (w * w) - p * d);
 
+    // Every later iterate is finite and the other inputs do not change, so
+    // the input check can only fail on the first evaluation.
+    ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
+    start = {dm, sqrt_abs_a, k, q, x};
+    return ok_status();
+}
+
+[[gnu::always_inline]] inline Status finish_elliptic(Conic& out, const EllipticStart& start, double mu, double a,
+                                                     double r0, double sigma0) {
+    const double dm = start.dm, sqrt_abs_a = start.sqrt_abs_a, k = start.k, q = start.q;
+    double x = start.x;
     bool converged = false;
+    double sx = 0.0, cx = 0.0;
+    bool unmoved = false;  // the last step left x as it was: sx and cx are its own
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
-        const double sx = std::sin(x);
-        const double cx = std::cos(x);
+        sx = std::sin(x);
+        cx = std::cos(x);
         const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
         if (!std::isfinite(f)) return CoreError::overflow("elliptic_difference_residual");
         const double fp = (k * sx + 1.0) - q * cx;
@@ -115,8 +150,9 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
         const double step = f / fp;
         const double next = x - step;
         if (!std::isfinite(next)) break;
+        unmoved = same_bits(next, x);
         x = next;
-        if (std::fabs(step) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE) {
+        if (std::fabs(step) <= step_scale(next) * STEP_TOLERANCE) {
             converged = true;
             break;
         }
@@ -127,12 +163,21 @@ Result<Conic> solve_elliptic(double dt, double mu, double a, double r0, double s
     // exactly one root, so solve it again inside a bracket.
     if (!converged) {
         ORVEX_TRY(x, solve_elliptic_bracketed(dm, k, q));
+        unmoved = false;
     }
-
-    return conic_at(x, std::sin(x), std::cos(x), mu, a, a, r0, sigma0, sqrt_abs_a, k, q);
+    // The final step of a converged iteration is mostly below half a unit in
+    // the last place: x is then the very double the last sine and cosine were
+    // taken at.
+    if (!unmoved) {
+        sx = std::sin(x);
+        cx = std::cos(x);
+    }
+    conic_at(out, x, sx, cx, mu, a, a, r0, sigma0, sqrt_abs_a, k, q);
+    return ok_status();
 }
 
-Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double sigma0) {
+[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, double dt, double mu, double a, double r0,
+                                                      double sigma0) {
     const double n = std::sqrt(-mu / (a * (a * a)));
     const double dn = dt * n;
     if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
@@ -142,11 +187,15 @@ Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double
     const double k = sigma0 / sqrt_abs_a;
 
     double x = dt > 0.0 ? 1.0 : -1.0;
+    // Every later iterate is finite (a step that is not halves the current
+    // one), so the input check can only fail on the first evaluation.
+    ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
     bool converged = false;
+    double shx = 0.0, chx = 0.0;
+    bool unmoved = false;  // as in the elliptic iteration
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
-        ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
-        const double shx = std::sinh(x);
-        const double chx = std::cosh(x);
+        shx = std::sinh(x);
+        chx = std::cosh(x);
         const double f = q * shx + ((-dn - x) + k * (chx - 1.0));
         if (!std::isfinite(f)) return CoreError::overflow("hyperbolic_difference_residual");
         const double fp = (k * shx - 1.0) + q * chx;
@@ -158,8 +207,9 @@ Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double
             x = x * 0.5;
             continue;
         }
+        unmoved = same_bits(next, x);
         x = next;
-        if (std::fabs(step) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE) {
+        if (std::fabs(step) <= step_scale(next) * STEP_TOLERANCE) {
             converged = true;
             break;
         }
@@ -167,8 +217,135 @@ Result<Conic> solve_hyperbolic(double dt, double mu, double a, double r0, double
     if (!converged) {
         return CoreError::not_converged("propagate_lagrangian_hyperbolic", MAX_EVALUATIONS);
     }
+    if (!unmoved) {
+        shx = std::sinh(x);
+        chx = std::cosh(x);
+    }
+    conic_at(out, x, shx, chx, mu, a, -a, r0, sigma0, sqrt_abs_a, k, q);
+    return ok_status();
+}
 
-    return conic_at(x, std::sinh(x), std::cosh(x), mu, a, -a, r0, sigma0, sqrt_abs_a, k, q);
+// The common end of both conics: the coefficients' rates and the final
+// state, which goes to `out` (read `state` first: they may be one row).
+[[gnu::always_inline]] inline Status end_conic(const Conic& conic, const CartesianState& state, double a, double r0,
+                                               CartesianState& out, TwoBodyPropagation& solution) {
+    const double x = state[0], y = state[1], z = state[2];
+    const double vx = state[3], vy = state[4], vz = state[5];
+    const double r = conic.r;
+    if (!(std::isfinite(r) && r > 0.0)) return CoreError::overflow("propagate_lagrangian");
+    const double f_dot = (-std::sqrt(conic.mu_abs_a) * conic.sin_delta) / (r0 * r);
+    const double g_dot = 1.0 - (a / r) * (1.0 - conic.cos_delta);
+    const double f = conic.f, g = conic.g;
+
+    const CartesianState final_state{
+        x * f + vx * g,         y * f + vy * g,         z * f + vz * g,
+        x * f_dot + vx * g_dot, y * f_dot + vy * g_dot, z * f_dot + vz * g_dot,
+    };
+    if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
+    out = final_state;
+    solution.final_radius = r;
+    solution.semi_major_axis = a;
+    solution.scaled_sigma0 = conic.k;
+    solution.radius_complement = conic.q;
+    solution.delta_anomaly = conic.delta;
+    solution.lagrange_f = f;
+    solution.lagrange_g = g;
+    solution.lagrange_f_dot = f_dot;
+    solution.lagrange_g_dot = g_dot;
+    return ok_status();
+}
+
+// An elliptic propagation opened up to its Newton iteration.
+struct OpenEllipse {
+    double a;
+    double r0;
+    double sigma0;
+    EllipticStart start;
+};
+
+// The propagation up to the Newton iteration of an ellipse: every other case
+// (a failure, dt = 0, a parabola, a hyperbola) is finished here, and `open`
+// is false. The final state goes to `out` (which may be `state` itself:
+// every component is read before any is written), every other field to
+// `solution`, whose own final state is left alone.
+[[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
+                                                   CartesianState& out, TwoBodyPropagation& solution,
+                                                   OpenEllipse& ellipse, bool& open) {
+    open = false;
+    // The validation's own tests, inline: the full check, which builds the
+    // error, runs only when one of them fails.
+    double rr = radius_squared(state);
+    if (!(all_finite(state) && std::isfinite(dt) && std::isfinite(mu) && mu > 0.0 && rr != 0.0)) {
+        ORVEX_TRY(rr, detail::validate_propagation_inputs(state, dt, mu));
+    }
+    const double x = state[0], y = state[1], z = state[2];
+    const double vx = state[3], vy = state[4], vz = state[5];
+
+    const double r0 = std::sqrt(rr);
+    const double energy = ((vx * vx + vy * vy) + vz * vz) * 0.5 - mu / r0;
+    const double sigma0 = ((x * vx + y * vy) + z * vz) / std::sqrt(mu);
+
+    solution.initial_radius = r0;
+    solution.energy = energy;
+    solution.sigma0 = sigma0;
+    solution.scaled_sigma0 = 0.0;
+    solution.radius_complement = 0.0;
+    solution.delta_anomaly = 0.0;
+
+    if (dt == 0.0) {
+        out = {x, y, z, vx, vy, vz};
+        solution.final_radius = r0;
+        solution.semi_major_axis = -mu / (energy + energy);
+        solution.lagrange_f = 1.0;
+        solution.lagrange_g = 0.0;
+        solution.lagrange_f_dot = 0.0;
+        solution.lagrange_g_dot = 1.0;
+        return ok_status();
+    }
+
+    if (energy == 0.0) {
+        ORVEX_TRY(const CartesianState final_state, propagate_universal(state, dt, mu));
+        out = final_state;
+        solution.final_radius = std::sqrt(radius_squared(final_state));
+        solution.semi_major_axis = std::numeric_limits<double>::infinity();
+        solution.lagrange_f = 0.0;
+        solution.lagrange_g = 0.0;
+        solution.lagrange_f_dot = 0.0;
+        solution.lagrange_g_dot = 0.0;
+        return ok_status();
+    }
+
+    const double a = -mu / (energy + energy);
+    if (a > 0.0) {
+        ORVEX_CHECK(start_elliptic(ellipse.start, dt, mu, a, r0, sigma0));
+        ellipse.a = a;
+        ellipse.r0 = r0;
+        ellipse.sigma0 = sigma0;
+        open = true;
+        return ok_status();
+    }
+    Conic conic;
+    ORVEX_CHECK(solve_hyperbolic(conic, dt, mu, a, r0, sigma0));
+    return end_conic(conic, state, a, r0, out, solution);
+}
+
+// The rest of an opened elliptic propagation.
+[[gnu::always_inline]] inline Status finish_two_body(const OpenEllipse& ellipse, const CartesianState& state, double mu,
+                                                     CartesianState& out, TwoBodyPropagation& solution) {
+    Conic conic;
+    ORVEX_CHECK(finish_elliptic(conic, ellipse.start, mu, ellipse.a, ellipse.r0, ellipse.sigma0));
+    return end_conic(conic, state, ellipse.a, ellipse.r0, out, solution);
+}
+
+// The whole propagation. Inlined into both entries, so that the one that
+// keeps only the final state fills no record.
+[[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
+                                                        CartesianState& out, TwoBodyPropagation& solution) {
+    OpenEllipse ellipse;
+    bool open;
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open));
+    if (!open) return ok_status();
+    return finish_two_body(ellipse, state, mu, out, solution);
 }
 
 }  // namespace
@@ -189,68 +366,46 @@ Result<double> validate_propagation_inputs(const CartesianState& state, double d
 
 Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, double dt,
                                                 double mu) {
-    ORVEX_TRY(const double rr, detail::validate_propagation_inputs(state, dt, mu));
-    const double x = state[0], y = state[1], z = state[2];
-    const double vx = state[3], vy = state[4], vz = state[5];
-
-    const double r0 = std::sqrt(rr);
-    const double energy = ((vx * vx + vy * vy) + vz * vz) * 0.5 - mu / r0;
-    const double sigma0 = ((x * vx + y * vy) + z * vz) / std::sqrt(mu);
-
-    TwoBodyPropagation out{};
-    out.initial_radius = r0;
-    out.energy = energy;
-    out.sigma0 = sigma0;
-
-    if (dt == 0.0) {
-        out.final_state = state;
-        out.final_radius = r0;
-        out.semi_major_axis = -mu / (energy + energy);
-        out.lagrange_f = 1.0;
-        out.lagrange_g_dot = 1.0;
-        return out;
-    }
-
-    if (energy == 0.0) {
-        ORVEX_TRY(const CartesianState final_state, propagate_universal(state, dt, mu));
-        out.final_state = final_state;
-        out.final_radius = std::sqrt(radius_squared(final_state));
-        out.semi_major_axis = std::numeric_limits<double>::infinity();
-        return out;
-    }
-
-    const double a = -mu / (energy + energy);
-    Result<Conic> solved = a > 0.0 ? solve_elliptic(dt, mu, a, r0, sigma0)
-                                   : solve_hyperbolic(dt, mu, a, r0, sigma0);
-    if (!solved.ok()) return solved.take_error();
-    const Conic& conic = solved.value();
-
-    const double r = conic.r;
-    if (!(std::isfinite(r) && r > 0.0)) return CoreError::overflow("propagate_lagrangian");
-    const double f_dot = (-std::sqrt(conic.mu_abs_a) * conic.sin_delta) / (r0 * r);
-    const double g_dot = 1.0 - (a / r) * (1.0 - conic.cos_delta);
-    const double f = conic.f, g = conic.g;
-
-    const CartesianState final_state{
-        x * f + vx * g,         y * f + vy * g,         z * f + vz * g,
-        x * f_dot + vx * g_dot, y * f_dot + vy * g_dot, z * f_dot + vz * g_dot,
-    };
-    ORVEX_TRY(out.final_state, ensure_finite_state(final_state, "propagate_lagrangian"));
-    out.final_radius = r;
-    out.semi_major_axis = a;
-    out.scaled_sigma0 = conic.k;
-    out.radius_complement = conic.q;
-    out.delta_anomaly = conic.delta;
-    out.lagrange_f = f;
-    out.lagrange_g = g;
-    out.lagrange_f_dot = f_dot;
-    out.lagrange_g_dot = g_dot;
+    TwoBodyPropagation out;
+    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out));
     return out;
 }
 
+Status two_body_final_state_to(const CartesianState& state, double dt, double mu, CartesianState& out) {
+    TwoBodyPropagation unused;
+    return propagate_two_body(state, dt, mu, out, unused);
+}
+
+void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<const double> durations,
+                                    std::size_t begin, std::size_t end, double mu, FirstError& errors) {
+    // The opening of a propagation (validation, the energy, the mean anomaly
+    // difference, the series start) is one long chain of divisions, roots
+    // and library calls, and so is the Newton iteration after it. Opening a
+    // few cases before solving them lets their chains run side by side.
+    constexpr std::size_t GROUP = 8;
+    TwoBodyPropagation unused;
+    for (std::size_t first = begin; first < end; first += GROUP) {
+        const std::size_t count = std::min(GROUP, end - first);
+        OpenEllipse ellipses[GROUP];
+        bool open[GROUP];
+        for (std::size_t j = 0; j < count; ++j) {
+            CartesianState& row = rows[first + j];
+            Status status = open_two_body(row, durations[first + j], mu, row, unused, ellipses[j], open[j]);
+            if (!status.ok()) errors.record(first + j, status.take_error());
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            if (!open[j]) continue;
+            CartesianState& row = rows[first + j];
+            Status status = finish_two_body(ellipses[j], row, mu, row, unused);
+            if (!status.ok()) errors.record(first + j, status.take_error());
+        }
+    }
+}
+
 Result<CartesianState> two_body_final_state(const CartesianState& state, double dt, double mu) {
-    ORVEX_TRY(const TwoBodyPropagation propagation, two_body_propagation(state, dt, mu));
-    return propagation.final_state;
+    CartesianState out;
+    ORVEX_CHECK(two_body_final_state_to(state, dt, mu, out));
+    return out;
 }
 
 }  // namespace orvex

@@ -6,10 +6,15 @@
 // is handed to the universal-variable propagator.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
 namespace orvex {
+
+class FirstError;
 
 // The propagated state together with the intermediate quantities of the
 // solution; the Lagrangian state-transition matrix is built from all of them.
@@ -37,6 +42,16 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
 
 // two_body_propagation keeping only the final state.
 Result<CartesianState> two_body_final_state(const CartesianState& state, double dt, double mu);
+
+// two_body_final_state writing the final state to `out`, which may be `state`
+// itself; `out` is unspecified after a failure.
+Status two_body_final_state_to(const CartesianState& state, double dt, double mu, CartesianState& out);
+
+// two_body_final_state_to for rows[i] over durations[i], i in [begin, end),
+// each row replaced by its final state; a failing case's error goes to
+// `errors` under its index (and its row is unspecified).
+void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<const double> durations,
+                                    std::size_t begin, std::size_t end, double mu, FirstError& errors);
 
 namespace detail {
 
