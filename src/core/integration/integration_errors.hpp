@@ -95,4 +95,31 @@ Result<IntegrationOutcome<std::array<double, N>>> run_guarded_dop853(const char*
     return run_guarded_dop853(system, guard, t0, tf, y0, options, none);
 }
 
+// The request check every model driver starts with: the common checks, then
+// the model's own check of the initial state at the initial time,
+// `model_check(state, parameters, time)`.
+template <std::size_t N, std::size_t P, class ModelCheck>
+Status check_model_request(const PropagationRequest<N, P>& request, const IntegrationOptions& options,
+                           ModelCheck model_check) {
+    ORVEX_CHECK(check_request_values(request, options));
+    return model_check(request.initial_state, request.parameters, request.initial_time);
+}
+
+// A plain-state driver whole: `check(request, options)`; equal times answer
+// the initial state with zero counts; otherwise one run, in either direction,
+// over the guard `make_guard(request.parameters)`, reported under the guard's
+// system.
+template <std::size_t N, std::size_t P, class Check, class MakeGuard>
+Result<IntegrationOutcome<std::array<double, N>>> integrate_guarded(const PropagationRequest<N, P>& request,
+                                                                   const IntegrationOptions& options, Check check,
+                                                                   MakeGuard make_guard) {
+    ORVEX_CHECK(check(request, options));
+    if (request.initial_time == request.final_time) {
+        return IntegrationOutcome<std::array<double, N>>{request.initial_time, request.initial_state, 0, 0, 0};
+    }
+    auto guard = make_guard(request.parameters);
+    return run_guarded_dop853(guard.system(), guard, request.initial_time, request.final_time,
+                              request.initial_state, options);
+}
+
 }  // namespace orvex

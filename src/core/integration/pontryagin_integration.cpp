@@ -15,14 +15,11 @@ using SystemCheck = Status (*)(const PontryaginState&, const std::array<double, 
 template <std::size_t P, SystemCheck<P> Check, PontryaginRhs<P> Rhs>
 Result<PontryaginOutcome> integrate_system(const PontryaginRequest<P>& request, const IntegrationOptions& options,
                                            const char* system) {
-    ORVEX_CHECK(check_request_values(request, options));
-    ORVEX_CHECK(Check(request.initial_state, request.parameters, request.initial_time));
-    if (request.initial_time == request.final_time) {
-        return PontryaginOutcome{request.initial_time, request.initial_state, 0, 0, 0};
-    }
-    auto guard = pontryagin_rhs_checked<P, Rhs>(system, request.parameters);
-    return run_guarded_dop853(system, guard, request.initial_time, request.final_time, request.initial_state,
-                              options);
+    return integrate_guarded(
+        request, options, [](const PontryaginRequest<P>& r, const IntegrationOptions& o) {
+            return check_model_request(r, o, Check);
+        },
+        [system](const std::array<double, P>& parameters) { return pontryagin_rhs_checked<P, Rhs>(system, parameters); });
 }
 
 }  // namespace
