@@ -31,17 +31,28 @@ Status validate_pontryagin_time_state(double time, const PontryaginState& state)
 // Overflow(system) when any derivative is not finite.
 Status check_pontryagin_derivative_finite(const PontryaginState& out, const char* system);
 
-Status check_cartesian_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, double time);
-Status cartesian_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, PontryaginState& out,
-                                  double time);
-Status check_cartesian_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, double time);
-Status cartesian_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, PontryaginState& out,
-                                  double time);
-Status check_equinoctial_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, double time);
-Status equinoctial_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, PontryaginState& out,
-                                    double time);
-Status check_equinoctial_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, double time);
-Status equinoctial_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, PontryaginState& out,
-                                    double time);
+// The entry right-hand side of a system over the flat parameter list of a
+// mode (MassOptimalList or TimeOptimalList), and its checks alone (which
+// compute the minimizing control); one routine for the four systems and
+// modes, instantiated for each.
+template <PontryaginSystem System, class List>
+Status pontryagin_entry_check(const PontryaginState& state, const List& list, double time);
+template <PontryaginSystem System, class List>
+Status pontryagin_entry_rhs(const PontryaginState& state, const List& list, PontryaginState& out, double time);
+
+inline constexpr auto check_cartesian_rhs_mass_optimal =
+    pontryagin_entry_check<PontryaginSystem::Cartesian, MassOptimalList>;
+inline constexpr auto cartesian_rhs_mass_optimal = pontryagin_entry_rhs<PontryaginSystem::Cartesian, MassOptimalList>;
+inline constexpr auto check_cartesian_rhs_time_optimal =
+    pontryagin_entry_check<PontryaginSystem::Cartesian, TimeOptimalList>;
+inline constexpr auto cartesian_rhs_time_optimal = pontryagin_entry_rhs<PontryaginSystem::Cartesian, TimeOptimalList>;
+inline constexpr auto check_equinoctial_rhs_mass_optimal =
+    pontryagin_entry_check<PontryaginSystem::Equinoctial, MassOptimalList>;
+inline constexpr auto equinoctial_rhs_mass_optimal =
+    pontryagin_entry_rhs<PontryaginSystem::Equinoctial, MassOptimalList>;
+inline constexpr auto check_equinoctial_rhs_time_optimal =
+    pontryagin_entry_check<PontryaginSystem::Equinoctial, TimeOptimalList>;
+inline constexpr auto equinoctial_rhs_time_optimal =
+    pontryagin_entry_rhs<PontryaginSystem::Equinoctial, TimeOptimalList>;
 
 }  // namespace orvex

@@ -123,22 +123,10 @@ Result<std::vector<ZohSegmentSensitivity<M>>> zoh_leg_branch_sensitivities(const
     return records;
 }
 
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Cr3bp>>> zoh_leg_branch_sensitivities_cr3bp(
-    const ZohLegRecord<ZohModel::Cr3bp>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Kepler>>> zoh_leg_branch_sensitivities_kepler(
-    const ZohLegRecord<ZohModel::Kepler>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Equinoctial>>> zoh_leg_branch_sensitivities_equinoctial(
-    const ZohLegRecord<ZohModel::Equinoctial>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
-Result<std::vector<ZohSegmentSensitivity<ZohModel::SolarSail>>> zoh_leg_branch_sensitivities_solar_sail(
-    const ZohLegRecord<ZohModel::SolarSail>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
+template decltype(zoh_leg_branch_sensitivities<ZohModel::Kepler>) zoh_leg_branch_sensitivities<ZohModel::Kepler>;
+template decltype(zoh_leg_branch_sensitivities<ZohModel::Cr3bp>) zoh_leg_branch_sensitivities<ZohModel::Cr3bp>;
+template decltype(zoh_leg_branch_sensitivities<ZohModel::Equinoctial>) zoh_leg_branch_sensitivities<ZohModel::Equinoctial>;
+template decltype(zoh_leg_branch_sensitivities<ZohModel::SolarSail>) zoh_leg_branch_sensitivities<ZohModel::SolarSail>;
 
 namespace {
 
