@@ -22,15 +22,6 @@ Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vec
     return rows;
 }
 
-template <std::size_t W>
-Result<ZohSchedule<W>> build(std::vector<double> boundaries, std::vector<std::array<double, W>> rows) {
-    if constexpr (W == 4) {
-        return zoh_schedule_new_4(std::move(boundaries), std::move(rows));
-    } else {
-        return zoh_schedule_new_2(std::move(boundaries), std::move(rows));
-    }
-}
-
 }  // namespace
 
 template <std::size_t W, std::size_t N, std::size_t P, auto Integrate, class... Constants>
@@ -40,7 +31,7 @@ Result<std::array<double, N>> propagate_zoh_schedule(std::vector<double> boundar
                                                      const IntegrationOptions& options, Constants... constants) {
     static_assert(W + sizeof...(Constants) == P);
     ORVEX_TRY(auto rows, fixed_rows<W>(controls));
-    ORVEX_TRY(const auto schedule, build<W>(std::move(boundaries), std::move(rows)));
+    ORVEX_TRY(const auto schedule, zoh_schedule_new(std::move(boundaries), std::move(rows)));
     PropagationRequest<N, P> request;
     std::size_t next = W;
     ((request.parameters[next++] = constants), ...);
