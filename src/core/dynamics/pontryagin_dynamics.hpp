@@ -9,6 +9,8 @@
 // the checks pass. The systems are autonomous: the time must only be finite.
 #pragma once
 
+#include <type_traits>
+
 #include "core/dynamics/pontryagin_control.hpp"
 
 namespace orvex {
@@ -18,6 +20,12 @@ inline constexpr const char* CARTESIAN_MASS_OPTIMAL_DYNAMICS = "Cartesian mass-o
 inline constexpr const char* CARTESIAN_TIME_OPTIMAL_DYNAMICS = "Cartesian time-optimal Pontryagin dynamics";
 inline constexpr const char* EQUINOCTIAL_MASS_OPTIMAL_DYNAMICS = "equinoctial mass-optimal Pontryagin dynamics";
 inline constexpr const char* EQUINOCTIAL_TIME_OPTIMAL_DYNAMICS = "equinoctial time-optimal Pontryagin dynamics";
+// The name of a system over the parameter list of a mode.
+template <PontryaginSystem System, class List>
+inline constexpr const char* PONTRYAGIN_DYNAMICS =
+    System == PontryaginSystem::Cartesian
+        ? (std::is_same_v<List, MassOptimalList> ? CARTESIAN_MASS_OPTIMAL_DYNAMICS : CARTESIAN_TIME_OPTIMAL_DYNAMICS)
+        : (std::is_same_v<List, MassOptimalList> ? EQUINOCTIAL_MASS_OPTIMAL_DYNAMICS : EQUINOCTIAL_TIME_OPTIMAL_DYNAMICS);
 
 // The system for validated parameters and a checked state; fails with the
 // minimizing control's error or Overflow when a derivative is not finite.

@@ -34,6 +34,7 @@
 #include "core/dynamics/zoh.hpp"
 #include "core/dynamics/zoh_jacobians.hpp"
 #include "core/error.hpp"
+#include "kept_error.hpp"
 #include "requests.hpp"
 
 namespace orvex {
@@ -96,7 +97,7 @@ using StmSystem = std::conditional_t<
 // from one thread, one call at a time. Allocation-free except for the text
 // of the error it keeps.
 template <class System>
-class VariationalRhs {
+class VariationalRhs : public KeptError {
 public:
     static constexpr std::size_t N = System::N;
     static constexpr std::size_t M = System::M;
@@ -112,7 +113,7 @@ public:
     VariationalRhs(const Parameters&, Seeds&&) = delete;
 
     void operator()(double t, const State& y, State& dydt) const {
-        if (error_) return fill_nan(dydt);
+        if (failed()) return fill_nan(dydt);
         const std::span<const double, K> p(parameters_);
         if (Status s = System::rhs(y.state, p, t, dydt.state); !s.ok()) return fail(dydt, s.take_error());
 
@@ -145,28 +146,18 @@ public:
         }
     }
 
-    // True once an evaluation has failed; the solver may stop at once.
-    bool failed() const noexcept { return error_.has_value(); }
-    // The kept error, leaving the slot empty.
-    std::optional<CoreError> take_error() noexcept {
-        std::optional<CoreError> error = std::move(error_);
-        error_.reset();
-        return error;
-    }
-
 private:
     static void fill_nan(State& dydt) noexcept {
         dydt.state.fill(std::numeric_limits<double>::quiet_NaN());
         dydt.sensitivities.fill(std::numeric_limits<double>::quiet_NaN());
     }
     void fail(State& dydt, CoreError&& error) const {
-        error_.emplace(std::move(error));
+        keep(std::move(error));
         fill_nan(dydt);
     }
 
     const Parameters& parameters_;
     const Seeds& seeds_;
-    mutable std::optional<CoreError> error_;
 };
 
 template <UncontrolledModel Model>
