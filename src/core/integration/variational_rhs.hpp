@@ -122,19 +122,25 @@ public:
         if (Status s = System::jacobians(y.state, p, t, a, b); !s.ok()) return fail(dydt, s.take_error());
 
         // Row i of A S and of B P, each summed from its first term, then added.
+        // The rows are short: unrolled, they stay in registers.
         const auto& s = y.sensitivities;
         for (std::size_t i = 0; i < N; ++i) {
             std::array<double, M> as, bp;
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < M; ++j) as[j] = a[i * N] * s[j];
             for (std::size_t k = 1; k < N; ++k) {
                 const double aik = a[i * N + k];
+#pragma GCC unroll 16
                 for (std::size_t j = 0; j < M; ++j) as[j] = as[j] + aik * s[k * M + j];
             }
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < M; ++j) bp[j] = b[i * K] * seeds_[j];
             for (std::size_t l = 1; l < K; ++l) {
                 const double bil = b[i * K + l];
+#pragma GCC unroll 16
                 for (std::size_t j = 0; j < M; ++j) bp[j] = bp[j] + bil * seeds_[l * M + j];
             }
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < M; ++j) dydt.sensitivities[i * M + j] = as[j] + bp[j];
         }
 
