@@ -121,25 +121,10 @@ public:
         std::array<double, N * K> b{};
         if (Status s = System::jacobians(y.state, p, t, a, b); !s.ok()) return fail(dydt, s.take_error());
 
-        // Row i of A S and of B P, each summed from its first term, then added.
-        // The rows are short: unrolled, they stay in registers.
-        const auto& s = y.sensitivities;
+        // Row i of A S and of B P, then added.
         for (std::size_t i = 0; i < N; ++i) {
-            std::array<double, M> as, bp;
-#pragma GCC unroll 16
-            for (std::size_t j = 0; j < M; ++j) as[j] = a[i * N] * s[j];
-            for (std::size_t k = 1; k < N; ++k) {
-                const double aik = a[i * N + k];
-#pragma GCC unroll 16
-                for (std::size_t j = 0; j < M; ++j) as[j] = as[j] + aik * s[k * M + j];
-            }
-#pragma GCC unroll 16
-            for (std::size_t j = 0; j < M; ++j) bp[j] = b[i * K] * seeds_[j];
-            for (std::size_t l = 1; l < K; ++l) {
-                const double bil = b[i * K + l];
-#pragma GCC unroll 16
-                for (std::size_t j = 0; j < M; ++j) bp[j] = bp[j] + bil * seeds_[l * M + j];
-            }
+            const std::array<double, M> as = row_product<N>(&a[i * N], y.sensitivities);
+            const std::array<double, M> bp = row_product<K>(&b[i * K], seeds_);
 #pragma GCC unroll 16
             for (std::size_t j = 0; j < M; ++j) dydt.sensitivities[i * M + j] = as[j] + bp[j];
         }
@@ -153,6 +138,22 @@ public:
     }
 
 private:
+    // Row `x` (Inner values) times the Inner x M row-major matrix `m`, each
+    // entry summed from its first term in order. The rows are short:
+    // unrolled, they stay in registers.
+    template <std::size_t Inner>
+    static std::array<double, M> row_product(const double* x, const std::array<double, Inner * M>& m) noexcept {
+        std::array<double, M> row;
+#pragma GCC unroll 16
+        for (std::size_t j = 0; j < M; ++j) row[j] = x[0] * m[j];
+        for (std::size_t k = 1; k < Inner; ++k) {
+            const double xk = x[k];
+#pragma GCC unroll 16
+            for (std::size_t j = 0; j < M; ++j) row[j] = row[j] + xk * m[k * M + j];
+        }
+        return row;
+    }
+
     static void fill_nan(State& dydt) noexcept {
         dydt.state.fill(std::numeric_limits<double>::quiet_NaN());
         dydt.sensitivities.fill(std::numeric_limits<double>::quiet_NaN());
