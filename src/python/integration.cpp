@@ -200,32 +200,19 @@ PyObject* propagate_with_stm_batch_body(Call& call) {
 
 // --- Piecewise-constant (zero-order-hold) schedules ----------------------------
 
-// The schedule propagation of one model with its constants gathered: C
-// constants after the three schedule arguments of every signature.
-template <std::size_t N, std::size_t C>
-using ScheduleCore = Result<std::array<double, N>> (*)(std::vector<double>, std::vector<std::vector<double>>,
-                                                       const std::array<double, N>&, bool, const IntegrationOptions&,
-                                                       const std::array<double, C>&);
-
-Result<std::array<double, 7>> zoh_cr3bp_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
-                                                 const std::array<double, 7>& s, bool backward,
-                                                 const IntegrationOptions& o, const std::array<double, 2>& k) {
-    return propagate_zoh_schedule_cr3bp(std::move(b), std::move(c), s, backward, o, k[0], k[1]);
-}
-Result<std::array<double, 7>> zoh_kepler_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
-                                                  const std::array<double, 7>& s, bool backward,
-                                                  const IntegrationOptions& o, const std::array<double, 1>& k) {
-    return propagate_zoh_schedule_kepler(std::move(b), std::move(c), s, backward, o, k[0]);
-}
-Result<std::array<double, 7>> zoh_equinoctial_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
-                                                       const std::array<double, 7>& s, bool backward,
-                                                       const IntegrationOptions& o, const std::array<double, 1>& k) {
-    return propagate_zoh_schedule_equinoctial(std::move(b), std::move(c), s, backward, o, k[0]);
-}
-Result<std::array<double, 6>> zoh_solar_sail_schedule(std::vector<double> b, std::vector<std::vector<double>> c,
-                                                      const std::array<double, 6>& s, bool backward,
-                                                      const IntegrationOptions& o, const std::array<double, 1>& k) {
-    return propagate_zoh_schedule_solar_sail(std::move(b), std::move(c), s, backward, o, k[0]);
+// The schedule propagation of one model (propagate_zoh_schedule_<model>),
+// its C constants passed from an array, after the schedule arguments.
+template <auto Propagate, std::size_t N, std::size_t C>
+Result<std::array<double, N>> propagate_schedule(std::vector<double> boundaries,
+                                                 std::vector<std::vector<double>> controls,
+                                                 const std::array<double, N>& state, bool backward,
+                                                 const IntegrationOptions& options,
+                                                 const std::array<double, C>& constants) {
+    return std::apply(
+        [&](auto... k) {
+            return Propagate(std::move(boundaries), std::move(controls), state, backward, options, k...);
+        },
+        constants);
 }
 
 // The arguments after the schedule: the constants, backward,
@@ -247,7 +234,7 @@ bool read_schedule_tail(Call& call, std::array<double, C>& constants, bool& back
 
 // propagate_zoh_<model>(state, boundaries, controls, <constants>, backward,
 // relative_tolerance, absolute_tolerance, maximum_step)
-template <std::size_t N, std::size_t C, ScheduleCore<N, C> Propagate>
+template <std::size_t N, std::size_t C, auto Propagate>
 PyObject* propagate_zoh_body(Call& call) {
     std::vector<double> values;
     std::vector<double> boundaries;
@@ -262,7 +249,8 @@ PyObject* propagate_zoh_body(Call& call) {
     auto state = fixed_row<N>(values);
     if (!state.ok()) return raise(state.take_error());
     auto result = without_gil([&] {
-        return Propagate(std::move(boundaries), std::move(controls), state.value(), backward, options, constants);
+        return propagate_schedule<Propagate>(std::move(boundaries), std::move(controls), state.value(), backward,
+                                             options, constants);
     });
     if (!result.ok()) return raise(result.take_error());
     return to_py(result.value());
@@ -283,7 +271,7 @@ bool read_case_controls(Call& call, std::size_t index, std::vector<std::vector<s
 // propagate_zoh_<model>_batch(states, boundaries, controls, <constants>,
 // backward, relative_tolerance, absolute_tolerance, maximum_step, workers):
 // one schedule per state.
-template <std::size_t N, std::size_t C, ScheduleCore<N, C> Propagate>
+template <std::size_t N, std::size_t C, auto Propagate>
 PyObject* propagate_zoh_batch_body(Call& call) {
     Array2 states;
     std::vector<std::vector<double>> boundaries;
@@ -303,7 +291,7 @@ PyObject* propagate_zoh_batch_body(Call& call) {
     if (controls.size() != n) return raise(CoreError::dimension_mismatch(n, controls.size()));
     auto result = without_gil([&] {
         return batch_map<std::array<double, N>>(n, workers, [&](std::size_t i) {
-            return Propagate(boundaries[i], controls[i], (*rows)[i], backward, options, constants);
+            return propagate_schedule<Propagate>(boundaries[i], controls[i], (*rows)[i], backward, options, constants);
         });
     });
     if (!result.ok()) return raise(result.take_error());
@@ -316,7 +304,7 @@ constexpr FnSpec propagate_zoh_kepler_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant low-thrust Kepler schedule.",
-    propagate_zoh_body<7, 1, zoh_kepler_schedule>};
+    propagate_zoh_body<7, 1, propagate_zoh_schedule_kepler>};
 
 constexpr FnSpec propagate_zoh_kepler_batch_spec{
     "propagate_zoh_kepler_batch",
@@ -324,7 +312,7 @@ constexpr FnSpec propagate_zoh_kepler_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant low-thrust Kepler schedules.",
-    propagate_zoh_batch_body<7, 1, zoh_kepler_schedule>};
+    propagate_zoh_batch_body<7, 1, propagate_zoh_schedule_kepler>};
 
 constexpr FnSpec propagate_zoh_cr3bp_spec{
     "propagate_zoh_cr3bp",
@@ -332,7 +320,7 @@ constexpr FnSpec propagate_zoh_cr3bp_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant low-thrust CR3BP schedule.",
-    propagate_zoh_body<7, 2, zoh_cr3bp_schedule>};
+    propagate_zoh_body<7, 2, propagate_zoh_schedule_cr3bp>};
 
 constexpr FnSpec propagate_zoh_cr3bp_batch_spec{
     "propagate_zoh_cr3bp_batch",
@@ -340,7 +328,7 @@ constexpr FnSpec propagate_zoh_cr3bp_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant low-thrust CR3BP schedules.",
-    propagate_zoh_batch_body<7, 2, zoh_cr3bp_schedule>};
+    propagate_zoh_batch_body<7, 2, propagate_zoh_schedule_cr3bp>};
 
 constexpr FnSpec propagate_zoh_equinoctial_spec{
     "propagate_zoh_equinoctial",
@@ -348,7 +336,7 @@ constexpr FnSpec propagate_zoh_equinoctial_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant modified-equinoctial low-thrust schedule.",
-    propagate_zoh_body<7, 1, zoh_equinoctial_schedule>};
+    propagate_zoh_body<7, 1, propagate_zoh_schedule_equinoctial>};
 
 constexpr FnSpec propagate_zoh_equinoctial_batch_spec{
     "propagate_zoh_equinoctial_batch",
@@ -356,7 +344,7 @@ constexpr FnSpec propagate_zoh_equinoctial_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant equinoctial schedules.",
-    propagate_zoh_batch_body<7, 1, zoh_equinoctial_schedule>};
+    propagate_zoh_batch_body<7, 1, propagate_zoh_schedule_equinoctial>};
 
 constexpr FnSpec propagate_zoh_solar_sail_spec{
     "propagate_zoh_solar_sail",
@@ -364,7 +352,7 @@ constexpr FnSpec propagate_zoh_solar_sail_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant ideal solar-sail attitude schedule.",
-    propagate_zoh_body<6, 1, zoh_solar_sail_schedule>};
+    propagate_zoh_body<6, 1, propagate_zoh_schedule_solar_sail>};
 
 constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "propagate_zoh_solar_sail_batch",
@@ -372,7 +360,7 @@ constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant ideal solar-sail schedules.",
-    propagate_zoh_batch_body<6, 1, zoh_solar_sail_schedule>};
+    propagate_zoh_batch_body<6, 1, propagate_zoh_schedule_solar_sail>};
 
 constexpr FnSpec propagate_kepler_dynamics_spec{
     "propagate_kepler_dynamics",

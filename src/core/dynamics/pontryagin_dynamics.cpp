@@ -47,18 +47,6 @@ Result<PontryaginControl> checked_entry(const PontryaginState& state, const List
     return checked_minimizing_control(state, parameters, system);
 }
 
-template <PontryaginSystem System, class List>
-Status entry_rhs(const PontryaginState& state, const List& list, PontryaginState& out, double time) {
-    ORVEX_TRY(const PontryaginControl control, checked_entry(state, list, time, System));
-    return evaluate_system<System>(state, PontryaginParameters::from_list(list), control, out);
-}
-
-template <class List>
-Status entry_check(const PontryaginState& state, const List& list, double time, PontryaginSystem system) {
-    ORVEX_CHECK(checked_entry(state, list, time, system));
-    return ok_status();
-}
-
 }  // namespace
 
 Status pontryagin_cartesian_dynamics(const PontryaginState& state, const PontryaginParameters& parameters,
@@ -84,33 +72,25 @@ Status check_pontryagin_derivative_finite(const PontryaginState& out, const char
     return ok_status();
 }
 
-Status check_cartesian_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, double time) {
-    return entry_check(state, list, time, PontryaginSystem::Cartesian);
+template <PontryaginSystem System, class List>
+Status pontryagin_entry_check(const PontryaginState& state, const List& list, double time) {
+    ORVEX_CHECK(checked_entry(state, list, time, System));
+    return ok_status();
 }
-Status cartesian_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, PontryaginState& out,
-                                  double time) {
-    return entry_rhs<PontryaginSystem::Cartesian>(state, list, out, time);
+
+template <PontryaginSystem System, class List>
+Status pontryagin_entry_rhs(const PontryaginState& state, const List& list, PontryaginState& out, double time) {
+    ORVEX_TRY(const PontryaginControl control, checked_entry(state, list, time, System));
+    return evaluate_system<System>(state, PontryaginParameters::from_list(list), control, out);
 }
-Status check_cartesian_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, double time) {
-    return entry_check(state, list, time, PontryaginSystem::Cartesian);
-}
-Status cartesian_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, PontryaginState& out,
-                                  double time) {
-    return entry_rhs<PontryaginSystem::Cartesian>(state, list, out, time);
-}
-Status check_equinoctial_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, double time) {
-    return entry_check(state, list, time, PontryaginSystem::Equinoctial);
-}
-Status equinoctial_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, PontryaginState& out,
-                                    double time) {
-    return entry_rhs<PontryaginSystem::Equinoctial>(state, list, out, time);
-}
-Status check_equinoctial_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, double time) {
-    return entry_check(state, list, time, PontryaginSystem::Equinoctial);
-}
-Status equinoctial_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, PontryaginState& out,
-                                    double time) {
-    return entry_rhs<PontryaginSystem::Equinoctial>(state, list, out, time);
-}
+
+#define ORVEX_PONTRYAGIN_ENTRY(System, List)                                                           \
+    template decltype(pontryagin_entry_check<System, List>) pontryagin_entry_check<System, List>; \
+    template decltype(pontryagin_entry_rhs<System, List>) pontryagin_entry_rhs<System, List>;
+ORVEX_PONTRYAGIN_ENTRY(PontryaginSystem::Cartesian, MassOptimalList)
+ORVEX_PONTRYAGIN_ENTRY(PontryaginSystem::Cartesian, TimeOptimalList)
+ORVEX_PONTRYAGIN_ENTRY(PontryaginSystem::Equinoctial, MassOptimalList)
+ORVEX_PONTRYAGIN_ENTRY(PontryaginSystem::Equinoctial, TimeOptimalList)
+#undef ORVEX_PONTRYAGIN_ENTRY
 
 }  // namespace orvex

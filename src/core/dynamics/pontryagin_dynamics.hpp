@@ -9,6 +9,8 @@
 // the checks pass. The systems are autonomous: the time must only be finite.
 #pragma once
 
+#include <type_traits>
+
 #include "core/dynamics/pontryagin_control.hpp"
 
 namespace orvex {
@@ -18,6 +20,12 @@ inline constexpr const char* CARTESIAN_MASS_OPTIMAL_DYNAMICS = "Cartesian mass-o
 inline constexpr const char* CARTESIAN_TIME_OPTIMAL_DYNAMICS = "Cartesian time-optimal Pontryagin dynamics";
 inline constexpr const char* EQUINOCTIAL_MASS_OPTIMAL_DYNAMICS = "equinoctial mass-optimal Pontryagin dynamics";
 inline constexpr const char* EQUINOCTIAL_TIME_OPTIMAL_DYNAMICS = "equinoctial time-optimal Pontryagin dynamics";
+// The name of a system over the parameter list of a mode.
+template <PontryaginSystem System, class List>
+inline constexpr const char* PONTRYAGIN_DYNAMICS =
+    System == PontryaginSystem::Cartesian
+        ? (std::is_same_v<List, MassOptimalList> ? CARTESIAN_MASS_OPTIMAL_DYNAMICS : CARTESIAN_TIME_OPTIMAL_DYNAMICS)
+        : (std::is_same_v<List, MassOptimalList> ? EQUINOCTIAL_MASS_OPTIMAL_DYNAMICS : EQUINOCTIAL_TIME_OPTIMAL_DYNAMICS);
 
 // The system for validated parameters and a checked state; fails with the
 // minimizing control's error or Overflow when a derivative is not finite.
@@ -31,17 +39,28 @@ Status validate_pontryagin_time_state(double time, const PontryaginState& state)
 // Overflow(system) when any derivative is not finite.
 Status check_pontryagin_derivative_finite(const PontryaginState& out, const char* system);
 
-Status check_cartesian_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, double time);
-Status cartesian_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, PontryaginState& out,
-                                  double time);
-Status check_cartesian_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, double time);
-Status cartesian_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, PontryaginState& out,
-                                  double time);
-Status check_equinoctial_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, double time);
-Status equinoctial_rhs_mass_optimal(const PontryaginState& state, const MassOptimalList& list, PontryaginState& out,
-                                    double time);
-Status check_equinoctial_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, double time);
-Status equinoctial_rhs_time_optimal(const PontryaginState& state, const TimeOptimalList& list, PontryaginState& out,
-                                    double time);
+// The entry right-hand side of a system over the flat parameter list of a
+// mode (MassOptimalList or TimeOptimalList), and its checks alone (which
+// compute the minimizing control); one routine for the four systems and
+// modes, instantiated for each.
+template <PontryaginSystem System, class List>
+Status pontryagin_entry_check(const PontryaginState& state, const List& list, double time);
+template <PontryaginSystem System, class List>
+Status pontryagin_entry_rhs(const PontryaginState& state, const List& list, PontryaginState& out, double time);
+
+inline constexpr auto check_cartesian_rhs_mass_optimal =
+    pontryagin_entry_check<PontryaginSystem::Cartesian, MassOptimalList>;
+inline constexpr auto cartesian_rhs_mass_optimal = pontryagin_entry_rhs<PontryaginSystem::Cartesian, MassOptimalList>;
+inline constexpr auto check_cartesian_rhs_time_optimal =
+    pontryagin_entry_check<PontryaginSystem::Cartesian, TimeOptimalList>;
+inline constexpr auto cartesian_rhs_time_optimal = pontryagin_entry_rhs<PontryaginSystem::Cartesian, TimeOptimalList>;
+inline constexpr auto check_equinoctial_rhs_mass_optimal =
+    pontryagin_entry_check<PontryaginSystem::Equinoctial, MassOptimalList>;
+inline constexpr auto equinoctial_rhs_mass_optimal =
+    pontryagin_entry_rhs<PontryaginSystem::Equinoctial, MassOptimalList>;
+inline constexpr auto check_equinoctial_rhs_time_optimal =
+    pontryagin_entry_check<PontryaginSystem::Equinoctial, TimeOptimalList>;
+inline constexpr auto equinoctial_rhs_time_optimal =
+    pontryagin_entry_rhs<PontryaginSystem::Equinoctial, TimeOptimalList>;
 
 }  // namespace orvex

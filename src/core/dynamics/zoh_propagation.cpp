@@ -22,29 +22,19 @@ Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vec
     return rows;
 }
 
-template <std::size_t W>
-Result<ZohSchedule<W>> build(std::vector<double> boundaries, std::vector<std::array<double, W>> rows) {
-    if constexpr (W == 4) {
-        return zoh_schedule_new_4(std::move(boundaries), std::move(rows));
-    } else {
-        return zoh_schedule_new_2(std::move(boundaries), std::move(rows));
-    }
-}
+}  // namespace
 
-template <std::size_t W, std::size_t N, std::size_t P>
-using SegmentDriver = Result<IntegrationOutcome<std::array<double, N>>> (*)(const PropagationRequest<N, P>&,
-                                                                           const IntegrationOptions&);
-
-template <std::size_t W, std::size_t N, std::size_t P, SegmentDriver<W, N, P> Integrate>
-Result<std::array<double, N>> propagate_schedule(std::vector<double> boundaries,
-                                                 const std::vector<std::vector<double>>& controls,
-                                                 const std::array<double, N>& state, bool backward,
-                                                 const IntegrationOptions& options,
-                                                 const std::array<double, P - W>& constants) {
+template <std::size_t W, std::size_t N, std::size_t P, auto Integrate, class... Constants>
+Result<std::array<double, N>> propagate_zoh_schedule(std::vector<double> boundaries,
+                                                     std::vector<std::vector<double>> controls,
+                                                     const std::array<double, N>& state, bool backward,
+                                                     const IntegrationOptions& options, Constants... constants) {
+    static_assert(W + sizeof...(Constants) == P);
     ORVEX_TRY(auto rows, fixed_rows<W>(controls));
-    ORVEX_TRY(const auto schedule, build<W>(std::move(boundaries), std::move(rows)));
+    ORVEX_TRY(const auto schedule, zoh_schedule_new(std::move(boundaries), std::move(rows)));
     PropagationRequest<N, P> request;
-    for (std::size_t j = 0; j < P - W; ++j) request.parameters[W + j] = constants[j];
+    std::size_t next = W;
+    ((request.parameters[next++] = constants), ...);
     request.initial_state = state;
     const std::size_t n = schedule.segments();
     for (std::size_t step = 0; step < n; ++step) {
@@ -58,41 +48,13 @@ Result<std::array<double, N>> propagate_schedule(std::vector<double> boundaries,
     return request.initial_state;
 }
 
-}  // namespace
-
-Result<std::array<double, 7>> propagate_zoh_schedule_cr3bp(std::vector<double> boundaries,
-                                                           std::vector<std::vector<double>> controls,
-                                                           const std::array<double, 7>& state, bool backward,
-                                                           const IntegrationOptions& options,
-                                                           double mass_flow_coefficient, double mu) {
-    return propagate_schedule<4, 7, 6, integrate_zoh_cr3bp>(std::move(boundaries), controls, state, backward,
-                                                            options, {mass_flow_coefficient, mu});
-}
-
-Result<std::array<double, 7>> propagate_zoh_schedule_kepler(std::vector<double> boundaries,
-                                                            std::vector<std::vector<double>> controls,
-                                                            const std::array<double, 7>& state, bool backward,
-                                                            const IntegrationOptions& options,
-                                                            double mass_flow_coefficient) {
-    return propagate_schedule<4, 7, 5, integrate_zoh_kepler>(std::move(boundaries), controls, state, backward,
-                                                             options, {mass_flow_coefficient});
-}
-
-Result<std::array<double, 7>> propagate_zoh_schedule_equinoctial(std::vector<double> boundaries,
-                                                                 std::vector<std::vector<double>> controls,
-                                                                 const std::array<double, 7>& state, bool backward,
-                                                                 const IntegrationOptions& options,
-                                                                 double mass_flow_coefficient) {
-    return propagate_schedule<4, 7, 5, integrate_zoh_equinoctial>(std::move(boundaries), controls, state, backward,
-                                                                  options, {mass_flow_coefficient});
-}
-
-Result<std::array<double, 6>> propagate_zoh_schedule_solar_sail(std::vector<double> boundaries,
-                                                                std::vector<std::vector<double>> controls,
-                                                                const std::array<double, 6>& state, bool backward,
-                                                                const IntegrationOptions& options, double lightness) {
-    return propagate_schedule<2, 6, 3, integrate_zoh_solar_sail>(std::move(boundaries), controls, state, backward,
-                                                                 options, {lightness});
-}
+template decltype(propagate_zoh_schedule<4, 7, 6, integrate_zoh_cr3bp, double, double>)
+    propagate_zoh_schedule<4, 7, 6, integrate_zoh_cr3bp, double, double>;
+template decltype(propagate_zoh_schedule<4, 7, 5, integrate_zoh_kepler, double>)
+    propagate_zoh_schedule<4, 7, 5, integrate_zoh_kepler, double>;
+template decltype(propagate_zoh_schedule<4, 7, 5, integrate_zoh_equinoctial, double>)
+    propagate_zoh_schedule<4, 7, 5, integrate_zoh_equinoctial, double>;
+template decltype(propagate_zoh_schedule<2, 6, 3, integrate_zoh_solar_sail, double>)
+    propagate_zoh_schedule<2, 6, 3, integrate_zoh_solar_sail, double>;
 
 }  // namespace orvex

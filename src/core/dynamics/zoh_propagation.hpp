@@ -8,31 +8,30 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
+#include "core/integration/zoh_segments.hpp"
 
 namespace orvex {
 
-Result<std::array<double, 7>> propagate_zoh_schedule_cr3bp(std::vector<double> boundaries,
-                                                           std::vector<std::vector<double>> controls,
-                                                           const std::array<double, 7>& state, bool backward,
-                                                           const IntegrationOptions& options,
-                                                           double mass_flow_coefficient, double mu);
-Result<std::array<double, 7>> propagate_zoh_schedule_kepler(std::vector<double> boundaries,
-                                                            std::vector<std::vector<double>> controls,
-                                                            const std::array<double, 7>& state, bool backward,
-                                                            const IntegrationOptions& options,
-                                                            double mass_flow_coefficient);
-Result<std::array<double, 7>> propagate_zoh_schedule_equinoctial(std::vector<double> boundaries,
-                                                                 std::vector<std::vector<double>> controls,
-                                                                 const std::array<double, 7>& state, bool backward,
-                                                                 const IntegrationOptions& options,
-                                                                 double mass_flow_coefficient);
-Result<std::array<double, 6>> propagate_zoh_schedule_solar_sail(std::vector<double> boundaries,
-                                                                std::vector<std::vector<double>> controls,
-                                                                const std::array<double, 6>& state, bool backward,
-                                                                const IntegrationOptions& options, double lightness);
+// One routine for the four models: W values a control row, `Integrate` the
+// model's segment driver (N state values, P parameters), and the model
+// constants, which follow the row in every segment's parameters.
+template <std::size_t W, std::size_t N, std::size_t P, auto Integrate, class... Constants>
+Result<std::array<double, N>> propagate_zoh_schedule(std::vector<double> boundaries,
+                                                     std::vector<std::vector<double>> controls,
+                                                     const std::array<double, N>& state, bool backward,
+                                                     const IntegrationOptions& options, Constants... constants);
+
+// The constants: mass_flow_coefficient (and mu for the CR3BP); lightness for the sail.
+inline constexpr auto propagate_zoh_schedule_cr3bp = propagate_zoh_schedule<4, 7, 6, integrate_zoh_cr3bp, double, double>;
+inline constexpr auto propagate_zoh_schedule_kepler = propagate_zoh_schedule<4, 7, 5, integrate_zoh_kepler, double>;
+inline constexpr auto propagate_zoh_schedule_equinoctial =
+    propagate_zoh_schedule<4, 7, 5, integrate_zoh_equinoctial, double>;
+inline constexpr auto propagate_zoh_schedule_solar_sail =
+    propagate_zoh_schedule<2, 6, 3, integrate_zoh_solar_sail, double>;
 
 }  // namespace orvex

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -31,5 +32,15 @@ Result<ZohSchedule<4>> zoh_schedule_new_4(std::vector<double> boundaries,
                                           std::vector<std::array<double, 4>> controls);
 Result<ZohSchedule<2>> zoh_schedule_new_2(std::vector<double> boundaries,
                                           std::vector<std::array<double, 2>> controls);
+
+// The one of the two for the row width.
+inline Result<ZohSchedule<4>> zoh_schedule_new(std::vector<double> boundaries,
+                                               std::vector<std::array<double, 4>> controls) {
+    return zoh_schedule_new_4(std::move(boundaries), std::move(controls));
+}
+inline Result<ZohSchedule<2>> zoh_schedule_new(std::vector<double> boundaries,
+                                               std::vector<std::array<double, 2>> controls) {
+    return zoh_schedule_new_2(std::move(boundaries), std::move(controls));
+}
 
 }  // namespace orvex

@@ -13,13 +13,7 @@ namespace {
 template <UncontrolledModel M, class Guard>
 Result<StateOutcome> integrate_dop853(const ModelRequest<M>& request, const IntegrationOptions& options,
                                       Guard (*make_guard)(const std::array<double, MODEL_PARAMETER_COUNT<M>>&)) {
-    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
-    if (request.initial_time == request.final_time) {
-        return StateOutcome{request.initial_time, request.initial_state, 0, 0, 0};
-    }
-    Guard guard = make_guard(request.parameters);
-    return run_guarded_dop853(guard.system(), guard, request.initial_time, request.final_time,
-                              request.initial_state, options);
+    return integrate_guarded(request, options, validate_propagation_inputs<M>, make_guard);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "core/dynamics/kepler.hpp"
 #include "core/dynamics/zoh.hpp"
 #include "core/error.hpp"
+#include "kept_error.hpp"
 
 namespace orvex {
 
@@ -36,7 +37,7 @@ enum class GuardTime : std::uint8_t { Forward, Reversed };
 // std::array<double, N>& out) -> Status, holding whatever parameters it
 // needs; called only while no failure is kept.
 template <std::size_t N, class Model, GuardTime Time = GuardTime::Forward>
-class GuardedRhs {
+class GuardedRhs : public KeptError {
 public:
     using State = std::array<double, N>;
 
@@ -44,11 +45,11 @@ public:
         : system_(system), model_(std::move(model)), reference_time_(reference_time) {}
 
     void operator()(double s, const State& y, State& out) const {
-        if (error_) return fill_nan(out);
+        if (failed()) return fill_nan(out);
         const double t = Time == GuardTime::Forward ? s : reference_time_ - s;
         Status status = model_(t, y, out);
         if (!status.ok()) {
-            error_.emplace(status.take_error());
+            keep(status.take_error());
             return fill_nan(out);
         }
         if constexpr (Time == GuardTime::Reversed) {
@@ -58,18 +59,11 @@ public:
         double zero = 0.0;
         for (double v : out) zero += v - v;
         if (zero != 0.0) [[unlikely]] {
-            error_.emplace(CoreError::integration(system_, NON_FINITE_DERIVATIVE));
+            keep(CoreError::integration(system_, NON_FINITE_DERIVATIVE));
             return fill_nan(out);
         }
     }
 
-    bool failed() const noexcept { return error_.has_value(); }
-    // The kept failure, leaving the slot empty.
-    std::optional<CoreError> take_error() noexcept {
-        std::optional<CoreError> taken = std::move(error_);
-        error_.reset();
-        return taken;
-    }
     const char* system() const noexcept { return system_; }
     double reference_time() const noexcept { return reference_time_; }
 
@@ -79,8 +73,6 @@ private:
     const char* system_;
     Model model_;
     double reference_time_;
-    // Written through the solver's read-only view; one integration, one thread.
-    mutable std::optional<CoreError> error_;
 };
 
 // A guard over any model callable, e.g. a lambda over the Pontryagin systems:

@@ -1,14 +1,17 @@
 // How a DOP853 integration reports failure, and the one run that every
-// plain-state driver shares: build the solver, integrate over a guarded
-// right-hand side keeping only the last point, then decide the result in a
-// fixed order: the guard's kept error first (the model's own error wins over
-// the solver failure it caused), then the solver's failure, then a missing
-// last point, then a non-finite final state.
+// driver shares: build the solver, integrate over a guarded right-hand side
+// keeping only the last point, then decide the result in a fixed order: the
+// right-hand side's kept error first (the model's own error wins over the
+// solver failure it caused), then the solver's failure, then a missing last
+// point, then a non-finite final state (and, for augmented states,
+// non-finite sensitivities).
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 #include "core/error.hpp"
 #include "dop853.hpp"
@@ -66,33 +69,71 @@ struct NoObserver {
 
 }  // namespace dop853_detail
 
-// One guarded integration of a plain state from t0 to tf (t0 != tf, the
-// request and options already checked), reported under `system`. `observer`
-// also sees the start and every accepted step (dense output included), for
-// callers that sample the trajectory.
-template <std::size_t N, class Guard, class Observer>
-Result<IntegrationOutcome<std::array<double, N>>> run_guarded_dop853(const char* system, Guard& guard, double t0,
-                                                                    double tf, const std::array<double, N>& y0,
-                                                                    const IntegrationOptions& options,
-                                                                    Observer& observer) {
-    using State = std::array<double, N>;
+// One DOP853 run of any state over a guarded right-hand side (one that keeps
+// its first failure for `take_error()`), from t0 to tf (t0 != tf, the
+// request and options already checked), reported under `system`, with the
+// result decided in the order above. `End` says what a missing last point is
+// (`End::missing(system)`) and checks the last state
+// (`End::check(system, state)`). `observer` also sees the start and every
+// accepted step (dense output included), for callers that sample the run.
+template <class End, class State, class Rhs, class Observer = dop853_detail::NoObserver>
+Result<IntegrationOutcome<State>> run_dop853(const char* system, Rhs& rhs, double t0, double tf, const State& y0,
+                                            const IntegrationOptions& options, Observer&& observer = {}) {
     auto solver = build_dop853_solver<State>(options);
-    dop853_detail::LastPointAnd<State, Observer> record{{}, observer};
-    Dop853Report report = solver.solve(guard, t0, tf, y0, record);
-    if (auto kept = guard.take_error()) return std::move(*kept);
+    dop853_detail::LastPointAnd<State, std::remove_reference_t<Observer>> record{{}, observer};
+    Dop853Report report = solver.solve(rhs, t0, tf, y0, record);
+    if (auto kept = rhs.take_error()) return std::move(*kept);
     if (report.failure) return integration_error_from_solver(system, std::move(*report.failure));
-    if (!record.last.present) return missing_final_state_error(system);
-    ORVEX_CHECK(check_final_state_finite(system, record.last.state));
+    if (!record.last.present) return End::missing(system);
+    ORVEX_CHECK(End::check(system, record.last.state));
     return IntegrationOutcome<State>{record.last.time, record.last.state, report.evaluations, report.steps,
                                      report.rejected_steps};
 }
 
-template <std::size_t N, class Guard>
+// The end of a plain-state run: "backend returned no final state", then the
+// final state finite.
+struct PlainStateEnd {
+    static CoreError missing(const char* system) { return missing_final_state_error(system); }
+    template <std::size_t N>
+    static Status check(const char* system, const std::array<double, N>& state) {
+        return check_final_state_finite(system, state);
+    }
+};
+
+// One guarded integration of a plain state.
+template <std::size_t N, class Guard, class... Observer>
 Result<IntegrationOutcome<std::array<double, N>>> run_guarded_dop853(const char* system, Guard& guard, double t0,
                                                                     double tf, const std::array<double, N>& y0,
-                                                                    const IntegrationOptions& options) {
-    dop853_detail::NoObserver none;
-    return run_guarded_dop853(system, guard, t0, tf, y0, options, none);
+                                                                    const IntegrationOptions& options,
+                                                                    Observer&&... observer) {
+    return run_dop853<PlainStateEnd>(system, guard, t0, tf, y0, options, std::forward<Observer>(observer)...);
+}
+
+// The request check every model driver starts with: the common checks, then
+// the model's own check of the initial state at the initial time,
+// `model_check(state, parameters, time)`.
+template <std::size_t N, std::size_t P, class ModelCheck>
+Status check_model_request(const PropagationRequest<N, P>& request, const IntegrationOptions& options,
+                           ModelCheck model_check) {
+    ORVEX_CHECK(check_request_values(request, options));
+    return model_check(request.initial_state, request.parameters, request.initial_time);
+}
+
+// A plain-state driver whole: `check(request, options)`; equal times answer
+// the initial state with zero counts; otherwise one run, in either direction,
+// over the guard `make_guard(request.parameters)`, reported under the guard's
+// system.
+template <std::size_t N, std::size_t P, class Check, class MakeGuard>
+Result<IntegrationOutcome<std::array<double, N>>> integrate_guarded(const PropagationRequest<N, P>& request,
+                                                                   const IntegrationOptions& options, Check check,
+                                                                   MakeGuard make_guard) {
+    ORVEX_CHECK(check(request, options));
+    if (request.initial_time == request.final_time) {
+        return IntegrationOutcome<std::array<double, N>>{request.initial_time, request.initial_state, 0, 0, 0};
+    }
+    auto guard = make_guard(request.parameters);
+    return run_guarded_dop853(guard.system(), guard, request.initial_time, request.final_time,
+                              request.initial_state, options);
 }
 
 }  // namespace orvex

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <tuple>
 
 #include "core/dynamics/pontryagin_dynamics.hpp"
 #include "core/error.hpp"
@@ -27,13 +28,19 @@ using PontryaginMassRequest = PontryaginRequest<5>;
 using PontryaginTimeRequest = PontryaginRequest<3>;
 using PontryaginOutcome = IntegrationOutcome<PontryaginState>;
 
-Result<PontryaginOutcome> integrate_pontryagin_cartesian_mass(const PontryaginMassRequest& request,
-                                                              const IntegrationOptions& options);
-Result<PontryaginOutcome> integrate_pontryagin_cartesian_time(const PontryaginTimeRequest& request,
-                                                              const IntegrationOptions& options);
-Result<PontryaginOutcome> integrate_pontryagin_equinoctial_mass(const PontryaginMassRequest& request,
-                                                                const IntegrationOptions& options);
-Result<PontryaginOutcome> integrate_pontryagin_equinoctial_time(const PontryaginTimeRequest& request,
-                                                                const IntegrationOptions& options);
+// One routine for the four systems and modes (the parameter list of the
+// mode: MassOptimalList or TimeOptimalList), instantiated for each.
+template <PontryaginSystem System, class List>
+Result<PontryaginOutcome> integrate_pontryagin(const PontryaginRequest<std::tuple_size_v<List>>& request,
+                                               const IntegrationOptions& options);
+
+inline constexpr auto integrate_pontryagin_cartesian_mass =
+    integrate_pontryagin<PontryaginSystem::Cartesian, MassOptimalList>;
+inline constexpr auto integrate_pontryagin_cartesian_time =
+    integrate_pontryagin<PontryaginSystem::Cartesian, TimeOptimalList>;
+inline constexpr auto integrate_pontryagin_equinoctial_mass =
+    integrate_pontryagin<PontryaginSystem::Equinoctial, MassOptimalList>;
+inline constexpr auto integrate_pontryagin_equinoctial_time =
+    integrate_pontryagin<PontryaginSystem::Equinoctial, TimeOptimalList>;
 
 }  // namespace orvex

@@ -98,6 +98,8 @@ Result<StmOutcome> integrate_with_sensitivities(const ModelRequest<M>& request, 
     return dop853_stm<M>(request, options, s0, seeds);
 }
 
+}  // namespace
+
 template <UncontrolledModel M>
 Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state, const Parameters<M>& parameters,
                                       const IntegrationOptions& options, IntegrationBackend backend,
@@ -108,30 +110,8 @@ Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state
     return integrate_with_sensitivities<M>(request, options, backend, identity, zero_seeds);
 }
 
-}  // namespace
-
-Result<StmOutcome> integrate_kepler_with_stm(const std::array<double, 6>& initial_state,
-                                             const std::array<double, 1>& parameters,
-                                             const IntegrationOptions& options, IntegrationBackend backend,
-                                             double initial_time, double final_time) {
-    return integrate_with_stm<UncontrolledModel::Kepler>(initial_state, parameters, options, backend, initial_time,
-                                                         final_time);
-}
-
-Result<StmOutcome> integrate_cr3bp_with_stm(const std::array<double, 6>& initial_state,
-                                            const std::array<double, 1>& parameters,
-                                            const IntegrationOptions& options, IntegrationBackend backend,
-                                            double initial_time, double final_time) {
-    return integrate_with_stm<UncontrolledModel::Cr3bp>(initial_state, parameters, options, backend, initial_time,
-                                                        final_time);
-}
-
-Result<StmOutcome> integrate_bcp_with_stm(const std::array<double, 6>& initial_state,
-                                          const std::array<double, 4>& parameters,
-                                          const IntegrationOptions& options, IntegrationBackend backend,
-                                          double initial_time, double final_time) {
-    return integrate_with_stm<UncontrolledModel::Bcp>(initial_state, parameters, options, backend, initial_time,
-                                                      final_time);
-}
+template decltype(integrate_with_stm<UncontrolledModel::Kepler>) integrate_with_stm<UncontrolledModel::Kepler>;
+template decltype(integrate_with_stm<UncontrolledModel::Cr3bp>) integrate_with_stm<UncontrolledModel::Cr3bp>;
+template decltype(integrate_with_stm<UncontrolledModel::Bcp>) integrate_with_stm<UncontrolledModel::Bcp>;
 
 }  // namespace orvex

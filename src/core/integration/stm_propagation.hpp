@@ -24,17 +24,15 @@ using StmOutcome = IntegrationOutcome<StmState>;
 // mu; bicircular: mu, mu_sun, rho_sun, omega_sun), the options, the backend,
 // the initial and the final time (on either side). Zero duration returns the
 // initial state and the exact identity with zero counts, after the checks.
-Result<StmOutcome> integrate_kepler_with_stm(const std::array<double, 6>& initial_state,
-                                             const std::array<double, 1>& parameters,
-                                             const IntegrationOptions& options, IntegrationBackend backend,
-                                             double initial_time, double final_time);
-Result<StmOutcome> integrate_cr3bp_with_stm(const std::array<double, 6>& initial_state,
-                                            const std::array<double, 1>& parameters,
-                                            const IntegrationOptions& options, IntegrationBackend backend,
-                                            double initial_time, double final_time);
-Result<StmOutcome> integrate_bcp_with_stm(const std::array<double, 6>& initial_state,
-                                          const std::array<double, 4>& parameters,
-                                          const IntegrationOptions& options, IntegrationBackend backend,
-                                          double initial_time, double final_time);
+// One routine for the three models, instantiated for each.
+template <UncontrolledModel M>
+Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state,
+                                      const std::array<double, MODEL_PARAMETER_COUNT<M>>& parameters,
+                                      const IntegrationOptions& options, IntegrationBackend backend,
+                                      double initial_time, double final_time);
+
+inline constexpr auto integrate_kepler_with_stm = integrate_with_stm<UncontrolledModel::Kepler>;
+inline constexpr auto integrate_cr3bp_with_stm = integrate_with_stm<UncontrolledModel::Cr3bp>;
+inline constexpr auto integrate_bcp_with_stm = integrate_with_stm<UncontrolledModel::Bcp>;
 
 }  // namespace orvex

@@ -34,6 +34,7 @@
 #include "core/dynamics/zoh.hpp"
 #include "core/dynamics/zoh_jacobians.hpp"
 #include "core/error.hpp"
+#include "kept_error.hpp"
 #include "requests.hpp"
 
 namespace orvex {
@@ -96,7 +97,7 @@ using StmSystem = std::conditional_t<
 // from one thread, one call at a time. Allocation-free except for the text
 // of the error it keeps.
 template <class System>
-class VariationalRhs {
+class VariationalRhs : public KeptError {
 public:
     static constexpr std::size_t N = System::N;
     static constexpr std::size_t M = System::M;
@@ -112,7 +113,7 @@ public:
     VariationalRhs(const Parameters&, Seeds&&) = delete;
 
     void operator()(double t, const State& y, State& dydt) const {
-        if (error_) return fill_nan(dydt);
+        if (failed()) return fill_nan(dydt);
         const std::span<const double, K> p(parameters_);
         if (Status s = System::rhs(y.state, p, t, dydt.state); !s.ok()) return fail(dydt, s.take_error());
 
@@ -120,20 +121,11 @@ public:
         std::array<double, N * K> b{};
         if (Status s = System::jacobians(y.state, p, t, a, b); !s.ok()) return fail(dydt, s.take_error());
 
-        // Row i of A S and of B P, each summed from its first term, then added.
-        const auto& s = y.sensitivities;
+        // Row i of A S and of B P, then added.
         for (std::size_t i = 0; i < N; ++i) {
-            std::array<double, M> as, bp;
-            for (std::size_t j = 0; j < M; ++j) as[j] = a[i * N] * s[j];
-            for (std::size_t k = 1; k < N; ++k) {
-                const double aik = a[i * N + k];
-                for (std::size_t j = 0; j < M; ++j) as[j] = as[j] + aik * s[k * M + j];
-            }
-            for (std::size_t j = 0; j < M; ++j) bp[j] = b[i * K] * seeds_[j];
-            for (std::size_t l = 1; l < K; ++l) {
-                const double bil = b[i * K + l];
-                for (std::size_t j = 0; j < M; ++j) bp[j] = bp[j] + bil * seeds_[l * M + j];
-            }
+            const std::array<double, M> as = row_product<N>(&a[i * N], y.sensitivities);
+            const std::array<double, M> bp = row_product<K>(&b[i * K], seeds_);
+#pragma GCC unroll 16
             for (std::size_t j = 0; j < M; ++j) dydt.sensitivities[i * M + j] = as[j] + bp[j];
         }
 
@@ -145,28 +137,34 @@ public:
         }
     }
 
-    // True once an evaluation has failed; the solver may stop at once.
-    bool failed() const noexcept { return error_.has_value(); }
-    // The kept error, leaving the slot empty.
-    std::optional<CoreError> take_error() noexcept {
-        std::optional<CoreError> error = std::move(error_);
-        error_.reset();
-        return error;
+private:
+    // Row `x` (Inner values) times the Inner x M row-major matrix `m`, each
+    // entry summed from its first term in order. The rows are short:
+    // unrolled, they stay in registers.
+    template <std::size_t Inner>
+    static std::array<double, M> row_product(const double* x, const std::array<double, Inner * M>& m) noexcept {
+        std::array<double, M> row;
+#pragma GCC unroll 16
+        for (std::size_t j = 0; j < M; ++j) row[j] = x[0] * m[j];
+        for (std::size_t k = 1; k < Inner; ++k) {
+            const double xk = x[k];
+#pragma GCC unroll 16
+            for (std::size_t j = 0; j < M; ++j) row[j] = row[j] + xk * m[k * M + j];
+        }
+        return row;
     }
 
-private:
     static void fill_nan(State& dydt) noexcept {
         dydt.state.fill(std::numeric_limits<double>::quiet_NaN());
         dydt.sensitivities.fill(std::numeric_limits<double>::quiet_NaN());
     }
     void fail(State& dydt, CoreError&& error) const {
-        error_.emplace(std::move(error));
+        keep(std::move(error));
         fill_nan(dydt);
     }
 
     const Parameters& parameters_;
     const Seeds& seeds_;
-    mutable std::optional<CoreError> error_;
 };
 
 template <UncontrolledModel Model>

@@ -18,34 +18,27 @@
 
 namespace orvex {
 
+// The end of an augmented-state run: "backend returned no sensitivity
+// state", then the final state finite, then the final sensitivities.
+struct SensitivityStateEnd {
+    static CoreError missing(const char* system) { return missing_sensitivity_state_error(system); }
+    template <class State>
+    static Status check(const char* system, const State& state) {
+        ORVEX_CHECK(check_final_state_finite(system, state.state));
+        return check_sensitivities_finite(state.sensitivities, "sensitivities");
+    }
+};
+
 // From (t0, y0) to tf (t0 != tf, the request and options already checked),
-// reported under the system's name. `observer` also sees the start and every
-// accepted step (dense output included), for callers that sample the branch.
-template <class Rhs, class Observer>
+// reported under the system's name; an optional observer as for
+// `run_dop853`.
+template <class Rhs, class... Observer>
 Result<IntegrationOutcome<typename Rhs::State>> run_variational_dop853(Rhs& rhs, double t0, double tf,
                                                                       const typename Rhs::State& y0,
                                                                       const IntegrationOptions& options,
-                                                                      Observer& observer) {
-    using State = typename Rhs::State;
-    const char* system = Rhs::system;
-    auto solver = build_dop853_solver<State>(options);
-    dop853_detail::LastPointAnd<State, Observer> record{{}, observer};
-    Dop853Report report = solver.solve(rhs, t0, tf, y0, record);
-    if (auto kept = rhs.take_error()) return std::move(*kept);
-    if (report.failure) return integration_error_from_solver(system, std::move(*report.failure));
-    if (!record.last.present) return missing_sensitivity_state_error(system);
-    ORVEX_CHECK(check_final_state_finite(system, record.last.state.state));
-    ORVEX_CHECK(check_sensitivities_finite(record.last.state.sensitivities, "sensitivities"));
-    return IntegrationOutcome<State>{record.last.time, record.last.state, report.evaluations, report.steps,
-                                     report.rejected_steps};
-}
-
-template <class Rhs>
-Result<IntegrationOutcome<typename Rhs::State>> run_variational_dop853(Rhs& rhs, double t0, double tf,
-                                                                      const typename Rhs::State& y0,
-                                                                      const IntegrationOptions& options) {
-    dop853_detail::NoObserver none;
-    return run_variational_dop853(rhs, t0, tf, y0, options, none);
+                                                                      Observer&&... observer) {
+    return run_dop853<SensitivityStateEnd>(Rhs::system, rhs, t0, tf, y0, options,
+                                           std::forward<Observer>(observer)...);
 }
 
 }  // namespace orvex

@@ -13,21 +13,14 @@ using Validator = Status (*)(std::span<const double, N>, std::span<const double,
 
 template <std::size_t N, std::size_t P, Validator<N, P> Validate>
 Status check_zoh_request(const PropagationRequest<N, P>& request, const IntegrationOptions& options) {
-    ORVEX_CHECK(check_request_values(request, options));
-    return Validate(request.initial_state, request.parameters, request.initial_time);
+    return check_model_request(request, options, Validate);
 }
 
 template <std::size_t N, std::size_t P, Validator<N, P> Validate, class Guard>
 Result<IntegrationOutcome<std::array<double, N>>> integrate_zoh(const PropagationRequest<N, P>& request,
                                                                const IntegrationOptions& options,
                                                                Guard (*make_guard)(const std::array<double, P>&)) {
-    ORVEX_CHECK((check_zoh_request<N, P, Validate>(request, options)));
-    if (request.initial_time == request.final_time) {
-        return IntegrationOutcome<std::array<double, N>>{request.initial_time, request.initial_state, 0, 0, 0};
-    }
-    Guard guard = make_guard(request.parameters);
-    return run_guarded_dop853(guard.system(), guard, request.initial_time, request.final_time,
-                              request.initial_state, options);
+    return integrate_guarded(request, options, check_zoh_request<N, P, Validate>, make_guard);
 }
 
 }  // namespace

@@ -10,17 +10,6 @@
 
 namespace orvex {
 
-namespace {
-
-Result<ZohSchedule<4>> make_schedule(std::vector<double> boundaries, std::vector<std::array<double, 4>> rows) {
-    return zoh_schedule_new_4(std::move(boundaries), std::move(rows));
-}
-Result<ZohSchedule<2>> make_schedule(std::vector<double> boundaries, std::vector<std::array<double, 2>> rows) {
-    return zoh_schedule_new_2(std::move(boundaries), std::move(rows));
-}
-
-}  // namespace
-
 template <ZohModel M>
 Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initial_state,
                                     std::vector<typename ZohLegRecord<M>::Row> controls,
@@ -32,7 +21,7 @@ Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initi
     if (!std::isfinite(cut)) return CoreError::non_finite("cut");
     if (cut < 0.0 || cut > 1.0) return CoreError::invalid("cut", "must lie in 0..=1");
     ORVEX_CHECK(validate_integration_options(options));
-    ORVEX_TRY(auto schedule, make_schedule(std::move(time_grid), std::move(controls)));
+    ORVEX_TRY(auto schedule, zoh_schedule_new(std::move(time_grid), std::move(controls)));
     ZohLegRecord<M> leg{options, std::move(schedule), initial_state, final_state, constants, cut, 0};
     const std::size_t n = leg.segment_count();
     const auto first = leg.parameters(0);

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <span>
 
-#include "core/integration/variational_rhs.hpp"
 #include "core/integration/variational_run.hpp"
 #include "core/leg/zoh_jacobian_assembly.hpp"
 #include "core/leg/zoh_model_traits.hpp"
@@ -26,41 +25,13 @@ namespace {
 
 using zoh_leg_detail::ModelTraits;
 
-template <ZohModel M>
-struct Variational;
-
-template <>
-struct Variational<ZohModel::Kepler> {
-    using Rhs = ZohKeplerVariationalRhs;
-    static constexpr auto check = check_zoh_request_kepler;
-    static constexpr auto dynamics = zoh_kepler_dynamics;
-};
-template <>
-struct Variational<ZohModel::Cr3bp> {
-    using Rhs = ZohCr3bpVariationalRhs;
-    static constexpr auto check = check_zoh_request_cr3bp;
-    static constexpr auto dynamics = zoh_cr3bp_dynamics;
-};
-template <>
-struct Variational<ZohModel::Equinoctial> {
-    using Rhs = ZohEquinoctialVariationalRhs;
-    static constexpr auto check = check_zoh_request_equinoctial;
-    static constexpr auto dynamics = zoh_equinoctial_dynamics;
-};
-template <>
-struct Variational<ZohModel::SolarSail> {
-    using Rhs = ZohSolarSailVariationalRhs;
-    static constexpr auto check = check_zoh_request_solar_sail;
-    static constexpr auto dynamics = zoh_solar_sail_dynamics;
-};
-
 // Parameter seeds: control component r maps onto sensitivity column d + r,
 // the constants onto nothing.
 template <ZohModel M>
-constexpr typename Variational<M>::Rhs::Seeds control_seeds() {
+constexpr typename ModelTraits<M>::VariationalRhs::Seeds control_seeds() {
     using Shape = ZohShape<M>;
     constexpr std::size_t columns = Shape::state + Shape::control;
-    typename Variational<M>::Rhs::Seeds seeds{};
+    typename ModelTraits<M>::VariationalRhs::Seeds seeds{};
     for (std::size_t r = 0; r < Shape::control; ++r) seeds[r * columns + Shape::state + r] = 1.0;
     return seeds;
 }
@@ -71,15 +42,15 @@ template <ZohModel M>
 Result<ZohSegmentSensitivity<M>> segment_sensitivity(const typename ModelTraits<M>::Request& request,
                                                      const IntegrationOptions& options,
                                                      typename ZohLegRecord<M>::State& end_state) {
-    using V = Variational<M>;
-    using Rhs = typename V::Rhs;
+    using Traits = ModelTraits<M>;
+    using Rhs = typename Traits::VariationalRhs;
     using Shape = ZohShape<M>;
     constexpr std::size_t d = Shape::state;
     constexpr std::size_t c = Shape::control;
     constexpr std::size_t columns = d + c;
     static constexpr typename Rhs::Seeds seeds = control_seeds<M>();
 
-    ORVEX_CHECK(V::check(request, options));
+    ORVEX_CHECK(Traits::check(request, options));
     Rhs rhs(request.parameters, seeds);
     const typename Rhs::State start{request.initial_state, identity_sensitivities<d, columns>()};
     ORVEX_TRY(const auto outcome,
@@ -92,7 +63,7 @@ Result<ZohSegmentSensitivity<M>> segment_sensitivity(const typename ModelTraits<
         for (std::size_t j = 0; j < d; ++j) record.state_transition_matrix[i * d + j] = end.sensitivities[i * columns + j];
         for (std::size_t j = 0; j < c; ++j) record.control_sensitivity[i * c + j] = end.sensitivities[i * columns + d + j];
     }
-    ORVEX_CHECK(V::dynamics(std::span<const double, d>(end.state), std::span<const double, Shape::parameters>(request.parameters),
+    ORVEX_CHECK(Traits::rhs(std::span<const double, d>(end.state), std::span<const double, Shape::parameters>(request.parameters),
                             request.final_time, std::span<double, d>(record.rate)));
     return record;
 }
@@ -104,41 +75,22 @@ Result<std::vector<ZohSegmentSensitivity<M>>> zoh_leg_branch_sensitivities(const
     using Traits = ModelTraits<M>;
     const std::size_t n = leg.segment_count();
     const std::size_t f = leg.forward_segment_count;
-    const auto& b = leg.schedule.boundaries;
-    const std::size_t count = forward ? f : n - f;
     std::vector<ZohSegmentSensitivity<M>> records;
-    records.reserve(count);
+    records.reserve(forward ? f : n - f);
     auto x = forward ? leg.initial_state : leg.final_state;
-    for (std::size_t step = 0; step < count; ++step) {
-        const std::size_t k = forward ? step : n - 1 - step;
-        const double start = forward ? b[k] : b[k + 1];
-        const double end = forward ? b[k + 1] : b[k];
+    ORVEX_CHECK(zoh_leg_detail::walk_branch(leg, forward, [&](std::size_t k, double start, double end) -> Status {
         const typename Traits::Request request{leg.parameters(k), start, x, end};
-        auto record = segment_sensitivity<M>(request, leg.options, x);
-        if (!record.ok()) {
-            return zoh_leg_detail::zoh_segment_error(Traits::dynamics, forward, k, start, end, record.take_error());
-        }
-        records.push_back(std::move(record).value());
-    }
+        ORVEX_TRY(auto record, segment_sensitivity<M>(request, leg.options, x));
+        records.push_back(std::move(record));
+        return ok_status();
+    }));
     return records;
 }
 
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Cr3bp>>> zoh_leg_branch_sensitivities_cr3bp(
-    const ZohLegRecord<ZohModel::Cr3bp>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Kepler>>> zoh_leg_branch_sensitivities_kepler(
-    const ZohLegRecord<ZohModel::Kepler>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Equinoctial>>> zoh_leg_branch_sensitivities_equinoctial(
-    const ZohLegRecord<ZohModel::Equinoctial>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
-Result<std::vector<ZohSegmentSensitivity<ZohModel::SolarSail>>> zoh_leg_branch_sensitivities_solar_sail(
-    const ZohLegRecord<ZohModel::SolarSail>& leg, bool forward) {
-    return zoh_leg_branch_sensitivities(leg, forward);
-}
+template decltype(zoh_leg_branch_sensitivities<ZohModel::Kepler>) zoh_leg_branch_sensitivities<ZohModel::Kepler>;
+template decltype(zoh_leg_branch_sensitivities<ZohModel::Cr3bp>) zoh_leg_branch_sensitivities<ZohModel::Cr3bp>;
+template decltype(zoh_leg_branch_sensitivities<ZohModel::Equinoctial>) zoh_leg_branch_sensitivities<ZohModel::Equinoctial>;
+template decltype(zoh_leg_branch_sensitivities<ZohModel::SolarSail>) zoh_leg_branch_sensitivities<ZohModel::SolarSail>;
 
 namespace {
 

@@ -29,18 +29,15 @@ struct ZohSegmentSensitivity {
 
 // The records of one branch in the order of propagation: forward segments
 // 0..F-1, backward segments n-1 down to F. Failures carry the segment wrapper
-// of the mismatch constraints ("forward segment k [t_s, t_e]: ...").
+// of the mismatch constraints ("forward segment k [t_s, t_e]: ..."). One
+// routine for the four models, instantiated for each.
 template <ZohModel M>
 Result<std::vector<ZohSegmentSensitivity<M>>> zoh_leg_branch_sensitivities(const ZohLegRecord<M>& leg, bool forward);
 
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Cr3bp>>> zoh_leg_branch_sensitivities_cr3bp(
-    const ZohLegRecord<ZohModel::Cr3bp>& leg, bool forward);
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Kepler>>> zoh_leg_branch_sensitivities_kepler(
-    const ZohLegRecord<ZohModel::Kepler>& leg, bool forward);
-Result<std::vector<ZohSegmentSensitivity<ZohModel::Equinoctial>>> zoh_leg_branch_sensitivities_equinoctial(
-    const ZohLegRecord<ZohModel::Equinoctial>& leg, bool forward);
-Result<std::vector<ZohSegmentSensitivity<ZohModel::SolarSail>>> zoh_leg_branch_sensitivities_solar_sail(
-    const ZohLegRecord<ZohModel::SolarSail>& leg, bool forward);
+inline constexpr auto zoh_leg_branch_sensitivities_cr3bp = zoh_leg_branch_sensitivities<ZohModel::Cr3bp>;
+inline constexpr auto zoh_leg_branch_sensitivities_kepler = zoh_leg_branch_sensitivities<ZohModel::Kepler>;
+inline constexpr auto zoh_leg_branch_sensitivities_equinoctial = zoh_leg_branch_sensitivities<ZohModel::Equinoctial>;
+inline constexpr auto zoh_leg_branch_sensitivities_solar_sail = zoh_leg_branch_sensitivities<ZohModel::SolarSail>;
 
 // The four Jacobians of the mismatch, each d rows stored row-major:
 //   initial      d x d        by initial_state

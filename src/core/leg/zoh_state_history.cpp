@@ -126,22 +126,15 @@ Result<std::vector<std::vector<double>>> sample_branch(const ZohLegRecord<M>& le
     using State = typename ZohLegRecord<M>::State;
     const std::size_t n = leg.segment_count();
     const std::size_t f = leg.forward_segment_count;
-    const auto& b = leg.schedule.boundaries;
     std::vector<std::vector<double>> history;
     history.reserve(forward ? f : n - f);
     State x = forward ? leg.initial_state : leg.final_state;
-    for (std::size_t i = 0; i < (forward ? f : n - f); ++i) {
-        const std::size_t k = forward ? i : n - 1 - i;
-        const double t_s = forward ? b[k] : b[k + 1];
-        const double t_e = forward ? b[k + 1] : b[k];
-        auto states = sample_segment(leg, k, x, forward, samples, t_s, t_e);
-        if (!states.ok()) {
-            return zoh_leg_detail::zoh_segment_error(ModelTraits<M>::dynamics, forward, k, t_s, t_e,
-                                                     states.take_error());
-        }
-        std::copy(states->end() - static_cast<std::ptrdiff_t>(x.size()), states->end(), x.begin());
-        history.push_back(std::move(states).value());
-    }
+    ORVEX_CHECK(zoh_leg_detail::walk_branch(leg, forward, [&](std::size_t k, double t_s, double t_e) -> Status {
+        ORVEX_TRY(auto states, sample_segment(leg, k, x, forward, samples, t_s, t_e));
+        std::copy(states.end() - static_cast<std::ptrdiff_t>(x.size()), states.end(), x.begin());
+        history.push_back(std::move(states));
+        return ok_status();
+    }));
     return history;
 }
 
