@@ -157,6 +157,10 @@ def test_conversion_error_keeps_class_and_adds_note():
 EXIT_DURING_CALL = {
     "inline batch": ("values = [0.5] * 200_000", "ox.stumpff_c_batch(values, workers=1)"),
     "pool batch": ("import numpy as np; a = np.ones((300_000, 3))", "ox.norm_batch(a, workers=2)"),
+    "pool batch building a list": (
+        "import numpy as np; values = np.linspace(-3, 3, 300_000)",
+        "ox.mean_to_eccentric_anomaly_batch(values, 0.5, workers=2)",
+    ),
     "python code in a conversion": (
         "class F:\n    def __float__(self): return sum(range(50)) / 7.0\nvalues = [F()] * 20_000",
         "ox.stumpff_c_batch(values, workers=1)",

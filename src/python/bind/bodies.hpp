@@ -177,6 +177,40 @@ constexpr bool check_float_function(const Signature& sig) {
     return check_doubles(sig, std::make_index_sequence<N>{});
 }
 
+// The batch rule over n cases of one float each, returned as a list of
+// floats. While a pool computes, the calling thread turns the results that
+// are already final into floats, holding the interpreter lock only for that;
+// the list is kept only when every case has succeeded.
+template <class F>
+PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(n)));
+    if (!list) return nullptr;
+    std::size_t built = 0;
+    bool retaking = false;  // a forced unwind now means the lock is not ours
+    PyThreadState* thread = PyEval_SaveThread();
+    auto build = [&](std::size_t begin, std::size_t end, const double* done) {
+        retaking = true;
+        PyEval_RestoreThread(thread);  // may end the thread (finalisation)
+        retaking = false;
+        const bool made = set_floats(list.get(), begin, done, end - begin);
+        if (!made) PyErr_Clear();  // made again below, where the error is raised
+        thread = PyEval_SaveThread();
+        if (made) built = end;
+        return made;
+    };
+    std::optional<Result<BatchVector<double>>> result;
+    try {
+        result.emplace(batch_map<double>(n, workers, f, build));
+    } catch (...) {
+        if (!retaking) PyEval_RestoreThread(thread);
+        throw;
+    }
+    PyEval_RestoreThread(thread);
+    if (!result->ok()) return raise(result->take_error());
+    if (!set_floats(list.get(), built, (*result)->data() + built, n - built)) return nullptr;
+    return list.release();
+}
+
 template <class R, class... A, std::size_t... I>
 PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I...>) {
     std::vector<double> values;
@@ -187,12 +221,7 @@ PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I
         if (!call.arg(i + 1, shared[i])) return nullptr;
     }
     if (!call.arg(shared.size() + 1, workers)) return nullptr;
-    auto result = without_gil([&] {
-        return batch_map<double>(values.size(), workers,
-                                 [&](std::size_t i) { return f(values[i], shared[I]...); });
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return list_from(result->data(), result->size());
+    return float_list_batch(values.size(), workers, [&](std::size_t i) { return f(values[i], shared[I]...); });
 }
 
 template <auto F>
