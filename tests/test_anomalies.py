@@ -433,3 +433,17 @@ def test_other_threads_run_while_a_long_batch_computes():
         ticks += 1
     thread.join()
     assert ticks > 1000
+
+
+@pytest.mark.parametrize("batch", [ox.mean_to_eccentric_anomaly_batch, ox.mean_to_true_anomaly_batch])
+@pytest.mark.parametrize("n", [1, 2, 3, 6, 7])
+def test_solver_batches_taking_cases_in_pairs(batch, n):
+    # The elliptic solver's batches solve two cases side by side: any count,
+    # and a bad case in either place of a pair, behave as case by case.
+    scalar = getattr(ox, batch.__name__.removesuffix("_batch"))
+    values = np.random.default_rng(n).uniform(-7, 7, n).tolist()
+    for workers in (1, 0):
+        assert batch(values, 0.9, workers=workers) == [scalar(v, 0.9) for v in values]
+        for bad in range(n):
+            with pytest.raises(ValueError, match="^mean_anomaly must be finite$"):
+                batch(values[:bad] + [math.inf] + values[bad + 1:], 0.9, workers=workers)

@@ -7,6 +7,7 @@
 
 #include "core/batch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -177,39 +178,50 @@ constexpr bool check_float_function(const Signature& sig) {
     return check_doubles(sig, std::make_index_sequence<N>{});
 }
 
+}  // namespace detail
+
 // The batch rule over n cases of one float each, returned as a list of
-// floats. While a pool computes, the calling thread turns the results that
-// are already final into floats, holding the interpreter lock only for that;
-// the list is kept only when every case has succeeded.
-template <class F>
+// floats. f(j) -> Result<T> computes the cases of group j: with T = double
+// case j alone, with T = std::array<double, K> cases jK .. jK + K - 1 (those
+// below n), failing with the error of the first that fails. While a pool
+// computes, the calling thread turns the results that are already final into
+// floats, holding the interpreter lock only for that; the list is kept only
+// when every case has succeeded.
+template <class T = double, class F>
 PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
+    constexpr std::size_t K = sizeof(T) / sizeof(double);
+    static_assert(sizeof(T) == K * sizeof(double));
     Ref list(PyList_New(static_cast<Py_ssize_t>(n)));
     if (!list) return nullptr;
-    std::size_t built = 0;
+    std::size_t built = 0;  // cases
     bool retaking = false;  // a forced unwind now means the lock is not ours
     PyThreadState* thread = PyEval_SaveThread();
-    auto build = [&](std::size_t begin, std::size_t end, const double* done) {
+    auto build = [&](std::size_t begin, std::size_t end, const T* done) {
         retaking = true;
         PyEval_RestoreThread(thread);  // may end the thread (finalisation)
         retaking = false;
-        const bool made = set_floats(list.get(), begin, done, end - begin);
+        const std::size_t to = std::min(n, end * K);
+        const bool made = set_floats(list.get(), begin * K, reinterpret_cast<const double*>(done), to - begin * K);
         if (!made) PyErr_Clear();  // made again below, where the error is raised
         thread = PyEval_SaveThread();
-        if (made) built = end;
+        if (made) built = to;
         return made;
     };
-    std::optional<Result<BatchVector<double>>> result;
+    std::optional<Result<BatchVector<T>>> result;
     try {
-        result.emplace(batch_map<double>(n, workers, f, build));
+        result.emplace(batch_map<T>((n + K - 1) / K, workers, f, build));
     } catch (...) {
         if (!retaking) PyEval_RestoreThread(thread);
         throw;
     }
     PyEval_RestoreThread(thread);
     if (!result->ok()) return raise(result->take_error());
-    if (!set_floats(list.get(), built, (*result)->data() + built, n - built)) return nullptr;
+    const double* values = reinterpret_cast<const double*>((*result)->data());
+    if (!set_floats(list.get(), built, values + built, n - built)) return nullptr;
     return list.release();
 }
+
+namespace detail {
 
 template <class R, class... A, std::size_t... I>
 PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I...>) {
