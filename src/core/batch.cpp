@@ -189,7 +189,20 @@ private:
             std::lock_guard lock(sleep_mutex_);
             work_ready_.notify_all();
         }
-        try {
+        // Should the side work be ended by a forced unwind, the pool's threads
+        // may still be running cases on the caller's data: the unwinding waits
+        // for them.
+        struct Withdraw {
+            WorkerPool& pool;
+            Job& job;
+            bool armed = true;
+            ~Withdraw() {
+                if (!armed) return;
+                while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
+                pool.job_.store(nullptr, std::memory_order_seq_cst);
+            }
+        } withdraw{*this, job};
+        {
             // Cases run here behave as on a pool thread: a batch they start runs inline.
             const bool was_inside = inside_pool_worker;
             inside_pool_worker = true;
@@ -220,13 +233,8 @@ private:
             }
             job.state.store(Job::CLOSED, std::memory_order_release);
             if (side) side_work_until_complete(job, side);
-        } catch (...) {
-            // The side work was ended by a forced unwind: the pool's threads
-            // may still be running cases on the caller's data.
-            while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
-            job_.store(nullptr, std::memory_order_seq_cst);
-            throw;
         }
+        withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
             while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
         }
