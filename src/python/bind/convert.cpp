@@ -241,20 +241,30 @@ bool for_each_sequence_item(PyObject* o, bool (*item)(PyObject* x, void* context
     return for_each_item(o, [&](PyObject* x) { return item(x, context); });
 }
 
+namespace {
+
+// What PyFloat_FromDouble does, less its look-up of the interpreter's free
+// list of floats, which holds a hundred: a long list empties it at once.
+PyObject* new_float(double value) {
+    auto* x = static_cast<PyFloatObject*>(PyObject_Malloc(sizeof(PyFloatObject)));
+    if (!x) return PyErr_NoMemory();
+    PyObject_Init(reinterpret_cast<PyObject*>(x), &PyFloat_Type);
+    x->ob_fval = value;
+    return reinterpret_cast<PyObject*>(x);
+}
+
+}  // namespace
+
 bool set_floats(PyObject* list, std::size_t begin, const double* values, std::size_t count) {
     PyObject** items = reinterpret_cast<PyListObject*>(list)->ob_item + begin;
+    const bool long_run = count > 100;
     for (std::size_t i = 0; i < count; ++i) {
-        // What PyFloat_FromDouble does, less its look-up of the interpreter's
-        // free list of floats, which a long list empties at once anyway.
-        auto* x = static_cast<PyFloatObject*>(PyObject_Malloc(sizeof(PyFloatObject)));
+        PyObject* x = long_run ? new_float(values[i]) : PyFloat_FromDouble(values[i]);
         if (!x) {
             while (i > 0) Py_CLEAR(items[--i]);
-            PyErr_NoMemory();
             return false;
         }
-        PyObject_Init(reinterpret_cast<PyObject*>(x), &PyFloat_Type);
-        x->ob_fval = values[i];
-        items[i] = reinterpret_cast<PyObject*>(x);
+        items[i] = x;
     }
     return true;
 }
