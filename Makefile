@@ -40,8 +40,16 @@ sanitize: $(VPY)
 demo: build
 	$(VPY) examples/quickstart.py
 
+# The `bench` extra of pyproject.toml. Peers named in BENCH_NO_DEPS are
+# installed without their own dependencies (hapsira's plotting stack does not
+# build here); what the benchmarks need of those, the extra lists itself.
+BENCH_NO_DEPS := hapsira
+BENCH_EXTRA = $(VPY) -c 'import re, sys, tomllib; \
+    deps = tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["bench"]; \
+    print(" ".join(d for d in deps if (re.match(r"[\w.-]+", d).group() in sys.argv[2:]) == (sys.argv[1] == "bare")))'
 bench: build
-	$(VPY) -m pip install --quiet $$($(VPY) -c 'import tomllib; print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["bench"]))')
+	$(VPY) -m pip install --quiet $$($(BENCH_EXTRA) full $(BENCH_NO_DEPS))
+	$(VPY) -m pip install --quiet --no-deps $$($(BENCH_EXTRA) bare $(BENCH_NO_DEPS))
 	@for f in bench/[!_]*.py; do echo "== $$f"; $(VPY) $$f; done
 
 clean:

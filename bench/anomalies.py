@@ -2,7 +2,13 @@
 
 Prints, as ratios (below 1 means orvex is faster):
   * mean_to_eccentric_anomaly_batch over 10^6 cases, at workers=1 and
-    workers=8, against a vectorised NumPy Newton solver of the same accuracy;
+    workers=8, against a vectorised NumPy Newton solver of the same accuracy
+    and against hapsira's numba-compiled M_to_E called in a numba loop
+    (goal at workers=1: at most 1);
+  * its parallel efficiency at as many workers as cores (goal >= 0.7);
+  * the cost per case of building the result list of floats, measured alone:
+    a batch that returns its list less the same batch failing in its last
+    case, which computes every case but builds no list (goal <= 15 ns);
   * the scalar mean_to_eccentric_anomaly call against math.atan2, the
     cheapest two-argument float function of the standard library.
 """
@@ -17,7 +23,10 @@ import time
 
 import numpy as np
 
-from _timing import best_of  # noqa: E402
+from _timing import best_of, best_of_kept  # noqa: E402
+
+import numba  # noqa: E402
+from hapsira.core.angles import M_to_E  # noqa: E402
 
 import _orvex_native as ox
 
@@ -44,6 +53,23 @@ def numpy_newton(m, e):
     raise RuntimeError("numpy Newton did not converge")
 
 
+@numba.njit
+def hapsira_loop(m, e):
+    out = np.empty(m.size)
+    for i in range(m.size):
+        out[i] = M_to_E(m[i], e)
+    return out
+
+
+def failing(fn):
+    """fn(), which is expected to raise ValueError."""
+    try:
+        fn()
+    except ValueError:
+        return
+    raise AssertionError("the batch did not fail")
+
+
 def main():
     rng = np.random.default_rng(2024)
     m = rng.uniform(-math.pi, math.pi, N)
@@ -66,11 +92,27 @@ def main():
     cpus = os.cpu_count() or 1
     t_cpus = times[8] if cpus == 8 else best_of(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=cpus), 5)
     print(f"  efficiency at workers={cpus}: {times[1] / (cpus * t_cpus):5.2f}  (goal >= 0.7)")
-    # What does not shrink with more workers is mostly the result list, built
-    # with the interpreter lock held.
+    # What does not shrink with more workers: the part of list building the
+    # pool's computing does not hide, and freeing the previous result.
     serial = max(0.0, t_cpus - times[1] / cpus)
-    print(f"  serial part per case (time at workers={cpus} less 1/{cpus} of workers=1): "
-          f"{serial / N * 1e9:5.1f} ns  (goal for list building <= 15 ns)")
+    print(f"  serial part per case (time at workers={cpus} less 1/{cpus} of workers=1): {serial / N * 1e9:5.1f} ns")
+
+    hapsira_loop(m[:10], ecc)  # compile
+    assert np.max(np.abs(hapsira_loop(m, ecc) - reference)) < 1e-14, "hapsira disagrees"
+    t_hapsira = best_of(lambda: hapsira_loop(m, ecc), 5)
+    print(f"  hapsira M_to_E, numba loop     {t_hapsira * 1e3:8.1f} ms")
+    print(f"  orvex workers=1 / hapsira: {times[1] / t_hapsira:6.3f}  (goal <= 1)")
+
+    # List building alone, at workers=1 where nothing overlaps it: the batch
+    # with its list, less the same batch failing in its last case (every case
+    # computed, no list). Freeing the previous list counts, as in a loop.
+    bad = m.copy()
+    bad[-1] = np.nan
+    t_ok = best_of(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=1), 7)
+    t_bad = best_of(lambda: failing(lambda: ox.mean_to_eccentric_anomaly_batch(bad, ecc, workers=1)), 7)
+    t_kept = best_of_kept(lambda: ox.mean_to_eccentric_anomaly_batch(m, ecc, workers=1), 7)
+    print(f"  list building alone: {(t_ok - t_bad) / N * 1e9:5.1f} ns per case  (goal <= 15 ns); "
+          f"of which making it {(t_kept - t_bad) / N * 1e9:5.1f} ns, freeing it {(t_ok - t_kept) / N * 1e9:5.1f} ns")
 
     ms, es = m[:SCALAR_N].tolist(), e[:SCALAR_N].tolist()
     solve, atan2 = ox.mean_to_eccentric_anomaly, math.atan2

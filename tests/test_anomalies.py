@@ -2,6 +2,7 @@
 solvers, and the batch forms."""
 
 import math
+import sys
 
 import mpmath
 import numpy as np
@@ -390,3 +391,59 @@ def test_batch_arguments():
     with pytest.raises(TypeError) as info:
         ox.mean_to_true_anomaly_batch([1.0], "abc")
     assert "while processing 'eccentricity'" in info.value.__notes__
+
+
+# Long batches on a pool have their list of floats built by the calling thread
+# while the cases still run; neither the values nor the reported error may
+# show it.
+@pytest.mark.parametrize("workers", [0, 2, 8])
+def test_long_batches_match_one_worker_and_the_scalar(workers):
+    values = np.random.default_rng(9).uniform(-10, 10, 150_001)
+    expected = [ox.mean_to_eccentric_anomaly(v, 0.95) for v in values.tolist()]
+    for _ in range(2):
+        got = ox.mean_to_eccentric_anomaly_batch(values, 0.95, workers=workers)
+        assert np.array(got).view(np.uint64).tolist() == np.array(expected).view(np.uint64).tolist()
+    assert all(type(x) is float for x in got)
+    counts = [sys.getrefcount(got), sys.getrefcount(got[0]), sys.getrefcount(got[-1])]
+    assert counts == [2, 2, 2]  # the list's reference, and the argument's
+
+
+@pytest.mark.parametrize("workers", [0, 2, 8])
+@pytest.mark.parametrize("first, second", [(100_000, 190_000), (199_999, 0), (5, 150_000)])
+def test_long_batches_report_the_lowest_failing_case(workers, first, second):
+    overflow = (OverflowError, "^floating-point overflow in hyperbolic_anomaly_to_mean$")
+    non_finite = (ValueError, "^hyperbolic_anomaly must be finite$")
+    for kinds in [(1000.0, math.nan), (math.inf, -1000.0)]:
+        values = np.linspace(-5, 5, 200_000)
+        values[first], values[second] = kinds
+        exc, text = overflow if abs(values[min(first, second)]) == 1000.0 else non_finite
+        with pytest.raises(exc, match=text):
+            ox.hyperbolic_anomaly_to_mean_batch(values, 2.0, workers=workers)
+
+
+def test_other_threads_run_while_a_long_batch_computes():
+    import threading
+
+    values = np.random.default_rng(3).uniform(-3, 3, 1_000_000)
+    done = threading.Event()
+    thread = threading.Thread(target=lambda: (ox.mean_to_eccentric_anomaly_batch(values, 0.9, workers=2), done.set()))
+    ticks = 0
+    thread.start()
+    while not done.is_set():
+        ticks += 1
+    thread.join()
+    assert ticks > 1000
+
+
+@pytest.mark.parametrize("batch", [ox.mean_to_eccentric_anomaly_batch, ox.mean_to_true_anomaly_batch])
+@pytest.mark.parametrize("n", [1, 2, 3, 6, 7])
+def test_solver_batches_taking_cases_in_pairs(batch, n):
+    # The elliptic solver's batches solve two cases side by side: any count,
+    # and a bad case in either place of a pair, behave as case by case.
+    scalar = getattr(ox, batch.__name__.removesuffix("_batch"))
+    values = np.random.default_rng(n).uniform(-7, 7, n).tolist()
+    for workers in (1, 0):
+        assert batch(values, 0.9, workers=workers) == [scalar(v, 0.9) for v in values]
+        for bad in range(n):
+            with pytest.raises(ValueError, match="^mean_anomaly must be finite$"):
+                batch(values[:bad] + [math.inf] + values[bad + 1:], 0.9, workers=workers)

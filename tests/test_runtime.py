@@ -3,6 +3,7 @@
 import importlib
 import inspect
 import math
+import os
 import pathlib
 import struct
 import sys
@@ -157,6 +158,16 @@ def test_conversion_error_keeps_class_and_adds_note():
 EXIT_DURING_CALL = {
     "inline batch": ("values = [0.5] * 200_000", "ox.stumpff_c_batch(values, workers=1)"),
     "pool batch": ("import numpy as np; a = np.ones((300_000, 3))", "ox.norm_batch(a, workers=2)"),
+    # Here the calling thread re-takes the lock inside the pool's frames, so the
+    # unwind passes through frames the sanitizer has poisoned, and its own
+    # unpoisoning then reports its own stack (a false report; the build
+    # without it checks this exit).
+    "pool batch building a list": pytest.param(
+        "import numpy as np; values = np.linspace(-3, 3, 300_000)",
+        "ox.mean_to_eccentric_anomaly_batch(values, 0.5, workers=2)",
+        marks=pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                                 reason="the sanitizer misreports a forced unwind through poisoned frames"),
+    ),
     "python code in a conversion": (
         "class F:\n    def __float__(self): return sum(range(50)) / 7.0\nvalues = [F()] * 20_000",
         "ox.stumpff_c_batch(values, workers=1)",

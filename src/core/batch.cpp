@@ -155,9 +155,9 @@ public:
     std::size_t size() const { return threads_; }
 
     // Runs the job on the pool's threads; blocks until every case is done.
-    void run(RangeFn body, std::size_t n, CaseCost* cost = nullptr) {
+    void run(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {}) {
         std::unique_lock submit(submit_mutex_);
-        run_submitted(body, n, cost);
+        run_submitted(body, n, cost, side);
     }
 
     // Runs the job only if no other job holds the pool; false if it is busy.
@@ -173,8 +173,9 @@ private:
 
     // Runs a job; the caller holds submit_mutex_. The calling thread takes
     // part: it runs the first cases alone, keeps the rest too when they are
-    // cheap, and otherwise works through the job beside the pool's threads.
-    void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr) {
+    // cheap, and otherwise works through the job beside the pool's threads,
+    // doing its side work first whenever there is some.
+    void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {}) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
         // Wait for every worker still holding the previous batch.
         while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
@@ -188,6 +189,19 @@ private:
             std::lock_guard lock(sleep_mutex_);
             work_ready_.notify_all();
         }
+        // Should the side work be ended by a forced unwind, the pool's threads
+        // may still be running cases on the caller's data: the unwinding waits
+        // for them.
+        struct Withdraw {
+            WorkerPool& pool;
+            Job& job;
+            bool armed = true;
+            ~Withdraw() {
+                if (!armed) return;
+                while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
+                pool.job_.store(nullptr, std::memory_order_seq_cst);
+            }
+        } withdraw{*this, job};
         {
             // Cases run here behave as on a pool thread: a batch they start runs inline.
             const bool was_inside = inside_pool_worker;
@@ -213,12 +227,14 @@ private:
                     if (rest < n) run_range(job, rest, n);
                 } else {
                     job.state.store(Job::OPEN, std::memory_order_release);
-                    run_chunks(job);
+                    run_chunks(job, side);
                 }
                 break;
             }
             job.state.store(Job::CLOSED, std::memory_order_release);
+            if (side) side_work_until_complete(job, side);
         }
+        withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
             while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
         }
@@ -290,11 +306,26 @@ private:
         }
     }
 
-    static void run_chunks(Job& job) {
+    static void run_chunks(Job& job, SideWork side = {}) {
         for (;;) {
+            if (side && side()) continue;
             const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
             if (begin >= job.n) return;
             run_range(job, begin, std::min(job.n, begin + job.chunk));
+        }
+    }
+
+    // Side work while the last chunks finish, as long as it keeps finding
+    // some within SPIN_TIME; then the plain wait.
+    static void side_work_until_complete(Job& job, SideWork side) {
+        auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
+        while (job.complete.load(std::memory_order_acquire) == 0) {
+            if (side()) {
+                deadline = std::chrono::steady_clock::now() + SPIN_TIME;
+                continue;
+            }
+            for (int i = 0; i < 64; ++i) cpu_relax();
+            if (std::chrono::steady_clock::now() >= deadline) return;
         }
     }
 
@@ -442,7 +473,7 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
     return pool && pool->size() >= 2 && pool->try_run(body, n);
 }
 
-Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost) {
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost, SideWork side) {
     ORVEX_CHECK(check_workers(workers));
     if (n < 2 || workers == 1) {
         if (n > 0) body(0, n);
@@ -476,7 +507,7 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
         // waking the pool would take longer than the whole batch.
         run_here();
     } else {
-        pool->run(body, n, cost);
+        pool->run(body, n, cost, side);
     }
     return ok_status();
 }

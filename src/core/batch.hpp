@@ -13,6 +13,7 @@
 // the interpreter lock: nothing here touches Python.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -86,6 +87,26 @@ private:
     void (*call_)(void*, std::size_t, std::size_t);
 };
 
+// Other work for the thread that submits a batch to a pool, taken up while
+// the pool's threads run its cases: called between the chunks it would
+// otherwise run and while it waits for the last ones. It returns whether it
+// did something; false means nothing is to be done yet. It may throw only a
+// forced unwind (the thread being ended), after which the submitter waits for
+// the pool's threads to finish before passing it on.
+class SideWork {
+public:
+    SideWork() noexcept = default;
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, SideWork>)
+    SideWork(F& f) noexcept : object_(&f), call_([](void* o) { return (*static_cast<F*>(o))(); }) {}
+    explicit operator bool() const noexcept { return call_ != nullptr; }
+    bool operator()() const { return call_(object_); }
+
+private:
+    void* object_ = nullptr;
+    bool (*call_)(void*) = nullptr;
+};
+
 // Checks the workers limit.
 Status check_workers(std::uint64_t workers);
 
@@ -141,8 +162,10 @@ inline constexpr std::chrono::nanoseconds SMALL_BATCH_TIME{20000};
 // Runs `body` over all n cases under the batch rule. An internal fault (C++
 // exception) thrown by a case is carried back and rethrown on this thread
 // after every case has finished. `cost`, when given, is the call site's
-// record of what a case costs.
-Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost = nullptr);
+// record of what a case costs; `side`, when given, is what the calling thread
+// does while a pool runs the cases (nothing when they run on this thread).
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost = nullptr,
+                 SideWork side = {});
 
 // Keeps the error of the lowest-index failing case.
 class FirstError {
@@ -163,22 +186,32 @@ private:
     std::unique_ptr<CoreError> error_;
 };
 
+namespace detail {
+// Cases [begin, end) of a batch_map: each value into its slot, each error to
+// `errors`. Returns whether every case succeeded.
+template <class T, class F>
+bool map_cases(F& f, BatchVector<T>& out, FirstError& errors, std::size_t begin, std::size_t end) {
+    bool succeeded = true;
+    for (std::size_t i = begin; i < end; ++i) {
+        auto r = f(i);
+        if (r.ok()) {
+            out[i] = std::move(r).value();
+        } else {
+            succeeded = false;
+            errors.record(i, r.take_error());
+        }
+    }
+    return succeeded;
+}
+}  // namespace detail
+
 // Evaluates f(i) -> Result<T> for every case; returns the values in input
 // order or the error of the lowest failing case.
 template <class T, class F>
 Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
     BatchVector<T> out(n);
     FirstError errors;
-    auto body = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            auto r = f(i);
-            if (r.ok()) {
-                out[i] = std::move(r).value();
-            } else {
-                errors.record(i, r.take_error());
-            }
-        }
-    };
+    auto body = [&](std::size_t begin, std::size_t end) { detail::map_cases(f, out, errors, begin, end); };
     static CaseCost cost;
     Status status = batch_run(n, workers, RangeFn(body), &cost);
     if (!status.ok()) return status.take_error();
@@ -209,6 +242,56 @@ Status batch_for_each(std::size_t n, std::uint64_t workers, F&& f) {
             if (!r.ok()) errors.record(i, r.take_error());
         }
     });
+}
+
+// batch_map whose results the calling thread may take up in input order while
+// the pool still runs the batch: take(begin, end, values) is called on this
+// thread, between the pool's chunks, for the next run [begin, end) of cases
+// that have all succeeded (values[i] is the result of case begin + i), as
+// long as no case has failed and take keeps returning true. Cases it has not
+// taken when the call returns are the caller's to do.
+template <class T, class F, class Take>
+Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f, Take&& take) {
+    // Finished cases are counted per block of BLOCK consecutive cases.
+    constexpr std::size_t BLOCK = 1024;
+    BatchVector<T> out(n);
+    FirstError errors;
+    std::atomic<bool> failed{false};
+    const std::size_t blocks = (n + BLOCK - 1) / BLOCK;
+    std::unique_ptr<std::atomic<std::size_t>[]> finished(new std::atomic<std::size_t>[blocks]);
+    for (std::size_t b = 0; b < blocks; ++b) finished[b].store(0, std::memory_order_relaxed);
+    auto body = [&](std::size_t begin, std::size_t end) {
+        if (!detail::map_cases(f, out, errors, begin, end)) failed.store(true, std::memory_order_relaxed);
+        // Publishes the results (and any failure) to the taker.
+        for (std::size_t b = begin / BLOCK; b * BLOCK < end; ++b) {
+            const std::size_t from = std::max(begin, b * BLOCK);
+            const std::size_t to = std::min(end, (b + 1) * BLOCK);
+            finished[b].fetch_add(to - from, std::memory_order_release);
+        }
+    };
+    std::size_t taken = 0;
+    bool taking = true;
+    auto side = [&] {
+        if (!taking) return false;
+        std::size_t ready = taken;
+        for (std::size_t b = ready / BLOCK; b < blocks; ++b) {
+            const std::size_t size = std::min(n, (b + 1) * BLOCK) - b * BLOCK;
+            if (finished[b].load(std::memory_order_acquire) != size) break;
+            ready = std::min(n, (b + 1) * BLOCK);
+        }
+        if (ready == taken) return false;
+        if (failed.load(std::memory_order_relaxed) || !take(taken, ready, out.data() + taken)) {
+            taking = false;
+            return false;
+        }
+        taken = ready;
+        return true;
+    };
+    static CaseCost cost;
+    Status status = batch_run(n, workers, RangeFn(body), &cost, SideWork(side));
+    if (!status.ok()) return status.take_error();
+    if (errors.failed()) return errors.take();
+    return out;
 }
 
 }  // namespace orvex

@@ -4,9 +4,29 @@
 
 #include "core/astro/anomalies.hpp"
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 namespace orvex::py {
 
 namespace {
+
+// The batches of the elliptic solver take their cases in pairs, solved side
+// by side (mean_to_eccentric_anomalies): the same results and errors as one
+// case at a time, in less time.
+template <auto Pair>
+PyObject* pair_batch(std::vector<double> values, double eccentricity, std::uint64_t workers) {
+    const std::size_t n = values.size();
+    using Two = std::array<double, 2>;
+    return float_list_batch<Two>(n, workers, [&](std::size_t j) -> Result<Two> {
+        const bool alone = 2 * j + 1 == n;  // the last case of an odd count
+        auto r = Pair(values[2 * j], values[alone ? 2 * j : 2 * j + 1], eccentricity);
+        if (!r[0].ok()) return r[0].take_error();
+        if (!alone && !r[1].ok()) return r[1].take_error();
+        return Two{*r[0], alone ? 0.0 : *r[1]};
+    });
+}
 
 constexpr FnSpec mean_to_eccentric_anomaly_spec{
     "mean_to_eccentric_anomaly",
@@ -126,7 +146,7 @@ constexpr FnSpec mean_to_eccentric_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic mean anomalies.",
-    float_sequence_batch<mean_to_eccentric_anomaly>};
+    typed_body<pair_batch<mean_to_eccentric_anomalies>>};
 
 constexpr FnSpec eccentric_to_mean_anomaly_batch_spec{
     "eccentric_to_mean_anomaly_batch",
@@ -158,7 +178,7 @@ constexpr FnSpec mean_to_true_anomaly_batch_spec{
     "--\n"
     "\n"
     "Batch-convert elliptic mean anomalies to true anomalies.",
-    float_sequence_batch<mean_to_true_anomaly>};
+    typed_body<pair_batch<mean_to_true_anomalies>>};
 
 constexpr FnSpec true_to_mean_anomaly_batch_spec{
     "true_to_mean_anomaly_batch",

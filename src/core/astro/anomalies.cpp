@@ -39,6 +39,15 @@ Result<double> mean_to_true_anomaly(double mean_anomaly, double eccentricity) {
     return eccentric_to_true_anomaly(ea, eccentricity);
 }
 
+std::array<Result<double>, 2> mean_to_true_anomalies(double first, double second, double eccentricity) {
+    auto eccentric = mean_to_eccentric_anomalies(first, second, eccentricity);
+    auto to_true = [&](Result<double>& ea) -> Result<double> {
+        if (!ea.ok()) return ea.take_error();
+        return eccentric_to_true_anomaly(*ea, eccentricity);
+    };
+    return {to_true(eccentric[0]), to_true(eccentric[1])};
+}
+
 Result<double> true_to_mean_anomaly(double true_anomaly, double eccentricity) {
     ORVEX_TRY(const double ea, true_to_eccentric_anomaly(true_anomaly, eccentricity));
     return eccentric_to_mean_anomaly(ea, eccentricity);

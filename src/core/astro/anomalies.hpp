@@ -11,6 +11,8 @@
 // are not reduced except where noted.
 #pragma once
 
+#include <array>
+
 #include "core/error.hpp"
 
 namespace orvex {
@@ -25,8 +27,13 @@ Result<double> true_to_eccentric_anomaly(double true_anomaly, double eccentricit
 // Solves Kepler's equation for E in [-pi, pi] after reducing M to [-pi, pi]
 // (bracketed Newton iteration). NotConverged("mean_to_eccentric_anomaly", 100).
 Result<double> mean_to_eccentric_anomaly(double mean_anomaly, double eccentricity);
+// Two independent cases of mean_to_eccentric_anomaly, with the same results
+// and errors, solved side by side: faster than two calls.
+std::array<Result<double>, 2> mean_to_eccentric_anomalies(double first, double second, double eccentricity);
 // mean_to_eccentric_anomaly, then eccentric_to_true_anomaly.
 Result<double> mean_to_true_anomaly(double mean_anomaly, double eccentricity);
+// Two independent cases of mean_to_true_anomaly, as mean_to_eccentric_anomalies.
+std::array<Result<double>, 2> mean_to_true_anomalies(double first, double second, double eccentricity);
 // true_to_eccentric_anomaly, then eccentric_to_mean_anomaly; M in [-pi, pi].
 Result<double> true_to_mean_anomaly(double true_anomaly, double eccentricity);
 

@@ -5,6 +5,7 @@
 //               wanders without converging, a bracketed Newton descent from
 //               above)
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/astro/anomalies.hpp"
@@ -31,38 +32,88 @@ double elliptic_start(double m, double s, double c, double e) {
     return ((e * s + m) + c * (s * e2)) + (s * e3) * (1.5 * c * c - 0.5);
 }
 
+// The elliptic solve, one iteration at a time. Each iteration waits on its
+// sine and cosine; two independent solves stepped in turn let the processor
+// overlap the two waits, with every operation of each solve unchanged.
+class EllipticSolve {
+public:
+    // From a mean anomaly and eccentricity that have passed the checks.
+    EllipticSolve(double mean_anomaly, double e) : e_(e) {
+        double s;
+        double c;
+        ::sincos(mean_anomaly, &s, &c);  // the same bits as sin and cos, in one call
+        m_ = std::atan2(s, c);
+        tolerance_ = (std::fabs(m_) + 1.0) * RESIDUAL_FACTOR;
+        ea_ = elliptic_start(m_, s, c, e);
+    }
+
+    bool finished() const { return finished_; }
+
+    // One iteration. f(E) = E - e sin E - m is increasing, and
+    // f(-pi) <= 0 <= f(pi): the bracket [lo, hi] always holds the root.
+    void step() {
+        double sin_ea;
+        double cos_ea;
+        ::sincos(ea_, &sin_ea, &cos_ea);
+        const double f = (ea_ - e_ * sin_ea) - m_;
+        if (std::fabs(f) <= tolerance_) {
+            finished_ = true;
+            return;
+        }
+        if (f > 0.0) {
+            hi_ = ea_;
+        } else {
+            lo_ = ea_;
+        }
+        double next = ea_ - f / (1.0 - e_ * cos_ea);
+        if (!(std::isfinite(next) && lo_ < next && next < hi_)) next = (lo_ + hi_) * 0.5;
+        finished_ = step_converged(next - ea_, next);
+        ea_ = next;
+        if (!finished_ && ++iterations_ == MAXIMUM_ITERATIONS) finished_ = capped_ = true;
+    }
+
+    Result<double> result() const {
+        if (capped_) return CoreError::not_converged("mean_to_eccentric_anomaly", MAXIMUM_ITERATIONS);
+        return detail::finite_result(ea_, "mean_to_eccentric_anomaly");
+    }
+
+private:
+    double e_;
+    double m_;
+    double tolerance_;
+    double ea_;
+    double lo_ = -PI;
+    double hi_ = PI;
+    int iterations_ = 0;
+    bool finished_ = false;
+    bool capped_ = false;
+};
+
 }  // namespace
 
 Result<double> mean_to_eccentric_anomaly(double mean_anomaly, double eccentricity) {
-    ORVEX_CHECK(detail::require_finite(mean_anomaly, "mean_anomaly"));
-    ORVEX_CHECK(detail::require_finite(eccentricity, "eccentricity"));
-    ORVEX_CHECK(detail::require_elliptic_eccentricity(eccentricity));
-    const double e = eccentricity;
-    const double s = std::sin(mean_anomaly);
-    const double c = std::cos(mean_anomaly);
-    const double m = std::atan2(s, c);
-    const double tolerance = (std::fabs(m) + 1.0) * RESIDUAL_FACTOR;
+    ORVEX_CHECK(detail::require_elliptic(mean_anomaly, "mean_anomaly", eccentricity));
+    EllipticSolve solve(mean_anomaly, eccentricity);
+    while (!solve.finished()) solve.step();
+    return solve.result();
+}
 
-    // f(E) = E - e sin E - m is increasing, and f(-pi) <= 0 <= f(pi).
-    double lo = -PI;
-    double hi = PI;
-    double ea = elliptic_start(m, s, c, e);
-    for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
-        const double f = (ea - e * std::sin(ea)) - m;
-        if (std::fabs(f) <= tolerance) return detail::finite_result(ea, "mean_to_eccentric_anomaly");
-        if (f > 0.0) {
-            hi = ea;
-        } else {
-            lo = ea;
-        }
-        double next = ea - f / (1.0 - e * std::cos(ea));
-        if (!(std::isfinite(next) && lo < next && next < hi)) next = (lo + hi) * 0.5;
-        if (step_converged(next - ea, next)) {
-            return detail::finite_result(next, "mean_to_eccentric_anomaly");
-        }
-        ea = next;
+std::array<Result<double>, 2> mean_to_eccentric_anomalies(double first, double second, double eccentricity) {
+    Status checked[2] = {detail::require_elliptic(first, "mean_anomaly", eccentricity),
+                         detail::require_elliptic(second, "mean_anomaly", eccentricity)};
+    if (!checked[0].ok() || !checked[1].ok()) {
+        return {checked[0].ok() ? mean_to_eccentric_anomaly(first, eccentricity) : checked[0].take_error(),
+                checked[1].ok() ? mean_to_eccentric_anomaly(second, eccentricity) : checked[1].take_error()};
     }
-    return CoreError::not_converged("mean_to_eccentric_anomaly", MAXIMUM_ITERATIONS);
+    EllipticSolve a(first, eccentricity);
+    EllipticSolve b(second, eccentricity);
+    while (!a.finished() && !b.finished()) {
+        a.step();
+        b.step();
+    }
+    while (!a.finished()) a.step();
+    while (!b.finished()) b.step();
+    return {a.result(), b.result()};
 }
 
 namespace {

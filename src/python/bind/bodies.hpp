@@ -7,6 +7,7 @@
 
 #include "core/batch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -177,6 +178,51 @@ constexpr bool check_float_function(const Signature& sig) {
     return check_doubles(sig, std::make_index_sequence<N>{});
 }
 
+}  // namespace detail
+
+// The batch rule over n cases of one float each, returned as a list of
+// floats. f(j) -> Result<T> computes the cases of group j: with T = double
+// case j alone, with T = std::array<double, K> cases jK .. jK + K - 1 (those
+// below n), failing with the error of the first that fails. While a pool
+// computes, the calling thread turns the results that are already final into
+// floats, holding the interpreter lock only for that; the list is kept only
+// when every case has succeeded.
+template <class T = double, class F>
+PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
+    constexpr std::size_t K = sizeof(T) / sizeof(double);
+    static_assert(sizeof(T) == K * sizeof(double));
+    Ref list(PyList_New(static_cast<Py_ssize_t>(n)));
+    if (!list) return nullptr;
+    std::size_t built = 0;  // cases
+    bool retaking = false;  // a forced unwind now means the lock is not ours
+    PyThreadState* thread = PyEval_SaveThread();
+    auto build = [&](std::size_t begin, std::size_t end, const T* done) {
+        retaking = true;
+        PyEval_RestoreThread(thread);  // may end the thread (finalisation)
+        retaking = false;
+        const std::size_t to = std::min(n, end * K);
+        const bool made = set_floats(list.get(), begin * K, reinterpret_cast<const double*>(done), to - begin * K);
+        if (!made) PyErr_Clear();  // made again below, where the error is raised
+        thread = PyEval_SaveThread();
+        if (made) built = to;
+        return made;
+    };
+    std::optional<Result<BatchVector<T>>> result;
+    try {
+        result.emplace(batch_map<T>((n + K - 1) / K, workers, f, build));
+    } catch (...) {
+        if (!retaking) PyEval_RestoreThread(thread);
+        throw;
+    }
+    PyEval_RestoreThread(thread);
+    if (!result->ok()) return raise(result->take_error());
+    const double* values = reinterpret_cast<const double*>((*result)->data());
+    if (!set_floats(list.get(), built, values + built, n - built)) return nullptr;
+    return list.release();
+}
+
+namespace detail {
+
 template <class R, class... A, std::size_t... I>
 PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I...>) {
     std::vector<double> values;
@@ -187,12 +233,7 @@ PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I
         if (!call.arg(i + 1, shared[i])) return nullptr;
     }
     if (!call.arg(shared.size() + 1, workers)) return nullptr;
-    auto result = without_gil([&] {
-        return batch_map<double>(values.size(), workers,
-                                 [&](std::size_t i) { return f(values[i], shared[I]...); });
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return list_from(result->data(), result->size());
+    return float_list_batch(values.size(), workers, [&](std::size_t i) { return f(values[i], shared[I]...); });
 }
 
 template <auto F>

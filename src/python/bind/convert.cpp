@@ -241,17 +241,37 @@ bool for_each_sequence_item(PyObject* o, bool (*item)(PyObject* x, void* context
     return for_each_item(o, [&](PyObject* x) { return item(x, context); });
 }
 
+namespace {
+
+// What PyFloat_FromDouble does, less its look-up of the interpreter's free
+// list of floats, which holds a hundred: a long list empties it at once.
+PyObject* new_float(double value) {
+    auto* x = static_cast<PyFloatObject*>(PyObject_Malloc(sizeof(PyFloatObject)));
+    if (!x) return PyErr_NoMemory();
+    PyObject_Init(reinterpret_cast<PyObject*>(x), &PyFloat_Type);
+    x->ob_fval = value;
+    return reinterpret_cast<PyObject*>(x);
+}
+
+}  // namespace
+
+bool set_floats(PyObject* list, std::size_t begin, const double* values, std::size_t count) {
+    PyObject** items = reinterpret_cast<PyListObject*>(list)->ob_item + begin;
+    const bool long_run = count > 100;
+    for (std::size_t i = 0; i < count; ++i) {
+        PyObject* x = long_run ? new_float(values[i]) : PyFloat_FromDouble(values[i]);
+        if (!x) {
+            while (i > 0) Py_CLEAR(items[--i]);
+            return false;
+        }
+        items[i] = x;
+    }
+    return true;
+}
+
 PyObject* list_from(const double* values, std::size_t n) {
     PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-        PyObject* x = PyFloat_FromDouble(values[i]);
-        if (!x) {
-            Py_DECREF(list);
-            return nullptr;
-        }
-        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), x);
-    }
+    if (list && !set_floats(list, 0, values, n)) Py_CLEAR(list);
     return list;
 }
 

@@ -89,6 +89,10 @@ inline PyObject* to_py(const std::string& v) {
 }
 // A list of floats.
 PyObject* list_from(const double* values, std::size_t n);
+// Fills items begin .. begin + count of a new list (from PyList_New, items
+// still empty) with floats; false, with the error set and those items left
+// empty, when one cannot be made.
+bool set_floats(PyObject* list, std::size_t begin, const double* values, std::size_t count);
 template <std::size_t N>
 PyObject* to_py(const std::array<double, N>& v) {
     return list_from(v.data(), N);
