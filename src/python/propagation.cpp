@@ -80,6 +80,25 @@ PyObject* run_propagation_batch(Array2 states, Array1 times, double mu, std::uin
     return rows_to_array(std::move(result).value());
 }
 
+// The universal batch runs its cases two at a time side by side
+// (propagate_universal_in_place), each overwriting its own copied row.
+PyObject* propagate_universal_batch_body(Array2 states, Array1 times, double mu, std::uint64_t workers) {
+    auto rows = read_state_and_time_arrays(states, times, workers);
+    if (!rows.ok()) return raise(rows.take_error());
+    auto status = without_gil([&]() -> Status {
+        FirstError errors;
+        auto body = [&](std::size_t begin, std::size_t end) {
+            propagate_universal_in_place(rows->states, rows->durations, begin, end, mu, errors);
+        };
+        static CaseCost cost;
+        ORVEX_CHECK(batch_run(rows->states.size(), workers, RangeFn(body), &cost));
+        if (errors.failed()) return errors.take();
+        return ok_status();
+    });
+    if (!status.ok()) return raise(status.take_error());
+    return rows_to_array(std::move(rows->states));
+}
+
 PyObject* propagate_lagrangian_with_stm_body(std::vector<double> state, double time, double mu) {
     auto row = fixed_row<6>(state);
     if (!row.ok()) return raise(row.take_error());
@@ -203,7 +222,7 @@ constexpr FnSpec propagate_universal_batch_spec{
     "--\n"
     "\n"
     "Universally propagate `N x 6` states for `N` durations, releasing the GIL.",
-    typed_body<run_propagation_batch<propagate_universal>>};
+    typed_body<propagate_universal_batch_body>};
 
 constexpr FnSpec propagate_keplerian_batch_spec{
     "propagate_keplerian_batch",
