@@ -80,7 +80,7 @@ PyObject* run_propagation_batch(Array2 states, Array1 times, double mu, std::uin
     return rows_to_array(std::move(result).value());
 }
 
-// The universal batch runs its cases two at a time side by side
+// The universal batch runs its cases a few at a time side by side
 // (propagate_universal_in_place), each overwriting its own copied row.
 PyObject* propagate_universal_batch_body(Array2 states, Array1 times, double mu, std::uint64_t workers) {
     auto rows = read_state_and_time_arrays(states, times, workers);

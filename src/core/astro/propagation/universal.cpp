@@ -1,5 +1,7 @@
 #include "core/astro/propagation/universal.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <optional>
@@ -216,8 +218,8 @@ struct NewtonState {
 // The bracket update from F at chi and the next iterate: Newton's candidate
 // when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
 // for the step test. Which way each choice goes is as good as random, and a
-// mispredicted branch would also throw away the work of the other lane of a
-// pair, so with SSE2 they are made with masks rather than branches.
+// mispredicted branch would also throw away the work of the other lanes of
+// the batch form, so with SSE2 they are made with masks rather than branches.
 struct NextIterate {
     double next;
     double scale;
@@ -281,38 +283,6 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
 
 Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
     return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0});
-}
-
-// try_point at chi_a of problem a and at chi_b of problem b, true when both
-// pass: the same operations, arranged so that the two evaluations' square
-// roots and sines start together and their latencies overlap.
-[[gnu::always_inline]] inline bool try_points(const UniversalProblem& problem_a, double chi_a,
-                                              UniversalKeplerPoint& point_a, const UniversalProblem& problem_b,
-                                              double chi_b, UniversalKeplerPoint& point_b) {
-    using namespace detail;
-    if (!(problem_a.inputs_valid && std::isfinite(chi_a) && problem_b.inputs_valid && std::isfinite(chi_b))) {
-        return false;
-    }
-    const double psi_a = chi_a * (chi_a * problem_a.alpha);
-    const double psi_b = chi_b * (chi_b * problem_b.alpha);
-    const bool series_a = std::fabs(psi_a) < STUMPFF_SERIES_THRESHOLD;
-    const bool series_b = std::fabs(psi_b) < STUMPFF_SERIES_THRESHOLD;
-    const double x_a = stumpff_root(psi_a);
-    const double x_b = stumpff_root(psi_b);
-    double odd_a = 0.0, odd_b = 0.0, half_a = 0.0, half_b = 0.0;
-    if (!series_a) odd_a = stumpff_odd(psi_a, x_a);
-    if (!series_b) odd_b = stumpff_odd(psi_b, x_b);
-    if (!series_a) half_a = stumpff_odd(psi_a, x_a * 0.5);
-    if (!series_b) half_b = stumpff_odd(psi_b, x_b * 0.5);
-    const StumpffPair sc_a = series_a ? StumpffPair{stumpff_series_s(psi_a), stumpff_series_c(psi_a)}
-                                      : StumpffPair{stumpff_closed_s_from(psi_a, x_a, odd_a),
-                                                    stumpff_closed_c_from(psi_a, half_a)};
-    const StumpffPair sc_b = series_b ? StumpffPair{stumpff_series_s(psi_b), stumpff_series_c(psi_b)}
-                                      : StumpffPair{stumpff_closed_s_from(psi_b, x_b, odd_b),
-                                                    stumpff_closed_c_from(psi_b, half_b)};
-    const bool fast_a = universal_kepler_point_from(chi_a, problem_a.terms, sc_a, point_a);
-    const bool fast_b = universal_kepler_point_from(chi_b, problem_b.terms, sc_b, point_b);
-    return fast_a && fast_b;
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -466,12 +436,58 @@ Result<CartesianState> propagate_prepared(const UniversalCase& c) {
     return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period));
 }
 
-// One case of the batch form running in a lane of the paired iteration.
+// One case of the batch form running in a lane of the side-by-side
+// iteration.
 struct Lane {
     std::size_t index;
     UniversalCase c;
     NewtonState s;
 };
+
+// How many cases the batch form solves side by side. One evaluation is a
+// chain of latencies (a square root, sines, divisions); independent chains
+// overlap, until the instructions of the lanes together fill the core.
+constexpr std::size_t LANES = 4;
+
+// try_point at the chi of every lane, true when all pass: the same
+// operations, taken stage by stage across the lanes so that their square
+// roots and sines are in flight together.
+[[gnu::always_inline]] inline bool try_points(const std::array<Lane*, LANES>& lanes,
+                                              std::array<UniversalKeplerPoint, LANES>& points) {
+    using namespace detail;
+    std::array<double, LANES> chi, psi, x, odd, half;
+    std::array<bool, LANES> series;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        chi[k] = lanes[k]->s.chi;
+        if (!(lanes[k]->c.problem.inputs_valid && std::isfinite(chi[k]))) return false;
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        psi[k] = chi[k] * (chi[k] * lanes[k]->c.problem.alpha);
+        series[k] = std::fabs(psi[k]) < STUMPFF_SERIES_THRESHOLD;
+        x[k] = stumpff_root(psi[k]);
+        odd[k] = 0.0;
+        half[k] = 0.0;
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        if (!series[k]) odd[k] = stumpff_odd(psi[k], x[k]);
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        if (!series[k]) half[k] = stumpff_odd(psi[k], x[k] * 0.5);
+    }
+    bool fast = true;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        const StumpffPair sc = series[k] ? StumpffPair{stumpff_series_s(psi[k]), stumpff_series_c(psi[k])}
+                                         : StumpffPair{stumpff_closed_s_from(psi[k], x[k], odd[k]),
+                                                       stumpff_closed_c_from(psi[k], half[k])};
+        fast &= universal_kepler_point_from(chi[k], lanes[k]->c.problem.terms, sc, points[k]);
+    }
+    return fast;
+}
 
 // How a step left the iteration: going on, converged (chi holds the root),
 // or out of evaluations.
@@ -503,36 +519,42 @@ std::optional<Result<double>> lane_step(Lane& lane) {
     return solved(lane.s, outcome);
 }
 
-// The batch form's cases, taken in order into two lanes whose iterations run
-// side by side, step for step: one evaluation is latency-bound (a square root,
-// sines, divisions, in a chain), so two independent ones take little longer
-// than one. A lane whose case has finished takes the next; the last case left
-// runs alone. Cases that need no solve, or none in an analytic bracket, are
-// finished as they are taken.
-class PairedPropagation {
+// The batch form's cases, taken in order into LANES lanes whose iterations
+// run side by side, step for step. A lane whose case has finished takes the
+// next; once fewer cases than lanes are left, each runs on alone. Cases that
+// need no solve, or none in an analytic bracket, are finished as they are
+// taken. Every case takes the very steps it takes alone, so its bits and its
+// error are those of propagate_universal.
+class LanedPropagation {
 public:
-    PairedPropagation(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
-                      std::size_t end, double mu, FirstError& errors)
+    LanedPropagation(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
+                     std::size_t end, double mu, FirstError& errors)
         : states_(states), dts_(dts), next_(begin), end_(end), mu_(mu), errors_(errors) {}
 
     void run() {
-        std::optional<Lane> a = take();
-        std::optional<Lane> b = take();
-        while (a && b) {
-            UniversalKeplerPoint point_a;
-            UniversalKeplerPoint point_b;
-            if (try_points(a->c.problem, a->s.chi, point_a, b->c.problem, b->s.chi, point_b)) {
-                const Outcome outcome_a = advance(a->s, point_a);
-                const Outcome outcome_b = advance(b->s, point_b);
-                if (outcome_a != Outcome::Running) a = replace(*a, solved(a->s, outcome_a));
-                if (outcome_b != Outcome::Running) b = replace(*b, solved(b->s, outcome_b));
+        std::array<std::optional<Lane>, LANES> lanes;
+        for (std::optional<Lane>& lane : lanes) lane = take();
+        while (std::all_of(lanes.begin(), lanes.end(), [](const std::optional<Lane>& lane) { return lane.has_value(); })) {
+            std::array<Lane*, LANES> running;
+            for (std::size_t k = 0; k < LANES; ++k) running[k] = &*lanes[k];
+            std::array<UniversalKeplerPoint, LANES> points;
+            if (try_points(running, points)) {
+                std::array<Outcome, LANES> outcomes;
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < LANES; ++k) outcomes[k] = advance(running[k]->s, points[k]);
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < LANES; ++k) {
+                    if (outcomes[k] != Outcome::Running) lanes[k] = replace(*running[k], solved(running[k]->s, outcomes[k]));
+                }
             } else {
-                if (std::optional<Result<double>> chi = lane_step(*a)) a = replace(*a, *chi);
-                if (std::optional<Result<double>> chi = lane_step(*b)) b = replace(*b, *chi);
+                for (std::size_t k = 0; k < LANES; ++k) {
+                    if (std::optional<Result<double>> chi = lane_step(*running[k])) lanes[k] = replace(*running[k], *chi);
+                }
             }
         }
-        if (!a) a = std::move(b);
-        if (a) finish_lane(*a, continue_solve(a->c.problem, a->s));
+        for (std::optional<Lane>& lane : lanes) {
+            if (lane) finish_lane(*lane, continue_solve(lane->c.problem, lane->s));
+        }
     }
 
 private:
@@ -591,7 +613,7 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
                                   std::size_t end, double mu, FirstError& errors) {
-    PairedPropagation(states, dts, begin, end, mu, errors).run();
+    LanedPropagation(states, dts, begin, end, mu, errors).run();
 }
 
 }  // namespace orvex

@@ -20,7 +20,7 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
 
 // The batch form: replaces states[i] by its state propagated over dts[i]
 // under mu, for i in [begin, end), or records the case's error at index i.
-// Cases run two at a time, side by side, for throughput; every value and
+// Cases run a few at a time, side by side, for throughput; every value and
 // error is bit for bit what propagate_universal gives.
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
                                   std::size_t end, double mu, FirstError& errors);
