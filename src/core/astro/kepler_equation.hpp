@@ -138,12 +138,13 @@ inline UniversalKeplerTerms universal_kepler_terms(double delta_time, double r0,
 }
 
 inline double universal_kepler_residual_formula(double ds, const UniversalKeplerTerms& k, const StumpffPair& sc) {
-    return ds * k.r0 +
-           ((ds * (ds * ds)) * k.one_minus_r0_alpha * sc.s + ((((ds * ds) * k.r0_vr0) * sc.c) / k.sqrt_mu - k.time_term));
+    return ds * k.r0 + ((ds * (ds * ds)) * k.one_minus_r0_alpha * sc.s +
+                        ((((ds * ds) * k.r0_vr0) * sc.c) / k.sqrt_mu - k.time_term));
 }
 
 inline double universal_kepler_derivative_formula(double ds, const UniversalKeplerTerms& k, const StumpffPair& sc) {
-    return k.r0 + (((ds * ds) * k.one_minus_r0_alpha) * sc.c + (ds * k.sigma) * (1.0 - ((ds * ds) * k.alpha) * sc.s));
+    return k.r0 + (((ds * ds) * k.one_minus_r0_alpha) * sc.c +
+                   (ds * k.sigma) * (1.0 - ((ds * ds) * k.alpha) * sc.s));
 }
 
 // The two formulas, sqrt_mu being std::sqrt(mu).

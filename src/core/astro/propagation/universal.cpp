@@ -534,7 +534,11 @@ public:
     void run() {
         std::array<std::optional<Lane>, LANES> lanes;
         for (std::optional<Lane>& lane : lanes) lane = take();
-        while (std::all_of(lanes.begin(), lanes.end(), [](const std::optional<Lane>& lane) { return lane.has_value(); })) {
+        const auto every_lane_runs = [&] {
+            return std::all_of(lanes.begin(), lanes.end(),
+                               [](const std::optional<Lane>& lane) { return lane.has_value(); });
+        };
+        while (every_lane_runs()) {
             std::array<Lane*, LANES> running;
             for (std::size_t k = 0; k < LANES; ++k) running[k] = &*lanes[k];
             std::array<UniversalKeplerPoint, LANES> points;
@@ -544,11 +548,13 @@ public:
                 for (std::size_t k = 0; k < LANES; ++k) outcomes[k] = advance(running[k]->s, points[k]);
 #pragma GCC unroll 8
                 for (std::size_t k = 0; k < LANES; ++k) {
-                    if (outcomes[k] != Outcome::Running) lanes[k] = replace(*running[k], solved(running[k]->s, outcomes[k]));
+                    if (outcomes[k] == Outcome::Running) continue;
+                    lanes[k] = replace(*running[k], solved(running[k]->s, outcomes[k]));
                 }
             } else {
                 for (std::size_t k = 0; k < LANES; ++k) {
-                    if (std::optional<Result<double>> chi = lane_step(*running[k])) lanes[k] = replace(*running[k], *chi);
+                    std::optional<Result<double>> chi = lane_step(*running[k]);
+                    if (chi) lanes[k] = replace(*running[k], *chi);
                 }
             }
         }
