@@ -6,7 +6,9 @@ inside the bracket the solver uses on an ellipse, must give the very same
 final state. Whatever bracket the solver picks for a conic, it must land on
 the root: final states are held against a 50-digit solution of the same
 equation, for ellipses, hyperbolas, exact and near parabolas, in SI and
-nondimensional units, forwards and backwards."""
+nondimensional units, forwards and backwards. The batch form solves several
+cases side by side: each must still get its own result to the bit, and the
+batch the error of its lowest failing case."""
 
 import math
 import pathlib
@@ -213,3 +215,80 @@ def test_elliptic_solve_is_the_fixed_iteration_from_its_start(mu, scale):
         assert [v.hex() for v in ox.propagate_universal(state, dt, mu)] == [v.hex() for v in expected]
         evaluations.append(n)
     assert max(evaluations) < 100
+
+
+# ------------------------------------------ the batch's solves side by side
+
+
+def mixed_unit_cases(rng, n):
+    """Ellipses, hyperbolas, the exact parabola and zero durations under mu = 1,
+    in random order: solves of very different lengths side by side."""
+    states, durations = [], []
+    for _ in range(n):
+        kind = rng.integers(0, 4)
+        if kind == 0:
+            a = rng.uniform(0.5, 5.0)
+            angles = rng.uniform(0.0, 3.0, 3)
+            states.append(state_from_elements(a, rng.uniform(0.0, 0.95), *angles, rng.uniform(-3.0, 3.0), 1.0))
+            durations.append(rng.uniform(-4.0, 4.0) * TWO_PI * a**1.5)
+        elif kind == 1:
+            e = rng.uniform(1.05, 3.0)
+            angles, nu = rng.uniform(0.0, 3.0, 3), rng.uniform(-0.9, 0.9) * math.acos(-1.0 / e)
+            states.append(state_from_elements(-rng.uniform(0.5, 5.0), e, *angles, nu, 1.0))
+            durations.append(rng.choice([-1.0, 1.0]) * 10.0 ** rng.uniform(-2.0, 3.0))
+        elif kind == 2:
+            states.append([2.0, 0.0, 0.0, 0.0, 1.0, 0.0])
+            durations.append(rng.uniform(-50.0, 50.0))
+        else:
+            states.append(state_from_elements(1.0, 0.3, 0.1, 0.2, 0.3, 0.4, 1.0))
+            durations.append(0.0)
+    return np.array(states), np.array(durations)
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+@pytest.mark.parametrize("count", [1, 3, 4, 5, 96, 97])
+def test_batch_lanes_give_every_case_its_own_result(workers, count):
+    states, durations = mixed_unit_cases(np.random.default_rng(count), count)
+    out = ox.propagate_universal_batch(states, durations, 1.0, workers)
+    expected = [ox.propagate_universal(list(s), t, 1.0) for s, t in zip(states, durations)]
+    assert [[v.hex() for v in row] for row in out.tolist()] == [[v.hex() for v in row] for row in expected]
+
+
+def with_nan_velocity(state, dt):
+    return state[:3] + [math.nan] + state[4:], dt
+
+
+def with_infinite_duration(state, dt):
+    return state, math.inf
+
+
+def with_zero_position(state, dt):
+    return [0.0, 0.0, 0.0] + state[3:], dt
+
+
+def with_flight_out_of_range(state, dt):
+    """Solved like any other case, then the final radius overflows."""
+    return [1.0, 0.0, 0.0, 0.0, 10.0, 0.0], math.copysign(1e154, dt)
+
+
+@pytest.mark.parametrize("count", [7, 8])
+@pytest.mark.parametrize(
+    "fault", [with_nan_velocity, with_infinite_duration, with_zero_position, with_flight_out_of_range]
+)
+def test_batch_error_is_the_lowest_failing_case_whichever_lane_it_runs_in(count, fault):
+    states, durations = mixed_unit_cases(np.random.default_rng(11), count)
+    for first in range(count):
+        cases = [(list(s), float(t)) for s, t in zip(states, durations)]
+        cases[first] = fault(*cases[first])
+        # A later case failing otherwise does not change the error.
+        later = (first + 1 + count // 2) % count
+        if later > first:
+            other = with_nan_velocity if fault is with_zero_position else with_zero_position
+            cases[later] = other(*cases[later])
+        with pytest.raises(Exception) as expected:
+            ox.propagate_universal(*cases[first], 1.0)
+        for workers in (1, 3):
+            with pytest.raises(type(expected.value)) as info:
+                ox.propagate_universal_batch(np.array([s for s, _ in cases]), np.array([t for _, t in cases]), 1.0,
+                                             workers)
+            assert str(info.value) == str(expected.value)

@@ -226,7 +226,7 @@ constexpr FnSpec propagate_universal_batch_spec{
     "--\n"
     "\n"
     "Universally propagate `N x 6` states for `N` durations, releasing the GIL.",
-    typed_body<run_propagation_batch<propagate_each_in_place<propagate_universal>>>};
+    typed_body<run_propagation_batch<propagate_universal_in_place>>};
 
 constexpr FnSpec propagate_keplerian_batch_spec{
     "propagate_keplerian_batch",

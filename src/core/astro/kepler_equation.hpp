@@ -120,23 +120,58 @@ Result<UniversalKeplerPoint> universal_kepler_residual_and_derivative(
 
 namespace detail {
 
+// The parts of the two formulas that do not depend on ds, for iterations
+// that evaluate them at many ds.
+struct UniversalKeplerTerms {
+    double r0;
+    double alpha;
+    double sqrt_mu;
+    double one_minus_r0_alpha;  // 1 - r0 alpha
+    double r0_vr0;              // r0 vr0
+    double sigma;               // r0 vr0 / sqrt(mu)
+    double time_term;           // delta_time sqrt(mu)
+};
+
+inline UniversalKeplerTerms universal_kepler_terms(double delta_time, double r0, double vr0, double alpha,
+                                                   double sqrt_mu) {
+    return {r0, alpha, sqrt_mu, 1.0 - r0 * alpha, r0 * vr0, (r0 * vr0) / sqrt_mu, delta_time * sqrt_mu};
+}
+
+inline double universal_kepler_residual_formula(double ds, const UniversalKeplerTerms& k, const StumpffPair& sc) {
+    return ds * k.r0 + ((ds * (ds * ds)) * k.one_minus_r0_alpha * sc.s +
+                        ((((ds * ds) * k.r0_vr0) * sc.c) / k.sqrt_mu - k.time_term));
+}
+
+inline double universal_kepler_derivative_formula(double ds, const UniversalKeplerTerms& k, const StumpffPair& sc) {
+    return k.r0 + (((ds * ds) * k.one_minus_r0_alpha) * sc.c +
+                   (ds * k.sigma) * (1.0 - ((ds * ds) * k.alpha) * sc.s));
+}
+
 // The two formulas, sqrt_mu being std::sqrt(mu).
 inline double universal_kepler_residual_formula(double ds, double delta_time, double r0, double vr0, double alpha,
                                                 double sqrt_mu, const StumpffPair& sc) {
-    return ds * r0 + ((ds * (ds * ds)) * (1.0 - r0 * alpha) * sc.s +
-                      ((((ds * ds) * (r0 * vr0)) * sc.c) / sqrt_mu - delta_time * sqrt_mu));
+    return universal_kepler_residual_formula(ds, universal_kepler_terms(delta_time, r0, vr0, alpha, sqrt_mu), sc);
 }
 
 inline double universal_kepler_derivative_formula(double ds, double r0, double vr0, double alpha, double sqrt_mu,
                                                   const StumpffPair& sc) {
-    return r0 + (((ds * ds) * (1.0 - r0 * alpha)) * sc.c +
-                 (ds * ((r0 * vr0) / sqrt_mu)) * (1.0 - ((ds * ds) * alpha) * sc.s));
+    return universal_kepler_derivative_formula(ds, universal_kepler_terms(0.0, r0, vr0, alpha, sqrt_mu), sc);
 }
 
 // Whether validate_universal_kepler_inputs passes.
 inline bool universal_kepler_inputs_valid(double ds, double r0, double vr0, double alpha, double mu) {
     return std::isfinite(ds) && std::isfinite(r0) && std::isfinite(vr0) && std::isfinite(alpha) &&
            std::isfinite(mu) && r0 > 0.0 && mu > 0.0;
+}
+
+// The end of the fast path below: F and F' at ds from S and C of
+// psi = ds (ds alpha), and whether they are both finite.
+[[gnu::always_inline]] inline bool universal_kepler_point_from(double ds, const UniversalKeplerTerms& k,
+                                                               const StumpffPair& sc, UniversalKeplerPoint& point) {
+    const double f = universal_kepler_residual_formula(ds, k, sc);
+    const double d = universal_kepler_derivative_formula(ds, k, sc);
+    point = UniversalKeplerPoint{f, d, sc.s, sc.c};
+    return std::isfinite(f - d);
 }
 
 // The fast path of universal_kepler_residual_and_derivative, for Newton
@@ -150,11 +185,8 @@ inline bool universal_kepler_inputs_valid(double ds, double r0, double vr0, doub
 inline bool try_universal_kepler_point(double ds, double delta_time, double r0, double vr0, double alpha,
                                        bool inputs_valid, double sqrt_mu, UniversalKeplerPoint& point) {
     if (!(inputs_valid && std::isfinite(ds))) return false;
-    const StumpffPair sc = stumpff_pair_values(ds * (ds * alpha));
-    const double f = universal_kepler_residual_formula(ds, delta_time, r0, vr0, alpha, sqrt_mu, sc);
-    const double d = universal_kepler_derivative_formula(ds, r0, vr0, alpha, sqrt_mu, sc);
-    point = UniversalKeplerPoint{f, d, sc.s, sc.c};
-    return std::isfinite(f - d);
+    return universal_kepler_point_from(ds, universal_kepler_terms(delta_time, r0, vr0, alpha, sqrt_mu),
+                                       stumpff_pair_values(ds * (ds * alpha)), point);
 }
 
 }  // namespace detail

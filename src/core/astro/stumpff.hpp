@@ -51,21 +51,24 @@ inline double stumpff_series(double psi, double first, int n0, int n_last) {
 inline double stumpff_series_c(double psi) { return stumpff_series(psi, 0.5, 4, 66); }
 inline double stumpff_series_s(double psi) { return stumpff_series(psi, 1.0 / 6.0, 5, 67); }
 
-// The closed forms, from x = sqrt(|psi|), |psi| >= 0.5. C uses
-// 1 - cos x = 2 sin^2(x/2), free of cancellation.
-inline double stumpff_closed_c(double psi, double x) {
-    if (psi > 0.0) {
-        const double s = std::sin(x * 0.5);
-        return (s * s + s * s) / psi;
-    }
-    const double s = std::sinh(x * 0.5);
-    return (s * s + s * s) / (-psi);
+// The closed forms, from x = sqrt(|psi|), |psi| >= 0.5, in terms of the odd
+// function o = sin for psi > 0, sinh otherwise: S from o(x), C from o(x/2),
+// using 1 - cos x = 2 sin^2(x/2), free of cancellation. Taking o's values as
+// arguments lets a caller make the calls of several evaluations side by side.
+inline double stumpff_odd(double psi, double v) { return psi > 0.0 ? std::sin(v) : std::sinh(v); }
+
+inline double stumpff_closed_c_from(double psi, double odd_half) {
+    const double s = odd_half;
+    return psi > 0.0 ? (s * s + s * s) / psi : (s * s + s * s) / (-psi);
 }
 
-inline double stumpff_closed_s(double psi, double x) {
-    if (psi > 0.0) return (x - std::sin(x)) / (x * (x * x));
-    return (std::sinh(x) - x) / (x * (x * x));
+inline double stumpff_closed_s_from(double psi, double x, double odd_x) {
+    return psi > 0.0 ? (x - odd_x) / (x * (x * x)) : (odd_x - x) / (x * (x * x));
 }
+
+inline double stumpff_closed_c(double psi, double x) { return stumpff_closed_c_from(psi, stumpff_odd(psi, x * 0.5)); }
+
+inline double stumpff_closed_s(double psi, double x) { return stumpff_closed_s_from(psi, x, stumpff_odd(psi, x)); }
 
 inline double stumpff_root(double psi) { return std::sqrt(psi > 0.0 ? psi : -psi); }
 

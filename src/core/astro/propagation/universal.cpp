@@ -1,7 +1,12 @@
 #include "core/astro/propagation/universal.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
@@ -9,6 +14,10 @@
 #include "core/astro/propagation/lagrangian.hpp"
 #include "core/astro/stumpff.hpp"
 #include "core/constants.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvex {
 
@@ -32,17 +41,20 @@ struct UniversalProblem {
     double sqrt_mu;
     // Whether every input but chi passes the checks of the residual.
     bool inputs_valid;
+    detail::UniversalKeplerTerms terms;
 
     UniversalProblem(double t_, double r0_, double vr0_, double alpha_, double mu_)
         : t(t_), r0(r0_), vr0(vr0_), alpha(alpha_), mu(mu_), sqrt_mu(std::sqrt(mu_)),
-          inputs_valid(std::isfinite(t_) && detail::universal_kepler_inputs_valid(0.0, r0_, vr0_, alpha_, mu_)) {}
+          inputs_valid(std::isfinite(t_) && detail::universal_kepler_inputs_valid(0.0, r0_, vr0_, alpha_, mu_)),
+          terms(detail::universal_kepler_terms(t_, r0_, vr0_, alpha_, sqrt_mu)) {}
 
     Result<double> residual(double chi) const {
         return universal_kepler_residual(chi, t, r0, vr0, alpha, mu);
     }
     // F and F' at chi: the inline fast path, false when anything fails ...
-    bool try_point(double chi, UniversalKeplerPoint& point) const {
-        return detail::try_universal_kepler_point(chi, t, r0, vr0, alpha, inputs_valid, sqrt_mu, point);
+    [[gnu::always_inline]] bool try_point(double chi, UniversalKeplerPoint& point) const {
+        if (!(inputs_valid && std::isfinite(chi))) return false;
+        return detail::universal_kepler_point_from(chi, terms, detail::stumpff_pair_values(chi * (chi * alpha)), point);
     }
     // ... and the checked evaluation that then reports the error.
     Result<UniversalKeplerPoint> checked_point(double chi) const {
@@ -194,49 +206,98 @@ Result<Bracket> scaled_bracket(const UniversalProblem& problem, double chi0) {
     return bracket;
 }
 
-// The bracketed Newton iteration on the universal Kepler equation.
-Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
-    double lo = bracket.lo;
-    double hi = bracket.hi;
-    double chi = bracket.start;
-    for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
+// The bracketed Newton iteration on the universal Kepler equation, between
+// two evaluations.
+struct NewtonState {
+    double lo;
+    double hi;
+    double chi;
+    int evaluation;
+};
+
+// The bracket update from F at chi and the next iterate: Newton's candidate
+// when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
+// for the step test. Which way each choice goes is as good as random, and a
+// mispredicted branch would also throw away the work of the other lanes of
+// the batch form, so with SSE2 they are made with masks rather than branches.
+struct NextIterate {
+    double next;
+    double scale;
+};
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
+    const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    const __m128d chi = _mm_set_sd(s.chi);
+    const __m128d below = _mm_cmplt_sd(_mm_set_sd(fv), _mm_setzero_pd());
+    const __m128d lo = _mm_or_pd(_mm_and_pd(below, chi), _mm_andnot_pd(below, _mm_set_sd(s.lo)));
+    const __m128d hi = _mm_or_pd(_mm_and_pd(below, _mm_set_sd(s.hi)), _mm_andnot_pd(below, chi));
+    const __m128d candidate = _mm_set_sd(s.chi - fv / fp);
+    const __m128d finite = _mm_cmple_sd(_mm_and_pd(candidate, abs_mask), _mm_set_sd(DBL_MAX));
+    const __m128d inside =
+        _mm_and_pd(finite, _mm_and_pd(_mm_cmpgt_sd(candidate, lo), _mm_cmplt_sd(candidate, hi)));
+    const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
+    const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
+    // maxsd gives its second operand unless the first is greater.
+    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(1.0));
+    s.lo = _mm_cvtsd_f64(lo);
+    s.hi = _mm_cvtsd_f64(hi);
+    return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
+}
+#else
+inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
+    if (fv < 0.0) {
+        s.lo = s.chi;
+    } else {
+        s.hi = s.chi;
+    }
+    const double candidate = s.chi - fv / fp;
+    const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi)
+                            ? candidate
+                            : (s.lo + s.hi) * 0.5;
+    return {next, std::fabs(next) > 1.0 ? std::fabs(next) : 1.0};
+}
+#endif
+
+// One step of the iteration from F and F' at chi: true once the step test
+// passes, chi then holding the root.
+[[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
+    const NextIterate step = next_iterate(s, point.residual, point.derivative);
+    const bool done = std::fabs(step.next - s.chi) <= step.scale * STEP_TOLERANCE;
+    s.chi = step.next;
+    ++s.evaluation;
+    return done;
+}
+
+// Runs the iteration on from `s` to its end.
+Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
+    while (s.evaluation < MAX_EVALUATIONS) {
         UniversalKeplerPoint point;
-        if (!problem.try_point(chi, point)) {
-            ORVEX_TRY(point, problem.checked_point(chi));
+        if (!problem.try_point(s.chi, point)) {
+            ORVEX_TRY(point, problem.checked_point(s.chi));
         }
-        const double fv = point.residual;
-        const double fp = point.derivative;
-        if (fv < 0.0) {
-            lo = chi;
-        } else {
-            hi = chi;
-        }
-        const double candidate = chi - fv / fp;
-        const double next = (std::isfinite(candidate) && candidate > lo && candidate < hi)
-                                ? candidate
-                                : (lo + hi) * 0.5;
-        // max(|next|, 1) without a call: next is never NaN here.
-        const double scale = std::fabs(next) > 1.0 ? std::fabs(next) : 1.0;
-        const bool done = std::fabs(next - chi) <= scale * STEP_TOLERANCE;
-        chi = next;
-        if (done) return chi;
+        if (newton_step(s, point)) return s.chi;
     }
     return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
 }
 
-// Solves inside the analytic bracket of the conic when it holds the root.
-// Otherwise, or should that solve fail, the bracket is searched for: chi0 +-
-// 2 pi when it holds the root, and, when it does not or when Newton's method
-// creeps too slowly inside it (a fast-growing hyperbolic residual seen from
-// far above its root), the scaled bracket.
-Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, double period) {
-    const std::optional<Bracket> analytic = problem.alpha > 0.0    ? elliptic_bracket(problem, chi0, period)
-                                            : problem.alpha <= 0.0 ? open_bracket(problem, chi0)
-                                                                   : std::nullopt;
-    if (analytic) {
-        Result<double> chi = solve_universal_anomaly(problem, *analytic);
-        if (chi.ok()) return chi;
-    }
+Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0});
+}
+
+// The analytic bracket of the conic, when it holds the root.
+std::optional<Bracket> analytic_bracket(const UniversalProblem& problem, double chi0, double period) {
+    return problem.alpha > 0.0    ? elliptic_bracket(problem, chi0, period)
+           : problem.alpha <= 0.0 ? open_bracket(problem, chi0)
+                                  : std::nullopt;
+}
+
+// When there is no analytic bracket, or the solve inside it failed, the
+// bracket is searched for: chi0 +- 2 pi when it holds the root, and, when it
+// does not or when Newton's method creeps too slowly inside it (a
+// fast-growing hyperbolic residual seen from far above its root), the scaled
+// bracket.
+Result<double> searched_anomaly(const UniversalProblem& problem, double chi0) {
     if (const std::optional<Bracket> fixed = fixed_bracket(problem, chi0)) {
         Result<double> chi = solve_universal_anomaly(problem, *fixed);
         if (chi.ok() || chi.error().kind() != ErrorKind::NotConverged) return chi;
@@ -245,11 +306,42 @@ Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, d
     return solve_universal_anomaly(problem, scaled);
 }
 
-}  // namespace
+// Solves inside the analytic bracket, else searches.
+Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic) {
+    if (analytic) {
+        Result<double> chi = solve_universal_anomaly(problem, *analytic);
+        if (chi.ok()) return chi;
+    }
+    return searched_anomaly(problem, chi0);
+}
 
-Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
-    ORVEX_TRY(const double rr, detail::validate_propagation_inputs(state, dt, mu));
-    if (dt == 0.0) return state;
+// A propagation reduced to its universal Kepler problem: the state moving
+// forwards (velocity reversed when going backwards) over the time left after
+// whole revolutions.
+struct UniversalCase {
+    bool backwards;
+    double x, y, z, vx, vy, vz;
+    double r0;
+    double sqrt_mu;
+    double alpha;
+    double vr0;
+    double period;
+    double chi0;
+    UniversalProblem problem;
+};
+
+// Either the result itself, when no solve is needed (an input error, dt = 0,
+// whole revolutions), or the case to solve.
+struct Prepared {
+    std::optional<Result<CartesianState>> result;
+    std::optional<UniversalCase> pending;
+};
+
+Prepared prepare(const CartesianState& state, double dt, double mu) {
+    const Result<double> checked = detail::validate_propagation_inputs(state, dt, mu);
+    if (!checked.ok()) return {Result<CartesianState>(checked.error()), std::nullopt};
+    const double rr = checked.value();
+    if (dt == 0.0) return {Result<CartesianState>(state), std::nullopt};
 
     // Backwards propagation is forwards propagation of the velocity-reversed
     // state, with the final velocity reversed again.
@@ -273,14 +365,18 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
         period = TWO_PI / (sqrt_mu * (alpha * std::sqrt(alpha)));
         if (t >= period) {
             t = std::fmod(t, period);
-            if (t == 0.0) return state;
+            if (t == 0.0) return {Result<CartesianState>(state), std::nullopt};
         }
     }
     const double chi0 = alpha > 0.0 ? (t * sqrt_mu) * alpha : 3.0;
+    return {std::nullopt, UniversalCase{backwards, x, y, z, vx, vy, vz, r0, sqrt_mu, alpha, vr0, period, chi0,
+                                        UniversalProblem(t, r0, vr0, alpha, mu)}};
+}
 
-    const UniversalProblem problem(t, r0, vr0, alpha, mu);
-    ORVEX_TRY(const double chi, universal_anomaly(problem, chi0, period));
-
+// The final state from the universal anomaly chi that solves the case.
+Result<CartesianState> final_state(const UniversalCase& c, double chi) {
+    const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
+    const double r0 = c.r0, sqrt_mu = c.sqrt_mu, alpha = c.alpha, vr0 = c.vr0, t = c.problem.t;
     const double psi = chi * (alpha * chi);
     if (!std::isfinite(psi)) return CoreError::non_finite("x");
     ORVEX_TRY(const StumpffPair stumpff, stumpff_pair(psi));
@@ -315,12 +411,215 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
     double wz = f_dot * z + g_dot * vz;
-    if (backwards) {
+    if (c.backwards) {
         wx = -wx;
         wy = -wy;
         wz = -wz;
     }
     return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
+}
+
+// The final state from the result of the analytic solve, searching on for
+// the anomaly when that failed.
+Result<CartesianState> finish(const UniversalCase& c, const Result<double>& analytic_chi) {
+    if (analytic_chi.ok()) return final_state(c, analytic_chi.value());
+    ORVEX_TRY(const double chi, searched_anomaly(c.problem, c.chi0));
+    return final_state(c, chi);
+}
+
+Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic) {
+    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic));
+    return final_state(c, chi);
+}
+
+Result<CartesianState> propagate_prepared(const UniversalCase& c) {
+    return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period));
+}
+
+// One case of the batch form running in a lane of the side-by-side
+// iteration.
+struct Lane {
+    std::size_t index;
+    UniversalCase c;
+    NewtonState s;
+};
+
+// How many cases the batch form solves side by side. One evaluation is a
+// chain of latencies (a square root, sines, divisions); independent chains
+// overlap, until the instructions of the lanes together fill the core.
+constexpr std::size_t LANES = 4;
+
+// try_point at the chi of every lane, true when all pass: the same
+// operations, taken stage by stage across the lanes so that their square
+// roots and sines are in flight together.
+[[gnu::always_inline]] inline bool try_points(const std::array<Lane*, LANES>& lanes,
+                                              std::array<UniversalKeplerPoint, LANES>& points) {
+    using namespace detail;
+    std::array<double, LANES> chi, psi, x, odd, half;
+    std::array<bool, LANES> series;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        chi[k] = lanes[k]->s.chi;
+        if (!(lanes[k]->c.problem.inputs_valid && std::isfinite(chi[k]))) return false;
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        psi[k] = chi[k] * (chi[k] * lanes[k]->c.problem.alpha);
+        series[k] = std::fabs(psi[k]) < STUMPFF_SERIES_THRESHOLD;
+        x[k] = stumpff_root(psi[k]);
+        odd[k] = 0.0;
+        half[k] = 0.0;
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        if (!series[k]) odd[k] = stumpff_odd(psi[k], x[k]);
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        if (!series[k]) half[k] = stumpff_odd(psi[k], x[k] * 0.5);
+    }
+    bool fast = true;
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < LANES; ++k) {
+        const StumpffPair sc = series[k] ? StumpffPair{stumpff_series_s(psi[k]), stumpff_series_c(psi[k])}
+                                         : StumpffPair{stumpff_closed_s_from(psi[k], x[k], odd[k]),
+                                                       stumpff_closed_c_from(psi[k], half[k])};
+        fast &= universal_kepler_point_from(chi[k], lanes[k]->c.problem.terms, sc, points[k]);
+    }
+    return fast;
+}
+
+// How a step left the iteration: going on, converged (chi holds the root),
+// or out of evaluations.
+enum class Outcome { Running, Converged, Exhausted };
+
+[[gnu::always_inline]] inline Outcome advance(NewtonState& s, const UniversalKeplerPoint& point) {
+    if (newton_step(s, point)) return Outcome::Converged;
+    return s.evaluation >= MAX_EVALUATIONS ? Outcome::Exhausted : Outcome::Running;
+}
+
+// What continue_solve returns for an iteration that ended so.
+Result<double> solved(const NewtonState& s, Outcome outcome) {
+    if (outcome == Outcome::Converged) return s.chi;
+    return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+}
+
+// One evaluation and step of a lane on its own, as continue_solve takes it:
+// the result once the iteration ends.
+std::optional<Result<double>> lane_step(Lane& lane) {
+    const UniversalProblem& problem = lane.c.problem;
+    UniversalKeplerPoint point;
+    if (!problem.try_point(lane.s.chi, point)) {
+        Result<UniversalKeplerPoint> checked = problem.checked_point(lane.s.chi);
+        if (!checked.ok()) return Result<double>(checked.take_error());
+        point = checked.value();
+    }
+    const Outcome outcome = advance(lane.s, point);
+    if (outcome == Outcome::Running) return std::nullopt;
+    return solved(lane.s, outcome);
+}
+
+// The batch form's cases, taken in order into LANES lanes whose iterations
+// run side by side, step for step. A lane whose case has finished takes the
+// next; once fewer cases than lanes are left, each runs on alone. Cases that
+// need no solve, or none in an analytic bracket, are finished as they are
+// taken. Every case takes the very steps it takes alone, so its bits and its
+// error are those of propagate_universal.
+class LanedPropagation {
+public:
+    LanedPropagation(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
+                     std::size_t end, double mu, FirstError& errors)
+        : states_(states), dts_(dts), next_(begin), end_(end), mu_(mu), errors_(errors) {}
+
+    void run() {
+        std::array<std::optional<Lane>, LANES> lanes;
+        for (std::optional<Lane>& lane : lanes) lane = take();
+        const auto every_lane_runs = [&] {
+            return std::all_of(lanes.begin(), lanes.end(),
+                               [](const std::optional<Lane>& lane) { return lane.has_value(); });
+        };
+        while (every_lane_runs()) {
+            std::array<Lane*, LANES> running;
+            for (std::size_t k = 0; k < LANES; ++k) running[k] = &*lanes[k];
+            std::array<UniversalKeplerPoint, LANES> points;
+            if (try_points(running, points)) {
+                std::array<Outcome, LANES> outcomes;
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < LANES; ++k) outcomes[k] = advance(running[k]->s, points[k]);
+#pragma GCC unroll 8
+                for (std::size_t k = 0; k < LANES; ++k) {
+                    if (outcomes[k] == Outcome::Running) continue;
+                    lanes[k] = replace(*running[k], solved(running[k]->s, outcomes[k]));
+                }
+            } else {
+                for (std::size_t k = 0; k < LANES; ++k) {
+                    std::optional<Result<double>> chi = lane_step(*running[k]);
+                    if (chi) lanes[k] = replace(*running[k], *chi);
+                }
+            }
+        }
+        for (std::optional<Lane>& lane : lanes) {
+            if (lane) finish_lane(*lane, continue_solve(lane->c.problem, lane->s));
+        }
+    }
+
+private:
+    // The next case that needs solving in its analytic bracket, finishing
+    // those before it.
+    std::optional<Lane> take() {
+        while (next_ < end_) {
+            const std::size_t i = next_++;
+            Prepared prepared = prepare(states_[i], dts_[i], mu_);
+            if (prepared.result) {
+                store(i, std::move(*prepared.result));
+                continue;
+            }
+            const UniversalCase& c = *prepared.pending;
+            const std::optional<Bracket> bracket = analytic_bracket(c.problem, c.chi0, c.period);
+            if (!bracket) {
+                store(i, propagate_bracketed(c, bracket));
+                continue;
+            }
+            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0}};
+        }
+        return std::nullopt;
+    }
+
+    void finish_lane(const Lane& lane, const Result<double>& chi) { store(lane.index, finish(lane.c, chi)); }
+
+    // Finishes the lane's case and takes the next.
+    std::optional<Lane> replace(const Lane& lane, const Result<double>& chi) {
+        finish_lane(lane, chi);
+        return take();
+    }
+
+    void store(std::size_t i, Result<CartesianState> result) {
+        if (result.ok()) {
+            states_[i] = result.value();
+        } else {
+            errors_.record(i, result.take_error());
+        }
+    }
+
+    std::span<CartesianState> states_;
+    std::span<const double> dts_;
+    std::size_t next_;
+    std::size_t end_;
+    double mu_;
+    FirstError& errors_;
+};
+
+}  // namespace
+
+Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
+    const Prepared prepared = prepare(state, dt, mu);
+    if (prepared.result) return *prepared.result;
+    return propagate_prepared(*prepared.pending);
+}
+
+void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
+                                  std::size_t end, double mu, FirstError& errors) {
+    LanedPropagation(states, dts, begin, end, mu, errors).run();
 }
 
 }  // namespace orvex

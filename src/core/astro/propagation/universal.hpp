@@ -4,6 +4,10 @@
 // over.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
+#include "core/batch.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -13,5 +17,12 @@ namespace orvex {
 // the full validation and returns the state unchanged. On an ellipse whole
 // revolutions are dropped first, so any span ends on the orbit.
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu);
+
+// The batch form: replaces states[i] by its state propagated over dts[i]
+// under mu, for i in [begin, end), or records the case's error at index i.
+// Cases run a few at a time, side by side, for throughput; every value and
+// error is bit for bit what propagate_universal gives.
+void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
+                                  std::size_t end, double mu, FirstError& errors);
 
 }  // namespace orvex
