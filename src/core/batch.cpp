@@ -171,10 +171,11 @@ public:
 private:
     explicit WorkerPool(std::size_t threads) : threads_(threads) {}
 
-    // Runs a job; the caller holds submit_mutex_. The calling thread takes
-    // part: it runs the first cases alone, keeps the rest too when they are
-    // cheap, and otherwise works through the job beside the pool's threads,
-    // doing its side work first whenever there is some.
+    // Runs a job; the caller holds submit_mutex_. The calling thread runs the
+    // first cases alone and keeps the rest too when they are cheap; otherwise
+    // it hands them to the pool's threads and waits, doing its side work while
+    // there is some: a pool of `workers` threads has `workers` threads
+    // computing.
     void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {}) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
         // Wait for every worker still holding the previous batch.
@@ -212,6 +213,7 @@ private:
             } restore{was_inside};
             const auto start = std::chrono::steady_clock::now();
             std::size_t ran = 0;
+            bool opened = false;
             for (;;) {
                 const std::size_t begin = job.next.fetch_add(1, std::memory_order_relaxed);
                 if (begin >= n) break;
@@ -227,11 +229,12 @@ private:
                     if (rest < n) run_range(job, rest, n);
                 } else {
                     job.state.store(Job::OPEN, std::memory_order_release);
-                    run_chunks(job, side);
+                    opened = true;
                 }
                 break;
             }
-            job.state.store(Job::CLOSED, std::memory_order_release);
+            // An open job stays open: workers yet to look at it must join.
+            if (!opened) job.state.store(Job::CLOSED, std::memory_order_release);
             if (side) side_work_until_complete(job, side);
         }
         withdraw.armed = false;
@@ -306,26 +309,30 @@ private:
         }
     }
 
-    static void run_chunks(Job& job, SideWork side = {}) {
+    static void run_chunks(Job& job) {
         for (;;) {
-            if (side && side()) continue;
             const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
             if (begin >= job.n) return;
             run_range(job, begin, std::min(job.n, begin + job.chunk));
         }
     }
 
-    // Side work while the last chunks finish, as long as it keeps finding
-    // some within SPIN_TIME; then the plain wait.
+    // Side work while the pool's threads compute: spinning while it keeps
+    // finding some, polling with short sleeps in between, until the job is
+    // complete.
     static void side_work_until_complete(Job& job, SideWork side) {
+        constexpr auto POLL_SLEEP = std::chrono::microseconds(50);
         auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
         while (job.complete.load(std::memory_order_acquire) == 0) {
             if (side()) {
                 deadline = std::chrono::steady_clock::now() + SPIN_TIME;
                 continue;
             }
-            for (int i = 0; i < 64; ++i) cpu_relax();
-            if (std::chrono::steady_clock::now() >= deadline) return;
+            if (std::chrono::steady_clock::now() < deadline) {
+                for (int i = 0; i < 64; ++i) cpu_relax();
+            } else {
+                std::this_thread::sleep_for(POLL_SLEEP);
+            }
         }
     }
 
