@@ -527,23 +527,38 @@ def nearly_parabolic_state(excess):
     return [1.0, 0.0, 0.0, 0.3 * v, 0.8 * math.sqrt(0.91) * v, 0.6 * math.sqrt(0.91) * v]
 
 
-@pytest.mark.parametrize("excess", [1e-4, 1e-6, -1e-4, -1e-6])
+NEAR_ESCAPE = [1e-4, 1e-6, 1e-8, 1e-12, -1e-4, -1e-6, -1e-8, -1e-12]
+
+
+@pytest.mark.parametrize("excess", NEAR_ESCAPE)
 @pytest.mark.parametrize("dt", [0.5, 3.0, -2.0])
 def test_lagrangian_stm_near_the_parabola(excess, dt):
     """Within about 1e-3 of escape speed the matrix still is the derivative of
     the flow: volume is preserved and central differences of the universal
-    propagator (smooth across the parabola) agree. The Lagrangian iteration's
-    own refusals near the parabola stay as they are."""
+    propagator (smooth across the parabola) agree."""
     state = nearly_parabolic_state(excess)
-    try:
-        final, stm = ox.propagate_lagrangian_with_stm(state, dt, 1.0)
-    except ox.ConvergenceError:
-        return
+    final, stm = ox.propagate_lagrangian_with_stm(state, dt, 1.0)
     phi = np.asarray(stm)
-    assert abs(np.linalg.det(phi) - 1.0) < 1e-9
+    assert abs(np.linalg.det(phi) - 1.0) < 1e-12
     fd = end_state_differences(ox.propagate_universal, state, dt, 1.0)
     assert np.abs(phi - fd).max() <= 1e-7 * max(1.0, np.abs(phi).max())
     assert ox.state_transition_matrix_lagrangian(state, dt, 1.0) == stm
+
+
+@pytest.mark.parametrize("excess", NEAR_ESCAPE)
+def test_nearly_parabolic_lagrangian_is_the_universal_propagation(excess):
+    """Near escape speed the anomaly-difference forms lose digits (going
+    backwards on the ellipse, the whole of a very long revolution's worth):
+    there the Lagrangian propagation is the universal one, in every form."""
+    state = nearly_parabolic_state(excess)
+    dts = np.array([0.5, 3.0, -2.0, -40.0])
+    expected = [ox.propagate_universal(state, dt, 1.0) for dt in dts]
+    for dt, want in zip(dts, expected):
+        assert ox.propagate_lagrangian(state, dt, 1.0) == want
+        assert ox.propagate_lagrangian_with_stm(state, dt, 1.0)[0] == want
+    for workers in (1, 3):
+        got = ox.propagate_lagrangian_batch(np.array([state] * len(dts)), dts, 1.0, workers)
+        assert np.array_equal(bits(got), bits(np.array(expected)))
 
 
 def test_stm_at_zero_duration_is_the_identity():

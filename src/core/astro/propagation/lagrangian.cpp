@@ -316,6 +316,25 @@ struct OpenEllipse {
     }
 
     const double a = -mu / (energy + energy);
+    if (std::fabs(r0 / a) < detail::NEARLY_PARABOLIC) {
+        // Nearly parabolic: the anomaly-difference forms would lose about
+        // log2(|a| / r0) bits (far more going backwards on the ellipse, whose
+        // mean anomaly is taken forwards within its very long revolution).
+        UniversalCoefficients u;
+        ORVEX_TRY(const CartesianState final_state, propagate_universal_with_coefficients(state, dt, mu, u));
+        const double sqrt_abs_a = std::sqrt(std::fabs(a));
+        out = final_state;
+        solution.final_radius = u.r;
+        solution.semi_major_axis = a;
+        solution.scaled_sigma0 = sigma0 / sqrt_abs_a;
+        solution.radius_complement = 1.0 - r0 / a;
+        solution.delta_anomaly = u.chi / sqrt_abs_a;
+        solution.lagrange_f = u.f;
+        solution.lagrange_g = u.g;
+        solution.lagrange_f_dot = u.f_dot;
+        solution.lagrange_g_dot = u.g_dot;
+        return ok_status();
+    }
     if (a > 0.0) {
         ORVEX_CHECK(start_elliptic(ellipse.start, dt, mu, a, r0, sigma0));
         ellipse.a = a;

@@ -55,6 +55,12 @@ void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<co
 
 namespace detail {
 
+// Within this of the parabola (|r0 / a| below it) the anomaly-difference
+// forms lose about log2(|a| / r0) bits, and their gradients twice that: the
+// propagation is the universal variable's there, and the transition matrix
+// is formed from the end states.
+inline constexpr double NEARLY_PARABOLIC = 0.0009765625;  // 2^-10
+
 // The validation shared by the analytic propagators: finite state, time and
 // mu, mu > 0, non-zero position. Returns the squared position norm.
 Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu);

@@ -127,10 +127,10 @@ constexpr double STRONGLY_HYPERBOLIC = 1048576.0;  // 2^20
 
 // Near the parabola (|r0/a| small, on either conic) the gradient of a is
 // mu/(2 E^2) times that of the energy, and the gradients above lose about
-// 2 log2(|a|/r0) bits to cancellation. Inside this bound the matrix is formed
-// from the end states instead, with universal functions that have no
-// 1/alpha in them.
-constexpr double NEARLY_PARABOLIC = 0.0009765625;  // 2^-10
+// 2 log2(|a|/r0) bits to cancellation. Inside detail::NEARLY_PARABOLIC the
+// matrix is formed from the end states instead, with universal functions that
+// have no 1/alpha in them.
+using detail::NEARLY_PARABOLIC;
 
 // The rest of a Taylor series of cosh or sinh (x2 = x^2) or of cos or sin
 // (x2 = -x^2) from its term x^n/n! on.

@@ -373,8 +373,10 @@ Prepared prepare(const CartesianState& state, double dt, double mu) {
                                         UniversalProblem(t, r0, vr0, alpha, mu)}};
 }
 
-// The final state from the universal anomaly chi that solves the case.
-Result<CartesianState> final_state(const UniversalCase& c, double chi) {
+// The final state from the universal anomaly chi that solves the case; the
+// coefficients too, when asked for, with respect to the caller's state and
+// duration.
+Result<CartesianState> final_state(const UniversalCase& c, double chi, UniversalCoefficients* coefficients = nullptr) {
     const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
     const double r0 = c.r0, sqrt_mu = c.sqrt_mu, alpha = c.alpha, vr0 = c.vr0, t = c.problem.t;
     const double psi = chi * (alpha * chi);
@@ -415,6 +417,12 @@ Result<CartesianState> final_state(const UniversalCase& c, double chi) {
         wx = -wx;
         wy = -wy;
         wz = -wz;
+    }
+    if (coefficients) {
+        // Backwards, the solve ran forwards with the velocity reversed: the
+        // anomaly, G and Fdot change sign with respect to the caller's state.
+        const double sign = c.backwards ? -1.0 : 1.0;
+        *coefficients = UniversalCoefficients{sign * chi, f, sign * g, sign * f_dot, g_dot, r};
     }
     return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
 }
@@ -615,6 +623,19 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     const Prepared prepared = prepare(state, dt, mu);
     if (prepared.result) return *prepared.result;
     return propagate_prepared(*prepared.pending);
+}
+
+Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
+                                                             UniversalCoefficients& coefficients) {
+    const Prepared prepared = prepare(state, dt, mu);
+    if (prepared.result) {
+        // No solve: dt = 0, or whole revolutions only.
+        coefficients = UniversalCoefficients{0.0, 1.0, 0.0, 0.0, 1.0, std::sqrt(radius_squared(state))};
+        return *prepared.result;
+    }
+    const UniversalCase& c = *prepared.pending;
+    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic_bracket(c.problem, c.chi0, c.period)));
+    return final_state(c, chi, &coefficients);
 }
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,

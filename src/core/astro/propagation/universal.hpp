@@ -18,6 +18,24 @@ namespace orvex {
 // revolutions are dropped first, so any span ends on the orbit.
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu);
 
+// The Lagrange coefficients of a universal propagation, with respect to the
+// initial state and duration given: R = f R0 + g V0, V = f_dot R0 + g_dot V0;
+// chi is the universal anomaly swept over dt (after whole revolutions of an
+// ellipse are dropped) and r the final radius.
+struct UniversalCoefficients {
+    double chi;
+    double f;
+    double g;
+    double f_dot;
+    double g_dot;
+    double r;
+};
+
+// propagate_universal, also giving its coefficients (bit for bit the same
+// final state).
+Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
+                                                             UniversalCoefficients& coefficients);
+
 // The batch form: replaces states[i] by its state propagated over dts[i]
 // under mu, for i in [begin, end), or records the case's error at index i.
 // Cases run a few at a time, side by side, for throughput; every value and
