@@ -246,7 +246,7 @@ Status batch_for_each(std::size_t n, std::uint64_t workers, F&& f) {
 
 // batch_map whose results the calling thread may take up in input order while
 // the pool still runs the batch: take(begin, end, values) is called on this
-// thread, between the pool's chunks, for the next run [begin, end) of cases
+// thread while the pool's threads compute, for the next run [begin, end) of cases
 // that have all succeeded (values[i] is the result of case begin + i), as
 // long as no case has failed and take keeps returning true. Cases it has not
 // taken when the call returns are the caller's to do.

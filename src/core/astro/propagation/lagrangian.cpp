@@ -316,7 +316,7 @@ struct OpenEllipse {
     }
 
     const double a = -mu / (energy + energy);
-    if (std::fabs(r0 / a) < detail::NEARLY_PARABOLIC) {
+    if (detail::nearly_parabolic(r0, a)) {
         // Nearly parabolic: the anomaly-difference forms would lose about
         // log2(|a| / r0) bits (far more going backwards on the ellipse, whose
         // mean anomaly is taken forwards within its very long revolution).

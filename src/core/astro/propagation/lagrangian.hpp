@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <span>
 
+#include <cmath>
+
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -60,6 +62,7 @@ namespace detail {
 // propagation is the universal variable's there, and the transition matrix
 // is formed from the end states.
 inline constexpr double NEARLY_PARABOLIC = 0.0009765625;  // 2^-10
+inline bool nearly_parabolic(double r0, double a) { return std::fabs(r0 / a) < NEARLY_PARABOLIC; }
 
 // The validation shared by the analytic propagators: finite state, time and
 // mu, mu > 0, non-zero position. Returns the squared position norm.

@@ -127,10 +127,9 @@ constexpr double STRONGLY_HYPERBOLIC = 1048576.0;  // 2^20
 
 // Near the parabola (|r0/a| small, on either conic) the gradient of a is
 // mu/(2 E^2) times that of the energy, and the gradients above lose about
-// 2 log2(|a|/r0) bits to cancellation. Inside detail::NEARLY_PARABOLIC the
+// 2 log2(|a|/r0) bits to cancellation. Inside detail::nearly_parabolic the
 // matrix is formed from the end states instead, with universal functions that
 // have no 1/alpha in them.
-using detail::NEARLY_PARABOLIC;
 
 // The rest of a Taylor series of cosh or sinh (x2 = x^2) or of cos or sin
 // (x2 = -x^2) from its term x^n/n! on.
@@ -204,10 +203,10 @@ EndStateScalars strongly_hyperbolic_scalars(const TwoBodyPropagation& p, double 
 EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt, double mu, double sqrt_mu) {
     const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
     const bool elliptic = a > 0.0;
-    // On an ellipse the anomaly difference was solved for the mean anomaly
-    // reduced to [0, 2 pi); C needs the one that belongs to dt itself. The
-    // two differ by whole turns, and x by less than a turn from the mean
-    // anomaly, so the count of turns rounds unambiguously.
+    // On an ellipse the universal solve drops whole revolutions from dt
+    // first; C needs the anomaly that belongs to dt itself. The two differ by
+    // whole turns, and x by less than a turn from the mean anomaly, so the
+    // count of turns rounds unambiguously.
     double x = p.delta_anomaly;
     if (elliptic) {
         const double turns = std::nearbyint((dt * std::sqrt(mu / (a * (a * a))) - x) / TWO_PI);
@@ -318,7 +317,7 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
 
     const double sqrt_mu = std::sqrt(mu);
     const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
-    const bool nearly_parabolic = std::fabs(p.initial_radius / p.semi_major_axis) < NEARLY_PARABOLIC;
+    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
     if (strongly_hyperbolic || nearly_parabolic) {
         const EndStateScalars e = strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
                                                       : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);

@@ -435,13 +435,14 @@ Result<CartesianState> finish(const UniversalCase& c, const Result<double>& anal
     return final_state(c, chi);
 }
 
-Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic) {
+Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic,
+                                           UniversalCoefficients* coefficients = nullptr) {
     ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic));
-    return final_state(c, chi);
+    return final_state(c, chi, coefficients);
 }
 
-Result<CartesianState> propagate_prepared(const UniversalCase& c) {
-    return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period));
+Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoefficients* coefficients = nullptr) {
+    return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period), coefficients);
 }
 
 // One case of the batch form running in a lane of the side-by-side
@@ -633,9 +634,7 @@ Result<CartesianState> propagate_universal_with_coefficients(const CartesianStat
         coefficients = UniversalCoefficients{0.0, 1.0, 0.0, 0.0, 1.0, std::sqrt(radius_squared(state))};
         return *prepared.result;
     }
-    const UniversalCase& c = *prepared.pending;
-    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic_bracket(c.problem, c.chi0, c.period)));
-    return final_state(c, chi, &coefficients);
+    return propagate_prepared(*prepared.pending, &coefficients);
 }
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
