@@ -38,7 +38,7 @@ sanitize: $(VPY)
 	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys
 
 demo: build
-	$(VPY) examples/quickstart.py
+	$(VPY) examples/tour.py
 
 # The `bench` extra of pyproject.toml. Peers named in BENCH_NO_DEPS are
 # installed without their own dependencies (hapsira's plotting stack does not
