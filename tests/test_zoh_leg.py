@@ -3,6 +3,7 @@
 import math
 import os
 import pathlib
+import re
 
 import pytest
 
@@ -442,6 +443,46 @@ def test_state_history_too_many_samples_is_a_memory_error(samples):
         leg().state_history(samples)
     with pytest.raises(MemoryError):
         ox.ZohLeg.state_history_batch([leg(), leg()], samples, workers=2)
+
+
+def physical_memory():
+    return os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
+
+
+@pytest.fixture
+def address_space_headroom():
+    """The address space capped near its current size: a history computed
+    after all fails fast instead of filling the machine."""
+    import resource
+    soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+    size = int(re.search(r"VmSize:\s+(\d+)", pathlib.Path("/proc/self/status").read_text()).group(1)) * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (size + (1 << 30), hard))
+    yield
+    resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+
+
+REFUSED = re.compile(r"the sampled states need at least (\d+) bytes, more than the machine's (\d+) bytes of physical memory")
+
+
+# Sample counts from the buffer of 7 doubles per state on the 3 segments of
+# `leg()`: 4 times physical memory, and half of it, which the Python lists
+# of floats (several times the buffer) push past it. A batch adds its legs up:
+# 5 legs whose results take about 0.6 times physical memory each.
+@pytest.mark.parametrize("legs, buffer", [(1, 4.0), (1, 0.5), (5, 0.1)])
+def test_state_history_larger_than_the_machine_is_refused_before_integrating(address_space_headroom, legs, buffer):
+    samples = int(buffer * physical_memory()) // (3 * 7 * 8)
+    with pytest.raises(MemoryError) as info:
+        if legs == 1:
+            leg().state_history(samples)
+        else:
+            ox.ZohLeg.state_history_batch([leg()] * legs, samples, workers=2)
+    refused = REFUSED.fullmatch(str(info.value))
+    assert refused, str(info.value)
+    needed, physical = map(int, refused.groups())
+    assert physical == physical_memory() and needed > physical
+    assert needed > legs * samples * 3 * (7 * 8 + 7 * 24)  # the buffer and at least the floats
+    with pytest.raises(ValueError, match="workers"):  # the workers limit comes first
+        ox.ZohLeg.state_history_batch([leg()] * legs, samples, workers=10**6)
 
 
 # ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/leg/sims_flanagan.hpp"
 #include "core/leg/zoh.hpp"
 #include "core/leg/zoh_jacobian.hpp"
+#include "core/memory.hpp"
 
 #include <optional>
 #include <span>
@@ -349,9 +350,38 @@ PyObject* zoh_leg_method(PyObject* self) {
     return result_to_py<ToPy>(on_zoh_leg_copy(self, Op));
 }
 
+// The bytes a history takes at least once built: the core's buffer, and for
+// each state its row list (object with the collector's header, one item
+// pointer per component), its float objects and its slot in the segment
+// list. Allocator rounding, the segment lists and the tuple come on top.
+std::uint64_t state_history_bytes(const ZohStateHistorySize& size) {
+#ifdef Py_GIL_DISABLED
+    constexpr std::uint64_t collector_header = 0;
+#else
+    constexpr std::uint64_t collector_header = 2 * sizeof(PyObject*);
+#endif
+    const std::uint64_t per_state = collector_header + sizeof(PyListObject) +
+                                    size.dimension * (sizeof(PyObject*) + sizeof(PyFloatObject)) + sizeof(PyObject*);
+    return saturating_add(size.buffer_bytes, saturating_mul(size.states, per_state));
+}
+
+// Histories that cannot fit in the machine are refused before any
+// integration: MemoryError, and false.
+bool state_histories_fit(std::uint64_t bytes) {
+    const std::uint64_t physical = physical_memory_bytes();
+    if (bytes <= physical) return true;
+    PyErr_Format(PyExc_MemoryError,
+                 "the sampled states need at least %llu bytes, more than the machine's %llu bytes of physical memory",
+                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(physical));
+    return false;
+}
+
 PyObject* zoh_leg_state_history(Call& call) {
     std::uint64_t samples = 2;
     if (!call.arg(0, samples)) return nullptr;
+    if (!state_histories_fit(state_history_bytes(zoh_leg_state_history_size(record<ZohLeg>(call.self()), samples)))) {
+        return nullptr;
+    }
     return result_to_py<state_history_to_py>(
         on_zoh_leg_copy(call.self(), [samples](const ZohLeg& leg) { return zoh_leg_state_history(leg, samples); }));
 }
@@ -366,6 +396,12 @@ PyObject* zoh_leg_state_history_batch(Call& call) {
     std::uint64_t samples = 2;
     std::uint64_t workers = 0;
     if (!call.arg(0, list) || !call.arg(1, samples) || !call.arg(2, workers)) return nullptr;
+    if (auto bad = check_workers(workers); !bad.ok()) return raise(bad.take_error());
+    std::uint64_t bytes = 0;
+    for (const ZohLeg& leg : list.legs) {
+        bytes = saturating_add(bytes, state_history_bytes(zoh_leg_state_history_size(leg, samples)));
+    }
+    if (!state_histories_fit(bytes)) return nullptr;
     return run_leg_batch<state_history_to_py>(
         list.legs, workers, [samples](const ZohLeg& leg) { return zoh_leg_state_history(leg, samples); });
 }

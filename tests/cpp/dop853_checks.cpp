@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "check_framework.hpp"
@@ -136,6 +137,42 @@ void check_texts() {
     const std::string at = "(t, y) = (" + debug_float_text(c.last_time) + ", " +
                            debug_state_text(one.state().data(), 2) + ").";
     CHECK(t.find(at) != std::string::npos, "%s | %s", t.c_str(), at.c_str());
+
+    // Tolerances too tight for any first step: the weighted sizes of y0 and
+    // f0 overflow, so the estimate is not finite (y0 = (1, 0)) or zero (y0
+    // tiny, f0 = (1, 0)), with or without a maximum step. The step-size text
+    // at the start, and the right-hand side never sees a time that is not finite.
+    struct Case {
+        S2 y0;
+        bool drift;
+        double tolerance;
+        std::optional<double> maximum_step;
+    };
+    const Case tight[] = {{{1.0, 0.0}, false, 1e-200, {}},     {{1.0, 0.0}, false, 5e-324, {}},
+                          {{1.0, 0.0}, false, 1e-200, 0.5},    {{1e-150, 0.0}, true, 1e-300, {}},
+                          {{1e-150, 0.0}, true, 1e-300, 0.5}};
+    for (const Case& k : tight) {
+        o = {};
+        o.relative_tolerance = o.absolute_tolerance = k.tolerance;
+        o.maximum_step = k.maximum_step;
+        auto strict = build_dop853_solver<S2>(o);
+        long calls = 0, non_finite_times = 0;
+        auto rhs = [&](double time, const S2& y, S2& dy) {
+            ++calls;
+            if (!std::isfinite(time)) ++non_finite_times;
+            dy = k.drift ? S2{1.0, 0.0} : S2{y[1], -y[0]};
+        };
+        for (double tf : {2.0, -2.0}) {
+            report = strict.solve(rhs, 1.0, tf, k.y0, c);
+            const std::string expected = "Step size became too small at (t, y) = (1.0, " +
+                                         debug_state_text(k.y0.data(), 2) + "). This often indicates stiffness";
+            CHECK(report.failure && report.failure->kind == Dop853FailureKind::StepSizeTooSmall &&
+                      starts_with(text(report), expected) && report.steps == 0 && report.final_time == 1.0,
+                  "%g: %s", k.tolerance, text(report).c_str());
+        }
+        CHECK(non_finite_times == 0 && calls <= 4, "%g: %ld calls, %ld at non-finite times", k.tolerance, calls,
+              non_finite_times);
+    }
 }
 
 void check_counts() {

@@ -129,7 +129,8 @@ Dop853Settings dop853_settings(const IntegrationOptions& options) noexcept;
 enum class Dop853FailureKind : std::uint8_t {
     BadInput,         // the input checks at the start
     MaximumSteps,     // the attempt limit reached before tf
-    StepSizeTooSmall, // the step fell below 1e-14 times the last accepted one
+    StepSizeTooSmall, // the step fell below 1e-14 times the last accepted one, or the
+                      // tolerances left no usable first step
     Stiffness,        // the stiffness test fired
     Interrupted,      // the right-hand side reported a failure of its own
 };
@@ -223,7 +224,7 @@ private:
     }
 
     template <class Rhs>
-    double initial_step(Rhs& rhs, double t0, double tf, double direction);
+    std::optional<double> initial_step(Rhs& rhs, double t0, double tf, double direction);
     template <std::size_t First, std::size_t Last, class Rhs>
     bool take_stages(Rhs& rhs, double h);
     void prepare_dense_output() const noexcept;
@@ -282,10 +283,12 @@ bool Dop853<State>::take_stages(Rhs& rhs, double h) {
 
 template <class State>
 template <class Rhs>
-double Dop853<State>::initial_step(Rhs& rhs, double t0, double tf, double direction) {
+std::optional<double> Dop853<State>::initial_step(Rhs& rhs, double t0, double tf, double direction) {
     // The standard starting step for order 8 (Hairer, Nørsett, Wanner): a
     // trial from the sizes of y0 and f0, one explicit Euler probe, and a
-    // second estimate from the change of the derivative.
+    // second estimate from the change of the derivative. Tolerances so tight
+    // that the weighted sizes overflow leave no usable step: the trial is
+    // then not finite (nothing is probed with it) or the estimate zero.
     const double atol = settings_.absolute_tolerance;
     const double rtol = settings_.relative_tolerance;
     const State& f0 = k_[0];
@@ -293,6 +296,7 @@ double Dop853<State>::initial_step(Rhs& rhs, double t0, double tf, double direct
     const double d1 = Ops::error_norm(y_, y_, f0, atol, rtol);
     double h = (d0 <= 1e-10 || d1 <= 1e-10) ? 1e-6 : 0.01 * std::sqrt(d0 / d1);
     h = std::fmin(h, settings_.maximum_step);
+    if (!std::isfinite(h)) return std::nullopt;
     const double probe = h * direction;
     y_stage_ = y_;
     Ops::axpy(y_stage_, probe, f0);
@@ -305,6 +309,7 @@ double Dop853<State>::initial_step(Rhs& rhs, double t0, double tf, double direct
     h = std::fmin(std::fmin(100.0 * h, h1), settings_.maximum_step);
     h = std::fmax(h, settings_.minimum_step);
     h = std::fmin(h, std::fabs(tf - t0));
+    if (h == 0.0) return std::nullopt;
     return h * direction;
 }
 
@@ -376,7 +381,9 @@ Dop853Report Dop853<State>::solve(Rhs& rhs, double t0, double tf, const State& y
 
     double h = std::copysign(settings_.initial_step, direction);
     if (h == 0.0) {
-        h = initial_step(rhs, t0, tf, direction);
+        const std::optional<double> estimate = initial_step(rhs, t0, tf, direction);
+        if (!estimate) return fail(located(Dop853FailureKind::StepSizeTooSmall));
+        h = *estimate;
         report.evaluations += 1;
         if (rhs_failed(rhs)) return fail(located(Dop853FailureKind::Interrupted));
     }

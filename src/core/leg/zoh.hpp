@@ -119,4 +119,13 @@ struct ZohStateHistory {
 };
 Result<ZohStateHistory> zoh_leg_state_history(const ZohLeg& leg, std::uint64_t samples_per_segment);
 
+// The size of that history, known before any integration: S states for each
+// segment (the count saturating), and the bytes of the buffers holding them.
+struct ZohStateHistorySize {
+    std::uint64_t states = 0;
+    std::size_t dimension = 0;
+    std::uint64_t buffer_bytes = 0;
+};
+ZohStateHistorySize zoh_leg_state_history_size(const ZohLeg& leg, std::uint64_t samples_per_segment) noexcept;
+
 }  // namespace orvex

@@ -13,6 +13,7 @@
 #include "core/integration/sample_times.hpp"
 #include "core/leg/zoh.hpp"
 #include "core/leg/zoh_model_traits.hpp"
+#include "core/memory.hpp"
 
 namespace orvex {
 
@@ -152,6 +153,14 @@ Result<ZohStateHistory> history(const ZohLegRecord<M>& leg, std::uint64_t sample
 Result<ZohStateHistory> zoh_leg_state_history(const ZohLeg& leg, std::uint64_t samples_per_segment) {
     if (samples_per_segment < 2) return CoreError::invalid("samples_per_segment", "must be at least two");
     return leg.visit([&](const auto& record) { return history(record, samples_per_segment); });
+}
+
+ZohStateHistorySize zoh_leg_state_history_size(const ZohLeg& leg, std::uint64_t samples_per_segment) noexcept {
+    ZohStateHistorySize size;
+    size.dimension = leg.state_dimension();
+    size.states = saturating_mul(leg.segment_count(), samples_per_segment);
+    size.buffer_bytes = saturating_mul(size.states, size.dimension * sizeof(double));
+    return size;
 }
 
 }  // namespace orvex
