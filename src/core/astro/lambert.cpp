@@ -75,6 +75,20 @@ Result<double> time_of_flight_lagrange(std::uint64_t revolutions, double lambda,
     return t;
 }
 
+// T(x) grows without bound as x -> -1, like (1 + x)^(-3/2): the long flights.
+// Far up that wall, where T is many times the target, the cubic model of a
+// Householder step fails and the step can land at x <= -1, outside the
+// domain. It is then retaken as one Newton step on ln T against ln(1 + x),
+// along which the wall is nearly straight; where T does not rise towards -1
+// the retaken step halves the distance to -1 instead. dt is dT/dx at x.
+Result<double> power_law_step(double x, double t, double dt, double target_time) {
+    const double w = 1.0 + x;
+    const double slope = w * dt / t;
+    const double x_new = slope < 0.0 ? -1.0 + w * std::exp(std::log(target_time / t) / slope) : -1.0 + w * 0.5;
+    if (!std::isfinite(x_new)) return CoreError::overflow("LambertProblem::householder");
+    return x_new;
+}
+
 // v / n, component by component.
 Vector3 scaled(const Vector3& v, double n) { return {v[0] / n, v[1] / n, v[2] / n}; }
 
@@ -222,6 +236,12 @@ Result<LambertHouseholderResult> LambertProblem::householder(std::uint64_t revol
                                      (d.first * (d.first * d.first - delta * d.second) +
                                       (delta * (delta * d.third)) / 6.0);
         if (!std::isfinite(x_new)) return CoreError::overflow("LambertProblem::householder");
+        if (x_new <= -1.0) {
+            // Retaken. Its size says nothing of convergence (1 + x may be
+            // below the absolute tolerance), so the new point is iterated on.
+            ORVEX_TRY(x, power_law_step(x, t, d.first, target_time));
+            continue;
+        }
         if (std::fabs(x - x_new) <= tolerance) return LambertHouseholderResult{x_new, step};
         x = x_new;
     }
@@ -275,7 +295,9 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     LambertProblem problem{{}, r1, r2, time, mu, c, s, lambda, clockwise};
     problem.solutions.reserve(1 + 2 * revolutions);
 
-    const double x0 = zero_revolution_guess(t, t00, q, lambda);
+    // For T beyond about 7e16 the guess rounds to x = -1 itself, where no
+    // time is defined; the iteration starts at the nearest point inside.
+    const double x0 = std::max(zero_revolution_guess(t, t00, q, lambda), std::nextafter(-1.0, 0.0));
     ORVEX_TRY(const auto zero, householder(0, lambda, t, x0, ZERO_REVOLUTION_TOLERANCE));
     ORVEX_CHECK(velocity_reconstruction(problem, g, zero.x, zero.iterations, 0, LambertPath::Zero));
 
