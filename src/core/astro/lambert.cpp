@@ -122,7 +122,9 @@ Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, doubl
     const double lambda2 = lambda * lambda;
     const double gamma = std::sqrt((problem.mu * problem.semi_perimeter) * 0.5);
     const double rho = (g.r1 - g.r2) / problem.chord;
-    const double sigma = std::sqrt(1.0 - rho * rho);
+    // Within about 1e-7 rad of a zero transfer angle, c rounds to |R1 - R2|
+    // or just below it, and 1 - rho^2 to a small negative number.
+    const double sigma = std::sqrt(std::max(1.0 - rho * rho, 0.0));
     const double y = std::sqrt((1.0 - lambda2) + x * (x * lambda2));
 
     const double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / g.r1;
@@ -273,7 +275,9 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
 
     const double s = (g.r2 + (g.r1 + c)) * 0.5;
-    const double q = 1.0 - c / s;
+    // Within about 1e-7 rad of a half turn, c rounds to R1 + R2 or just
+    // above it, and q to a small negative number.
+    const double q = std::max(1.0 - c / s, 0.0);
     double lambda = std::sqrt(q);
     const bool retrograde_normal = ih[2] < 0.0;
     if (retrograde_normal != clockwise) {
