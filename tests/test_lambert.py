@@ -79,25 +79,34 @@ def test_no_revolutions_gives_one_branch(t):
     assert branches(p) == [("zero", 0)]
 
 
-def test_left_and_right_merge_at_the_minimum_time():
+@pytest.mark.parametrize(
+    "r2, clockwise, m",
+    [
+        ([0, 1.5, 0.2], False, 2),
+        # Nearly a full turn (lambda = -0.996): T is concave at x = 0, where the
+        # search for the minimum time starts.
+        ([1, 0.008, 0], True, 1),
+    ],
+)
+def test_left_and_right_merge_at_the_minimum_time(r2, clockwise, m):
     """Just above the shortest time of flight with M revolutions both M-branches
     exist and meet at one x; just below it only M - 1 revolutions are solved."""
-    r1, r2, m = [1, 0, 0], [0, 1.5, 0.2], 2
+    r1 = [1, 0, 0]
 
     def count(t):
-        return solve(r1, r2, t, maximum_revolutions=m).maximum_revolutions
+        return solve(r1, r2, t, clockwise=clockwise, maximum_revolutions=m).maximum_revolutions
 
     lo, hi = 1.0, 40.0
     assert count(lo) < m and count(hi) == m
     for _ in range(60):
         mid = 0.5 * (lo + hi)
         lo, hi = (lo, mid) if count(mid) == m else (mid, hi)
-    above = solve(r1, r2, hi, maximum_revolutions=m)
+    above = solve(r1, r2, hi, clockwise=clockwise, maximum_revolutions=m)
     left, right = above.solutions[-2:]
     assert (left.path, right.path) == ("left", "right")
     assert abs(left.x - right.x) < 1e-3
     check_reaches_target(r1, r2, hi, 1.0, above)
-    assert solve(r1, r2, lo, maximum_revolutions=m).maximum_revolutions == m - 1
+    assert count(lo) == m - 1
 
 
 # --- Errors -------------------------------------------------------------------

@@ -17,6 +17,7 @@ constexpr double LN_2 = 0.6931471805599453;
 
 constexpr std::uint64_t HOUSEHOLDER_STEPS = 15;
 constexpr int HALLEY_STEPS = 13;
+constexpr int BISECTION_STEPS = 60;
 constexpr std::uint64_t SERIES_TERMS = 10000;
 
 constexpr double ZERO_REVOLUTION_TOLERANCE = 1e-05;
@@ -157,9 +158,28 @@ double zero_revolution_guess(double t, double t00, double q, double lambda) {
     return std::pow(t / t00, LN_2 / std::log(t1 / t00)) - 1.0;
 }
 
+// The minimum time of `revolutions` revolutions by bisection on the sign of
+// dT/dx, which is negative left of the minimum and positive right of it.
+Result<double> minimum_time_by_bisection(std::uint64_t revolutions, double lambda) {
+    double lo = -1.0;
+    double hi = 1.0;
+    for (int step = 0; step < BISECTION_STEPS; ++step) {
+        const double mid = 0.5 * (lo + hi);
+        ORVEX_TRY(const double t, LambertProblem::time_of_flight(revolutions, lambda, mid));
+        if (LambertProblem::time_derivatives(lambda, mid, t).first < 0.0) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return LambertProblem::time_of_flight(revolutions, lambda, 0.5 * (lo + hi));
+}
+
 // Whether `revolutions` revolutions still fit in the time t: Halley's method
 // finds the x of minimum time, and the count drops by one when that minimum
-// exceeds t.
+// exceeds t. Close to a full turn (lambda near -1) T is concave at the start
+// x = 0 and a Halley step can leave (-1, 1), where T is not the time of these
+// revolutions; the minimum is then bracketed instead.
 Result<std::uint64_t> feasible_revolutions(std::uint64_t revolutions, double lambda, double t, double t00) {
     const double m = static_cast<double>(revolutions);
     if (revolutions == 0 || !(t < m * PI + t00)) return revolutions;
@@ -171,6 +191,10 @@ Result<std::uint64_t> feasible_revolutions(std::uint64_t revolutions, double lam
             d.first != 0.0 ? x_prev - d.first * d.second / (d.second * d.second + d.first * d.third * (-0.5))
                            : x_prev;
         if (std::fabs(x_prev - x_new) < 1e-13) break;
+        if (!(std::fabs(x_new) < 1.0)) {
+            ORVEX_TRY(t_cur, minimum_time_by_bisection(revolutions, lambda));
+            break;
+        }
         ORVEX_TRY(t_cur, LambertProblem::time_of_flight(revolutions, lambda, x_new));
         x_prev = x_new;
     }
