@@ -123,8 +123,8 @@ Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, doubl
     const double lambda2 = lambda * lambda;
     const double gamma = std::sqrt((problem.mu * problem.semi_perimeter) * 0.5);
     const double rho = (g.r1 - g.r2) / problem.chord;
-    // Within about 1e-7 rad of a zero transfer angle, c rounds to |R1 - R2|
-    // or just below it, and 1 - rho^2 to a small negative number.
+    // Within about 1e-7 rad of a zero transfer angle c can round just below
+    // |R1 - R2|, and 1 - rho^2 to a small negative number.
     const double sigma = std::sqrt(std::max(1.0 - rho * rho, 0.0));
     const double y = std::sqrt((1.0 - lambda2) + x * (x * lambda2));
 
@@ -299,8 +299,8 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
 
     const double s = (g.r2 + (g.r1 + c)) * 0.5;
-    // Within about 1e-7 rad of a half turn, c rounds to R1 + R2 or just
-    // above it, and q to a small negative number.
+    // Within about 1e-7 rad of a half turn c can round just above R1 + R2,
+    // and q to a small negative number.
     const double q = std::max(1.0 - c / s, 0.0);
     double lambda = std::sqrt(q);
     const bool retrograde_normal = ih[2] < 0.0;
