@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import time
 
+import mpmath
 import numpy as np
 import pytest
 from scipy.optimize import brentq
@@ -78,25 +79,34 @@ def test_no_revolutions_gives_one_branch(t):
     assert branches(p) == [("zero", 0)]
 
 
-def test_left_and_right_merge_at_the_minimum_time():
+@pytest.mark.parametrize(
+    "r2, clockwise, m",
+    [
+        ([0, 1.5, 0.2], False, 2),
+        # Nearly a full turn (lambda = -0.996): T is concave at x = 0, where the
+        # search for the minimum time starts.
+        ([1, 0.008, 0], True, 1),
+    ],
+)
+def test_left_and_right_merge_at_the_minimum_time(r2, clockwise, m):
     """Just above the shortest time of flight with M revolutions both M-branches
     exist and meet at one x; just below it only M - 1 revolutions are solved."""
-    r1, r2, m = [1, 0, 0], [0, 1.5, 0.2], 2
+    r1 = [1, 0, 0]
 
     def count(t):
-        return solve(r1, r2, t, maximum_revolutions=m).maximum_revolutions
+        return solve(r1, r2, t, clockwise=clockwise, maximum_revolutions=m).maximum_revolutions
 
     lo, hi = 1.0, 40.0
     assert count(lo) < m and count(hi) == m
     for _ in range(60):
         mid = 0.5 * (lo + hi)
         lo, hi = (lo, mid) if count(mid) == m else (mid, hi)
-    above = solve(r1, r2, hi, maximum_revolutions=m)
+    above = solve(r1, r2, hi, clockwise=clockwise, maximum_revolutions=m)
     left, right = above.solutions[-2:]
     assert (left.path, right.path) == ("left", "right")
     assert abs(left.x - right.x) < 1e-3
     check_reaches_target(r1, r2, hi, 1.0, above)
-    assert solve(r1, r2, lo, maximum_revolutions=m).maximum_revolutions == m - 1
+    assert count(lo) == m - 1
 
 
 # --- Errors -------------------------------------------------------------------
@@ -357,6 +367,109 @@ def test_zero_revolution_branch_matches_universal_variables(scenario):
         assert np.linalg.norm(s.arrival_velocity - v2) <= 1e-9 * np.linalg.norm(v2)
 
 
+# --- Long flights and near-degenerate turns ------------------------------------
+
+
+EPS = np.finfo(float).eps
+LONG_R1, LONG_R2 = [1.0, 0.0, 0.0], [0.0, 1.2, 0.1]
+
+
+@pytest.mark.parametrize("t, max_revs", [(5e4, 0), (1e5, 0), (1e6, 0), (5e4, 3)])
+def test_long_flights_reach_the_target(t, max_revs):
+    """Long flights put x within 1e-3 of -1, where T(x) is a steep wall. Each
+    branch reaches r2 to within what one rounding of its departure velocity
+    moves the arrival (that grows with the flight: 2e-8 at 5e4, 5e-6 at 1e6)."""
+    p = solve(LONG_R1, LONG_R2, t, maximum_revolutions=max_revs)
+    assert branches(p)[0] == ("zero", 0) and p.maximum_revolutions == max_revs
+    if t == 5e4:  # lamberthub's izzo2015
+        assert p.solutions[0].departure_velocity == pytest.approx([1.29483, 0.56453, 0.04704], abs=5e-6)
+    for s in p.solutions:
+        assert s.x > -1 and 1 <= s.iterations <= 15
+        final = np.array(ox.propagate_universal(LONG_R1 + s.departure_velocity, t, 1.0))
+        stm = np.array(ox.propagate_lagrangian_with_stm(LONG_R1 + s.departure_velocity, t, 1.0)[1])
+        rounding = EPS * np.linalg.norm(s.departure_velocity) * np.linalg.norm(stm[:, 3:], 2)
+        assert np.linalg.norm(final[:3] - LONG_R2) < 4 * rounding
+        assert np.linalg.norm(final[3:] - s.arrival_velocity) < 4 * rounding
+
+
+def universal_variable_lambert_mp(r1, r2, t, clockwise, dps=50):
+    """Zero-revolution velocities (mu = 1) of an elliptic arc from the
+    universal-variable equation in mpmath, bisected for z in (0, 4 pi^2);
+    long flights put z just below 4 pi^2."""
+    with mpmath.workdps(dps):
+        a_vec, b_vec = [mpmath.mpf(v) for v in r1], [mpmath.mpf(v) for v in r2]
+        n1 = mpmath.sqrt(sum(v * v for v in a_vec))
+        n2 = mpmath.sqrt(sum(v * v for v in b_vec))
+        angle = mpmath.acos(sum(u * v for u, v in zip(a_vec, b_vec)) / (n1 * n2))
+        if (a_vec[0] * b_vec[1] - a_vec[1] * b_vec[0] < 0) != clockwise:
+            angle = 2 * mpmath.pi - angle
+        a = mpmath.sin(angle) * mpmath.sqrt(n1 * n2 / (1 - mpmath.cos(angle)))
+
+        def y_of(z):
+            sz = mpmath.sqrt(z)
+            c, s = (1 - mpmath.cos(sz)) / z, (sz - mpmath.sin(sz)) / sz**3
+            return n1 + n2 + a * (z * s - 1) / mpmath.sqrt(c), c, s
+
+        def residual(z):
+            y, c, s = y_of(z)
+            return -t if y <= 0 else (y / c) ** 1.5 * s + a * mpmath.sqrt(y) - t
+
+        lo, top = mpmath.mpf("1e-30"), 4 * mpmath.pi**2
+        hi = top - 1
+        assert residual(lo) < 0, "not an elliptic arc"
+        while residual(hi) <= 0:
+            hi = top - (top - hi) / 16
+        for _ in range(4 * dps):
+            mid = (lo + hi) / 2
+            lo, hi = (mid, hi) if residual(mid) < 0 else (lo, mid)
+        y = y_of(hi)[0]
+        f, g, gdot = 1 - y / n1, a * mpmath.sqrt(y), 1 - y / n2
+        v1 = [(v - f * u) / g for u, v in zip(a_vec, b_vec)]
+        v2 = [(gdot * v - u) / g for u, v in zip(a_vec, b_vec)]
+        return [float(v) for v in v1], [float(v) for v in v2]
+
+
+@pytest.mark.parametrize(
+    "r2, t, clockwise",
+    [
+        (LONG_R2, 1e8, False),
+        (LONG_R2, 1e12, True),
+        (LONG_R2, 1e20, False),  # the first guess itself rounds to x = -1
+        ([-0.5, -0.3, 0.2], 1e10, False),
+    ],
+)
+def test_very_long_flights_match_high_precision(r2, t, clockwise):
+    """Beyond about 1e7 no propagation can check the arc in doubles (one
+    rounding of the velocity moves the arrival by more than the chord), but
+    the velocities themselves are as exact as doubles hold them."""
+    s = solve(LONG_R1, r2, t, clockwise=clockwise, maximum_revolutions=0).solutions[0]
+    v1, v2 = universal_variable_lambert_mp(LONG_R1, r2, t, clockwise)
+    assert s.x > -1
+    assert np.linalg.norm(np.subtract(s.departure_velocity, v1)) <= 1e-14 * np.linalg.norm(v1)
+    assert np.linalg.norm(np.subtract(s.arrival_velocity, v2)) <= 1e-14 * np.linalg.norm(v2)
+
+
+@pytest.mark.parametrize(
+    "r1, r2",
+    [
+        ([1.0, 0.0, 0.0], [-0.3, 1e-9, 0.0]),  # a half turn 3e-9 rad short: q rounds below 0
+        ([1.0, 0.0, 0.0], [-2.1, 1e-9, 0.0]),
+        ([0.3, 0.4, 0.0], [0.6, 0.800000001, 0.0]),  # 6e-10 rad from a zero turn: 1 - rho^2 rounds below 0
+        ([2.0, 1.0, 0.0], [0.6, 0.300000001, 0.0]),
+    ],
+)
+@pytest.mark.parametrize("clockwise", [False, True])
+def test_nearly_half_and_zero_turns(r1, r2, clockwise):
+    """Within about 1e-7 rad of a half or a zero turn the geometry no longer
+    resolves the offset of 1e-9: every branch arrives within it of r2."""
+    p = solve(r1, r2, 30.0, clockwise=clockwise, maximum_revolutions=2)
+    assert len(p.solutions) == 5
+    for s in p.solutions:
+        final = np.array(ox.propagate_universal(r1 + s.departure_velocity, 30.0, 1.0))
+        assert np.linalg.norm(final[:3] - r2) < 2e-9
+        assert np.linalg.norm(final[3:] - s.arrival_velocity) < 1e-8 * np.linalg.norm(s.arrival_velocity)
+
+
 # --- The batch ----------------------------------------------------------------
 
 
@@ -388,6 +501,16 @@ def test_batch_equals_scalar_bit_for_bit(batch_rows, clockwise, max_revs):
     strided = ox.lambert_problem_batch(np.asfortranarray(r1), r2[::-1][::-1], np.repeat(times, 2)[::2],
                                        mu=1.0, clockwise=clockwise, maximum_revolutions=max_revs)
     assert [snapshot(p) for p in strided] == expected
+
+
+def test_batch_equals_scalar_on_long_flights_and_near_turns():
+    r1 = np.array([LONG_R1] * 5 + [[1.0, 0.0, 0.0], [0.3, 0.4, 0.0]])
+    r2 = np.array([LONG_R2] * 5 + [[-0.3, 1e-9, 0.0], [0.6, 0.800000001, 0.0]])
+    times = np.array([3e4, 5e4, 1e6, 1e12, 1e20, 1e6, 30.0])
+    expected = [snapshot(solve(a, b, t, maximum_revolutions=3)) for a, b, t in zip(r1, r2, times)]
+    for workers in (0, 1, 3):
+        problems = ox.lambert_problem_batch(r1, r2, times, 1.0, maximum_revolutions=3, workers=workers)
+        assert [snapshot(p) for p in problems] == expected
 
 
 def test_batch_of_nothing():
@@ -455,10 +578,12 @@ def test_time_of_flight_forms_and_derivatives(tmp_path):
     )
     out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
     values = dict(line.split() for line in out.splitlines())
-    assert set(values) == {"forms", "derivatives", "householder", "lambda+", "lambda+cw", "lambda-", "lambda-cw"}, out
+    assert set(values) == {"forms", "derivatives", "householder", "wall", "lambda+", "lambda+cw", "lambda-",
+                           "lambda-cw"}, out
     assert float(values["forms"]) < 1e-9
     assert float(values["derivatives"]) < 1e-6
     assert float(values["householder"]) < 1e-12
+    assert float(values["wall"]) <= 2
     # |lambda| = sqrt(1 - chord / semi-perimeter) = sqrt(2) - 1 for a quarter turn of unit radius; its sign
     # follows the direction of motion relative to the transfer-plane normal.
     root = math.sqrt(2) - 1

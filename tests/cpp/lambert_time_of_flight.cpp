@@ -3,6 +3,7 @@
 //   forms:       the three forms of T agree across the bands where they switch
 //   derivatives: dT, d2T, d3T against central differences
 //   householder: T at the converged x meets the target time
+//   wall:        the same from far up the wall T(x -> -1) = infinity
 // and then the signed lambda of four quarter-turn problems.
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,24 @@ int main() {
         }
     }
     std::printf("householder %.3e\n", householder);
+
+    // Long flights: from far up the wall at x -> -1, where T is a million times
+    // the target, back to the root; the error is in units of the spacing of
+    // doubles near -1.
+    double wall = 0.0;
+    for (double lambda : LAMBDAS) {
+        for (double w : {1e-3, 1e-6, 1e-9}) {
+            const double x_true = -1.0 + w;
+            const double target = tof(0, lambda, x_true);
+            auto r = LambertProblem::householder(0, lambda, target, -1.0 + w * 1e-4, 1e-5);
+            if (!r.ok()) {
+                std::printf("error %s\n", r.error().display().c_str());
+                return 1;
+            }
+            wall = std::max(wall, std::fabs(r->x - x_true) / (1.0 - std::nextafter(1.0, 0.0)));
+        }
+    }
+    std::printf("wall %.3e\n", wall);
 
     // r1 = (1, 0, 0), r2 = (0, +-1, 0), mu = 1, time = 1, with and without clockwise.
     for (double y : {1.0, -1.0}) {

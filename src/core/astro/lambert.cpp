@@ -17,6 +17,7 @@ constexpr double LN_2 = 0.6931471805599453;
 
 constexpr std::uint64_t HOUSEHOLDER_STEPS = 15;
 constexpr int HALLEY_STEPS = 13;
+constexpr int BISECTION_STEPS = 60;
 constexpr std::uint64_t SERIES_TERMS = 10000;
 
 constexpr double ZERO_REVOLUTION_TOLERANCE = 1e-05;
@@ -75,6 +76,20 @@ Result<double> time_of_flight_lagrange(std::uint64_t revolutions, double lambda,
     return t;
 }
 
+// T(x) grows without bound as x -> -1, like (1 + x)^(-3/2): the long flights.
+// Far up that wall, where T is many times the target, the cubic model of a
+// Householder step fails and the step can land at x <= -1, outside the
+// domain. It is then retaken as one Newton step on ln T against ln(1 + x),
+// along which the wall is nearly straight; where T does not rise towards -1
+// the retaken step halves the distance to -1 instead. dt is dT/dx at x.
+Result<double> power_law_step(double x, double t, double dt, double target_time) {
+    const double w = 1.0 + x;
+    const double slope = w * dt / t;
+    const double x_new = slope < 0.0 ? -1.0 + w * std::exp(std::log(target_time / t) / slope) : -1.0 + w * 0.5;
+    if (!std::isfinite(x_new)) return CoreError::overflow("LambertProblem::householder");
+    return x_new;
+}
+
 // v / n, component by component.
 Vector3 scaled(const Vector3& v, double n) { return {v[0] / n, v[1] / n, v[2] / n}; }
 
@@ -108,7 +123,9 @@ Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, doubl
     const double lambda2 = lambda * lambda;
     const double gamma = std::sqrt((problem.mu * problem.semi_perimeter) * 0.5);
     const double rho = (g.r1 - g.r2) / problem.chord;
-    const double sigma = std::sqrt(1.0 - rho * rho);
+    // Within about 1e-7 rad of a zero transfer angle c can round just below
+    // |R1 - R2|, and 1 - rho^2 to a small negative number.
+    const double sigma = std::sqrt(std::max(1.0 - rho * rho, 0.0));
     const double y = std::sqrt((1.0 - lambda2) + x * (x * lambda2));
 
     const double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / g.r1;
@@ -141,9 +158,28 @@ double zero_revolution_guess(double t, double t00, double q, double lambda) {
     return std::pow(t / t00, LN_2 / std::log(t1 / t00)) - 1.0;
 }
 
+// The minimum time of `revolutions` revolutions by bisection on the sign of
+// dT/dx, which is negative left of the minimum and positive right of it.
+Result<double> minimum_time_by_bisection(std::uint64_t revolutions, double lambda) {
+    double lo = -1.0;
+    double hi = 1.0;
+    for (int step = 0; step < BISECTION_STEPS; ++step) {
+        const double mid = 0.5 * (lo + hi);
+        ORVEX_TRY(const double t, LambertProblem::time_of_flight(revolutions, lambda, mid));
+        if (LambertProblem::time_derivatives(lambda, mid, t).first < 0.0) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return LambertProblem::time_of_flight(revolutions, lambda, 0.5 * (lo + hi));
+}
+
 // Whether `revolutions` revolutions still fit in the time t: Halley's method
 // finds the x of minimum time, and the count drops by one when that minimum
-// exceeds t.
+// exceeds t. Close to a full turn (lambda near -1) T is concave at the start
+// x = 0 and a Halley step can leave (-1, 1), where T is not the time of these
+// revolutions; the minimum is then bracketed instead.
 Result<std::uint64_t> feasible_revolutions(std::uint64_t revolutions, double lambda, double t, double t00) {
     const double m = static_cast<double>(revolutions);
     if (revolutions == 0 || !(t < m * PI + t00)) return revolutions;
@@ -155,6 +191,10 @@ Result<std::uint64_t> feasible_revolutions(std::uint64_t revolutions, double lam
             d.first != 0.0 ? x_prev - d.first * d.second / (d.second * d.second + d.first * d.third * (-0.5))
                            : x_prev;
         if (std::fabs(x_prev - x_new) < 1e-13) break;
+        if (!(std::fabs(x_new) < 1.0)) {
+            ORVEX_TRY(t_cur, minimum_time_by_bisection(revolutions, lambda));
+            break;
+        }
         ORVEX_TRY(t_cur, LambertProblem::time_of_flight(revolutions, lambda, x_new));
         x_prev = x_new;
     }
@@ -222,6 +262,12 @@ Result<LambertHouseholderResult> LambertProblem::householder(std::uint64_t revol
                                      (d.first * (d.first * d.first - delta * d.second) +
                                       (delta * (delta * d.third)) / 6.0);
         if (!std::isfinite(x_new)) return CoreError::overflow("LambertProblem::householder");
+        if (x_new <= -1.0) {
+            // Retaken. Its size says nothing of convergence (1 + x may be
+            // below the absolute tolerance), so the new point is iterated on.
+            ORVEX_TRY(x, power_law_step(x, t, d.first, target_time));
+            continue;
+        }
         if (std::fabs(x - x_new) <= tolerance) return LambertHouseholderResult{x_new, step};
         x = x_new;
     }
@@ -253,7 +299,9 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
 
     const double s = (g.r2 + (g.r1 + c)) * 0.5;
-    const double q = 1.0 - c / s;
+    // Within about 1e-7 rad of a half turn c can round just above R1 + R2,
+    // and q to a small negative number.
+    const double q = std::max(1.0 - c / s, 0.0);
     double lambda = std::sqrt(q);
     const bool retrograde_normal = ih[2] < 0.0;
     if (retrograde_normal != clockwise) {
@@ -275,7 +323,9 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     LambertProblem problem{{}, r1, r2, time, mu, c, s, lambda, clockwise};
     problem.solutions.reserve(1 + 2 * revolutions);
 
-    const double x0 = zero_revolution_guess(t, t00, q, lambda);
+    // For T beyond about 7e16 the guess rounds to x = -1 itself, where no
+    // time is defined; the iteration starts at the nearest point inside.
+    const double x0 = std::max(zero_revolution_guess(t, t00, q, lambda), std::nextafter(-1.0, 0.0));
     ORVEX_TRY(const auto zero, householder(0, lambda, t, x0, ZERO_REVOLUTION_TOLERANCE));
     ORVEX_CHECK(velocity_reconstruction(problem, g, zero.x, zero.iterations, 0, LambertPath::Zero));
 
