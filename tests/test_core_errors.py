@@ -60,7 +60,8 @@ def test_checked_products_match_operand_order_reference(tmp_path):
         (lambda: ox.normalize([0, 0, 0]), ox.SingularGeometryError, "singular geometry in normalize"),
         (lambda: ox.norm([1, 2]), ValueError, "dimension mismatch: expected 3, got 2"),
         (lambda: ox.dot([1e200, 0, 0], [1e200, 0, 0]), OverflowError, "floating-point overflow in dot"),
-        (lambda: ox.propagate_lagrangian([1, 0, 0, 0.1, 1.6, 0.2], 200.0, 1.0), ox.ConvergenceError, None),
+        # sqrt(mu) dt underflows to zero: the universal solve finds no bracket
+        (lambda: ox.propagate_universal([1, 0, 0, 0, 3, 0], 5e-324, 1e-10), ox.ConvergenceError, None),
     ],
 )
 def test_mapped_class_and_single_argument(call, cls, text):

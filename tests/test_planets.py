@@ -404,6 +404,17 @@ def test_keplerian_hyperbolic_orbit():
     p = keplerian(HYPERBOLIC)
     assert p.period(0.0) is None and p.period(0.7) is None
     assert p.period_batch(np.linspace(-0.9, 0.9, 50), workers=3) == [None] * 50
+    # Days to decades from periapsis, both ways: every epoch has a state and
+    # no period.
+    epochs = np.array([10.0, -10.0, 365.25, -3652.5, 10957.5])
+    states = p.states(epochs, workers=3)
+    assert states.tolist() == [p.state(t) for t in epochs]
+    assert p.period_batch(epochs, workers=3) == [p.period(t) for t in epochs] == [None] * len(epochs)
+    for t, state in zip(epochs, states):
+        assert state.tolist() == ox.propagate_lagrangian(HYPERBOLIC, t * DAY, MU_EARTH)
+        universal = ox.propagate_universal(HYPERBOLIC, t * DAY, MU_EARTH)
+        assert np.abs(state - universal).max() <= 1e-13 * np.abs(universal).max()
+        assert p.elements(t)[0] < 0.0
     raises(ValueError, "invalid representation: mean anomaly elements require an elliptic orbit",
            lambda: p.elements(1.0, "classical_mean"))
     assert p.elements(1.0)[0] < 0.0

@@ -11,6 +11,7 @@ exact text and precedence, and the batch and grid rules."""
 import math
 import zlib
 
+import mpmath
 import numpy as np
 import pytest
 from scipy.integrate import solve_ivp
@@ -31,7 +32,6 @@ BATCHES = [ox.propagate_lagrangian_batch, ox.propagate_universal_batch, ox.propa
 HYPERBOLIC_STATE = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]  # hyperbolic, mu = 1
 PARABOLIC_STATE = [2.0, 0.0, 0.0, 0.0, 1.0, 0.0]  # energy exactly zero, mu = 1
 INCLINED_LEO_STATE = [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0]  # SI, Earth
-HYPERBOLIC_FAILURE = "propagate_lagrangian_hyperbolic did not converge after 100 iterations"
 PARABOLIC_STM = "invalid state: the Lagrangian STM is undefined at the exact parabolic limit"
 SINGULAR_REYNOLDS = "singular geometry in state_transition_matrix_reynolds"
 
@@ -82,15 +82,6 @@ def relative_difference(a, b):
     dr = np.linalg.norm(a[:, :3] - b[:, :3], axis=1) / np.linalg.norm(a[:, :3], axis=1)
     dv = np.linalg.norm(a[:, 3:] - b[:, 3:], axis=1) / np.linalg.norm(a[:, 3:], axis=1)
     return np.maximum(dr, dv)
-
-
-def lagrangian_converges(state, dt, mu):
-    try:
-        ox.propagate_lagrangian(list(state), dt, mu)
-    except ox.ConvergenceError as error:
-        assert str(error) == HYPERBOLIC_FAILURE
-        return False
-    return True
 
 
 def period(state, mu):
@@ -146,18 +137,12 @@ def finite_difference_stm(state, dt, mu, scale):
 @pytest.mark.parametrize("hyperbolic", [False, True], ids=["elliptic", "hyperbolic"])
 def test_three_propagators_agree(name, mu, scale, hyperbolic):
     """Forwards and backwards over several periods (elliptic) or ten
-    characteristic times (hyperbolic). The Lagrangian hyperbolic iteration may
-    fail by design (its start at +-1); those cases are left out, and they must
-    stay rare."""
+    characteristic times (hyperbolic)."""
     rng = np.random.default_rng(zlib.crc32(f"{name}-{hyperbolic}".encode()))
     n = 1500
     states, tscale = random_states(rng, n, mu, scale, hyperbolic)
     span = 10.0 if hyperbolic else 3.0 * 2.0 * math.pi
     dt = rng.uniform(-1.0, 1.0, n) * tscale * span
-    if hyperbolic:
-        keep = np.array([lagrangian_converges(s, t, mu) for s, t in zip(states, dt)])
-        assert keep.sum() > 0.97 * n
-        states, dt = states[keep], dt[keep]
     assert (dt < 0).any() and (dt > 0).any()
     lag, uni, kep = (f(states, dt, mu) for f in BATCHES)
     assert relative_difference(lag, uni).max() < 1e-10
@@ -289,21 +274,22 @@ def open_orbits():
 
 @pytest.mark.parametrize(
     "f, solved",
-    [(ox.propagate_universal, 150), (ox.propagate_lagrangian, 50), (batch_end(ox.propagate_universal_batch), 150)],
-    ids=["universal", "lagrangian", "universal_batch"],
+    [(ox.propagate_universal, 150), (ox.propagate_lagrangian, 150), (batch_end(ox.propagate_universal_batch), 150),
+     (batch_end(ox.propagate_lagrangian_batch), 150)],
+    ids=["universal", "lagrangian", "universal_batch", "lagrangian_batch"],
 )
 def test_open_orbits_stay_on_their_conic_over_any_span(f, solved):
     """Parabolas and hyperbolas far out along their arcs: the Lagrange
     coefficients must not be differences of huge terms (an exact parabola
     propagated over 1e25 time units used to come back with its angular
-    momentum wrong by a factor 1e8). A solve that gives up must say so (the
-    Lagrangian hyperbolic iteration often does, by design)."""
+    momentum wrong by a factor 1e8). Only an end beyond the double range is
+    refused."""
     done = 0
     for state, mu, tscale in open_orbits():
         for dt in (1e1, 1e3, 1e5, 1e10, 1e15, 1e20, 1e25, 1e30, -1e30):
             try:
                 final = f(state, dt * tscale, mu)
-            except (ox.ConvergenceError, OverflowError):
+            except OverflowError:
                 continue
             assert conic_error_in_ulps(np.array(state), np.array(final), mu) < 1000.0
             done += 1
@@ -344,17 +330,132 @@ def test_backwards_universal_is_reversed_forwards():
             assert back == fwd[:3] + [-v for v in fwd[3:]]
 
 
-def test_hyperbolic_lagrangian_failure_on_a_known_state():
-    """The Lagrangian hyperbolic iteration starts at +-1; on this state a
-    duration of 200 sends the first step beyond 50 and halving never recovers,
-    while 150 converges. The other two propagators cover both."""
-    with pytest.raises(ox.ConvergenceError, match=f"^{HYPERBOLIC_FAILURE}$"):
-        ox.propagate_lagrangian(HYPERBOLIC_STATE, 200.0, 1.0)
-    for dt in (150.0, 200.0):
-        uni = ox.propagate_universal(HYPERBOLIC_STATE, dt, 1.0)
-        assert relative_difference(ox.propagate_keplerian(HYPERBOLIC_STATE, dt, 1.0), uni)[0] < 1e-12
-    lag = ox.propagate_lagrangian(HYPERBOLIC_STATE, 150.0, 1.0)
-    assert relative_difference(lag, ox.propagate_universal(HYPERBOLIC_STATE, 150.0, 1.0))[0] < 1e-12
+# ---------------------------------------------------- long hyperbolic arcs
+
+YEAR = 365.25 * 86400.0
+AU = 1.495978707e11
+# (name, mu, range of r0, range of |dt|)
+ARC_REGIMES = [
+    ("geocentric", MU_EARTH, (7.0e6, 4.2e7), (100.0, 30.0 * YEAR)),
+    ("heliocentric", MU_SUN, (0.3 * AU, 30.0 * AU), (86400.0, 30.0 * YEAR)),
+    ("unit", 1.0, (0.5, 3.0), (0.01, 1e6)),
+]
+
+
+def departure(v_infinity, r0, mu):
+    """A state at r0 with the speed of a hyperbolic excess v_infinity."""
+    return [r0, 0.0, 0.0, 0.0, math.sqrt(v_infinity**2 + 2.0 * mu / r0), 0.0]
+
+
+# Arcs that the Newton iteration from +-1 on the hyperbolic anomaly difference
+# does not reach: its first step lands beyond 50 and halving never recovers.
+LONG_ARCS = [
+    (HYPERBOLIC_STATE, 200.0, 1.0),
+    (departure(3000.0, 6.678e6, MU_EARTH), 6.6 * 86400.0, MU_EARTH),
+    (departure(3000.0, 6.678e6, MU_EARTH), -6.6 * 86400.0, MU_EARTH),
+]
+
+
+def hyperbolic_arcs(seed, n, mu, r_range, dt_range):
+    """Random hyperbolic arcs: r0 uniform in r_range, a speed of 1 to 11 times
+    the escape speed in a random direction, |dt| log-uniform in dt_range,
+    either sign."""
+    rng = np.random.default_rng(seed)
+    r0 = rng.uniform(*r_range, n)
+    speed = np.sqrt(2.0 * mu / r0) * rng.uniform(1.0, 11.0, n)
+    directions = rng.normal(size=(2, n, 3))
+    directions /= np.linalg.norm(directions, axis=2, keepdims=True)
+    states = np.hstack([directions[0] * r0[:, None], directions[1] * speed[:, None]])
+    dt = np.exp(rng.uniform(*np.log(dt_range), n)) * rng.choice([-1.0, 1.0], n)
+    return states, dt
+
+
+def universal_truth(state, dt, mu, digits=60):
+    """The final state of a hyperbolic arc in `digits`-digit arithmetic, from
+    the exact doubles given, by the universal variable: Newton's method inside
+    a bracket grown from chi = 0 (where the residual is -sqrt(mu) dt) and
+    bisected down to a quarter radian of anomaly."""
+    with mpmath.workdps(digits):
+        r0v, v0v = [mpmath.mpf(c) for c in state[:3]], [mpmath.mpf(c) for c in state[3:]]
+        mu, t = mpmath.mpf(mu), mpmath.mpf(dt)
+        r0 = mpmath.sqrt(mpmath.fdot(r0v, r0v))
+        root_mu = mpmath.sqrt(mu)
+        sigma = mpmath.fdot(r0v, v0v) / root_mu
+        alpha = 2 / r0 - mpmath.fdot(v0v, v0v) / mu
+        root_beta = mpmath.sqrt(-alpha)
+
+        def stumpff(chi):
+            u = chi * root_beta
+            return (mpmath.cosh(u) - 1) / u**2, (mpmath.sinh(u) - u) / u**3
+
+        def residual(chi):
+            c, s = stumpff(chi)
+            f = r0 * chi + sigma * chi**2 * c + (1 - alpha * r0) * chi**3 * s - root_mu * t
+            return f, r0 + sigma * chi * (1 - alpha * chi**2 * s) + (1 - alpha * r0) * chi**2 * c
+
+        direction = 1 if t > 0 else -1
+        lo, hi = mpmath.mpf(0), direction / root_beta
+        while direction * residual(hi)[0] < 0:
+            lo, hi = hi, 2 * hi
+        lo, hi = min(lo, hi), max(lo, hi)
+        while (hi - lo) * root_beta > 0.25:
+            middle = (lo + hi) / 2
+            lo, hi = (middle, hi) if residual(middle)[0] < 0 else (lo, middle)
+        chi = (lo + hi) / 2
+        for _ in range(100):
+            f, fp = residual(chi)
+            chi -= f / fp
+            if abs(f / fp) < mpmath.mpf(10) ** (10 - digits) * abs(chi):
+                break
+        else:
+            raise AssertionError("the truth did not converge")
+        c, s = stumpff(chi)
+        f, g = 1 - chi**2 / r0 * c, t - chi**3 / root_mu * s
+        r = [f * a + g * b for a, b in zip(r0v, v0v)]
+        rn = mpmath.sqrt(mpmath.fdot(r, r))
+        f_dot, g_dot = root_mu / (r0 * rn) * chi * (alpha * chi**2 * s - 1), 1 - chi**2 / rn * c
+        return [float(x) for x in r + [f_dot * a + g_dot * b for a, b in zip(r0v, v0v)]]
+
+
+@pytest.mark.parametrize("name,mu,r_range,dt_range", ARC_REGIMES, ids=[r[0] for r in ARC_REGIMES])
+def test_hyperbolic_arcs_against_high_precision(name, mu, r_range, dt_range):
+    """Random hyperbolic arcs from minutes to decades (about half of the
+    geocentric and nondimensional ones beyond the reach of the Newton
+    iteration from +-1) against a 60-digit propagation."""
+    states, dt = hyperbolic_arcs(zlib.crc32(name.encode()), 40, mu, r_range, dt_range)
+    arcs = [(list(s), t, mu) for s, t in zip(states, dt)] + [arc for arc in LONG_ARCS if arc[2] == mu]
+    for state, t, mu in arcs:
+        assert relative_difference(ox.propagate_lagrangian(state, t, mu), universal_truth(state, t, mu))[0] < 1e-13
+
+
+@pytest.mark.parametrize("workers", [0, 1, 3])
+def test_hyperbolic_arcs_in_every_form(workers):
+    """The batch, grid and STM forms and a Keplerian planet give the scalar
+    propagation's bits, whichever solve answers."""
+    states, dt = hyperbolic_arcs(5, 30, MU_EARTH, *ARC_REGIMES[0][2:])
+    states = np.vstack([states] + [arc[0] for arc in LONG_ARCS[1:]])
+    dt = np.concatenate([dt, [arc[1] for arc in LONG_ARCS[1:]]])
+    expected = bits([ox.propagate_lagrangian(list(s), t, MU_EARTH) for s, t in zip(states, dt)])
+    assert np.array_equal(bits(ox.propagate_lagrangian_batch(states, dt, MU_EARTH, workers)), expected)
+    finals, stms = ox.propagate_lagrangian_with_stm_batch(states, dt, MU_EARTH, workers)
+    assert np.array_equal(bits(finals), expected)
+    for k, (s, t) in enumerate(zip(states, dt)):
+        final, stm = ox.propagate_lagrangian_with_stm(list(s), t, MU_EARTH)
+        assert np.array_equal(bits(final), expected[k]) and np.array_equal(bits(stm), bits(stms[k]))
+        assert ox.state_transition_matrix_lagrangian(list(s), t, MU_EARTH) == stm
+    grid = ox.propagate_lagrangian_grid(list(states[-1]), np.array([0.0, dt[-1], dt[-2]]), MU_EARTH, workers)
+    assert np.array_equal(bits(grid[1:]), expected[[-1, -2]])
+
+
+@pytest.mark.parametrize("state,dt,mu", LONG_ARCS)
+def test_lagrangian_stm_on_long_hyperbolic_arcs(state, dt, mu):
+    """The matrix stays the derivative of the flow where the universal variable
+    answers: central differences of the universal propagation, and det = 1."""
+    _, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    phi = unit_free(stm, state)
+    fd = unit_free(end_state_differences(ox.propagate_universal, state, dt, mu), state)
+    assert np.abs(phi - fd).max() <= 1e-6 * np.abs(phi).max()
+    assert abs(np.linalg.det(phi) - 1.0) < 1e-9
 
 
 # Lambert transfers (mu = 1) whose departure state plain Newton on the elliptic
@@ -432,8 +533,7 @@ def test_against_dop853(state, dt, mu, scale):
     reference = integrate(state, dt, mu, scale)
     uni = ox.propagate_universal(list(state), dt, mu)
     assert relative_difference(reference, uni)[0] < 1e-9
-    if lagrangian_converges(state, dt, mu):
-        assert relative_difference(reference, ox.propagate_lagrangian(list(state), dt, mu))[0] < 1e-9
+    assert relative_difference(reference, ox.propagate_lagrangian(list(state), dt, mu))[0] < 1e-9
 
 
 @pytest.mark.parametrize("excess", [1e-9, -1e-9])
@@ -457,8 +557,7 @@ def stm_cases():
             for k, (state, t) in enumerate(zip(states, tscale)):
                 sign = 1.0 if k % 2 == 0 else -1.0
                 dt = sign * rng.uniform(0.1, 1.0) * t * (2.0 if hyperbolic else 2.0 * math.pi)
-                if lagrangian_converges(state, dt, mu):
-                    cases.append(pytest.param(list(state), dt, mu, scale, id=f"{name}-{'hyp' if hyperbolic else 'ell'}-{k}"))
+                cases.append(pytest.param(list(state), dt, mu, scale, id=f"{name}-{'hyp' if hyperbolic else 'ell'}-{k}"))
     return cases
 
 
@@ -674,8 +773,7 @@ def mixed_cases(n=64):
     hyp, thyp = random_states(rng, n // 2, MU_EARTH, 7.0e6, True)
     states = np.concatenate([ell, hyp])
     dt = np.concatenate([tell, thyp]) * rng.uniform(-1.0, 1.0, n)
-    keep = [lagrangian_converges(s, t, MU_EARTH) for s, t in zip(states, dt)]
-    return states[keep], dt[keep]
+    return states, dt
 
 
 @pytest.mark.parametrize("workers", [0, 1, 3])
@@ -744,6 +842,14 @@ PINNED_LAGRANGIAN = [
       0.2028824405086084], -6.429842798344046,
      ["0x1.a5fce6dc0afdbp+2", "-0x1.31351ae25b73dp+3", "-0x1.d4b164a20d933p+0", "-0x1.71e9b28f3982dp-1",
       "0x1.7b3f7c17b61b9p+0", "0x1.258fe4bad6907p-4"]),
+    # hyperbola beyond the reach of Newton's method from +-1: the universal variable answers
+    ([1.0, 0.0, 0.0, 0.1, 1.6, 0.2], 200.0,
+     ["-0x1.58470f2bda81ap+6", "0x1.11a4f702e9617p+7", "0x1.11a4f702e9617p+4", "-0x1.b4522bb54c534p-2",
+      "0x1.514934367ff8ap-1", "0x1.514934367ff8ap-4"]),
+    ([0.00480203554059914, -1.450358946694953, -0.46088236649286685, 2.9472161060898894, 3.5131453684470366,
+      0.205462580848942], -46.84721647623673,
+     ["-0x1.0f5938a8c77c7p+7", "-0x1.3f0ae7b51a16dp+7", "-0x1.1850c8c8edcd9p+3", "0x1.7263a77056920p+1",
+      "0x1.af7159fa36783p+1", "0x1.6a1c4c1776a66p-3"]),
 ]
 
 
@@ -761,21 +867,21 @@ def test_lagrangian_final_states_keep_their_bits():
 
 @pytest.mark.parametrize("workers", [1, 0])
 def test_batch_of_interleaved_kinds_equals_scalar(workers):
-    # Ellipses (Newton and bracketed), hyperbolas, the exact parabola and zero
-    # durations side by side, so that neighbouring rows take different paths.
+    # Ellipses (Newton and bracketed), hyperbolas (Newton and universal), the
+    # exact parabola and zero durations side by side, so that neighbouring rows
+    # take different paths.
     parabola = [2.0, 0.0, 0.0, 0.0, 1.0, 0.0]
     rows, dts = [], []
     for i, (state, dt, _) in enumerate(PINNED_LAGRANGIAN):
-        rows += [state, parabola, state]
-        dts += [dt, 3.0 * (i + 1), 0.0]
+        rows += [state, parabola, state, HYPERBOLIC_STATE]
+        dts += [dt, 3.0 * (i + 1), 0.0, 200.0 * (-1) ** i]
     states, dt = np.array(rows), np.array(dts)
     out = ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
     assert np.array_equal(bits(out), bits([ox.propagate_lagrangian(list(s), t, 1.0) for s, t in zip(states, dt)]))
     # A later failure of another kind does not hide an earlier one.
-    states[13] = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]
-    dt[13] = 200.0
+    dt[13] = math.nan
     states[17, :3] = 0.0
-    with pytest.raises(ox.ConvergenceError, match=f"^{HYPERBOLIC_FAILURE}$"):
+    with pytest.raises(ValueError, match=r"^time must be finite$"):
         ox.propagate_lagrangian_batch(states, dt, 1.0, workers)
     states[11, 4] = math.inf
     with pytest.raises(ValueError, match=r"^state must be finite$"):

@@ -93,7 +93,7 @@ inline double step_scale(double x) {
         }
         x = next;
     }
-    return CoreError::not_converged("propagate_lagrangian_elliptic", MAX_EVALUATIONS);
+    return CoreError::not_converged("propagate_lagrangian", MAX_EVALUATIONS);
 }
 
 // The elliptic solve up to its Newton iteration: the mean-anomaly difference
@@ -176,8 +176,12 @@ struct EllipticStart {
     return ok_status();
 }
 
-[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, double dt, double mu, double a, double r0,
-                                                      double sigma0) {
+// The Newton iteration on the hyperbolic anomaly difference, from +-1. It
+// may end without converging (`converged` then false, `out` untouched): from
+// +-1 the first step of a long arc can land beyond the useful range, and
+// halving back towards zero, where the steps are longer still, never recovers.
+[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, bool& converged, double dt, double mu, double a,
+                                                      double r0, double sigma0) {
     const double n = std::sqrt(-mu / (a * (a * a)));
     const double dn = dt * n;
     if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
@@ -190,7 +194,7 @@ struct EllipticStart {
     // Every later iterate is finite (a step that is not halves the current
     // one), so the input check can only fail on the first evaluation.
     ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
-    bool converged = false;
+    converged = false;
     double shx = 0.0, chx = 0.0;
     bool unmoved = false;  // as in the elliptic iteration
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
@@ -214,9 +218,7 @@ struct EllipticStart {
             break;
         }
     }
-    if (!converged) {
-        return CoreError::not_converged("propagate_lagrangian_hyperbolic", MAX_EVALUATIONS);
-    }
+    if (!converged) return ok_status();
     if (!unmoved) {
         shx = std::sinh(x);
         chx = std::cosh(x);
@@ -252,6 +254,35 @@ struct EllipticStart {
     solution.lagrange_g = g;
     solution.lagrange_f_dot = f_dot;
     solution.lagrange_g_dot = g_dot;
+    return ok_status();
+}
+
+// The propagation by the universal variable, with its coefficients in the
+// record: chi / sqrt|a| is the anomaly difference, and k and q are the usual
+// ones. The universal solve brackets its root; should it still give up, the
+// error names the caller's function, not the solve behind it.
+[[gnu::noinline]] Status propagate_by_universal_variable(const CartesianState& state, double dt, double mu, double a,
+                                                         double r0, double sigma0, CartesianState& out,
+                                                         TwoBodyPropagation& solution) {
+    UniversalCoefficients u;
+    Result<CartesianState> final_state = propagate_universal_with_coefficients(state, dt, mu, u);
+    if (!final_state.ok()) {
+        if (final_state.error().kind() == ErrorKind::NotConverged) {
+            return CoreError::not_converged("propagate_lagrangian", MAX_EVALUATIONS);
+        }
+        return final_state.take_error();
+    }
+    const double sqrt_abs_a = std::sqrt(std::fabs(a));
+    out = final_state.value();
+    solution.final_radius = u.r;
+    solution.semi_major_axis = a;
+    solution.scaled_sigma0 = sigma0 / sqrt_abs_a;
+    solution.radius_complement = 1.0 - r0 / a;
+    solution.delta_anomaly = u.chi / sqrt_abs_a;
+    solution.lagrange_f = u.f;
+    solution.lagrange_g = u.g;
+    solution.lagrange_f_dot = u.f_dot;
+    solution.lagrange_g_dot = u.g_dot;
     return ok_status();
 }
 
@@ -320,20 +351,7 @@ struct OpenEllipse {
         // Nearly parabolic: the anomaly-difference forms would lose about
         // log2(|a| / r0) bits (far more going backwards on the ellipse, whose
         // mean anomaly is taken forwards within its very long revolution).
-        UniversalCoefficients u;
-        ORVEX_TRY(const CartesianState final_state, propagate_universal_with_coefficients(state, dt, mu, u));
-        const double sqrt_abs_a = std::sqrt(std::fabs(a));
-        out = final_state;
-        solution.final_radius = u.r;
-        solution.semi_major_axis = a;
-        solution.scaled_sigma0 = sigma0 / sqrt_abs_a;
-        solution.radius_complement = 1.0 - r0 / a;
-        solution.delta_anomaly = u.chi / sqrt_abs_a;
-        solution.lagrange_f = u.f;
-        solution.lagrange_g = u.g;
-        solution.lagrange_f_dot = u.f_dot;
-        solution.lagrange_g_dot = u.g_dot;
-        return ok_status();
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
     if (a > 0.0) {
         ORVEX_CHECK(start_elliptic(ellipse.start, dt, mu, a, r0, sigma0));
@@ -344,7 +362,10 @@ struct OpenEllipse {
         return ok_status();
     }
     Conic conic;
-    ORVEX_CHECK(solve_hyperbolic(conic, dt, mu, a, r0, sigma0));
+    bool converged;
+    ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, mu, a, r0, sigma0));
+    // The same arc, where the iteration from +-1 did not reach it.
+    if (!converged) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     return end_conic(conic, state, a, r0, out, solution);
 }
 

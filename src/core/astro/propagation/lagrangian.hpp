@@ -3,7 +3,9 @@
 // Kepler's equation is solved in anomaly-difference form (elliptic or
 // hyperbolic), so no element set is formed and circular or equatorial states
 // need no special treatment. An exactly parabolic state (energy exactly zero)
-// is handed to the universal-variable propagator.
+// is handed to the universal-variable propagator, and so are nearly parabolic
+// states and the hyperbolic arcs that the Newton iteration from +-1 does not
+// reach; the record then holds the universal solution's coefficients.
 #pragma once
 
 #include <cstddef>
