@@ -262,15 +262,8 @@ SCENARIOS = {
 
 
 def propagate(states, spans, mu):
-    """Two-body propagation with Lagrange coefficients; where its Kepler solver
-    gives up (it does on some strongly eccentric arcs), universal variables."""
-    out = []
-    for state, span in zip(states, spans):
-        try:
-            out.append(ox.propagate_lagrangian(list(state), float(span), mu))
-        except ox.ConvergenceError:
-            out.append(ox.propagate_universal(list(state), float(span), mu))
-    return np.array(out)
+    """Two-body propagation with Lagrange coefficients."""
+    return np.array([ox.propagate_lagrangian(list(state), float(span), mu) for state, span in zip(states, spans)])
 
 
 def relative_errors(final, target):
