@@ -16,23 +16,31 @@ $(VPY):
 
 venv: $(VPY)
 
+# The build also makes the C++ check programs of tests/cpp, which the tests
+# find through ORVEX_CHECKS_DIR; a plain `pip install .` leaves them out.
 build: $(VPY)
 	@mkdir -p build
-	flock build/.lock $(VPY) -m pip install --quiet --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) .
+	flock build/.lock $(VPY) -m pip install --quiet --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) \
+	    -Ccmake.define.ORVEX_BUILD_CHECKS=ON .
 
 test: build
-	$(VPY) -m pytest -q
+	ORVEX_CHECKS_DIR=$(abspath $(BUILD_DIR))/tests/cpp $(VPY) -m pytest -q
 
 # The whole suite against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, found first on PYTHONPATH. Any finding ends the
 # process that makes it (a subprocess fails its test); pytest captures only at
-# the Python level, so the report reaches the terminal.
+# the Python level, so the report reaches the terminal. The interpreter does
+# not link libstdc++: preloaded after the sanitizer runtime, it gives the
+# runtime's __cxa_throw interceptor the real function to call, without which
+# the module's first C++ exception aborts. The C++ check programs are built
+# with the sanitizers too.
 SAN_DIR := build/sanitize
-SAN_ENV = PYTHONPATH=$(abspath $(SAN_DIR)):$(abspath python) LD_PRELOAD=$(shell g++ -print-file-name=libasan.so) \
+SAN_ENV = PYTHONPATH=$(abspath $(SAN_DIR)):$(abspath python) ORVEX_CHECKS_DIR=$(abspath $(SAN_DIR))/tests/cpp \
+    LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libstdc++.so.6)" \
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 sanitize: $(VPY)
 	$(VENV)/bin/cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_SANITIZE=ON -DORVEX_BUILD_CHECKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(VENV)/bin/cmake --build $(SAN_DIR)
 	$(SAN_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(SAN_DIR))/"), m.__file__'
 	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys

@@ -1,8 +1,6 @@
 """The batch rule and the worker pools, seen through real batch functions."""
 
 import glob
-import pathlib
-import shutil
 import math
 import os
 import subprocess
@@ -12,8 +10,8 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 LIMIT = "invalid workers: must not exceed 1024"
 
 
@@ -215,29 +213,18 @@ def test_pools_work_in_a_forked_child():
     assert out.stdout.strip() == "0"
 
 
-def run_pool_program(name, tmp_path):
-    """Builds tests/cpp/<name>.cpp against the pool code alone and returns its output lines."""
-    if shutil.which("g++") is None:
-        pytest.skip("needs a C++ compiler")
-    exe = tmp_path / name
-    subprocess.run(
-        ["g++", "-std=c++20", "-O1", "-pthread", f"-I{ROOT / 'src'}", str(ROOT / f"tests/cpp/{name}.cpp"),
-         str(ROOT / "src/core/batch.cpp"), str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
-        check=True,
-    )
-    env = {**os.environ, "ORVEX_NUM_THREADS": "4"}
-    env.pop("LD_PRELOAD", None)
-    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True, timeout=60, env=env)
-    return out.stdout.splitlines()
+def run_pool_program(name):
+    """Runs tests/cpp/<name>.cpp with a default pool of 4 and returns its output lines."""
+    return check_output(name, timeout=60, env={**os.environ, "ORVEX_NUM_THREADS": "4"})
 
 
-def test_nested_batches_run_inline(tmp_path):
+def test_nested_batches_run_inline():
     counts = (0, 1, 2, 4)
-    assert run_pool_program("nested_batch", tmp_path) == [f"{a} {b} ok" for a in counts for b in counts]
+    assert run_pool_program("nested_batch") == [f"{a} {b} ok" for a in counts for b in counts]
 
 
-def test_pool_threads_beyond_the_bound_are_refused_while_every_pool_is_busy(tmp_path):
-    assert run_pool_program("pool_limit", tmp_path) == [
+def test_pool_threads_beyond_the_bound_are_refused_while_every_pool_is_busy():
+    assert run_pool_program("pool_limit") == [
         "invalid workers: could not create the worker pool: the process-wide limit of 4096 pool threads is reached",
         "ok",
         "ok",

@@ -1,28 +1,16 @@
 """Display texts of every CoreError kind, and how each reaches Python."""
 
 import math
-import pathlib
-import shutil
-import subprocess
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output, run_check
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_display_texts(tmp_path):
-    exe = tmp_path / "error_display"
-    subprocess.run(
-        ["g++", "-std=c++20", "-O0", f"-I{ROOT / 'src'}", str(ROOT / "tests/cpp/error_display.cpp"),
-         str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
-        check=True,
-    )
-    lines = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout.splitlines()
-    assert lines == [
+def test_display_texts():
+    assert check_output("error_display") == [
         "invalid workers: must not exceed 1024",
         "vector must be finite",
         "singular geometry in normalize",
@@ -36,18 +24,11 @@ def test_display_texts(tmp_path):
     ]
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_checked_products_match_operand_order_reference(tmp_path):
+def test_checked_products_match_operand_order_reference():
     # The checked products run unchecked kernels and look for the error only on
     # failure; tests/cpp/linalg_checks.cpp holds them against the accumulation
     # that tests each operand as it reads it.
-    exe = tmp_path / "linalg_checks"
-    subprocess.run(
-        ["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}", str(ROOT / "tests/cpp/linalg_checks.cpp"),
-         str(ROOT / "src/core/linalg.cpp"), str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
-        check=True,
-    )
-    run = subprocess.run([str(exe)], capture_output=True, text=True)
+    run = run_check("linalg_checks")
     assert run.returncode == 0, run.stdout + run.stderr
 
 

@@ -8,39 +8,20 @@ Then, through every Python entry that integrates, tolerances that pass their
 checks but leave no usable first step: an integration failure, never a
 wrong argument."""
 
-import pathlib
 import re
-import shutil
-import subprocess
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import assert_group_passes
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-CORE = ROOT / "src/core"
 GROUPS = ["texts", "counts", "end", "dense", "guards", "taylor", "stiffness", "allocations", "zoh"]
 
 
-@pytest.fixture(scope="module")
-def program(tmp_path_factory):
-    if shutil.which("g++") is None:
-        pytest.skip("needs a C++ compiler")
-    sources = sorted(
-        [*(CORE / "integration").glob("*.cpp"), *(CORE / "integration/taylor").glob("*.cpp"),
-         *(CORE / "dynamics").glob("*.cpp"), CORE / "linalg.cpp", CORE / "error.cpp"])
-    exe = tmp_path_factory.mktemp("dop853") / "dop853_checks"
-    subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", "-pthread", f"-I{ROOT / 'src'}",
-                    str(ROOT / "tests/cpp/dop853_checks.cpp"), *map(str, sources), "-o", str(exe)], check=True)
-    return exe
-
-
 @pytest.mark.parametrize("group", GROUPS)
-def test_core_checks(program, group):
-    run = subprocess.run([str(program), group], capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout + run.stderr
-    assert run.stdout.strip().endswith(", 0 failed")
+def test_core_checks(group):
+    assert_group_passes("dop853_checks", group)
 
 
 # ---------------------------------------------------------------------------

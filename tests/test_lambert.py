@@ -1,9 +1,6 @@
 """The Lambert solver: LambertProblem, LambertSolution and lambert_problem_batch."""
 
 import math
-import pathlib
-import shutil
-import subprocess
 import time
 
 import mpmath
@@ -12,8 +9,8 @@ import pytest
 from scipy.optimize import brentq
 
 import _orvex_native as ox
+from cpp_checks import check_output
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 U64_MAX = 2**64 - 1
 
 
@@ -560,19 +557,11 @@ def test_batch_guard_and_argument_errors():
 # --- The time of flight inside the solver -------------------------------------
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_time_of_flight_forms_and_derivatives(tmp_path):
-    exe = tmp_path / "lambert_time_of_flight"
-    subprocess.run(
-        ["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{ROOT / 'src'}",
-         str(ROOT / "tests/cpp/lambert_time_of_flight.cpp"), str(ROOT / "src/core/astro/lambert.cpp"),
-         str(ROOT / "src/core/linalg.cpp"), str(ROOT / "src/core/error.cpp"), "-o", str(exe)],
-        check=True,
-    )
-    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
-    values = dict(line.split() for line in out.splitlines())
+def test_time_of_flight_forms_and_derivatives():
+    lines = check_output("lambert_time_of_flight")
+    values = dict(line.split() for line in lines)
     assert set(values) == {"forms", "derivatives", "householder", "wall", "lambda+", "lambda+cw", "lambda-",
-                           "lambda-cw"}, out
+                           "lambda-cw"}, lines
     assert float(values["forms"]) < 1e-9
     assert float(values["derivatives"]) < 1e-6
     assert float(values["householder"]) < 1e-12

@@ -10,15 +10,13 @@ with the scalar calls for every `workers`, any strides, the lowest failing
 epoch, empty arrays."""
 
 import math
-import pathlib
-import shutil
-import subprocess
 import threading
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output
 
 AU = 149597870700.0
 DAY = 86400.0
@@ -122,17 +120,10 @@ def test_epoch_arguments_through_the_float_protocol():
         p.state(epoch=1.0)
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_rules_every_provider_inherits(tmp_path):
+def test_rules_every_provider_inherits():
     """What a provider without a central body (such as a series theory)
     answers, the period rule, and the batch rule over epochs."""
-    root = pathlib.Path(__file__).resolve().parent.parent
-    sources = ["tests/cpp/provider_rules.cpp", "src/core/ephemeris/provider.cpp", "src/core/batch.cpp",
-               "src/core/error.cpp", "src/core/linalg.cpp"]
-    exe = tmp_path / "provider_rules"
-    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", "-pthread", f"-I{root / 'src'}",
-                    *[str(root / s) for s in sources], "-o", str(exe)], check=True)
-    lines = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout.splitlines()
+    lines = check_output("provider_rules")
     unsupported = "probe does not support central_mu"
     negative = "invalid epoch_mjd2000: negative at -3"
     assert lines == [

@@ -10,16 +10,14 @@ differences in a small C++ program. Then the examples, every refusal with
 its text and precedence, and the batch forms."""
 
 import math
-import pathlib
-import shutil
-import subprocess
+import os
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 MASS, TIME = ox.Optimality.Mass, ox.Optimality.Time
 SINGULAR = ox.SingularGeometryError
 
@@ -172,27 +170,24 @@ def test_control_minimizes_the_hamiltonian(system, optimality, parameters):
         assert lowest >= best - 1e-12 * scale
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_dual_jacobian_and_time_checks(tmp_path):
-    exe = tmp_path / "pontryagin_jacobian"
-    sources = [ROOT / "tests/cpp/pontryagin_jacobian.cpp", ROOT / "src/core/error.cpp",
-               *sorted((ROOT / "src/core/dynamics").glob("pontryagin_*.cpp"))]
-    subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}", *map(str, sources),
-                    "-o", str(exe)], check=True)
-    lines = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout.splitlines()
+def test_dual_jacobian_and_time_checks():
+    lines = check_output("pontryagin_jacobian")
     assert lines[0] == "values same"
     assert float(lines[1].split()[1]) < 1e-9
     assert lines[2:] == ["time must be finite", "time must be finite", "state must be finite", "untouched",
                          "ok", "ok"]
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_mixed_dual_operations_keep_the_constant_rule(tmp_path):
-    exe = tmp_path / "dual_mixed"
-    subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}",
-                    str(ROOT / "tests/cpp/dual_mixed.cpp"), "-o", str(exe)], check=True)
-    out = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout
-    assert out == "0 of 8000\n"
+def test_mixed_dual_operations_keep_the_constant_rule():
+    counts, signs = check_output("dual_mixed")
+    mismatches, cases = map(int, counts.split(" of "))
+    nan_signs, rest = signs.split(" ", 1)
+    assert cases == 8000 and rest == "in NaN signs alone"
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        # The sanitizer's build passes on other NaN operands, so other signs.
+        assert mismatches == int(nan_signs)
+    else:
+        assert mismatches == 0
 
 
 # ---------------------------------------------------------------- examples

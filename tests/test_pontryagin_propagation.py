@@ -12,18 +12,15 @@ solver's step limit and a model error met mid-run reach Python as specified.
 """
 
 import math
-import pathlib
 import re
-import shutil
-import subprocess
 
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import assert_group_passes
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 MASS, TIME = ox.Optimality.Mass, ox.Optimality.Time
 SINGULAR = ox.SingularGeometryError
 
@@ -420,26 +417,9 @@ def test_batch_case_failing_mid_run(workers):
 # ---------------------------------------------------------------- from C++
 
 
-@pytest.fixture(scope="module")
-def core_program(tmp_path_factory):
-    if shutil.which("g++") is None:
-        pytest.skip("needs a C++ compiler")
-    core = ROOT / "src/core"
-    sources = [core / "integration/pontryagin_integration.cpp", core / "integration/dop853.cpp",
-               core / "integration/options.cpp", *sorted((core / "dynamics").glob("pontryagin_*.cpp")),
-               core / "linalg.cpp", core / "error.cpp", core / "float_text.cpp"]
-    exe = tmp_path_factory.mktemp("pontryagin") / "pontryagin_integration_checks"
-    subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", "-pthread", f"-I{ROOT / 'src'}",
-                    str(ROOT / "tests/cpp/pontryagin_integration_checks.cpp"), *map(str, sources), "-o", str(exe)],
-                   check=True)
-    return exe
-
-
 @pytest.mark.parametrize("group", ["counts", "allocations"])
-def test_core_checks(core_program, group):
+def test_core_checks(group):
     # Counts 3 + 15 steps + 11 rejections, the end on the final time in both
     # directions, no work over a zero-length interval; no heap allocation in
     # a successful propagation of any of the four systems.
-    run = subprocess.run([str(core_program), group], capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout + run.stderr
-    assert run.stdout.strip().endswith(", 0 failed")
+    assert_group_passes("pontryagin_integration_checks", group)

@@ -3,13 +3,12 @@
 import math
 import os
 import pathlib
-import shutil
-import subprocess
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output
 
 # A nondimensional transfer (mu = 1, circular departure at r = 1) keeps the
 # finite differences well conditioned.
@@ -562,15 +561,8 @@ def test_batch_raises_the_first_failing_legs_error(method):
 # Core constructors
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_core_constructor_check_order(tmp_path):
-    root = pathlib.Path(__file__).resolve().parent.parent
-    sources = ["tests/cpp/sims_flanagan_core_order.cpp", "src/core/leg/sims_flanagan.cpp", "src/core/error.cpp"]
-    exe = tmp_path / "sims_flanagan_core_order"
-    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{root / 'src'}",
-                    *[str(root / s) for s in sources], "-o", str(exe)], check=True)
-    lines = subprocess.run([str(exe)], capture_output=True, text=True, check=True).stdout.splitlines()
-    assert lines == [
+def test_core_constructor_check_order():
+    assert check_output("sims_flanagan_core_order") == [
         "invalid time_weights: must be greater than zero",  # before the departure, unlike in Python
         "singular geometry in Sims-Flanagan endpoint radius",
         "singular geometry in Sims-Flanagan endpoint radius",

@@ -9,17 +9,12 @@ augmented states, the variational right-hand sides and both backends live in
 tests/cpp/stm_checks.cpp."""
 
 import math
-import pathlib
-import shutil
-import subprocess
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
-
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-CORE = ROOT / "src/core"
+from cpp_checks import assert_group_passes
 
 EARTH_MOON = ox.BCP_MU_EARTH_MOON
 BCP = (ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
@@ -40,24 +35,9 @@ MODELS = {
 # ---------------------------------------------------------------- C++ checks
 
 
-@pytest.fixture(scope="module")
-def checks_program(tmp_path_factory):
-    if shutil.which("g++") is None:
-        pytest.skip("needs a C++ compiler")
-    sources = sorted(
-        [*(CORE / "integration").glob("*.cpp"), *(CORE / "integration/taylor").glob("*.cpp"),
-         *(CORE / "dynamics").glob("*.cpp"), CORE / "linalg.cpp", CORE / "error.cpp"])
-    exe = tmp_path_factory.mktemp("stm") / "stm_checks"
-    subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", "-pthread", f"-I{ROOT / 'src'}",
-                    str(ROOT / "tests/cpp/stm_checks.cpp"), *map(str, sources), "-o", str(exe)], check=True)
-    return exe
-
-
 @pytest.mark.parametrize("group", ["augmented", "variational", "taylor", "dop853"])
-def test_core_checks(checks_program, group):
-    run = subprocess.run([str(checks_program), group], capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout + run.stderr
-    assert run.stdout.strip().endswith(", 0 failed")
+def test_core_checks(group):
+    assert_group_passes("stm_checks", group)
 
 
 # ---------------------------------------------------------------- results

@@ -11,17 +11,14 @@ cases side by side: each must still get its own result to the bit, and the
 batch the error of its lowest failing case."""
 
 import math
-import pathlib
-import shutil
-import subprocess
 
 import mpmath
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 MU_EARTH = ox.MU_EARTH
 MU_SUN = ox.MU_SUN
 TWO_PI = 6.283185307179586
@@ -41,22 +38,13 @@ def state_from_elements(a, e, i, raan, argp, nu, mu):
 # ------------------------------------- residual and derivative in one step
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_fused_residual_and_derivative_are_the_separate_functions(tmp_path):
+def test_fused_residual_and_derivative_are_the_separate_functions():
     """tests/cpp/universal_kepler_point.cpp: the values bit for bit, the
     residual's error before the derivative's, the inline fast path never
     passing a failure, and the Stumpff pair against the two functions."""
-    exe = tmp_path / "universal_kepler_point"
-    core = ROOT / "src/core"
-    subprocess.run(
-        ["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}", str(ROOT / "tests/cpp/universal_kepler_point.cpp"),
-         str(core / "astro/universal_kepler.cpp"), str(core / "astro/stumpff.cpp"), str(core / "error.cpp"), "-o", str(exe)],
-        check=True,
-    )
-    run = subprocess.run([str(exe)], capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout + run.stderr
+    lines = check_output("universal_kepler_point")
     # The grid reaches the case where only the derivative overflows.
-    assert int(dict(line.split(" ", 1) for line in run.stdout.splitlines())["derivative_only"]) > 0
+    assert int(dict(line.split(" ", 1) for line in lines)["derivative_only"]) > 0
 
 
 # ------------------------------------------------------- 50-digit solution

@@ -11,14 +11,13 @@ refusals with their texts and precedence, and the batch forms."""
 import hashlib
 import math
 import pathlib
-import shutil
-import subprocess
 import warnings
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output
 from test_planets import notes, raises
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -59,18 +58,9 @@ def test_module_image_carries_the_block():
     assert hashlib.sha256(image[start:start + BLOCK_SIZE]).hexdigest() == BLOCK_SHA256
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
 def test_reader_on_the_embedded_block_and_on_corrupt_blocks(tmp_path):
-    sources = ["tests/cpp/vsop2013_reader.cpp", "src/core/ephemeris/vsop2013.cpp",
-               "src/core/ephemeris/vsop2013_coefficients.cpp", "src/core/ephemeris/provider.cpp",
-               "src/core/float_text.cpp", "src/core/batch.cpp", "src/core/error.cpp", "src/core/linalg.cpp",
-               "src/core/ephemeris/vsop2013_block.S"]
-    exe = tmp_path / "vsop2013_reader"
-    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", "-pthread", f"-I{ROOT / 'src'}",
-                    f"-Wa,-I{ROOT / 'src/core/ephemeris'}", *[str(ROOT / s) for s in sources], "-o", str(exe)],
-                   check=True)
     copy = tmp_path / "block.bin"
-    lines = subprocess.run([str(exe), str(copy)], capture_output=True, text=True, check=True).stdout.splitlines()
+    lines = check_output("vsop2013_reader", copy)
     assert hashlib.sha256(copy.read_bytes()).hexdigest() == BLOCK_SHA256
     range_error = "required dataset is unavailable: VSOP2013 embedded coefficient range"
     group_error = "required dataset is unavailable: VSOP2013 embedded coefficient group"

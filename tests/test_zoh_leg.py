@@ -430,14 +430,14 @@ def overcommit_refuses_huge_blocks():
         return False
 
 
-HUGE_BLOCK = pytest.param(2**40, marks=pytest.mark.skipif(not overcommit_refuses_huge_blocks(),
-                                                          reason="the kernel grants any allocation"))
+HUGE_BLOCK = pytest.param(2**40, marks=[
+    pytest.mark.skipif(not overcommit_refuses_huge_blocks(), reason="the kernel grants any allocation"),
+    pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                       reason="the sanitizer's allocator aborts instead of failing the allocation")])
 
 
 # 2**62 samples are more than any buffer can count; 2**40 need 56 TB.
 @pytest.mark.parametrize("samples", [2**62, HUGE_BLOCK])
-@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
-                    reason="the preloaded sanitizer cannot pass a C++ exception on")
 def test_state_history_too_many_samples_is_a_memory_error(samples):
     with pytest.raises(MemoryError):
         leg().state_history(samples)

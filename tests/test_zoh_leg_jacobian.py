@@ -3,14 +3,12 @@ its exact structure at the cut extremes, the analytic two-body matrix, failures
 and the batch form."""
 
 import math
-import pathlib
-import shutil
-import subprocess
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import run_check
 
 M = ox.ZohModel
 ALL_MODELS = [M.Kepler, M.Cr3bp, M.Equinoctial, M.SolarSail]
@@ -273,15 +271,9 @@ def test_batch_reports_the_first_failing_leg_and_checks_its_arguments():
 # through legs: the solver refuses such segments first).
 
 
-@pytest.mark.skipif(shutil.which("g++") is None, reason="needs a C++ compiler")
-def test_assembly_reports_non_finite_blocks_and_exact_extremes(tmp_path):
-    root = pathlib.Path(__file__).resolve().parents[1]
-    exe = tmp_path / "zoh_jacobian_assembly"
-    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{root / 'src'}",
-                    str(root / "tests/cpp/zoh_jacobian_assembly.cpp"), str(root / "src/core/error.cpp"),
-                    "-o", str(exe)], check=True)
-    run = subprocess.run([str(exe)], capture_output=True, text=True)
-    assert run.returncode == 0, run.stdout
+def test_assembly_reports_non_finite_blocks_and_exact_extremes():
+    run = run_check("zoh_jacobian_assembly")
+    assert run.returncode == 0, run.stdout + run.stderr
 
 
 def test_cr3bp_leg_refuses_a_mass_ratio_the_model_differences_cannot_straddle():

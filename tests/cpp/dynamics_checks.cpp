@@ -216,8 +216,8 @@ template <std::size_t N, std::size_t K>
 struct Recorder {
     Status (*model)(std::span<const double, N>, std::span<const double, K>, double, std::span<double, N>);
     int calls = 0;
-    std::vector<std::array<double, N>> states;
-    std::vector<std::array<double, K>> params;
+    std::vector<std::array<double, N>> states{};
+    std::vector<std::array<double, K>> params{};
     Status operator()(std::span<const double, N> s, std::span<const double, K> p, double t, std::span<double, N> out) {
         ++calls;
         std::array<double, N> sc;

@@ -17,10 +17,8 @@ namespace {
 
 // A block under construction: the header, then groups.
 struct Block {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes{'O', 'X', 'V', 'S', 'O', 'P', '1', '3'};
     Block() {
-        const char magic[8] = {'O', 'X', 'V', 'S', 'O', 'P', '1', '3'};
-        bytes.insert(bytes.end(), magic, magic + 8);
         put<std::uint32_t>(1);
         put<double>(1e-9);
         put<std::uint32_t>(54);
