@@ -17,8 +17,6 @@ struct PrimaryContexts {
     const char* one;
     const char* two;
 };
-inline constexpr PrimaryContexts CR3BP_PRIMARIES{"CR3BP primary-one distance", "CR3BP primary-two distance"};
-inline constexpr PrimaryContexts BCP_PRIMARIES{"BCP primary-one distance", "BCP primary-two distance"};
 
 // Positions relative to the primaries, r1 = (x + mu, y, z) and r2 = (x + mu - 1,
 // y, z), and their squared lengths.
