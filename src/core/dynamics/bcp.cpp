@@ -60,7 +60,7 @@ Result<Vector3> primary_two_mu_derivative(const Vector3& r2, double mu) {
     return out;
 }
 
-// Overflow("BCP dynamics") at the first non-finite value of A, then of the
+// Overflow under the model's name at the first non-finite value of A, then of the
 // parameter derivatives.
 Status check_variational_finite(std::span<const double, 36> a, std::span<const double, 24> p) {
     if (!all_finite(a.data(), 36) || !all_finite(p.data(), 24)) return CoreError::overflow(B::name);
