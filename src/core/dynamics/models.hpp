@@ -15,9 +15,10 @@ namespace orvex {
 
 template <class... Models>
 struct ModelList {
-    template <class F>
-    static constexpr void for_each(F&& f) {
-        (f.template operator()<Models>(), ...);
+    // Whether test.template operator()<M>() holds for every model M.
+    template <class Test>
+    static constexpr bool all(Test test) {
+        return (test.template operator()<Models>() && ...);
     }
 };
 
@@ -30,8 +31,7 @@ using Tail = ModelList<Models...>;
 using UncontrolledModels = model_list_detail::Tail<void ORVEX_UNCONTROLLED_MODELS(ORVEX_MODEL_LIST_ENTRY)>;
 #undef ORVEX_MODEL_LIST_ENTRY
 
-#define ORVEX_CHECK_MODEL(M) static_assert(ModelWithJacobians<M>, #M " is not a model with Jacobians");
-ORVEX_UNCONTROLLED_MODELS(ORVEX_CHECK_MODEL)
-#undef ORVEX_CHECK_MODEL
+static_assert(UncontrolledModels::all([]<class M> { return ModelWithJacobians<M>; }),
+              "every uncontrolled model is a model type with Jacobians");
 
 }  // namespace orvex
