@@ -126,10 +126,19 @@ Status BcpDynamics::jacobians(const Constants& k, std::span<const double, 6> st,
     Geometry g;
     (void)locate(st, k.mu, k.rho_sun, k.omega_sun, time, g);  // the point passed its check in `rhs`
     const double mu = k.mu, mu_sun = k.mu_sun, rho_sun = k.rho_sun;
-    Matrix3x3 m;
-    ORVEX_CHECK(primary_position_gradient(g.primaries, mu, CONTEXTS, m));
-    ORVEX_TRY(const PointMassGravity sun, point_mass_gravity(g.d3, sun_context, mu_sun));
-    const Matrix3x3& g3 = sun.gradient;
+    Matrix3x3 m, g3;
+    // In the safe range of point-mass gravity the gradients are formed as the
+    // checked operations form them, without their tests, which cannot fail there.
+    if (safe_squared_distance(g.primaries.d1sq) & safe_squared_distance(g.primaries.d2sq) &
+        point_mass_in_safe_range(g.d3sq, mu_sun)) [[likely]] {
+        (void)primary_position_gradient_in_safe_range(g.primaries, mu, m);
+        const double inv3 = inverse_cube(g.d3sq);
+        point_mass_gradient(g.d3, inv3, inv3 / g.d3sq, mu_sun, g3);
+    } else {
+        ORVEX_CHECK(primary_position_gradient(g.primaries, mu, CONTEXTS, m));
+        ORVEX_TRY(const PointMassGravity sun, point_mass_gravity(g.d3, sun_context, mu_sun));
+        g3 = sun.gradient;
+    }
     for (std::size_t i = 0; i < 9; ++i) m[i] = m[i] + g3[i];
     write_variational_matrix(a, m, CORIOLIS_GRADIENT);
     for (double& v : p) v = 0.0;

@@ -21,21 +21,50 @@ Check check_point_at(double mu, std::span<const double, 6> s, double time, Prima
     return locate_primaries(s, mu, CONTEXTS, p);
 }
 
-// d a2 / d mu of a2 = -mu r2 / |r2|^3.
-Status primary_two_mu_derivative(std::span<const double, 6> s, double mu, Vector3& out) {
-    const char* context = CONTEXTS.two;
-    const double q1 = (s[0] + mu) - 1.0;
+// d a2 / d mu of a2 = -mu r2 / |r2|^3 from r2's x component q1 and its
+// squared distance, unchecked.
+void primary_two_mu_terms(std::span<const double, 6> s, double mu, double q1, double d2sq, Vector3& out) noexcept {
     const Vector3 r2{q1, s[1], s[2]};
-    const double d2sq = s[2] * s[2] + (s[1] * s[1] + q1 * q1);
-    ORVEX_CHECK(check_squared_distance(d2sq, context).status());
     const double inv3 = inverse_cube(d2sq);
     const double inv5 = inv3 / d2sq;
     for (std::size_t j = 0; j < 3; ++j) {
         const double delta = j == 0 ? 1.0 : 0.0;
         out[j] = -r2[j] * inv3 - mu * (delta * inv3 - 3.0 * r2[j] * q1 * inv5);
     }
+}
+
+// The squared distance to primary two as the mu derivative sums it.
+double primary_two_mu_distance(std::span<const double, 6> s, double q1) noexcept {
+    return s[2] * s[2] + (s[1] * s[1] + q1 * q1);
+}
+
+Status primary_two_mu_derivative(std::span<const double, 6> s, double mu, Vector3& out) {
+    const char* context = CONTEXTS.two;
+    const double q1 = (s[0] + mu) - 1.0;
+    const double d2sq = primary_two_mu_distance(s, q1);
+    ORVEX_CHECK(check_squared_distance(d2sq, context).status());
+    primary_two_mu_terms(s, mu, q1, d2sq, out);
     if (!orvex::all_finite(out)) return CoreError::overflow(context);
     return ok_status();
+}
+
+// The Jacobians when both distances are in the safe range of point-mass
+// gravity: the operations of the checked path without its tests, which
+// cannot fail there (mu is in [0, 1] and every value stays below about
+// 1e151), and without the accelerations it forms only to test them.
+void jacobians_in_safe_range(const Primaries& p, double mu, std::span<const double, 6> s, std::span<double, 36> a,
+                             std::span<double, 6> mu_derivative) noexcept {
+    Matrix3x3 m;
+    const PrimaryInversePowers powers = primary_position_gradient_in_safe_range(p, mu, m);
+    write_variational_matrix(a, m, CORIOLIS_GRADIENT);
+    Vector3 p1, p2;
+    primary_one_mu_terms(p.r1, powers.inv3_1, powers.inv5_1, 1.0 - mu, p1);
+    const double q1 = p.r2[0];
+    primary_two_mu_terms(s, mu, q1, primary_two_mu_distance(s, q1), p2);
+    for (std::size_t j = 0; j < 3; ++j) {
+        mu_derivative[j] = 0.0;
+        mu_derivative[3 + j] = p1[j] + p2[j];
+    }
 }
 
 // The fully checked evaluation of a point: every test in order, the first
@@ -101,6 +130,10 @@ Status Cr3bpDynamics::jacobians(const Constants& c, std::span<const double, 6> s
     const double mu = c.mu;
     Primaries p;
     (void)locate_primaries(s, mu, CONTEXTS, p);  // the point passed its check in `rhs`
+    if (safe_squared_distance(p.d1sq) & safe_squared_distance(p.d2sq)) [[likely]] {
+        jacobians_in_safe_range(p, mu, s, a, mu_derivative);
+        return ok_status();
+    }
     Matrix3x3 m;
     ORVEX_CHECK(primary_position_gradient(p, mu, CONTEXTS, m));
     write_variational_matrix(a, m, CORIOLIS_GRADIENT);

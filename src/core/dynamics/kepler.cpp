@@ -70,12 +70,24 @@ Status KeplerDynamics::rhs(const Constants& c, std::span<const double, 6> s, dou
     return ok_status();
 }
 
+// In the safe range of point-mass gravity the gradient is formed as the
+// checked operation forms it, without its tests, which cannot fail there
+// (every value stays below about 1e251).
 Status KeplerDynamics::jacobians(const Constants& c, std::span<const double, 6> s, double, std::span<double, 36> a,
                                  std::span<double, 6> mu_derivative) {
     const Vector3 position{s[0], s[1], s[2]};
-    ORVEX_TRY(const PointMassGravity g, point_mass_gravity(position, radius_context, c.mu));
-    write_variational_matrix(a, g.gradient, Matrix3x3{});
-    const double r = std::sqrt(squared_length(s[0], s[1], s[2]));
+    const double r2 = squared_length(s[0], s[1], s[2]);
+    const bool safe = point_mass_in_safe_range(r2, c.mu);
+    if (safe) [[likely]] {
+        const double inv3 = inverse_cube(r2);
+        Matrix3x3 g;
+        point_mass_gradient(position, inv3, inv3 / r2, c.mu, g);
+        write_variational_matrix(a, g, Matrix3x3{});
+    } else {
+        ORVEX_TRY(const PointMassGravity g, point_mass_gravity(position, radius_context, c.mu));
+        write_variational_matrix(a, g.gradient, Matrix3x3{});
+    }
+    const double r = std::sqrt(r2);
     const double inv3 = 1.0 / (r * (r * r));
     mu_derivative[0] = 0.0;
     mu_derivative[1] = 0.0;
@@ -83,6 +95,7 @@ Status KeplerDynamics::jacobians(const Constants& c, std::span<const double, 6> 
     mu_derivative[3] = -s[0] * inv3;
     mu_derivative[4] = -s[1] * inv3;
     mu_derivative[5] = -s[2] * inv3;
+    if (safe) [[likely]] return ok_status();
     return check_variational_derivative_finite(name, a, mu_derivative);
 }
 
