@@ -21,6 +21,7 @@
 #include "core/dynamics/cr3bp.hpp"
 #include "core/dynamics/kepler.hpp"
 #include "core/dynamics/point_mass_gravity.hpp"
+#include "core/dynamics/variational_matrix.hpp"
 #include "core/dynamics/zoh.hpp"
 #include "core/dynamics/zoh_jacobians.hpp"
 #include "check_framework.hpp"
@@ -206,6 +207,52 @@ void variational_values() {
     CHECK(!g.ok() && g.error().display() == "floating-point overflow in here", "gradient-only overflow");
     st = evaluate_jacobians<KeplerDynamics>(std::array<double, 6>{1e-70, 0, 0, 0, 1, 0}, std::array<double, 1>{1.0}, 0.0, a, dmu);
     CHECK(text(st) == "floating-point overflow in Kepler dynamics radius", "%s", text(st).c_str());
+}
+
+// The position block (rows 3-5, columns 0-2) of A.
+Matrix3x3 position_block(const std::array<double, 36>& a) {
+    Matrix3x3 m;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) m[3 * i + j] = a[6 * (i + 3) + j];
+    }
+    return m;
+}
+
+// Inside the safe range of point-mass gravity the Jacobians of a run skip
+// the checked operation's tests; on both sides of the range's edges the
+// gradient is the checked operation's, bit for bit, and an overflow outside
+// it is still reported.
+void safe_range_edges() {
+    std::array<double, 36> a{};
+    std::array<double, 6> dmu{};
+    for (double r : {1e-50 * 0.999, 1e-50 * 1.001, 0.7, 1e50 * 0.999, 1e50 * 1.001}) {
+        for (double mu : {1.0, 1e100 * 0.999, 1e100 * 1.001, 1e300}) {
+            const std::array<double, 6> s{0.6 * r, 0.8 * r, 0.0, 0.0, 1.0, 0.0};
+            auto g = point_mass_gravity(Vector3{s[0], s[1], s[2]}, KeplerDynamics::radius_context, mu);
+            const Status st = KeplerDynamics::jacobians({mu}, s, 0.0, a, dmu);
+            if (!g.ok()) {
+                CHECK(text(st) == g.error().display(), "kepler r %g mu %g: %s", r, mu, text(st).c_str());
+            } else {
+                CHECK(ok(st) && position_block(a) == g->gradient, "kepler r %g mu %g", r, mu);
+            }
+        }
+    }
+    const double mu = 0.3;
+    for (double d : {1e-50 * 0.999, 1e-50 * 1.001, 0.25}) {
+        for (double centre : {-mu, 1.0 - mu}) {
+            const std::array<double, 6> s{centre + 0.6 * d, 0.8 * d, 0.0, 0.1, 0.2, 0.0};
+            const Vector3 r1{s[0] + mu, s[1], s[2]}, r2{(s[0] + mu) - 1.0, s[1], s[2]};
+            auto g1 = point_mass_gravity(r1, "one", 1.0 - mu);
+            auto g2 = point_mass_gravity(r2, "two", mu);
+            CHECK(g1.ok() && g2.ok(), "cr3bp gravity at %g", d);
+            Matrix3x3 m;
+            for (std::size_t i = 0; i < 9; ++i) {
+                m[i] = (g1->gradient[i] + dynamics_detail::CENTRIFUGAL_GRADIENT[i]) + g2->gradient[i];
+            }
+            CHECK(ok(Cr3bpDynamics::jacobians({mu}, s, 0.0, a, dmu)) && position_block(a) == m,
+                  "cr3bp d %g about %g", d, centre);
+        }
+    }
 }
 
 // --- zero-order-hold Jacobians -------------------------------------------------
@@ -468,6 +515,7 @@ int main(int argc, char** argv) {
     if (group == "variational") {
         variational();
         variational_values();
+        safe_range_edges();
     } else if (group == "zoh_jacobians") {
         zoh_jacobians();
     } else if (group == "allocations") {
