@@ -1,12 +1,13 @@
 #include "registry.hpp"
 
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
+#include "classes.hpp"
+#include "model_entries.hpp"
 
 #include "core/batch.hpp"
-#include "core/dynamics/bcp.hpp"
-#include "core/dynamics/cr3bp.hpp"
-#include "core/dynamics/kepler.hpp"
+#include "core/dynamics/models.hpp"
+#include "core/dynamics/pontryagin_dynamics.hpp"
 #include "core/dynamics/zoh.hpp"
 
 #include <array>
@@ -14,10 +15,6 @@
 #include <span>
 #include <utility>
 #include <vector>
-
-#include "bind/numpy_bridge.hpp"
-#include "classes.hpp"
-#include "core/dynamics/pontryagin_dynamics.hpp"
 
 namespace orvex::py {
 
@@ -86,95 +83,69 @@ bool take(Result<T>& result) {
     return false;
 }
 
-// The per-state functions of the `(state, mu)` entries.
-template <RhsFn<6, 1> Rhs>
-Result<Row<6>> state_mu_rhs(const Row<6>& state, double mu) {
-    return derivative<6, 1, Rhs>(state, {mu}, 0.0);
-}
+// The right-hand side of a model type: `name(state, <parameters>)` at time 0
+// or, for a time-dependent model, `name(time, state, <parameters>)`; the
+// batch forms over the rows of `states` (and one time each).
+template <DynamicalModel M, class = ParameterIndices<M>>
+struct ModelRhs;
+
+template <DynamicalModel M, std::size_t... I>
+struct ModelRhs<M, std::index_sequence<I...>> {
+    static constexpr std::size_t N = M::state_size;
+    static constexpr std::size_t P = M::parameter_count;
+
+    static PyObject* at_time(double time, std::vector<double> state, Float<I>... parameters) {
+        auto row = fixed_row<N>(state);
+        if (!take(row)) return nullptr;
+        return ret(derivative<N, P, evaluate_rhs<M>>(*row, {parameters...}, time));
+    }
+    static PyObject* at_zero(std::vector<double> state, Float<I>... parameters) {
+        return at_time(0.0, std::move(state), parameters...);
+    }
+    static PyObject* batch_at_zero(Array2 states, Float<I>... parameters, std::uint64_t workers) {
+        auto rows = read_rows<N>(states, workers);
+        if (!take(rows)) return nullptr;
+        const Row<P> p{parameters...};
+        return rhs_batch_result<N, P, evaluate_rhs<M>>(std::move(rows).value(), workers, [&](std::size_t) { return p; },
+                                                       time_zero);
+    }
+    static PyObject* batch_at_time(Array1 times, Array2 states, Float<I>... parameters, std::uint64_t workers) {
+        auto rows = read_rows<N>(states, workers);
+        if (!take(rows)) return nullptr;
+        if (times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), times.rows()));
+        const std::vector<double> t = read_values(times, workers);
+        const Row<P> p{parameters...};
+        return rhs_batch_result<N, P, evaluate_rhs<M>>(std::move(rows).value(), workers, [&](std::size_t) { return p; },
+                                                       [&](std::size_t i) { return t[i]; });
+    }
+};
+
+template <DynamicalModel M>
+constexpr BodyRef rhs = M::time_dependent ? typed_body<&ModelRhs<M>::at_time> : typed_body<&ModelRhs<M>::at_zero>;
+template <DynamicalModel M>
+constexpr BodyRef rhs_batch =
+    M::time_dependent ? typed_body<&ModelRhs<M>::batch_at_time> : typed_body<&ModelRhs<M>::batch_at_zero>;
+
+// The CR3BP invariants: `name(state, mu)` and `name_batch(states, mu, workers=0)`.
 Result<double> jacobi_constant_of(const Row<6>& state, double mu) { return jacobi_constant(state, mu); }
 Result<double> effective_potential_of(const Row<6>& state, double mu) { return effective_potential(state, mu); }
 
-// `name(state, mu)`.
 template <auto Core>
-PyObject* state_mu_scalar(Call& call) {
-    std::vector<double> values;
-    double mu = 0.0;
-    if (!call.arg(0, values) || !call.arg(1, mu)) return nullptr;
+PyObject* state_mu_scalar(std::vector<double> values, double mu) {
     auto state = fixed_row<6>(values);
     if (!take(state)) return nullptr;
     return ret(Core(*state, mu));
 }
 
-// The arguments of `name_batch(states, mu, workers=0)`, converted, and the
-// rows read; false with the exception set.
-struct StatesMu {
-    Rows<6> rows;
-    double mu = 0.0;
-    std::uint64_t workers = 0;
-};
-bool read_states_mu(Call& call, StatesMu& out) {
-    Array2 states;
-    if (!call.arg(0, states) || !call.arg(1, out.mu) || !call.arg(2, out.workers)) return false;
-    auto rows = read_rows<6>(states, out.workers);
-    if (!take(rows)) return false;
-    out.rows = std::move(rows).value();
-    return true;
-}
-
-// `name_batch(states, mu, workers=0)` of a value per state.
 template <auto Core>
-PyObject* state_mu_batch(Call& call) {
-    StatesMu in;
-    if (!read_states_mu(call, in)) return nullptr;
+PyObject* state_mu_batch(Array2 states, double mu, std::uint64_t workers) {
+    auto rows = read_rows<6>(states, workers);
+    if (!take(rows)) return nullptr;
     auto result = without_gil([&] {
-        return batch_map<double>(in.rows.size(), in.workers, [&](std::size_t i) { return Core(in.rows[i], in.mu); });
+        return batch_map<double>(rows->size(), workers, [&](std::size_t i) { return Core((*rows)[i], mu); });
     });
     if (!take(result)) return nullptr;
     return values_to_array(std::move(result).value());
-}
-
-// `name_batch(states, mu, workers=0)` of a right-hand side.
-template <RhsFn<6, 1> Rhs>
-PyObject* state_mu_rhs_batch(Call& call) {
-    StatesMu in;
-    if (!read_states_mu(call, in)) return nullptr;
-    const Row<1> parameters{in.mu};
-    return rhs_batch_result<6, 1, Rhs>(std::move(in.rows), in.workers, [&](std::size_t) { return parameters; },
-                                       time_zero);
-}
-
-// `bcp_rhs(time, state, mu, mu_sun, rho_sun, omega_sun)`.
-PyObject* bcp_rhs_body(Call& call) {
-    double time = 0.0;
-    std::vector<double> values;
-    Row<4> parameters{};
-    if (!call.arg(0, time) || !call.arg(1, values)) return nullptr;
-    for (std::size_t j = 0; j < 4; ++j) {
-        if (!call.arg(2 + j, parameters[j])) return nullptr;
-    }
-    auto state = fixed_row<6>(values);
-    if (!take(state)) return nullptr;
-    return ret(derivative<6, 4, bcp_dynamics_rhs>(*state, parameters, time));
-}
-
-// `bcp_rhs_batch(times, states, mu, mu_sun, rho_sun, omega_sun, workers=0)`.
-PyObject* bcp_rhs_batch_body(Call& call) {
-    Array1 times;
-    Array2 states;
-    Row<4> parameters{};
-    std::uint64_t workers = 0;
-    if (!call.arg(0, times) || !call.arg(1, states)) return nullptr;
-    for (std::size_t j = 0; j < 4; ++j) {
-        if (!call.arg(2 + j, parameters[j])) return nullptr;
-    }
-    if (!call.arg(6, workers)) return nullptr;
-    auto rows = read_rows<6>(states, workers);
-    if (!take(rows)) return nullptr;
-    if (times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), times.rows()));
-    const std::vector<double> t = read_values(times, workers);
-    return rhs_batch_result<6, 4, bcp_dynamics_rhs>(
-        std::move(rows).value(), workers, [&](std::size_t) { return parameters; },
-        [&](std::size_t i) { return t[i]; });
 }
 
 // The thrusted zero-order-hold models: K = 5 parameters [T, d, c], or 6 with
@@ -280,7 +251,7 @@ constexpr FnSpec kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate two-body Cartesian dynamics.",
-    models::state_mu_scalar<models::state_mu_rhs<kepler_dynamics_rhs>>};
+    models::rhs<KeplerDynamics>};
 
 constexpr FnSpec kepler_rhs_batch_spec{
     "kepler_rhs_batch",
@@ -288,7 +259,7 @@ constexpr FnSpec kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate two-body Cartesian dynamics.",
-    models::state_mu_rhs_batch<kepler_dynamics_rhs>};
+    models::rhs_batch<KeplerDynamics>};
 
 constexpr FnSpec cr3bp_rhs_spec{
     "cr3bp_rhs",
@@ -296,7 +267,7 @@ constexpr FnSpec cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate circular restricted three-body dynamics in the synodic frame.",
-    models::state_mu_scalar<models::state_mu_rhs<cr3bp_dynamics_rhs>>};
+    models::rhs<Cr3bpDynamics>};
 
 constexpr FnSpec cr3bp_rhs_batch_spec{
     "cr3bp_rhs_batch",
@@ -304,7 +275,7 @@ constexpr FnSpec cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate CR3BP dynamics.",
-    models::state_mu_rhs_batch<cr3bp_dynamics_rhs>};
+    models::rhs_batch<Cr3bpDynamics>};
 
 constexpr FnSpec bcp_rhs_spec{
     "bcp_rhs",
@@ -312,7 +283,7 @@ constexpr FnSpec bcp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate bicircular dynamics in the Earth–Moon synodic frame.",
-    models::bcp_rhs_body};
+    models::rhs<BcpDynamics>};
 
 constexpr FnSpec bcp_rhs_batch_spec{
     "bcp_rhs_batch",
@@ -320,7 +291,7 @@ constexpr FnSpec bcp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate bicircular dynamics.",
-    models::bcp_rhs_batch_body};
+    models::rhs_batch<BcpDynamics>};
 
 constexpr FnSpec cr3bp_effective_potential_spec{
     "cr3bp_effective_potential",
@@ -328,7 +299,7 @@ constexpr FnSpec cr3bp_effective_potential_spec{
     "--\n"
     "\n"
     "Evaluate the positive CR3BP effective potential.",
-    models::state_mu_scalar<models::effective_potential_of>};
+    typed_body<models::state_mu_scalar<models::effective_potential_of>>};
 
 constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "cr3bp_effective_potential_batch",
@@ -336,7 +307,7 @@ constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP effective potential.",
-    models::state_mu_batch<models::effective_potential_of>};
+    typed_body<models::state_mu_batch<models::effective_potential_of>>};
 
 constexpr FnSpec cr3bp_jacobi_constant_spec{
     "cr3bp_jacobi_constant",
@@ -344,7 +315,7 @@ constexpr FnSpec cr3bp_jacobi_constant_spec{
     "--\n"
     "\n"
     "Evaluate the CR3BP Jacobi constant.",
-    models::state_mu_scalar<models::jacobi_constant_of>};
+    typed_body<models::state_mu_scalar<models::jacobi_constant_of>>};
 
 constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "cr3bp_jacobi_constant_batch",
@@ -352,7 +323,7 @@ constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate the CR3BP Jacobi constant.",
-    models::state_mu_batch<models::jacobi_constant_of>};
+    typed_body<models::state_mu_batch<models::jacobi_constant_of>>};
 
 constexpr FnSpec zoh_kepler_rhs_spec{
     "zoh_kepler_rhs",

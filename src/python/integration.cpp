@@ -5,11 +5,9 @@
 #include "classes.hpp"
 
 #include "core/batch.hpp"
-#include "core/integration/driver.hpp"
 #include "core/integration/options.hpp"
 #include "core/dynamics/zoh_propagation.hpp"
 #include "core/integration/pontryagin_integration.hpp"
-#include "core/integration/stm_propagation.hpp"
 
 #include <array>
 #include <cstdint>
@@ -23,8 +21,6 @@ namespace orvex::py {
 
 namespace {
 
-// --- Plain propagation of the uncontrolled models ---------------------------
-
 // The arguments that follow the model parameters in every signature:
 // initial_time, relative_tolerance, absolute_tolerance, maximum_step (None or
 // omitted: no maximum step).
@@ -37,165 +33,6 @@ bool read_integration_tail(Call& call, std::size_t first, double& initial_time, 
     }
     options = standard_integration_options(relative_tolerance, absolute_tolerance, maximum_step);
     return true;
-}
-
-template <UncontrolledModel M>
-bool read_request_tail(Call& call, std::size_t first, ModelRequest<M>& request, IntegrationOptions& options) {
-    return read_integration_tail(call, first, request.initial_time, options);
-}
-
-template <UncontrolledModel M>
-bool read_parameters(Call& call, ModelRequest<M>& request) {
-    for (std::size_t i = 0; i < request.parameters.size(); ++i) {
-        if (!call.arg(2 + i, request.parameters[i])) return false;
-    }
-    return true;
-}
-
-// The arguments of a single form, converted in signature order, then the
-// state's length; false with the Python error set.
-template <UncontrolledModel M>
-bool read_single_request(Call& call, ModelRequest<M>& request, IntegrationOptions& options) {
-    std::vector<double> values;
-    if (!call.arg(0, values) || !call.arg(1, request.final_time) || !read_parameters<M>(call, request) ||
-        !read_request_tail<M>(call, 2 + request.parameters.size(), request, options)) {
-        return false;
-    }
-    auto state = fixed_row<6>(values);
-    if (!state.ok()) {
-        raise(state.take_error());
-        return false;
-    }
-    request.initial_state = state.value();
-    return true;
-}
-
-// The arguments of a batch form: the state rows with one final time each, and
-// what the cases share.
-template <UncontrolledModel M>
-struct BatchRequest {
-    Rows<6> states;
-    std::vector<double> final_times;
-    ModelRequest<M> shared;
-    IntegrationOptions options;
-    std::uint64_t workers = 0;
-
-    // Case i's request.
-    ModelRequest<M> request(std::size_t i) const {
-        ModelRequest<M> request = shared;
-        request.initial_state = states[i];
-        request.final_time = final_times[i];
-        return request;
-    }
-};
-
-// Converts in signature order, then checks the width of `states` and the count
-// of `final_times`; false with the Python error set.
-template <UncontrolledModel M>
-bool read_batch_request(Call& call, BatchRequest<M>& batch) {
-    Array2 states;
-    Array1 final_times;
-    const std::size_t tail = 2 + batch.shared.parameters.size();
-    if (!call.arg(0, states) || !call.arg(1, final_times) || !read_parameters<M>(call, batch.shared) ||
-        !read_request_tail<M>(call, tail, batch.shared, batch.options) || !call.arg(tail + 4, batch.workers)) {
-        return false;
-    }
-    auto rows = read_rows<6>(states, batch.workers);
-    if (!rows.ok()) {
-        raise(rows.take_error());
-        return false;
-    }
-    if (final_times.rows() != rows->size()) {
-        raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
-        return false;
-    }
-    batch.states = std::move(rows).value();
-    batch.final_times = read_values(final_times, batch.workers);
-    return true;
-}
-
-template <UncontrolledModel M>
-using ModelDriver = Result<StateOutcome> (*)(IntegrationBackend, const ModelRequest<M>&, const IntegrationOptions&);
-
-// propagate_<model>(state, final_time, <parameters>, initial_time, relative_tolerance,
-// absolute_tolerance, maximum_step)
-template <UncontrolledModel M, ModelDriver<M> Integrate>
-PyObject* propagate_body(Call& call) {
-    ModelRequest<M> request;
-    IntegrationOptions options;
-    if (!read_single_request<M>(call, request, options)) return nullptr;
-    auto result = without_gil([&] { return Integrate(IntegrationBackend::Taylor, request, options); });
-    if (!result.ok()) return raise(result.take_error());
-    return to_py(result->final_state);
-}
-
-// propagate_<model>_batch(states, final_times, <parameters>, initial_time,
-// relative_tolerance, absolute_tolerance, maximum_step, workers)
-template <UncontrolledModel M, ModelDriver<M> Integrate>
-PyObject* propagate_batch_body(Call& call) {
-    BatchRequest<M> batch;
-    if (!read_batch_request<M>(call, batch)) return nullptr;
-    auto result = without_gil([&] {
-        return batch_map<std::array<double, 6>>(batch.states.size(), batch.workers,
-                                                [&](std::size_t i) -> Result<std::array<double, 6>> {
-            auto outcome = Integrate(IntegrationBackend::Taylor, batch.request(i), batch.options);
-            if (!outcome.ok()) return outcome.take_error();
-            return outcome->final_state;
-        });
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return rows_to_array(std::move(result).value());
-}
-
-// --- Propagation with state-transition matrices ------------------------------
-
-template <UncontrolledModel M>
-using StmDriver = Result<StmOutcome> (*)(const std::array<double, 6>&, const std::array<double, MODEL_PARAMETER_COUNT<M>>&,
-                                         const IntegrationOptions&, IntegrationBackend, double, double);
-
-// One propagation on the DOP853 backend: the final state with its matrix.
-template <UncontrolledModel M, StmDriver<M> Integrate>
-Result<StmState> integrate_stm_case(const ModelRequest<M>& request, const IntegrationOptions& options) {
-    auto outcome = Integrate(request.initial_state, request.parameters, options, IntegrationBackend::Dop853,
-                             request.initial_time, request.final_time);
-    if (!outcome.ok()) return outcome.take_error();
-    return outcome->final_state;
-}
-
-// propagate_<model>_with_stm(...): (final state, 6 x 6 list of rows).
-template <UncontrolledModel M, StmDriver<M> Integrate>
-PyObject* propagate_with_stm_body(Call& call) {
-    ModelRequest<M> request;
-    IntegrationOptions options;
-    if (!read_single_request<M>(call, request, options)) return nullptr;
-    auto result = without_gil([&] { return integrate_stm_case<M, Integrate>(request, options); });
-    if (!result.ok()) return raise(result.take_error());
-    return tuple_of({to_py(result->state), matrix_to_py(result->sensitivities.data(), 6, 6)});
-}
-
-// propagate_<model>_with_stm_batch(...): ((N, 6) final states, (N, 6, 6)
-// matrices, the matrices' buffer handed to NumPy as it is).
-template <UncontrolledModel M, StmDriver<M> Integrate>
-PyObject* propagate_with_stm_batch_body(Call& call) {
-    BatchRequest<M> batch;
-    if (!read_batch_request<M>(call, batch)) return nullptr;
-    BatchVector<std::array<double, 6>> final_states;
-    BatchVector<std::array<double, 36>> matrices;
-    auto status = without_gil([&]() -> Status {
-        auto result = batch_map<StmState>(batch.states.size(), batch.workers, [&](std::size_t i) {
-            return integrate_stm_case<M, Integrate>(batch.request(i), batch.options);
-        });
-        if (!result.ok()) return result.take_error();
-        final_states.resize(result->size());
-        matrices.resize(result->size());
-        for (std::size_t i = 0; i < result->size(); ++i) {
-            final_states[i] = (*result)[i].state;
-            matrices[i] = (*result)[i].sensitivities;
-        }
-        return ok_status();
-    });
-    if (!status.ok()) return raise(status.take_error());
-    return tuple_of({rows_to_array(std::move(final_states)), matrices_to_array<6, 6>(std::move(matrices))});
 }
 
 // --- Piecewise-constant (zero-order-hold) schedules ----------------------------
@@ -362,102 +199,6 @@ constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "Batch-propagate piecewise-constant ideal solar-sail schedules.",
     propagate_zoh_batch_body<6, 1, propagate_zoh_schedule_solar_sail>};
 
-constexpr FnSpec propagate_kepler_dynamics_spec{
-    "propagate_kepler_dynamics",
-    "propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Adaptively propagate evaluated two-body dynamics.",
-    propagate_body<UncontrolledModel::Kepler, integrate_kepler_dynamics>};
-
-constexpr FnSpec propagate_kepler_dynamics_batch_spec{
-    "propagate_kepler_dynamics_batch",
-    "propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate evaluated two-body dynamics.",
-    propagate_batch_body<UncontrolledModel::Kepler, integrate_kepler_dynamics>};
-
-constexpr FnSpec propagate_cr3bp_spec{
-    "propagate_cr3bp",
-    "propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Adaptively propagate CR3BP dynamics.",
-    propagate_body<UncontrolledModel::Cr3bp, integrate_cr3bp_dynamics>};
-
-constexpr FnSpec propagate_cr3bp_batch_spec{
-    "propagate_cr3bp_batch",
-    "propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate CR3BP dynamics.",
-    propagate_batch_body<UncontrolledModel::Cr3bp, integrate_cr3bp_dynamics>};
-
-constexpr FnSpec propagate_bcp_spec{
-    "propagate_bcp",
-    "propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Adaptively propagate time-dependent bicircular dynamics.",
-    propagate_body<UncontrolledModel::Bcp, integrate_bcp_dynamics>};
-
-constexpr FnSpec propagate_bcp_batch_spec{
-    "propagate_bcp_batch",
-    "propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate bicircular dynamics.",
-    propagate_batch_body<UncontrolledModel::Bcp, integrate_bcp_dynamics>};
-
-constexpr FnSpec propagate_kepler_dynamics_with_stm_spec{
-    "propagate_kepler_dynamics_with_stm",
-    "propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate evaluated two-body dynamics with a 6 × 6 STM.",
-    propagate_with_stm_body<UncontrolledModel::Kepler, integrate_kepler_with_stm>};
-
-constexpr FnSpec propagate_kepler_dynamics_with_stm_batch_spec{
-    "propagate_kepler_dynamics_with_stm_batch",
-    "propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate evaluated two-body dynamics and STMs.",
-    propagate_with_stm_batch_body<UncontrolledModel::Kepler, integrate_kepler_with_stm>};
-
-constexpr FnSpec propagate_cr3bp_with_stm_spec{
-    "propagate_cr3bp_with_stm",
-    "propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate CR3BP dynamics with a 6 × 6 STM.",
-    propagate_with_stm_body<UncontrolledModel::Cr3bp, integrate_cr3bp_with_stm>};
-
-constexpr FnSpec propagate_cr3bp_with_stm_batch_spec{
-    "propagate_cr3bp_with_stm_batch",
-    "propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate CR3BP dynamics and STMs.",
-    propagate_with_stm_batch_body<UncontrolledModel::Cr3bp, integrate_cr3bp_with_stm>};
-
-constexpr FnSpec propagate_bcp_with_stm_spec{
-    "propagate_bcp_with_stm",
-    "propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate bicircular dynamics with a 6 × 6 STM.",
-    propagate_with_stm_body<UncontrolledModel::Bcp, integrate_bcp_with_stm>};
-
-constexpr FnSpec propagate_bcp_with_stm_batch_spec{
-    "propagate_bcp_with_stm_batch",
-    "propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate bicircular dynamics and STMs.",
-    propagate_with_stm_batch_body<UncontrolledModel::Bcp, integrate_bcp_with_stm>};
-
 // --- Pontryagin state/costate propagation ----------------------------------
 
 // What every case of a call shares: the parameter list of the mode, the
@@ -593,24 +334,6 @@ std::span<PyMethodDef> schedule_propagation_functions() {
         method_def<propagate_zoh_equinoctial_batch_spec>(),
         method_def<propagate_zoh_solar_sail_spec>(),
         method_def<propagate_zoh_solar_sail_batch_spec>(),
-    };
-    return defs;
-}
-
-std::span<PyMethodDef> numerical_propagation_functions() {
-    static PyMethodDef defs[] = {
-        method_def<propagate_kepler_dynamics_spec>(),
-        method_def<propagate_kepler_dynamics_batch_spec>(),
-        method_def<propagate_cr3bp_spec>(),
-        method_def<propagate_cr3bp_batch_spec>(),
-        method_def<propagate_bcp_spec>(),
-        method_def<propagate_bcp_batch_spec>(),
-        method_def<propagate_kepler_dynamics_with_stm_spec>(),
-        method_def<propagate_kepler_dynamics_with_stm_batch_spec>(),
-        method_def<propagate_cr3bp_with_stm_spec>(),
-        method_def<propagate_cr3bp_with_stm_batch_spec>(),
-        method_def<propagate_bcp_with_stm_spec>(),
-        method_def<propagate_bcp_with_stm_batch_spec>(),
     };
     return defs;
 }

@@ -10,14 +10,15 @@
 #include <string>
 
 #include "check_framework.hpp"
-#include "core/integration/driver.hpp"
 #include "core/integration/dop853.hpp"
 #include "core/integration/guards.hpp"
+#include "core/integration/zoh_guards.hpp"
 #include "core/integration/integration_errors.hpp"
 #include "core/integration/sample_times.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "core/integration/zoh_segments.hpp"
 #include "core/dynamics/zoh_schedule.hpp"
+#include "core/propagation/uncontrolled.hpp"
 
 using namespace orvex;
 
@@ -53,8 +54,8 @@ std::string text(const Dop853Report& report) { return report.failure ? report.fa
 
 bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-Cr3bpRequest arenstorf(double final_time) {
-    Cr3bpRequest r;
+ModelRequest<Cr3bpDynamics> arenstorf(double final_time) {
+    ModelRequest<Cr3bpDynamics> r;
     r.parameters = {0.012277471};
     r.initial_state = {0.994, 0.0, 0.0, 0.0, -2.00158510637908252240537862224, 0.0};
     r.final_time = final_time;
@@ -185,7 +186,7 @@ void check_counts() {
         IntegrationOptions o;
         o.relative_tolerance = cs.rtol;
         o.absolute_tolerance = cs.atol;
-        auto run = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(cs.tf), o);
+        auto run = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Dop853, arenstorf(cs.tf), o);
         CHECK(run.ok(), "%s", run.ok() ? "" : run.error().display().c_str());
         if (!run.ok()) continue;
         CHECK(run->evaluations == 3 + 15 * run->steps + 11 * run->rejected_steps, "%lu %lu %lu",
@@ -202,9 +203,9 @@ void check_counts() {
     IntegrationOptions o;
     o.relative_tolerance = 1e-6;
     o.absolute_tolerance = 1e-9;
-    auto base = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(17.0), o);
+    auto base = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Dop853, arenstorf(17.0), o);
     o.maximum_rejections = 1;
-    auto same = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(17.0), o);
+    auto same = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Dop853, arenstorf(17.0), o);
     CHECK(base.ok() && same.ok() && base->final_state == same->final_state && same->rejected_steps > 1,
           "rejection limit");
     // A present maximum step caps every step, the first included; without it
@@ -221,7 +222,7 @@ void check_counts() {
     report = free.solve(constant, 0.0, 1e6, S1{0.0}, c);
     CHECK(report.ok() && report.steps <= 25 && report.final_time == 1e6, "%lu", (unsigned long)report.steps);
     // A very short interval is one step.
-    auto brief = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(1e-9), IntegrationOptions{});
+    auto brief = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Dop853, arenstorf(1e-9), IntegrationOptions{});
     CHECK(brief.ok() && brief->steps == 1 && brief->final_time == 1e-9 && brief->evaluations == 18, "brief");
 }
 
@@ -390,38 +391,38 @@ void check_against_taylor() {
         return g;
     };
     for (double tf : {17.0652165601579625588917206249, -4.0}) {
-        auto d = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(tf), o);
-        auto t = integrate_cr3bp_dynamics(IntegrationBackend::Taylor, arenstorf(tf), o);
+        auto d = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Dop853, arenstorf(tf), o);
+        auto t = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Taylor, arenstorf(tf), o);
         CHECK(d.ok() && t.ok() && gap(*d, *t) < 1e-8, "cr3bp %g", d.ok() && t.ok() ? gap(*d, *t) : -1.0);
     }
-    KeplerRequest k;
+    ModelRequest<KeplerDynamics> k;
     k.parameters = {1.0};
     k.initial_state = {1.0, 0.0, 0.1, 0.0, 1.2, 0.1};
     k.final_time = 20.0;
-    auto kd = integrate_kepler_dynamics(IntegrationBackend::Dop853, k, o);
-    auto kt = integrate_kepler_dynamics(IntegrationBackend::Taylor, k, o);
+    auto kd = integrate_dynamics<KeplerDynamics>(IntegrationBackend::Dop853, k, o);
+    auto kt = integrate_dynamics<KeplerDynamics>(IntegrationBackend::Taylor, k, o);
     CHECK(kd.ok() && kt.ok() && gap(*kd, *kt) < 1e-9, "kepler %g", kd.ok() && kt.ok() ? gap(*kd, *kt) : -1.0);
-    BcpRequest b;
+    ModelRequest<BcpDynamics> b;
     b.parameters = {0.0121505856, 328900.5614, 388.8111, -0.9251959};
     b.initial_state = {0.8, 0.0, 0.0, 0.0, 0.4, 0.0};
     b.initial_time = 0.3;
     b.final_time = 3.3;
-    auto bd = integrate_bcp_dynamics(IntegrationBackend::Dop853, b, o);
-    auto bt = integrate_bcp_dynamics(IntegrationBackend::Taylor, b, o);
+    auto bd = integrate_dynamics<BcpDynamics>(IntegrationBackend::Dop853, b, o);
+    auto bt = integrate_dynamics<BcpDynamics>(IntegrationBackend::Taylor, b, o);
     CHECK(bd.ok() && bt.ok() && gap(*bd, *bt) < 1e-8, "bcp %g %s", bd.ok() && bt.ok() ? gap(*bd, *bt) : -1.0,
           bd.ok() ? "" : bd.error().display().c_str());
     // The DOP853 path's step-limit failure carries the driver's name.
     o.maximum_steps = 1;
-    auto limited = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(17.0), o);
+    auto limited = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Dop853, arenstorf(17.0), o);
     CHECK(!limited.ok() && starts_with(limited.error().display(),
                                        "integration of CR3BP dynamics failed: Maximum step count reached at (t, y) = ("),
           "%s", limited.ok() ? "" : limited.error().display().c_str());
     // A model error mid-run (a collision with the primary) wins over the solver.
-    KeplerRequest fall;
+    ModelRequest<KeplerDynamics> fall;
     fall.parameters = {1.0};
     fall.initial_state = {1.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     fall.final_time = 2.0;
-    auto fell = integrate_kepler_dynamics(IntegrationBackend::Dop853, fall, IntegrationOptions{});
+    auto fell = integrate_dynamics<KeplerDynamics>(IntegrationBackend::Dop853, fall, IntegrationOptions{});
     CHECK(!fell.ok() && fell.error().kind() != ErrorKind::Integration, "%s",
           fell.ok() ? "ok" : fell.error().display().c_str());
 }

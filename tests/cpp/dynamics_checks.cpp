@@ -21,6 +21,7 @@
 #include "core/dynamics/cr3bp.hpp"
 #include "core/dynamics/kepler.hpp"
 #include "core/dynamics/point_mass_gravity.hpp"
+#include "core/dynamics/variational_matrix.hpp"
 #include "core/dynamics/zoh.hpp"
 #include "core/dynamics/zoh_jacobians.hpp"
 #include "check_framework.hpp"
@@ -98,9 +99,9 @@ void variational() {
         {2.5, 1.5, -0.7, 0.3, -0.2, 0.1},
     };
     for (const auto& s : states) {
-        for (double mu : {1.0, 0.5, 3.7}) check_mu_model(kepler_variational_rhs, kepler_dynamics_rhs, s, mu, "kepler");
+        for (double mu : {1.0, 0.5, 3.7}) check_mu_model(evaluate_jacobians<KeplerDynamics>, evaluate_rhs<KeplerDynamics>, s, mu, "kepler");
         for (double mu : {0.0121505856, 0.3, 0.5, 0.9}) {
-            const auto a = check_mu_model(cr3bp_variational_rhs, cr3bp_dynamics_rhs, s, mu, "cr3bp");
+            const auto a = check_mu_model(evaluate_jacobians<Cr3bpDynamics>, evaluate_rhs<Cr3bpDynamics>, s, mu, "cr3bp");
             CHECK(a[6 * 3 + 4] == 2.0 && a[6 * 4 + 3] == -2.0 && a[6 * 5 + 5] == 0.0, "coriolis");
         }
         // A toy Sun close enough to matter, and the Earth-Moon values.
@@ -113,12 +114,12 @@ void variational() {
             for (double t : {0.7, -2.3, 5.0}) {
                 std::array<double, 36> a{}, fd{};
                 std::array<double, 24> pd{};
-                CHECK(ok(bcp_variational_rhs(s, bp, t, a, pd)), "bcp");
-                fd_state<6, 4>(bcp_dynamics_rhs, s, bp, t, fd);
+                CHECK(ok(evaluate_jacobians<BcpDynamics>(s, bp, t, a, pd)), "bcp");
+                fd_state<6, 4>(evaluate_rhs<BcpDynamics>, s, bp, t, fd);
                 CHECK(max_error(a, fd) < 1e-7, "bcp A error %g", max_error(a, fd));
                 for (std::size_t k = 0; k < 4; ++k) {
                     if (k == 1 && bp[1] == 0.0) continue;  // mu_sun - h is refused
-                    auto col = fd_parameter<6, 4>(bcp_dynamics_rhs, s, bp, t, k);
+                    auto col = fd_parameter<6, 4>(evaluate_rhs<BcpDynamics>, s, bp, t, k);
                     std::array<double, 6> got{};
                     for (std::size_t i = 0; i < 6; ++i) got[i] = pd[4 * i + k];
                     CHECK(max_error(got, col) < 1e-6, "bcp column %zu error %g (t=%g)", k, max_error(got, col), t);
@@ -133,13 +134,13 @@ void variational() {
         std::array<double, 36> a{}, a3{};
         std::array<double, 24> pd{};
         std::array<double, 6> dmu{};
-        CHECK(ok(bcp_variational_rhs(s, bp, 1.1, a, pd)), "bcp");
-        CHECK(ok(cr3bp_variational_rhs(s, std::array<double, 1>{0.3}, 0.0, a3, dmu)), "cr3bp");
+        CHECK(ok(evaluate_jacobians<BcpDynamics>(s, bp, 1.1, a, pd)), "bcp");
+        CHECK(ok(evaluate_jacobians<Cr3bpDynamics>(s, std::array<double, 1>{0.3}, 0.0, a3, dmu)), "cr3bp");
         CHECK(a == a3, "BCP with mu_sun = 0 has the CR3BP A");
         auto bf = bp;
         bf[1] = 1e-6;
         std::array<double, 6> f0{}, f1{};
-        CHECK(ok(bcp_dynamics_rhs(s, bp, 1.1, f0)) && ok(bcp_dynamics_rhs(s, bf, 1.1, f1)), "rhs");
+        CHECK(ok(evaluate_rhs<BcpDynamics>(s, bp, 1.1, f0)) && ok(evaluate_rhs<BcpDynamics>(s, bf, 1.1, f1)), "rhs");
         for (std::size_t i = 0; i < 6; ++i) {
             CHECK(close(pd[4 * i + 1], (f1[i] - f0[i]) / 1e-6, 1e-6), "mu_sun column row %zu", i);
             CHECK(pd[4 * i] == dmu[i], "BCP mu column equals the CR3BP one, row %zu", i);
@@ -151,7 +152,7 @@ void variational() {
 void variational_values() {
     std::array<double, 36> a{};
     std::array<double, 6> dmu{};
-    CHECK(ok(kepler_variational_rhs(std::array<double, 6>{1, 0, 0, 0, 1, 0}, std::array<double, 1>{1.0}, 0.0, a, dmu)),
+    CHECK(ok(evaluate_jacobians<KeplerDynamics>(std::array<double, 6>{1, 0, 0, 0, 1, 0}, std::array<double, 1>{1.0}, 0.0, a, dmu)),
           "kepler");
     const std::array<double, 9> m{a[18], a[19], a[20], a[24], a[25], a[26], a[30], a[31], a[32]};
     CHECK((m == std::array<double, 9>{2, 0, 0, 0, -1, 0, 0, 0, -1}), "M = diag(2, -1, -1)");
@@ -163,7 +164,7 @@ void variational_values() {
 
     // CR3BP, mu = 0: p2 = -r2 / |r2|^3.
     const std::array<double, 6> s{0.4, 0.3, 0.0, 0.1, 0.0, 0.0};
-    CHECK(ok(cr3bp_variational_rhs(s, std::array<double, 1>{0.0}, 0.0, a, dmu)), "cr3bp mu=0");
+    CHECK(ok(evaluate_jacobians<Cr3bpDynamics>(s, std::array<double, 1>{0.0}, 0.0, a, dmu)), "cr3bp mu=0");
     const double r2x = 0.4 - 1.0, r2y = 0.3, d = std::sqrt(r2x * r2x + r2y * r2y);
     // p1 at mu = 0: r1/|r1|^3 - (delta_x/|r1|^3 - 3 r1_j x / |r1|^5).
     const double r1 = 0.5;
@@ -175,7 +176,7 @@ void variational_values() {
     std::array<double, 24> pd{};
     const std::array<double, 4> bp{0.2, 0.7, 3.0, 0.9};
     const std::array<double, 6> sb{0.5, 0.6, 0.1, 0.0, 0.0, 0.0};
-    CHECK(ok(bcp_variational_rhs(sb, bp, 0.0, a, pd)), "bcp t=0");
+    CHECK(ok(evaluate_jacobians<BcpDynamics>(sb, bp, 0.0, a, pd)), "bcp t=0");
     auto g3 = point_mass_gravity(Vector3{0.5 - 3.0, 0.6, 0.1}, "x", 0.7);
     CHECK(g3.ok(), "g3");
     for (std::size_t j = 0; j < 3; ++j) {
@@ -188,24 +189,70 @@ void variational_values() {
     // A NaN state fails before anything is written.
     std::array<double, 36> untouched;
     untouched.fill(7.0);
-    Status st = cr3bp_variational_rhs(std::array<double, 6>{0.1, NAN, 0, 0, 0, 0}, std::array<double, 1>{0.1}, 0.0,
+    Status st = evaluate_jacobians<Cr3bpDynamics>(std::array<double, 6>{0.1, NAN, 0, 0, 0, 0}, std::array<double, 1>{0.1}, 0.0,
                                       untouched, dmu);
     CHECK(text(st) == "state must be finite", "%s", text(st).c_str());
     CHECK(untouched[0] == 7.0 && untouched[35] == 7.0, "A untouched");
 
     // An infinite time is refused by every model, although only the BCP reads it.
     const std::array<double, 6> regular{0.3, 0.2, 0.1, 0.0, 0.1, 0.0};
-    CHECK(text(kepler_dynamics_rhs(regular, std::array<double, 1>{1.0}, INFINITY, dmu)) == "time must be finite", "kepler time");
-    CHECK(text(cr3bp_dynamics_rhs(regular, std::array<double, 1>{0.1}, -INFINITY, dmu)) == "time must be finite", "cr3bp time");
-    CHECK(text(validate_bcp_dynamics(regular, std::array<double, 4>{0.1, 1, 3, 1}, NAN)) == "time must be finite", "bcp time");
+    CHECK(text(evaluate_rhs<KeplerDynamics>(regular, std::array<double, 1>{1.0}, INFINITY, dmu)) == "time must be finite", "kepler time");
+    CHECK(text(evaluate_rhs<Cr3bpDynamics>(regular, std::array<double, 1>{0.1}, -INFINITY, dmu)) == "time must be finite", "cr3bp time");
+    CHECK(text(validate_model<BcpDynamics>(regular, std::array<double, 4>{0.1, 1, 3, 1}, NAN)) == "time must be finite", "bcp time");
     CHECK(text(validate_zoh_kepler(std::array<double, 7>{1, 0, 0, 0, 1, 0, NAN}, std::array<double, 5>{}, INFINITY)) ==
               "time must be finite", "zoh: time before state");
 
     // The point-mass gradient overflows before the acceleration does.
     auto g = point_mass_gravity(Vector3{1e-70, 0.0, 0.0}, "here", 1.0);
     CHECK(!g.ok() && g.error().display() == "floating-point overflow in here", "gradient-only overflow");
-    st = kepler_variational_rhs(std::array<double, 6>{1e-70, 0, 0, 0, 1, 0}, std::array<double, 1>{1.0}, 0.0, a, dmu);
+    st = evaluate_jacobians<KeplerDynamics>(std::array<double, 6>{1e-70, 0, 0, 0, 1, 0}, std::array<double, 1>{1.0}, 0.0, a, dmu);
     CHECK(text(st) == "floating-point overflow in Kepler dynamics radius", "%s", text(st).c_str());
+}
+
+// The position block (rows 3-5, columns 0-2) of A.
+Matrix3x3 position_block(const std::array<double, 36>& a) {
+    Matrix3x3 m;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) m[3 * i + j] = a[6 * (i + 3) + j];
+    }
+    return m;
+}
+
+// Inside the safe range of point-mass gravity the Jacobians of a run skip
+// the checked operation's tests; on both sides of the range's edges the
+// gradient is the checked operation's, bit for bit, and an overflow outside
+// it is still reported.
+void safe_range_edges() {
+    std::array<double, 36> a{};
+    std::array<double, 6> dmu{};
+    for (double r : {1e-50 * 0.999, 1e-50 * 1.001, 0.7, 1e50 * 0.999, 1e50 * 1.001}) {
+        for (double mu : {1.0, 1e100 * 0.999, 1e100 * 1.001, 1e300}) {
+            const std::array<double, 6> s{0.6 * r, 0.8 * r, 0.0, 0.0, 1.0, 0.0};
+            auto g = point_mass_gravity(Vector3{s[0], s[1], s[2]}, KeplerDynamics::radius_context, mu);
+            const Status st = KeplerDynamics::jacobians({mu}, s, 0.0, a, dmu);
+            if (!g.ok()) {
+                CHECK(text(st) == g.error().display(), "kepler r %g mu %g: %s", r, mu, text(st).c_str());
+            } else {
+                CHECK(ok(st) && position_block(a) == g->gradient, "kepler r %g mu %g", r, mu);
+            }
+        }
+    }
+    const double mu = 0.3;
+    for (double d : {1e-50 * 0.999, 1e-50 * 1.001, 0.25}) {
+        for (double centre : {-mu, 1.0 - mu}) {
+            const std::array<double, 6> s{centre + 0.6 * d, 0.8 * d, 0.0, 0.1, 0.2, 0.0};
+            const Vector3 r1{s[0] + mu, s[1], s[2]}, r2{(s[0] + mu) - 1.0, s[1], s[2]};
+            auto g1 = point_mass_gravity(r1, "one", 1.0 - mu);
+            auto g2 = point_mass_gravity(r2, "two", mu);
+            CHECK(g1.ok() && g2.ok(), "cr3bp gravity at %g", d);
+            Matrix3x3 m;
+            for (std::size_t i = 0; i < 9; ++i) {
+                m[i] = (g1->gradient[i] + dynamics_detail::CENTRIFUGAL_GRADIENT[i]) + g2->gradient[i];
+            }
+            CHECK(ok(Cr3bpDynamics::jacobians({mu}, s, 0.0, a, dmu)) && position_block(a) == m,
+                  "cr3bp d %g about %g", d, centre);
+        }
+    }
 }
 
 // --- zero-order-hold Jacobians -------------------------------------------------
@@ -282,7 +329,7 @@ void zoh_jacobians() {
         CHECK(st.ok() && rec.calls == 24, "kepler: %s", text(st).c_str());
         std::array<double, 36> ak{};
         std::array<double, 6> dmu{};
-        CHECK(ok(kepler_variational_rhs(std::array<double, 6>{s[0], s[1], s[2], s[3], s[4], s[5]},
+        CHECK(ok(evaluate_jacobians<KeplerDynamics>(std::array<double, 6>{s[0], s[1], s[2], s[3], s[4], s[5]},
                                         std::array<double, 1>{1.0}, 0.0, ak, dmu)), "kepler variational");
         const double err = bordered_error(a, ak);
         CHECK(err < 1e-8, "kepler ZOH A vs analytic: %g", err);
@@ -341,7 +388,7 @@ void zoh_jacobians() {
         CHECK(st.ok() && rec.calls == 26, "cr3bp: %s", text(st).c_str());
         std::array<double, 36> ac{};
         std::array<double, 6> dmu{};
-        CHECK(ok(cr3bp_variational_rhs(std::array<double, 6>{s[0], s[1], s[2], s[3], s[4], s[5]},
+        CHECK(ok(evaluate_jacobians<Cr3bpDynamics>(std::array<double, 6>{s[0], s[1], s[2], s[3], s[4], s[5]},
                                        std::array<double, 1>{mu}, 0.0, ac, dmu)), "cr3bp variational");
         const double err = bordered_error(a, ac);
         double err_mu = 0.0;
@@ -400,7 +447,7 @@ void zoh_jacobians() {
         Status st = ok_status();
         auto rec = run_recorded<6, 3>(zoh_solar_sail_jacobians, zoh_solar_sail_dynamics, ZOH_SAIL_CAPPED, s, p, a, b, st);
         CHECK(st.ok() && rec.calls == 18, "sail: %s", text(st).c_str());
-        CHECK(ok(kepler_variational_rhs(s, std::array<double, 1>{1.0}, 0.0, ak, dmu)), "kepler");
+        CHECK(ok(evaluate_jacobians<KeplerDynamics>(s, std::array<double, 1>{1.0}, 0.0, ak, dmu)), "kepler");
         CHECK(max_error(a, ak) < 1e-8, "sail A vs Kepler: %g", max_error(a, ak));
         std::array<double, 6> f0{}, f1{};
         auto p1 = p;
@@ -438,12 +485,12 @@ void no_allocation() {
     int good = 0;
     for (int i = 0; i < 100; ++i) {
         const double t = 0.01 * i;
-        good += ok(kepler_dynamics_rhs(s6, std::array<double, 1>{1.0}, t, o6));
-        good += ok(cr3bp_dynamics_rhs(s6, std::array<double, 1>{0.01}, t, o6));
-        good += ok(bcp_dynamics_rhs(s6, std::array<double, 4>{0.01, 3e5, 388.8, -0.92}, t, o6));
-        good += ok(kepler_variational_rhs(s6, std::array<double, 1>{1.0}, t, a6, d6));
-        good += ok(cr3bp_variational_rhs(s6, std::array<double, 1>{0.01}, t, a6, d6));
-        good += ok(bcp_variational_rhs(s6, std::array<double, 4>{0.01, 3e5, 388.8, -0.92}, t, a6, p24));
+        good += ok(evaluate_rhs<KeplerDynamics>(s6, std::array<double, 1>{1.0}, t, o6));
+        good += ok(evaluate_rhs<Cr3bpDynamics>(s6, std::array<double, 1>{0.01}, t, o6));
+        good += ok(evaluate_rhs<BcpDynamics>(s6, std::array<double, 4>{0.01, 3e5, 388.8, -0.92}, t, o6));
+        good += ok(evaluate_jacobians<KeplerDynamics>(s6, std::array<double, 1>{1.0}, t, a6, d6));
+        good += ok(evaluate_jacobians<Cr3bpDynamics>(s6, std::array<double, 1>{0.01}, t, a6, d6));
+        good += ok(evaluate_jacobians<BcpDynamics>(s6, std::array<double, 4>{0.01, 3e5, 388.8, -0.92}, t, a6, p24));
         good += jacobi_constant(s6, 0.01).ok();
         good += ok(zoh_kepler_dynamics(s7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, o7));
         good += ok(zoh_cr3bp_dynamics(s7, std::array<double, 6>{0.1, 1, 0, 0, 0.1, 0.01}, t, o7));
@@ -459,7 +506,7 @@ void no_allocation() {
     CHECK(used == 0, "allocations on the success path: %ld", used);
     // The counter does see the one allocation of an error path (the reason text).
     const long before_error = allocations.load();
-    CHECK(!ok(kepler_dynamics_rhs(s6, std::array<double, 1>{0.0}, 0.0, o6)), "mu = 0 refused");
+    CHECK(!ok(evaluate_rhs<KeplerDynamics>(s6, std::array<double, 1>{0.0}, 0.0, o6)), "mu = 0 refused");
     CHECK(allocations.load() > before_error, "the counter counts");
 }
 
@@ -468,6 +515,7 @@ int main(int argc, char** argv) {
     if (group == "variational") {
         variational();
         variational_values();
+        safe_range_edges();
     } else if (group == "zoh_jacobians") {
         zoh_jacobians();
     } else if (group == "allocations") {

@@ -23,10 +23,12 @@
 #include "core/integration/augmented_state.hpp"
 #include "core/integration/guards.hpp"
 #include "core/integration/integration_errors.hpp"
-#include "core/integration/stm_propagation.hpp"
-#include "core/integration/taylor/integrator.hpp"
 #include "core/integration/variational_rhs.hpp"
 #include "core/integration/variational_run.hpp"
+#include "core/integration/zoh_guards.hpp"
+#include "core/integration/zoh_variational.hpp"
+#include "core/propagation/uncontrolled.hpp"
+#include "core/propagation/with_stm.hpp"
 
 #include "check_framework.hpp"
 
@@ -146,15 +148,27 @@ void check_augmented() {
 
 // --- variational right-hand sides -------------------------------------------------
 
+// The constants of a run: a model type's, or the parameters themselves.
+template <class System>
+typename System::Constants constants_of(const std::array<double, System::parameter_count>& p) {
+    if constexpr (DynamicalModel<System>) {
+        return System::constants(p);
+    } else {
+        return p;
+    }
+}
+
 // With the identity in the first n columns the sensitivity derivative is A
 // (and zero in the control columns), the state derivative is the model's;
 // a seed of 1 at (l, j) adds column l of B to column j.
-template <class System>
-void check_system(const std::array<double, System::N>& x, const std::array<double, System::K>& p, double t) {
-    constexpr std::size_t N = System::N, M = System::M, K = System::K;
-    using Rhs = VariationalRhs<System>;
+template <class System, std::size_t Columns = System::state_size>
+void check_system(const std::array<double, System::state_size>& x,
+                  const std::array<double, System::parameter_count>& p, double t) {
+    constexpr std::size_t N = System::state_size, M = Columns, K = System::parameter_count;
+    using Rhs = VariationalRhs<System, M>;
     const typename Rhs::Seeds zero_seeds{};
-    Rhs rhs(p, zero_seeds);
+    const typename System::Constants c = constants_of<System>(p);
+    Rhs rhs(c, zero_seeds);
     AugmentedState<N, M> y{x, identity_sensitivities<N, M>()}, dydt{};
     rhs(t, y, dydt);
     CHECK(!rhs.failed(), "%s failed", System::name);
@@ -162,7 +176,7 @@ void check_system(const std::array<double, System::N>& x, const std::array<doubl
     std::array<double, N> f{};
     std::array<double, N * N> a{};
     std::array<double, N * K> b{};
-    CHECK(System::rhs(x, p, t, f).ok() && System::jacobians(x, p, t, a, b).ok(), "%s model", System::name);
+    CHECK(System::rhs(c, x, t, f).ok() && System::jacobians(c, x, t, a, b).ok(), "%s model", System::name);
     CHECK(dydt.state == f, "%s state derivative", System::name);
     bool equal = true;
     for (std::size_t i = 0; i < N; ++i) {
@@ -175,7 +189,7 @@ void check_system(const std::array<double, System::N>& x, const std::array<doubl
     const std::size_t l = K - 1, j = M - 1;
     typename Rhs::Seeds seeds{};
     seeds[l * M + j] = 1.0;
-    Rhs seeded(p, seeds);
+    Rhs seeded(c, seeds);
     AugmentedState<N, M> seeded_dydt{};
     seeded(t, y, seeded_dydt);
     bool adds = true;
@@ -190,7 +204,7 @@ void check_system(const std::array<double, System::N>& x, const std::array<doubl
     AugmentedState<N, M> general{x, {}};
     for (std::size_t c = 0; c < N * M; ++c) general.sensitivities[c] = std::sin(1.0 + double(c));
     for (std::size_t c = 0; c < K * M; ++c) seeds[c] = std::cos(2.0 + double(c));
-    Rhs general_rhs(p, seeds);
+    Rhs general_rhs(c, seeds);
     general_rhs(t, general, seeded_dydt);
     double worst = 0.0;
     for (std::size_t i = 0; i < N; ++i) {
@@ -218,16 +232,17 @@ struct Probe {
     static inline int mode = 0;  // 0 fine, 1 rhs fails, 2 Jacobians fail, 3 infinite A, 4 rhs fails after t = 0.5
 };
 struct ProbeSystem {
-    static constexpr std::size_t N = 2, M = 3, K = 1;
+    static constexpr std::size_t state_size = 2, parameter_count = 1;
     static constexpr const char* name = "probe dynamics";
-    static Status rhs(std::span<const double, 2> x, std::span<const double, 1>, double t, std::span<double, 2> out) {
+    using Constants = std::array<double, 1>;
+    static Status rhs(const Constants&, std::span<const double, 2> x, double t, std::span<double, 2> out) {
         ++Probe::rhs_calls;
         if (Probe::mode == 1 || (Probe::mode == 4 && t > 0.5)) return CoreError::singular_geometry("probe radius");
         out[0] = x[1];
         out[1] = -x[0];
         return ok_status();
     }
-    static Status jacobians(std::span<const double, 2>, std::span<const double, 1>, double, std::span<double, 4> a,
+    static Status jacobians(const Constants&, std::span<const double, 2>, double, std::span<double, 4> a,
                             std::span<double, 2>) {
         ++Probe::jacobian_calls;
         if (Probe::mode == 2) return CoreError::overflow("probe Jacobian");
@@ -238,20 +253,20 @@ struct ProbeSystem {
 };
 
 void check_variational() {
-    check_system<KeplerStmSystem>({1.0, 0.2, -0.1, 0.05, 0.9, 0.1}, {1.3}, 0.0);
-    check_system<Cr3bpStmSystem>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {0.0121505856}, 0.0);
-    check_system<BcpStmSystem>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {0.0121505856, 328900.5, 388.8, -0.925}, 1.7);
-    check_system<ZohKeplerVariationalSystem>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05}, 0.0);
-    check_system<ZohCr3bpVariationalSystem>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
+    check_system<KeplerDynamics>({1.0, 0.2, -0.1, 0.05, 0.9, 0.1}, {1.3}, 0.0);
+    check_system<Cr3bpDynamics>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {0.0121505856}, 0.0);
+    check_system<BcpDynamics>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {0.0121505856, 328900.5, 388.8, -0.925}, 1.7);
+    check_system<ZohKeplerVariationalSystem, 11>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05}, 0.0);
+    check_system<ZohCr3bpVariationalSystem, 11>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
                                             {0.02, 0.0, 1.0, 0.0, 0.1, 0.0121505856}, 0.0);
-    check_system<ZohEquinoctialVariationalSystem>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
+    check_system<ZohEquinoctialVariationalSystem, 11>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
                                                   {0.01, 0.3, 0.9, 0.1, 0.05}, 0.0);
-    check_system<ZohSolarSailVariationalSystem>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02}, 0.0);
+    check_system<ZohSolarSailVariationalSystem, 8>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02}, 0.0);
 
     // A model failure: the model's error unchanged, the derivative all default NaN.
     const std::array<double, 1> mu{0.0121505856};
     const std::array<double, 6> zero_seeds{};
-    StmVariationalRhs<UncontrolledModel::Cr3bp> cr3bp(mu, zero_seeds);
+    VariationalRhs<Cr3bpDynamics> cr3bp(Cr3bpDynamics::constants(mu), zero_seeds);
     StmState dydt{};
     cr3bp(0.0, StmState{{-mu[0], 0.0, 0.0, 0.1, 0.2, 0.0}, identity_sensitivities<6, 6>()}, dydt);
     CHECK(all_default_nan(dydt), "NaN fill after a model failure");
@@ -261,7 +276,7 @@ void check_variational() {
     CHECK(!cr3bp.failed() && !cr3bp.take_error(), "taking leaves the slot empty");
 
     const std::array<double, 1> gm{1.0};
-    StmVariationalRhs<UncontrolledModel::Kepler> kepler(gm, zero_seeds);
+    VariationalRhs<KeplerDynamics> kepler(KeplerDynamics::constants(gm), zero_seeds);
     kepler(0.0, StmState{}, dydt);
     kept = kepler.take_error();
     CHECK(kept && kept->display() == "singular geometry in Kepler dynamics radius", "kepler radius");
@@ -269,7 +284,7 @@ void check_variational() {
     // Sensitivities so large that A S overflows: the variational text under the system's name.
     const std::array<double, 4> bcp_parameters{0.0121505856, 328900.5, 388.8, -0.925};
     const std::array<double, 24> bcp_seeds{};
-    StmVariationalRhs<UncontrolledModel::Bcp> bcp(bcp_parameters, bcp_seeds);
+    VariationalRhs<BcpDynamics> bcp(BcpDynamics::constants(bcp_parameters), bcp_seeds);
     StmState big{{0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {}};
     big.sensitivities.fill(1.7e308);
     bcp(0.3, big, dydt);
@@ -285,7 +300,7 @@ void check_variational() {
     for (int mode : {1, 2, 3}) {
         Probe::mode = mode;
         Probe::rhs_calls = Probe::jacobian_calls = 0;
-        VariationalRhs<ProbeSystem> probe(none, probe_seeds);
+        VariationalRhs<ProbeSystem, 3> probe(none, probe_seeds);
         AugmentedState<2, 3> y{{1.0, 0.0}, identity_sensitivities<2, 3>()}, out{};
         probe(0.0, y, out);
         const std::string first = probe.failed() ? "" : "none";
@@ -363,21 +378,21 @@ void check_taylor_stm() {
     const auto taylor = IntegrationBackend::Taylor;
 
     // Zero duration: the exact identity after the checks.
-    auto same = integrate_cr3bp_with_stm(x0, mu, options, taylor, 2.0, 2.0);
+    auto same = integrate_with_stm<Cr3bpDynamics>(x0, mu, options, taylor, 2.0, 2.0);
     constexpr std::array<double, 36> identity = identity_sensitivities<6, 6>();
     CHECK(same.ok() && same->final_state.sensitivities == identity &&
               same->final_state.state == x0 && same->final_time == 2.0 && same->evaluations == 0 &&
               same->steps == 0,
           "zero duration");
-    auto bad = integrate_cr3bp_with_stm(x0, {1.5}, options, taylor, 2.0, 2.0);
+    auto bad = integrate_with_stm<Cr3bpDynamics>(x0, {1.5}, options, taylor, 2.0, 2.0);
     CHECK(!bad.ok() && bad.error().display() == "invalid mu: must lie in the closed interval [0, 1]", "mu first");
 
     // det = 1 and composition over two legs.
-    auto full = integrate_cr3bp_with_stm(x0, mu, options, taylor, 0.0, 1.2);
-    auto first = integrate_cr3bp_with_stm(x0, mu, options, taylor, 0.0, 0.5);
+    auto full = integrate_with_stm<Cr3bpDynamics>(x0, mu, options, taylor, 0.0, 1.2);
+    auto first = integrate_with_stm<Cr3bpDynamics>(x0, mu, options, taylor, 0.0, 0.5);
     CHECK(full.ok() && first.ok(), "runs");
     if (!full.ok() || !first.ok()) return;
-    auto second = integrate_cr3bp_with_stm(first->final_state.state, mu, options, taylor, 0.5, 1.2);
+    auto second = integrate_with_stm<Cr3bpDynamics>(first->final_state.state, mu, options, taylor, 0.5, 1.2);
     CHECK(second.ok(), "second leg");
     if (!second.ok()) return;
     const double det = determinant6(full->final_state.sensitivities);
@@ -389,13 +404,13 @@ void check_taylor_stm() {
         largest_difference(product(second->final_state.sensitivities, first->final_state.sensitivities),
                            full->final_state.sensitivities);
     CHECK(composed < 1e-5, "composition %g", composed);
-    auto plain = taylor_propagate_cr3bp({mu, 0.0, x0, 1.2}, options);
+    auto plain = taylor_propagate<Cr3bpDynamics>({mu, 0.0, x0, 1.2}, options);
     CHECK(plain.ok() && plain->final_state == full->final_state.state && full->final_time == 1.2,
           "state part is the unperturbed run");
     CHECK(full->steps >= 13 * plain->steps - 12 && full->evaluations > 12 * plain->evaluations, "counts of 13 runs");
 
     // Two-body over a short interval: near the identity, the interval in the position-velocity block.
-    auto kepler = integrate_kepler_with_stm({1.0, 0.0, 0.0, 0.0, 1.0, 0.0}, {1.0}, options, taylor, 0.0, 1e-3);
+    auto kepler = integrate_with_stm<KeplerDynamics>({1.0, 0.0, 0.0, 0.0, 1.0, 0.0}, {1.0}, options, taylor, 0.0, 1e-3);
     CHECK(kepler.ok(), "kepler");
     if (kepler.ok()) {
         const auto& s = kepler->final_state.sensitivities;
@@ -406,7 +421,7 @@ void check_taylor_stm() {
     // A failing perturbed run fails the whole call with its own error.
     IntegrationOptions one_step = options;
     one_step.maximum_steps = 1;
-    auto limited = integrate_bcp_with_stm(x0, {0.0121505856, 328900.5, 388.8, -0.925}, one_step, taylor, 0.0, 3.0);
+    auto limited = integrate_with_stm<BcpDynamics>(x0, {0.0121505856, 328900.5, 388.8, -0.925}, one_step, taylor, 0.0, 3.0);
     CHECK(!limited.ok() && limited.error().display() == "integration of BCP dynamics failed: maximum step count exceeded",
           "%s", limited.ok() ? "ok" : limited.error().display().c_str());
 }
@@ -418,19 +433,19 @@ void check_dop853_stm() {
     const auto dop853 = IntegrationBackend::Dop853;
     constexpr std::array<double, 36> identity = identity_sensitivities<6, 6>();
 
-    auto same = integrate_cr3bp_with_stm(x0, mu, options, dop853, -1.0, -1.0);
+    auto same = integrate_with_stm<Cr3bpDynamics>(x0, mu, options, dop853, -1.0, -1.0);
     CHECK(same.ok() && same->final_state.sensitivities == identity && same->final_state.state == x0 &&
               same->final_time == -1.0 && same->evaluations == 0 && same->steps == 0 && same->rejected_steps == 0,
           "zero duration");
 
     // det = 1, composition, and the counts of the solver.
     const long before = allocations.load();
-    auto full = integrate_cr3bp_with_stm(x0, mu, options, dop853, 0.0, 1.2);
+    auto full = integrate_with_stm<Cr3bpDynamics>(x0, mu, options, dop853, 0.0, 1.2);
     CHECK(allocations.load() == before, "%ld allocations in a run", allocations.load() - before);
-    auto first = integrate_cr3bp_with_stm(x0, mu, options, dop853, 0.0, 0.5);
+    auto first = integrate_with_stm<Cr3bpDynamics>(x0, mu, options, dop853, 0.0, 0.5);
     CHECK(full.ok() && first.ok(), "runs");
     if (!full.ok() || !first.ok()) return;
-    auto second = integrate_cr3bp_with_stm(first->final_state.state, mu, options, dop853, first->final_time, 1.2);
+    auto second = integrate_with_stm<Cr3bpDynamics>(first->final_state.state, mu, options, dop853, first->final_time, 1.2);
     CHECK(second.ok(), "second leg");
     if (!second.ok()) return;
     const double det = determinant6(full->final_state.sensitivities);
@@ -444,7 +459,7 @@ void check_dop853_stm() {
           (unsigned long long)full->evaluations);
 
     // Against the central differences of the Taylor backend, and backward again to the identity.
-    auto taylor = integrate_cr3bp_with_stm(x0, mu, options, IntegrationBackend::Taylor, 0.0, 1.2);
+    auto taylor = integrate_with_stm<Cr3bpDynamics>(x0, mu, options, IntegrationBackend::Taylor, 0.0, 1.2);
     CHECK(taylor.ok(), "taylor");
     if (taylor.ok()) {
         double state_difference = 0.0;
@@ -457,7 +472,7 @@ void check_dop853_stm() {
         CHECK(state_difference < 1e-10 && matrix_difference < 1e-5, "backends: %g %g", state_difference,
               matrix_difference);
     }
-    auto back = integrate_cr3bp_with_stm(full->final_state.state, mu, options, dop853, full->final_time, 0.0);
+    auto back = integrate_with_stm<Cr3bpDynamics>(full->final_state.state, mu, options, dop853, full->final_time, 0.0);
     CHECK(back.ok(), "backward");
     if (back.ok()) {
         const double loop = largest_difference(product(back->final_state.sensitivities, full->final_state.sensitivities),
@@ -468,7 +483,7 @@ void check_dop853_stm() {
     // The solver's failure, with the augmented state in its text.
     IntegrationOptions one_step = options;
     one_step.maximum_steps = 1;
-    auto limited = integrate_kepler_with_stm({1.0, 0.0, 0.0, 0.0, 1.0, 0.0}, {1.0}, one_step, dop853, 0.0, 3.0);
+    auto limited = integrate_with_stm<KeplerDynamics>({1.0, 0.0, 0.0, 0.0, 1.0, 0.0}, {1.0}, one_step, dop853, 0.0, 3.0);
     const std::string text = limited.ok() ? "" : limited.error().display();
     CHECK(text.starts_with("integration of Kepler dynamics failed: Maximum step count reached at (t, y) = (") &&
               text.find(", AugmentedState { state: [") != std::string::npos &&
@@ -479,7 +494,7 @@ void check_dop853_stm() {
     Probe::mode = 4;
     const std::array<double, 1> none{0.0};
     const std::array<double, 3> probe_seeds{};
-    VariationalRhs<ProbeSystem> probe(none, probe_seeds);
+    VariationalRhs<ProbeSystem, 3> probe(none, probe_seeds);
     auto failed = run_variational_dop853(probe, 0.0, 2.0, AugmentedState<2, 3>{{1.0, 0.0}, identity_sensitivities<2, 3>()},
                                          options);
     CHECK(!failed.ok() && failed.error().display() == "singular geometry in probe radius", "%s",
@@ -490,14 +505,15 @@ void check_dop853_stm() {
 // A zero-order-hold segment with its sensitivities (identity on the state,
 // unit seeds on the controls) against central differences of plain guarded
 // runs: column j < n perturbs the initial state, column n + c control c.
-template <class System, class Guard>
-void check_zoh_segment(const std::array<double, System::N>& x0, const std::array<double, System::K>& p,
-                       Guard (*make_guard)(const std::array<double, System::K>&), std::size_t controls) {
-    constexpr std::size_t N = System::N, M = System::M, K = System::K;
+template <class System, std::size_t M, class Guard>
+void check_zoh_segment(const std::array<double, System::state_size>& x0,
+                       const std::array<double, System::parameter_count>& p,
+                       Guard (*make_guard)(const std::array<double, System::parameter_count>&), std::size_t controls) {
+    constexpr std::size_t N = System::state_size, K = System::parameter_count;
     const IntegrationOptions options = standard_integration_options(1e-13, 1e-13, std::nullopt);
-    typename VariationalRhs<System>::Seeds seeds{};
+    typename VariationalRhs<System, M>::Seeds seeds{};
     for (std::size_t c = 0; c < controls; ++c) seeds[c * M + N + c] = 1.0;
-    VariationalRhs<System> rhs(p, seeds);
+    VariationalRhs<System, M> rhs(p, seeds);
     auto run = run_variational_dop853(rhs, 0.0, 1.5, AugmentedState<N, M>{x0, identity_sensitivities<N, M>()}, options);
     CHECK(run.ok(), "%s: %s", System::name, run.ok() ? "" : run.error().display().c_str());
     if (!run.ok()) return;
@@ -527,13 +543,13 @@ void check_zoh_segment(const std::array<double, System::N>& x0, const std::array
 }
 
 void check_zoh_sensitivities() {
-    check_zoh_segment<ZohKeplerVariationalSystem>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05},
+    check_zoh_segment<ZohKeplerVariationalSystem, 11>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05},
                                                   zoh_kepler_rhs_checked, 4);
-    check_zoh_segment<ZohCr3bpVariationalSystem>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
+    check_zoh_segment<ZohCr3bpVariationalSystem, 11>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
                                                  {0.02, 0.0, 1.0, 0.0, 0.1, 0.0121505856}, zoh_cr3bp_rhs_checked, 4);
-    check_zoh_segment<ZohEquinoctialVariationalSystem>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
+    check_zoh_segment<ZohEquinoctialVariationalSystem, 11>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
                                                        {0.01, 0.3, 0.9, 0.1, 0.05}, zoh_equinoctial_rhs_checked, 4);
-    check_zoh_segment<ZohSolarSailVariationalSystem>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02},
+    check_zoh_segment<ZohSolarSailVariationalSystem, 8>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02},
                                                      zoh_solar_sail_rhs_checked, 2);
 }
 

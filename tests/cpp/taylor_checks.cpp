@@ -19,13 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/integration/driver.hpp"
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "core/integration/taylor/systems.hpp"
 #include "core/integration/taylor/tape.hpp"
 #include "core/integration/taylor/tape_coefficients.hpp"
+#include "core/propagation/taylor_series.hpp"
+#include "core/propagation/uncontrolled.hpp"
 
 #include "check_framework.hpp"
 
@@ -234,7 +235,7 @@ static void check_evaluation() {
     }
     {  // order-1 coefficients are the right-hand side
         const std::array<double, 1> mu{0.01215058560962404};
-        CHECK(cr3bp_tape_coefficients(0.0, state, mu, 1, table).ok(), "cr3bp");
+        CHECK(taylor_coefficients<Cr3bpDynamics>(0.0, state, mu, 1, table).ok(), "cr3bp");
         const double x = 0.5, y = 0.1, z = 0.05;
         const double r1 = std::sqrt((x + mu[0]) * (x + mu[0]) + y * y + z * z);
         const double r2 = std::sqrt((x + mu[0] - 1) * (x + mu[0] - 1) + y * y + z * z);
@@ -243,21 +244,21 @@ static void check_evaluation() {
         // The BCP tape with mu_sun = 0 is the CR3BP tape's function.
         TaylorCoefficientTable other;
         const std::array<double, 4> bcp{mu[0], 0.0, 388.8, -0.925};
-        CHECK(bcp_tape_coefficients(1.5, state, bcp, 1, other).ok(), "bcp");
+        CHECK(taylor_coefficients<BcpDynamics>(1.5, state, bcp, 1, other).ok(), "bcp");
         for (int i = 0; i < 6; ++i) CHECK(std::fabs(other[i][1] - table[i][1]) < 1e-14, "row %d", i);
     }
     {  // without the Sun's motion the BCP coefficients do not depend on time
         const std::array<double, 4> still{0.0121, 0.3, 3.0, 0.0};
         TaylorCoefficientTable early, late;
-        CHECK(bcp_tape_coefficients(0.0, state, still, 20, early).ok() &&
-                  bcp_tape_coefficients(-5.5, state, still, 20, late).ok() && same_bits(early, late),
+        CHECK(taylor_coefficients<BcpDynamics>(0.0, state, still, 20, early).ok() &&
+                  taylor_coefficients<BcpDynamics>(-5.5, state, still, 20, late).ok() && same_bits(early, late),
               "omega_sun = 0");
     }
     {  // a point on the first primary fails before anything is written
         TaylorCoefficientTable t2;
         t2[0][0] = 42.0;
         const std::array<double, 1> mu{0.25};
-        auto s = cr3bp_tape_coefficients(0.0, {-0.25, 0, 0, 0, 0, 0}, mu, 5, t2);
+        auto s = taylor_coefficients<Cr3bpDynamics>(0.0, {-0.25, 0, 0, 0, 0, 0}, mu, 5, t2);
         CHECK(display(s) == "singular geometry in CR3BP primary-one distance" && t2[0][0] == 42.0, "%s",
               display(s).c_str());
     }
@@ -316,12 +317,12 @@ static void check_specialised() {
     const std::array<double, 1> mu{0.3};
     TaylorCoefficientTable fast, generic;
     CHECK(!cr3bp_coefficients_specialised(near, mu[0], 15, fast), "overflow detected");
-    CHECK(cr3bp_tape_coefficients(0.0, near, mu, 15, fast).ok(), "checked routine");
+    CHECK(taylor_coefficients<Cr3bpDynamics>(0.0, near, mu, 15, fast).ok(), "checked routine");
     evaluate_tape(cr3bp_tape(), 0.0, near.data(), mu.data(), 1, 15, generic);
     CHECK(same_bits(fast, generic), "fallback equals the generic evaluation");
     const std::array<double, 4> bcp{0.3, 0.5, 3.0, 0.9};
     CHECK(!bcp_coefficients_specialised(0.0, near, bcp, 15, fast), "bcp overflow detected");
-    CHECK(bcp_tape_coefficients(0.0, near, bcp, 15, fast).ok(), "bcp checked routine");
+    CHECK(taylor_coefficients<BcpDynamics>(0.0, near, bcp, 15, fast).ok(), "bcp checked routine");
     evaluate_tape(bcp_tape(), 0.0, near.data(), bcp.data(), 4, 15, generic);
     CHECK(same_bits(fast, generic), "bcp fallback equals the generic evaluation");
 }
@@ -329,7 +330,7 @@ static void check_specialised() {
 static void check_kepler() {
     TaylorCoefficientTable table;
     const std::array<double, 1> mu{1.0};
-    CHECK(kepler_taylor_system(0.0, {1, 0, 0, 0, 1, 0}, mu, 2, table).ok(), "circular");
+    CHECK(taylor_coefficients<KeplerDynamics>(0.0, {1, 0, 0, 0, 1, 0}, mu, 2, table).ok(), "circular");
     const double expect[6][3] = {{1, 0, -0.5}, {0, 1, 0}, {0, 0, 0}, {0, -1, 0}, {1, 0, -0.5}, {0, 0, 0}};
     bool good = true;
     for (int i = 0; i < 6; ++i) {
@@ -337,22 +338,22 @@ static void check_kepler() {
         for (int k = 3; k <= 24; ++k) good &= table[i][k] == 0.0;
     }
     CHECK(good, "series of cos t and sin t");
-    CHECK(kepler_taylor_system(0.0, {1, 2, 3, 4, 5, 6}, mu, 0, table).ok() && table[0][1] == 0.0 &&
+    CHECK(taylor_coefficients<KeplerDynamics>(0.0, {1, 2, 3, 4, 5, 6}, mu, 0, table).ok() && table[0][1] == 0.0 &&
               table[5][0] == 6.0,
           "order 0");
     table[0][0] = 42.0;
-    CHECK(display(kepler_taylor_system(0.0, {0, 0, 0, 1, 0, 0}, mu, 5, table)) ==
+    CHECK(display(taylor_coefficients<KeplerDynamics>(0.0, {0, 0, 0, 1, 0, 0}, mu, 5, table)) ==
                   "singular geometry in Kepler dynamics radius" &&
               table[0][0] == 42.0,
           "origin");
-    CHECK(display(kepler_taylor_system(0.0, {1, 0, 0, 0, 1, 0}, {0.0}, 5, table)) ==
+    CHECK(display(taylor_coefficients<KeplerDynamics>(0.0, {1, 0, 0, 0, 1, 0}, {0.0}, 5, table)) ==
               "invalid mu: must be greater than zero",
           "mu 0");
-    CHECK(display(kepler_taylor_system(INFINITY, {0, 0, 0, 0, 0, 0}, mu, 5, table)) == "time must be finite",
+    CHECK(display(taylor_coefficients<KeplerDynamics>(INFINITY, {0, 0, 0, 0, 0, 0}, mu, 5, table)) == "time must be finite",
           "time first");
     TaylorCoefficientTable other;
-    CHECK(kepler_taylor_system(0.0, {1, 0.2, 0.1, 0.1, 1, 0}, mu, 20, table).ok(), "t0");
-    CHECK(kepler_taylor_system(123.0, {1, 0.2, 0.1, 0.1, 1, 0}, mu, 20, other).ok() && same_bits(table, other),
+    CHECK(taylor_coefficients<KeplerDynamics>(0.0, {1, 0.2, 0.1, 0.1, 1, 0}, mu, 20, table).ok(), "t0");
+    CHECK(taylor_coefficients<KeplerDynamics>(123.0, {1, 0.2, 0.1, 0.1, 1, 0}, mu, 20, other).ok() && same_bits(table, other),
           "autonomous");
     TaylorRow a{}, b{};
     a[0] = 2;
@@ -420,8 +421,8 @@ static void check_options() {
           "position decides");
 }
 
-static Cr3bpRequest arenstorf(double duration) {
-    Cr3bpRequest r;
+static ModelRequest<Cr3bpDynamics> arenstorf(double duration) {
+    ModelRequest<Cr3bpDynamics> r;
     r.parameters = {0.012277471};
     r.initial_state = {0.994, 0, 0, 0, -2.00158510637908252240537862224, 0};
     r.initial_time = 0.0;
@@ -449,104 +450,104 @@ static void check_integrator() {
     CHECK(h == 0.75 * std::pow(1.0 / (1e-12 + 1e-12 * 1.0), -1.0 / 15.0), "NaN skipped: %.17g", h);
 
     IntegrationOptions o;
-    auto full = taylor_propagate_cr3bp(arenstorf(17.0652165601579625588917206249), o);
+    auto full = taylor_propagate<Cr3bpDynamics>(arenstorf(17.0652165601579625588917206249), o);
     CHECK(full.ok() && full->evaluations == 15 * full->steps && full->rejected_steps == 0 &&
               full->final_time == 17.0652165601579625588917206249,
           "counts");
-    auto zero = taylor_propagate_cr3bp(arenstorf(0.0), o);
+    auto zero = taylor_propagate<Cr3bpDynamics>(arenstorf(0.0), o);
     CHECK(zero.ok() && zero->steps == 0 && zero->evaluations == 0 && zero->final_state == arenstorf(0).initial_state,
           "zero duration");
     auto bad = arenstorf(0.0);
     bad.parameters[0] = 2.0;
-    CHECK(display(taylor_propagate_cr3bp(bad, o)) == "invalid mu: must lie in the closed interval [0, 1]",
+    CHECK(display(taylor_propagate<Cr3bpDynamics>(bad, o)) == "invalid mu: must lie in the closed interval [0, 1]",
           "checked also at zero duration");
     o.maximum_steps = 1;
-    CHECK(taylor_propagate_cr3bp(arenstorf(1e-6), o).ok(), "one step suffices");
-    CHECK(display(taylor_propagate_cr3bp(arenstorf(1.0), o)) ==
+    CHECK(taylor_propagate<Cr3bpDynamics>(arenstorf(1e-6), o).ok(), "one step suffices");
+    CHECK(display(taylor_propagate<Cr3bpDynamics>(arenstorf(1.0), o)) ==
               "integration of CR3BP dynamics failed: maximum step count exceeded",
           "step limit");
     o = {};
     o.maximum_step = 0.25;
-    auto limited = taylor_propagate_cr3bp(arenstorf(1.0), o);
+    auto limited = taylor_propagate<Cr3bpDynamics>(arenstorf(1.0), o);
     CHECK(limited.ok() && limited->steps >= 4, "maximum step");
     o = {};
     o.initial_step = 1e-8;
-    auto first = taylor_propagate_cr3bp(arenstorf(1e-6), o);
-    auto free_run = taylor_propagate_cr3bp(arenstorf(1e-6), IntegrationOptions{});
+    auto first = taylor_propagate<Cr3bpDynamics>(arenstorf(1e-6), o);
+    auto free_run = taylor_propagate<Cr3bpDynamics>(arenstorf(1e-6), IntegrationOptions{});
     CHECK(first.ok() && free_run.ok() && first->steps >= 2 && free_run->steps == 1, "initial step only first");
     auto back = arenstorf(-2.0);
-    auto backward = taylor_propagate_cr3bp(back, IntegrationOptions{});
+    auto backward = taylor_propagate<Cr3bpDynamics>(back, IntegrationOptions{});
     CHECK(backward.ok() && backward->final_time == -2.0, "backward");
     auto forward = arenstorf(2.0);
     forward.initial_state = backward->final_state;
     forward.initial_time = -2.0;
     forward.final_time = 0.0;
-    auto returned = taylor_propagate_cr3bp(forward, IntegrationOptions{});
+    auto returned = taylor_propagate<Cr3bpDynamics>(forward, IntegrationOptions{});
     double diff = 0.0;
     for (int i = 0; i < 6; ++i) diff = std::fmax(diff, std::fabs(returned->final_state[i] - back.initial_state[i]));
     CHECK(diff < 1e-10, "round trip %g", diff);
     // An exact equilibrium (a co-rotating circular orbit of the first primary
     // alone): no coefficient above order 0, so only the bounds limit a step.
-    Cr3bpRequest rest;
+    ModelRequest<Cr3bpDynamics> rest;
     rest.parameters = {0.0};
     rest.initial_state = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
     rest.final_time = 100.0;
-    auto still_run = taylor_propagate_cr3bp(rest, IntegrationOptions{});
+    auto still_run = taylor_propagate<Cr3bpDynamics>(rest, IntegrationOptions{});
     CHECK(still_run.ok() && still_run->steps == 1 && still_run->final_state == rest.initial_state, "equilibrium");
     o = {};
     o.maximum_step = 25.0;
-    still_run = taylor_propagate_cr3bp(rest, o);
+    still_run = taylor_propagate<Cr3bpDynamics>(rest, o);
     CHECK(still_run.ok() && still_run->steps == 4 && still_run->final_state == rest.initial_state, "equilibrium, bounded");
     // The driver hands the Taylor path through unchanged.
-    auto via = integrate_cr3bp_dynamics(IntegrationBackend::Taylor, arenstorf(3.0), IntegrationOptions{});
-    auto direct = taylor_propagate_cr3bp(arenstorf(3.0), IntegrationOptions{});
+    auto via = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Taylor, arenstorf(3.0), IntegrationOptions{});
+    auto direct = taylor_propagate<Cr3bpDynamics>(arenstorf(3.0), IntegrationOptions{});
     CHECK(via.ok() && via->final_state == direct->final_state && via->steps == direct->steps, "driver");
     // The DOP853 path answers a zero-duration request without integrating.
-    auto still = integrate_cr3bp_dynamics(IntegrationBackend::Dop853, arenstorf(0.0), IntegrationOptions{});
+    auto still = integrate_dynamics<Cr3bpDynamics>(IntegrationBackend::Dop853, arenstorf(0.0), IntegrationOptions{});
     CHECK(still.ok() && still->final_time == 0.0 && still->steps == 0 && still->evaluations == 0 &&
               still->final_state == arenstorf(0.0).initial_state,
           "DOP853 zero duration");
     // Request check order.
     auto r = arenstorf(NAN);
     r.initial_state[2] = NAN;
-    CHECK(display(validate_propagation_inputs<UncontrolledModel::Cr3bp>(r, IntegrationOptions{})) ==
+    CHECK(display(validate_propagation_inputs<Cr3bpDynamics>(r, IntegrationOptions{})) ==
               "final_time must be finite",
           "times first");
     r = arenstorf(1.0);
     r.parameters[0] = INFINITY;
     o = {};
     o.relative_tolerance = 0.0;
-    CHECK(display(validate_propagation_inputs<UncontrolledModel::Cr3bp>(r, o)) == "parameters must be finite",
+    CHECK(display(validate_propagation_inputs<Cr3bpDynamics>(r, o)) == "parameters must be finite",
           "parameters before options");
     r.parameters[0] = 2.0;
-    CHECK(display(validate_propagation_inputs<UncontrolledModel::Cr3bp>(r, o)) ==
+    CHECK(display(validate_propagation_inputs<Cr3bpDynamics>(r, o)) ==
               "invalid relative_tolerance: must be greater than zero",
           "options before the model");
-    BcpRequest sun;
+    ModelRequest<BcpDynamics> sun;
     sun.parameters = {0.1, 0.5, 2.0, 1.0};
     sun.initial_state = {2.0 * std::cos(0.5), 2.0 * std::sin(0.5), 0, 0, 0, 0};
     sun.initial_time = 0.5;
     sun.final_time = 1.0;
-    auto at_sun = validate_propagation_inputs<UncontrolledModel::Bcp>(sun, IntegrationOptions{});
+    auto at_sun = validate_propagation_inputs<BcpDynamics>(sun, IntegrationOptions{});
     CHECK(display(at_sun) == "singular geometry in BCP Sun distance", "%s", display(at_sun).c_str());
 }
 
 static void check_allocations() {
     IntegrationOptions o;
-    (void)taylor_propagate_cr3bp(arenstorf(1.0), o);  // tapes and first-use caches
-    BcpRequest bcp;
+    (void)taylor_propagate<Cr3bpDynamics>(arenstorf(1.0), o);  // tapes and first-use caches
+    ModelRequest<BcpDynamics> bcp;
     bcp.parameters = {0.0121505856, 3.28900541e5, 388.81114, -0.925195985};
     bcp.initial_state = {0.8, 0.0, 0.0, 0.0, 0.3, 0.0};
     bcp.final_time = 3.0;
-    (void)taylor_propagate_bcp(bcp, o);
-    KeplerRequest kep;
+    (void)taylor_propagate<BcpDynamics>(bcp, o);
+    ModelRequest<KeplerDynamics> kep;
     kep.parameters = {1.0};
     kep.initial_state = {1.0, 0.0, 0.0, 0.0, 1.1, 0.1};
     kep.final_time = 50.0;
     const long before = allocations.load();
-    auto a = taylor_propagate_cr3bp(arenstorf(17.0), o);
-    auto b = taylor_propagate_bcp(bcp, o);
-    auto c = taylor_propagate_kepler(kep, o);
+    auto a = taylor_propagate<Cr3bpDynamics>(arenstorf(17.0), o);
+    auto b = taylor_propagate<BcpDynamics>(bcp, o);
+    auto c = taylor_propagate<KeplerDynamics>(kep, o);
     CHECK(a.ok() && b.ok() && c.ok() && a->steps > 100, "runs");
     CHECK(allocations.load() == before, "%ld allocations", allocations.load() - before);
 }

@@ -104,11 +104,4 @@ inline Status check_variational_derivative_finite(const char* context, std::span
     return ok_status();
 }
 
-// The same over the bicircular A and its 6 x 4 parameter derivatives.
-inline Status check_bcp_variational_derivative_finite(std::span<const double, 36> a,
-                                                      std::span<const double, 24> p) {
-    if (!all_finite(a.data(), 36) || !all_finite(p.data(), 24)) return CoreError::overflow("BCP dynamics");
-    return ok_status();
-}
-
 }  // namespace orvex

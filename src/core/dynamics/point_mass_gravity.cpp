@@ -12,14 +12,7 @@ Result<PointMassGravity> point_mass_gravity(const Vector3& r, const char* contex
     const double inv5 = inv3 / r2;
     PointMassGravity out;
     out.acceleration = point_mass_acceleration(r, inv3, gm);
-    for (std::size_t i = 0; i < 3; ++i) {
-        for (std::size_t j = 0; j < 3; ++j) {
-            // The off-diagonal entries subtract 0 * inv3 as well, so that an
-            // infinite inv3 shows up as NaN in every entry.
-            const double delta = i == j ? 1.0 : 0.0;
-            out.gradient[3 * i + j] = gm * (3.0 * r[i] * r[j] * inv5 - delta * inv3);
-        }
-    }
+    point_mass_gradient(r, inv3, inv5, gm, out.gradient);
     if (!all_finite(out.acceleration) || !all_finite(out.gradient)) return CoreError::overflow(context);
     return out;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 #include "core/error.hpp"
 #include "core/linalg.hpp"
@@ -48,6 +49,18 @@ inline double inverse_cube(double r2) noexcept { return 1.0 / (r2 * std::sqrt(r2
 inline Vector3 point_mass_acceleration(const Vector3& r, double inv3, double gm) noexcept {
     const double k = -gm;
     return {k * r[0] * inv3, k * r[1] * inv3, k * r[2] * inv3};
+}
+
+// g_ij = gm (3 r_i r_j / |r|^5 - delta_ij / |r|^3), unchecked. The
+// off-diagonal entries subtract 0 * inv3 as well, so that an infinite inv3
+// shows up as NaN in every entry.
+inline void point_mass_gradient(const Vector3& r, double inv3, double inv5, double gm, Matrix3x3& g) noexcept {
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            const double delta = i == j ? 1.0 : 0.0;
+            g[3 * i + j] = gm * (3.0 * r[i] * r[j] * inv5 - delta * inv3);
+        }
+    }
 }
 
 }  // namespace dynamics_detail

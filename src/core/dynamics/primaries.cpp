@@ -29,12 +29,7 @@ Status primary_one_mu_derivative(std::span<const double, 6> s, double mu, const 
     const double d1sq = squared_length(q, s[1], s[2]);
     ORVEX_CHECK(check_squared_distance(d1sq, context).status());
     const double inv3 = inverse_cube(d1sq);
-    const double inv5 = inv3 / d1sq;
-    const double gm1 = 1.0 - mu;
-    for (std::size_t j = 0; j < 3; ++j) {
-        const double delta = j == 0 ? 1.0 : 0.0;
-        out[j] = r1[j] * inv3 - gm1 * (delta * inv3 - 3.0 * r1[j] * q * inv5);
-    }
+    primary_one_mu_terms(r1, inv3, inv3 / d1sq, 1.0 - mu, out);
     if (!all_finite(out)) return CoreError::overflow(context);
     return ok_status();
 }

@@ -3,12 +3,14 @@
 // (1 - mu, 0, 0) in the rotating frame. Internal to the dynamics directory.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 #include "model_checks.hpp"
 #include "point_mass_gravity.hpp"
+#include "variational_matrix.hpp"
 
 namespace orvex::dynamics_detail {
 
@@ -17,8 +19,6 @@ struct PrimaryContexts {
     const char* one;
     const char* two;
 };
-inline constexpr PrimaryContexts CR3BP_PRIMARIES{"CR3BP primary-one distance", "CR3BP primary-two distance"};
-inline constexpr PrimaryContexts BCP_PRIMARIES{"BCP primary-one distance", "BCP primary-two distance"};
 
 // Positions relative to the primaries, r1 = (x + mu, y, z) and r2 = (x + mu - 1,
 // y, z), and their squared lengths.
@@ -61,6 +61,34 @@ inline Status primary_accelerations(const Primaries& p, double mu, const Primary
 // two-primary acceleration.
 Status primary_position_gradient(const Primaries& p, double mu, const PrimaryContexts& contexts,
                                  Matrix3x3& m);
+
+// 1 / |r|^3 and 1 / |r|^5 of both primaries' distances.
+struct PrimaryInversePowers {
+    double inv3_1, inv5_1, inv3_2, inv5_2;
+};
+
+// (G1 + D) + G2 as primary_position_gradient forms it, for distances in the
+// safe range of point-mass gravity, where its tests cannot fail (mu is in
+// [0, 1]); returns the inverse powers it used.
+inline PrimaryInversePowers primary_position_gradient_in_safe_range(const Primaries& p, double mu,
+                                                                    Matrix3x3& m) noexcept {
+    const double inv3_1 = inverse_cube(p.d1sq), inv3_2 = inverse_cube(p.d2sq);
+    const PrimaryInversePowers powers{inv3_1, inv3_1 / p.d1sq, inv3_2, inv3_2 / p.d2sq};
+    Matrix3x3 g1, g2;
+    point_mass_gradient(p.r1, powers.inv3_1, powers.inv5_1, 1.0 - mu, g1);
+    point_mass_gradient(p.r2, powers.inv3_2, powers.inv5_2, mu, g2);
+    for (std::size_t i = 0; i < 9; ++i) m[i] = (g1[i] + CENTRIFUGAL_GRADIENT[i]) + g2[i];
+    return powers;
+}
+
+// d a1 / d mu from r1 = (x + mu, y, z) and its inverse powers, unchecked.
+inline void primary_one_mu_terms(const Vector3& r1, double inv3, double inv5, double gm1, Vector3& out) noexcept {
+    const double q = r1[0];
+    for (std::size_t j = 0; j < 3; ++j) {
+        const double delta = j == 0 ? 1.0 : 0.0;
+        out[j] = r1[j] * inv3 - gm1 * (delta * inv3 - 3.0 * r1[j] * q * inv5);
+    }
+}
 
 // d a1 / d mu of a1 = -(1 - mu) r1 / |r1|^3, primary one moving with mu along +x.
 Status primary_one_mu_derivative(std::span<const double, 6> state, double mu, const char* context,

@@ -20,12 +20,9 @@
 #include <span>
 #include <utility>
 
-#include "core/dynamics/bcp.hpp"
-#include "core/dynamics/cr3bp.hpp"
-#include "core/dynamics/kepler.hpp"
-#include "core/dynamics/zoh.hpp"
 #include "core/error.hpp"
 #include "kept_error.hpp"
+#include "system.hpp"
 
 namespace orvex {
 
@@ -33,15 +30,15 @@ inline constexpr const char* NON_FINITE_DERIVATIVE = "right-hand side returned a
 
 enum class GuardTime : std::uint8_t { Forward, Reversed };
 
-// Model: callable (double time, const std::array<double, N>& y,
+// Callable: (double time, const std::array<double, N>& y,
 // std::array<double, N>& out) -> Status, holding whatever parameters it
 // needs; called only while no failure is kept.
 template <std::size_t N, class Model, GuardTime Time = GuardTime::Forward>
-class GuardedRhs : public KeptError {
+class CallableGuard : public KeptError {
 public:
     using State = std::array<double, N>;
 
-    GuardedRhs(const char* system, Model model, double reference_time = 0.0)
+    CallableGuard(const char* system, Model model, double reference_time = 0.0)
         : system_(system), model_(std::move(model)), reference_time_(reference_time) {}
 
     void operator()(double s, const State& y, State& out) const {
@@ -78,72 +75,28 @@ private:
 // A guard over any model callable, e.g. a lambda over the Pontryagin systems:
 //     auto guard = guard_rhs<14>(CARTESIAN_MASS_OPTIMAL_DYNAMICS, [&](double t, const auto& y, auto& out) {...});
 template <std::size_t N, GuardTime Time = GuardTime::Forward, class Model>
-GuardedRhs<N, Model, Time> guard_rhs(const char* system, Model model, double reference_time = 0.0) {
+CallableGuard<N, Model, Time> guard_rhs(const char* system, Model model, double reference_time = 0.0) {
     return {system, std::move(model), reference_time};
 }
 
-// A model right-hand side of the usual shape (state, parameters, time, out)
-// over a parameter array that outlives the guard.
-template <std::size_t N, std::size_t P,
-          Status (*Rhs)(std::span<const double, N>, std::span<const double, P>, double, std::span<double, N>)>
-struct ModelWithParameters {
-    const std::array<double, P>* parameters;
-    Status operator()(double t, const std::array<double, N>& y, std::array<double, N>& out) const {
-        return Rhs(y, *parameters, t, out);
+// A system's right-hand side over the constants of one run, as a callable.
+template <OdeSystem System>
+struct SystemCall {
+    typename System::Constants constants;
+    Status operator()(double t, const std::array<double, System::state_size>& y,
+                      std::array<double, System::state_size>& out) const {
+        return System::rhs(constants, y, t, out);
     }
 };
 
-template <std::size_t N, std::size_t P,
-          Status (*Rhs)(std::span<const double, N>, std::span<const double, P>, double, std::span<double, N>),
-          GuardTime Time = GuardTime::Forward>
-using ModelGuard = GuardedRhs<N, ModelWithParameters<N, P, Rhs>, Time>;
+// The guard of a system (a model type) over the constants of one run,
+// reported under the system's name.
+template <OdeSystem System, GuardTime Time = GuardTime::Forward>
+using GuardedRhs = CallableGuard<System::state_size, SystemCall<System>, Time>;
 
-using ZohCr3bpGuard = ModelGuard<7, 6, zoh_cr3bp_dynamics>;
-using ZohKeplerGuard = ModelGuard<7, 5, zoh_kepler_dynamics>;
-using ZohEquinoctialGuard = ModelGuard<7, 5, zoh_equinoctial_dynamics>;
-using ZohSolarSailGuard = ModelGuard<6, 3, zoh_solar_sail_dynamics>;
-using ZohCr3bpBackwardGuard = ModelGuard<7, 6, zoh_cr3bp_dynamics, GuardTime::Reversed>;
-using ZohKeplerBackwardGuard = ModelGuard<7, 5, zoh_kepler_dynamics, GuardTime::Reversed>;
-using ZohEquinoctialBackwardGuard = ModelGuard<7, 5, zoh_equinoctial_dynamics, GuardTime::Reversed>;
-using ZohSolarSailBackwardGuard = ModelGuard<6, 3, zoh_solar_sail_dynamics, GuardTime::Reversed>;
-using KeplerGuard = ModelGuard<6, 1, kepler_dynamics_rhs>;
-using Cr3bpGuard = ModelGuard<6, 1, cr3bp_dynamics_rhs>;
-using BcpGuard = ModelGuard<6, 4, bcp_dynamics_rhs>;
-
-// The guards by model; each keeps a pointer to `parameters`, which must
-// outlive it.
-inline ZohCr3bpGuard zoh_cr3bp_rhs_checked(const std::array<double, 6>& parameters) {
-    return {ZOH_CR3BP_DYNAMICS, {&parameters}};
+template <OdeSystem System, GuardTime Time = GuardTime::Forward>
+GuardedRhs<System, Time> guard_system(const typename System::Constants& constants, double reference_time = 0.0) {
+    return {System::name, {constants}, reference_time};
 }
-inline ZohKeplerGuard zoh_kepler_rhs_checked(const std::array<double, 5>& parameters) {
-    return {ZOH_KEPLER_DYNAMICS, {&parameters}};
-}
-inline ZohEquinoctialGuard zoh_equinoctial_rhs_checked(const std::array<double, 5>& parameters) {
-    return {ZOH_EQUINOCTIAL_DYNAMICS, {&parameters}};
-}
-inline ZohSolarSailGuard zoh_solar_sail_rhs_checked(const std::array<double, 3>& parameters) {
-    return {ZOH_SOLAR_SAIL_DYNAMICS, {&parameters}};
-}
-inline ZohCr3bpBackwardGuard zoh_cr3bp_rhs_backward(const std::array<double, 6>& parameters, double t_ref) {
-    return {ZOH_CR3BP_DYNAMICS, {&parameters}, t_ref};
-}
-inline ZohKeplerBackwardGuard zoh_kepler_rhs_backward(const std::array<double, 5>& parameters, double t_ref) {
-    return {ZOH_KEPLER_DYNAMICS, {&parameters}, t_ref};
-}
-inline ZohEquinoctialBackwardGuard zoh_equinoctial_rhs_backward(const std::array<double, 5>& parameters,
-                                                                double t_ref) {
-    return {ZOH_EQUINOCTIAL_DYNAMICS, {&parameters}, t_ref};
-}
-inline ZohSolarSailBackwardGuard zoh_solar_sail_rhs_backward(const std::array<double, 3>& parameters,
-                                                             double t_ref) {
-    return {ZOH_SOLAR_SAIL_DYNAMICS, {&parameters}, t_ref};
-}
-inline KeplerGuard kepler_rhs_checked(const std::array<double, 1>& parameters) {
-    return {"Kepler dynamics", {&parameters}};
-}
-inline Cr3bpGuard cr3bp_rhs_checked(const std::array<double, 1>& parameters) {
-    return {"CR3BP dynamics", {&parameters}};
-}
-inline BcpGuard bcp_rhs_checked(const std::array<double, 4>& parameters) { return {"BCP dynamics", {&parameters}}; }
 
 }  // namespace orvex

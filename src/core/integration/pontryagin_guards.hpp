@@ -26,7 +26,7 @@ struct PontryaginModel {
 };
 
 template <std::size_t P, PontryaginRhs<P> Rhs>
-using PontryaginGuard = GuardedRhs<14, PontryaginModel<P, Rhs>>;
+using PontryaginGuard = CallableGuard<14, PontryaginModel<P, Rhs>>;
 
 // One guard per system and mode, reporting a non-finite derivative under
 // `system`; keeps a pointer to `parameters`.

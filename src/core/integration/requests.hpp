@@ -1,6 +1,6 @@
 // What one numerical integration is given (PropagationRequest) and what it
-// returns (IntegrationOutcome), for every model of the library, and the
-// request check of the uncontrolled models.
+// returns (IntegrationOutcome), whatever the model, and the checks every
+// request starts with.
 #pragma once
 
 #include <array>
@@ -35,17 +35,6 @@ struct IntegrationOutcome {
 
 enum class IntegrationBackend : std::uint8_t { Dop853, Taylor };
 
-// The three models without control.
-enum class UncontrolledModel : std::uint8_t { Kepler, Cr3bp, Bcp };
-
-template <UncontrolledModel M>
-inline constexpr std::size_t MODEL_PARAMETER_COUNT = M == UncontrolledModel::Bcp ? 4 : 1;
-
-template <UncontrolledModel M>
-using ModelRequest = PropagationRequest<6, MODEL_PARAMETER_COUNT<M>>;
-using KeplerRequest = ModelRequest<UncontrolledModel::Kepler>;
-using Cr3bpRequest = ModelRequest<UncontrolledModel::Cr3bp>;
-using BcpRequest = ModelRequest<UncontrolledModel::Bcp>;
 using StateOutcome = IntegrationOutcome<std::array<double, 6>>;
 
 // The checks every request starts with, whatever its model: the times, the
@@ -62,17 +51,5 @@ Status check_request_values(const PropagationRequest<N, P>& request, const Integ
     }
     return validate_integration_options(options);
 }
-
-// The request check of an uncontrolled model: the common checks, then the
-// model's own check of the initial state at the initial time.
-template <UncontrolledModel M>
-Status validate_propagation_inputs(const ModelRequest<M>& request, const IntegrationOptions& options);
-
-extern template Status validate_propagation_inputs<UncontrolledModel::Kepler>(const KeplerRequest&,
-                                                                              const IntegrationOptions&);
-extern template Status validate_propagation_inputs<UncontrolledModel::Cr3bp>(const Cr3bpRequest&,
-                                                                             const IntegrationOptions&);
-extern template Status validate_propagation_inputs<UncontrolledModel::Bcp>(const BcpRequest&,
-                                                                           const IntegrationOptions&);
 
 }  // namespace orvex

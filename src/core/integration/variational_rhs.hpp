@@ -13,10 +13,9 @@
 // a derivative of NaN; from then on the model is not called again, and the
 // driver reports the kept error in preference to the solver's own.
 //
-// Seven systems: the state-transition matrices of the two-body, CR3BP and
-// bicircular models (6 x 6), and the zero-order-hold Kepler, CR3BP and
-// equinoctial models (7 x 11) and solar sail (6 x 8), whose legs propagate
-// segment sensitivities with them.
+// Over any variational system (system.hpp) with M columns of sensitivities:
+// M = n gives the state-transition matrix of a model; the zero-order-hold
+// legs carry their segment's control values as further columns.
 #pragma once
 
 #include <array>
@@ -28,98 +27,41 @@
 #include <utility>
 
 #include "augmented_state.hpp"
-#include "core/dynamics/bcp.hpp"
-#include "core/dynamics/cr3bp.hpp"
-#include "core/dynamics/kepler.hpp"
-#include "core/dynamics/zoh.hpp"
-#include "core/dynamics/zoh_jacobians.hpp"
 #include "core/error.hpp"
 #include "kept_error.hpp"
-#include "requests.hpp"
+#include "system.hpp"
 
 namespace orvex {
 
-// --- The systems: sizes, display name, model right-hand side and Jacobians ---
-
-namespace variational_detail {
-
-template <std::size_t StateSize, std::size_t Columns, std::size_t ParameterCount, auto Rhs, auto Jacobians>
-struct System {
-    static constexpr std::size_t N = StateSize;
-    static constexpr std::size_t M = Columns;
-    static constexpr std::size_t K = ParameterCount;
-    static Status rhs(std::span<const double, N> x, std::span<const double, K> p, double t,
-                      std::span<double, N> out) {
-        return Rhs(x, p, t, out);
-    }
-    static Status jacobians(std::span<const double, N> x, std::span<const double, K> p, double t,
-                            std::span<double, N * N> a, std::span<double, N * K> b) {
-        return Jacobians(x, p, t, a, b);
-    }
-};
-
-}  // namespace variational_detail
-
-struct KeplerStmSystem : variational_detail::System<6, 6, 1, kepler_dynamics_rhs, kepler_variational_rhs> {
-    static constexpr const char* name = "Kepler dynamics";
-};
-struct Cr3bpStmSystem : variational_detail::System<6, 6, 1, cr3bp_dynamics_rhs, cr3bp_variational_rhs> {
-    static constexpr const char* name = "CR3BP dynamics";
-};
-struct BcpStmSystem : variational_detail::System<6, 6, 4, bcp_dynamics_rhs, bcp_variational_rhs> {
-    static constexpr const char* name = "BCP dynamics";
-};
-struct ZohKeplerVariationalSystem : variational_detail::System<7, 11, 5, zoh_kepler_dynamics, zoh_kepler_jacobians> {
-    static constexpr const char* name = ZOH_KEPLER_DYNAMICS;
-};
-struct ZohCr3bpVariationalSystem : variational_detail::System<7, 11, 6, zoh_cr3bp_dynamics, zoh_cr3bp_jacobians> {
-    static constexpr const char* name = ZOH_CR3BP_DYNAMICS;
-};
-struct ZohEquinoctialVariationalSystem
-    : variational_detail::System<7, 11, 5, zoh_equinoctial_dynamics, zoh_equinoctial_jacobians> {
-    static constexpr const char* name = ZOH_EQUINOCTIAL_DYNAMICS;
-};
-struct ZohSolarSailVariationalSystem
-    : variational_detail::System<6, 8, 3, zoh_solar_sail_dynamics, zoh_solar_sail_jacobians> {
-    static constexpr const char* name = ZOH_SOLAR_SAIL_DYNAMICS;
-};
-
-// The state-transition-matrix system of an uncontrolled model.
-template <UncontrolledModel Model>
-using StmSystem = std::conditional_t<
-    Model == UncontrolledModel::Kepler, KeplerStmSystem,
-    std::conditional_t<Model == UncontrolledModel::Cr3bp, Cr3bpStmSystem, BcpStmSystem>>;
-
 // --- The guarded right-hand side ------------------------------------------------
 
-// Holds references to the parameters and seeds of one solve (they must
+// Holds the constants of one run, a reference to the seeds (they must
 // outlive it) and the error slot. Called by the solver as rhs(t, y, dydt),
 // from one thread, one call at a time. Allocation-free except for the text
 // of the error it keeps.
-template <class System>
+template <VariationalSystem System, std::size_t Columns = System::state_size>
 class VariationalRhs : public KeptError {
 public:
-    static constexpr std::size_t N = System::N;
-    static constexpr std::size_t M = System::M;
-    static constexpr std::size_t K = System::K;
+    static constexpr std::size_t N = System::state_size;
+    static constexpr std::size_t M = Columns;
+    static constexpr std::size_t K = System::parameter_count;
     using State = AugmentedState<N, M>;
-    using Parameters = std::array<double, K>;
+    using Constants = typename System::Constants;
     using Seeds = std::array<double, K * M>;  // row-major: (l, j) at l * M + j
     static constexpr const char* system = System::name;
 
-    VariationalRhs(const Parameters& parameters, const Seeds& seeds) noexcept
-        : parameters_(parameters), seeds_(seeds) {}
-    VariationalRhs(Parameters&&, const Seeds&) = delete;
-    VariationalRhs(const Parameters&, Seeds&&) = delete;
+    VariationalRhs(const Constants& constants, const Seeds& seeds) noexcept : constants_(constants), seeds_(seeds) {}
+    VariationalRhs(const Constants&, Seeds&&) = delete;
 
     void operator()(double t, const State& y, State& dydt) const {
         if (failed()) return fill_nan(dydt);
-        const std::span<const double, K> p(parameters_);
-        if (Status s = System::rhs(y.state, p, t, dydt.state); !s.ok()) return fail(dydt, s.take_error());
+        if (Status s = System::rhs(constants_, y.state, t, dydt.state); !s.ok()) return fail(dydt, s.take_error());
 
         std::array<double, N * N> a{};
         std::array<double, N * K> b{};
-        if (Status s = System::jacobians(y.state, p, t, a, b); !s.ok()) return fail(dydt, s.take_error());
+        if (Status s = System::jacobians(constants_, y.state, t, a, b); !s.ok()) {
+            return fail(dydt, s.take_error());
+        }
 
         // Row i of A S and of B P, then added.
         for (std::size_t i = 0; i < N; ++i) {
@@ -163,15 +105,8 @@ private:
         fill_nan(dydt);
     }
 
-    const Parameters& parameters_;
+    Constants constants_;
     const Seeds& seeds_;
 };
-
-template <UncontrolledModel Model>
-using StmVariationalRhs = VariationalRhs<StmSystem<Model>>;
-using ZohKeplerVariationalRhs = VariationalRhs<ZohKeplerVariationalSystem>;
-using ZohCr3bpVariationalRhs = VariationalRhs<ZohCr3bpVariationalSystem>;
-using ZohEquinoctialVariationalRhs = VariationalRhs<ZohEquinoctialVariationalSystem>;
-using ZohSolarSailVariationalRhs = VariationalRhs<ZohSolarSailVariationalSystem>;
 
 }  // namespace orvex

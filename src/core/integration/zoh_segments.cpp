@@ -1,7 +1,7 @@
 #include "zoh_segments.hpp"
 
 #include "core/dynamics/zoh.hpp"
-#include "guards.hpp"
+#include "zoh_guards.hpp"
 #include "integration_errors.hpp"
 
 namespace orvex {

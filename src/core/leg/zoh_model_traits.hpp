@@ -6,8 +6,8 @@
 #pragma once
 
 #include "core/dynamics/zoh.hpp"
-#include "core/integration/guards.hpp"
-#include "core/integration/variational_rhs.hpp"
+#include "core/integration/zoh_guards.hpp"
+#include "core/integration/zoh_variational.hpp"
 #include "core/integration/zoh_segments.hpp"
 #include "core/leg/zoh.hpp"
 

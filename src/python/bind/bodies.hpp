@@ -41,12 +41,62 @@ constexpr bool is_zero_default(std::string_view text) {
     }
 }
 
+template <class T>
+struct is_float_or : std::false_type {};
+template <double D>
+struct is_float_or<FloatOr<D>> : std::true_type {};
+
+constexpr double power_of_ten(int k) {
+    double p = 1.0;
+    for (int i = 0; i < k; ++i) p *= 10.0;
+    return p;
+}
+
+// The value of a default written as digits, an optional fraction and an
+// optional exponent ("1e-12", "0.5", "2.0e3"), rounded once: exact when the
+// digits fit in 53 bits and the decimal exponent in 22 (else refused).
+constexpr double parse_default(std::string_view text) {
+    double digits = 0.0;
+    int exponent = 0, count = 0;
+    std::size_t i = 0;
+    bool fraction = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.' && !fraction) {
+            fraction = true;
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9') throw "a FloatOr default must be a plain decimal number";
+        digits = digits * 10.0 + (text[i] - '0');
+        if (fraction) --exponent;
+        if (++count > 15) throw "a FloatOr default has too many digits to check";
+    }
+    if (i < text.size()) {
+        ++i;
+        const bool negative = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        int e = 0;
+        for (; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') throw "a FloatOr default must be a plain decimal number";
+            e = e * 10 + (text[i] - '0');
+        }
+        exponent += negative ? -e : e;
+    }
+    if (exponent > 22 || exponent < -22) throw "a FloatOr default's exponent is too large to check";
+    return exponent >= 0 ? digits * power_of_ten(exponent) : digits / power_of_ten(-exponent);
+}
+
 // One parameter read as T: a required one never as std::optional; an
-// optional one as std::optional, unless its default is T's zero value; and
-// `workers` always as an unsigned 64-bit count.
+// optional one as std::optional, unless its default is T's zero value or T
+// is FloatOr<D> with D the default written; and `workers` always as an
+// unsigned 64-bit count.
 template <class T>
 constexpr void check_parameter(const Param& p) {
     using V = std::remove_cvref_t<T>;
+    if constexpr (is_float_or<V>::value) {
+        if (!p.optional) throw "a required parameter is read as FloatOr";
+        if (parse_default(p.default_text) != V::default_value) throw "a FloatOr default differs from its text signature";
+        return;
+    }
     if (p.name == "workers" && !std::is_same_v<V, std::uint64_t> &&
         !std::is_same_v<V, std::optional<std::uint64_t>>) {
         throw "`workers` must be read as std::uint64_t";

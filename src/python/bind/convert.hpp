@@ -60,6 +60,18 @@ bool for_each_sequence_item(PyObject* o, F&& item) {
         static_cast<void*>(&item));
 }
 
+// A float parameter whose default D is not zero: an omitted argument leaves
+// D in place, a given one is converted as any float (None refused).
+template <double D>
+struct FloatOr {
+    static constexpr double default_value = D;
+    double value = D;
+};
+template <double D>
+bool convert(PyObject* o, FloatOr<D>& out) {
+    return convert(o, out.value);
+}
+
 // An optional parameter whose default the body applies: set when the
 // argument was given (an omitted one leaves `out` empty).
 template <class T>

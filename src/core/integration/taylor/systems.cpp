@@ -3,7 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/integration/model_checks.hpp"
 
 namespace orvex {
 
@@ -48,12 +47,10 @@ void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, s
     }
 }
 
-Status kepler_taylor_system(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
-                            std::size_t order, TaylorCoefficientTable& table) {
-    ORVEX_CHECK(check_model_state<UncontrolledModel::Kepler>(time, state, parameters));
+void kepler_taylor_table(const std::array<double, 6>& state, double mu, std::size_t order,
+                         TaylorCoefficientTable& table) {
     for (auto& row : table) row.fill(0.0);
-    kepler_taylor_coefficients(state, parameters[0], order, table);
-    return ok_status();
+    kepler_taylor_coefficients(state, mu, order, table);
 }
 
 }  // namespace orvex

@@ -13,10 +13,10 @@ namespace orvex {
 // summed in that order.
 double cauchy_product_coefficient(const TaylorRow& a, const TaylorRow& b, std::size_t k);
 
-// Checks the point with the two-body model's check, then fills orders 0..order
-// of the table (zeros above).
-Status kepler_taylor_system(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
-                            std::size_t order, TaylorCoefficientTable& table);
+// Fills orders 0..order of the table (zeros above) at a point already
+// checked.
+void kepler_taylor_table(const std::array<double, 6>& state, double mu, std::size_t order,
+                         TaylorCoefficientTable& table);
 
 // The recurrences alone, for a point already checked; the columns above the
 // order are left as they are.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/integration/model_checks.hpp"
 #include "lanes.hpp"
 
 namespace orvex {
@@ -314,24 +313,18 @@ void bcp_coefficients(double time, const std::array<double, 6>& state, const std
     }
 }
 
-Status cr3bp_tape_coefficients(double time, const std::array<double, 6>& state,
-                               const std::array<double, 1>& parameters, std::size_t order,
-                               TaylorCoefficientTable& table) {
-    ORVEX_CHECK(check_model_state<UncontrolledModel::Cr3bp>(time, state, parameters));
+void cr3bp_tape_table(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
+                      std::size_t order, TaylorCoefficientTable& table) {
     (void)cr3bp_tape();
     clear_above(order, table);
     cr3bp_coefficients(time, state, parameters, order, table);
-    return ok_status();
 }
 
-Status bcp_tape_coefficients(double time, const std::array<double, 6>& state,
-                             const std::array<double, 4>& parameters, std::size_t order,
-                             TaylorCoefficientTable& table) {
-    ORVEX_CHECK(check_model_state<UncontrolledModel::Bcp>(time, state, parameters));
+void bcp_tape_table(double time, const std::array<double, 6>& state, const std::array<double, 4>& parameters,
+                    std::size_t order, TaylorCoefficientTable& table) {
     (void)bcp_tape();
     clear_above(order, table);
     bcp_coefficients(time, state, parameters, bcp_sun_indirect_term(parameters), order, table);
-    return ok_status();
 }
 
 }  // namespace orvex

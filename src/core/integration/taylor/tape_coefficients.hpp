@@ -19,14 +19,12 @@
 
 namespace orvex {
 
-// Check the point with the model's check, then fill orders 0..order of the
-// table from the model's tape (zeros above). On failure the table is untouched.
-Status cr3bp_tape_coefficients(double time, const std::array<double, 6>& state,
-                               const std::array<double, 1>& parameters, std::size_t order,
-                               TaylorCoefficientTable& table);
-Status bcp_tape_coefficients(double time, const std::array<double, 6>& state,
-                             const std::array<double, 4>& parameters, std::size_t order,
-                             TaylorCoefficientTable& table);
+// Fill orders 0..order of the table from the model's tape (zeros above), at a
+// point already checked.
+void cr3bp_tape_table(double time, const std::array<double, 6>& state, const std::array<double, 1>& parameters,
+                      std::size_t order, TaylorCoefficientTable& table);
+void bcp_tape_table(double time, const std::array<double, 6>& state, const std::array<double, 4>& parameters,
+                    std::size_t order, TaylorCoefficientTable& table);
 
 // The evaluations alone, for a point already checked; the columns above the
 // order are left as they are (the integrator clears them once per run).

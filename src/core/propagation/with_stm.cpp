@@ -1,28 +1,20 @@
-#include "stm_propagation.hpp"
+#include "with_stm.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
-#include "taylor/integrator.hpp"
-#include "variational_rhs.hpp"
-#include "variational_run.hpp"
+#include "core/dynamics/models.hpp"
+#include "core/integration/variational_rhs.hpp"
+#include "core/integration/variational_run.hpp"
+#include "uncontrolled.hpp"
 
 namespace orvex {
 
 namespace {
 
-template <UncontrolledModel M>
-using Parameters = std::array<double, MODEL_PARAMETER_COUNT<M>>;
-template <UncontrolledModel M>
-using Seeds = std::array<double, MODEL_PARAMETER_COUNT<M> * 6>;
-
-template <UncontrolledModel M>
-Result<StateOutcome> taylor_propagate_model(const ModelRequest<M>& request, const IntegrationOptions& options) {
-    if constexpr (M == UncontrolledModel::Kepler) return taylor_propagate_kepler(request, options);
-    if constexpr (M == UncontrolledModel::Cr3bp) return taylor_propagate_cr3bp(request, options);
-    if constexpr (M == UncontrolledModel::Bcp) return taylor_propagate_bcp(request, options);
-}
+template <DynamicalModel M>
+using Seeds = std::array<double, M::parameter_count * 6>;
 
 void add_counts(StmOutcome& total, const StateOutcome& run) {
     total.evaluations += run.evaluations;
@@ -34,11 +26,11 @@ void add_counts(StmOutcome& total, const StateOutcome& run) {
 // start values' column j (initial sensitivities S0 and seeds P), scaled so
 // that no perturbed component moves by more than 3e-6 of its size (at least
 // 1), which with the identity and zero seeds is an absolute step of 3e-6.
-template <UncontrolledModel M>
+template <DynamicalModel M>
 Result<StmOutcome> taylor_stm(const ModelRequest<M>& request, const IntegrationOptions& options,
                               const std::array<double, 36>& s0, const Seeds<M>& seeds) {
-    constexpr std::size_t K = MODEL_PARAMETER_COUNT<M>;
-    ORVEX_TRY(const StateOutcome nominal, taylor_propagate_model<M>(request, options));
+    constexpr std::size_t K = M::parameter_count;
+    ORVEX_TRY(const StateOutcome nominal, taylor_propagate<M>(request, options));
     StmOutcome outcome{nominal.final_time, {nominal.final_state, {}}, 0, 0, 0};
     add_counts(outcome, nominal);
 
@@ -61,8 +53,8 @@ Result<StmOutcome> taylor_stm(const ModelRequest<M>& request, const IntegrationO
             plus.parameters[l] = request.parameters[l] + h * seeds[l * 6 + j];
             minus.parameters[l] = request.parameters[l] - h * seeds[l * 6 + j];
         }
-        ORVEX_TRY(const StateOutcome forward, taylor_propagate_model<M>(plus, options));
-        ORVEX_TRY(const StateOutcome backward, taylor_propagate_model<M>(minus, options));
+        ORVEX_TRY(const StateOutcome forward, taylor_propagate<M>(plus, options));
+        ORVEX_TRY(const StateOutcome backward, taylor_propagate<M>(minus, options));
         for (std::size_t i = 0; i < 6; ++i) {
             outcome.final_state.sensitivities[i * 6 + j] =
                 (forward.final_state[i] - backward.final_state[i]) / (h + h);
@@ -74,17 +66,17 @@ Result<StmOutcome> taylor_stm(const ModelRequest<M>& request, const IntegrationO
     return outcome;
 }
 
-template <UncontrolledModel M>
+template <DynamicalModel M>
 Result<StmOutcome> dop853_stm(const ModelRequest<M>& request, const IntegrationOptions& options,
                               const std::array<double, 36>& s0, const Seeds<M>& seeds) {
-    StmVariationalRhs<M> rhs(request.parameters, seeds);
+    VariationalRhs<M> rhs(M::constants(request.parameters), seeds);
     return run_variational_dop853(rhs, request.initial_time, request.final_time, StmState{request.initial_state, s0},
                                   options);
 }
 
 // Propagation from given start values: the initial sensitivities (6 x 6) and
 // the parameter seeds (k x 6).
-template <UncontrolledModel M>
+template <DynamicalModel M>
 Result<StmOutcome> integrate_with_sensitivities(const ModelRequest<M>& request, const IntegrationOptions& options,
                                                 IntegrationBackend backend, const std::array<double, 36>& s0,
                                                 const Seeds<M>& seeds) {
@@ -100,8 +92,8 @@ Result<StmOutcome> integrate_with_sensitivities(const ModelRequest<M>& request, 
 
 }  // namespace
 
-template <UncontrolledModel M>
-Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state, const Parameters<M>& parameters,
+template <DynamicalModel M>
+Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state, const ModelParameters<M>& parameters,
                                       const IntegrationOptions& options, IntegrationBackend backend,
                                       double initial_time, double final_time) {
     static constexpr std::array<double, 36> identity = identity_sensitivities<6, 6>();
@@ -110,8 +102,8 @@ Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state
     return integrate_with_sensitivities<M>(request, options, backend, identity, zero_seeds);
 }
 
-template decltype(integrate_with_stm<UncontrolledModel::Kepler>) integrate_with_stm<UncontrolledModel::Kepler>;
-template decltype(integrate_with_stm<UncontrolledModel::Cr3bp>) integrate_with_stm<UncontrolledModel::Cr3bp>;
-template decltype(integrate_with_stm<UncontrolledModel::Bcp>) integrate_with_stm<UncontrolledModel::Bcp>;
+#define ORVEX_INSTANTIATE(M) template decltype(integrate_with_stm<M>) integrate_with_stm<M>;
+ORVEX_UNCONTROLLED_MODELS(ORVEX_INSTANTIATE)
+#undef ORVEX_INSTANTIATE
 
 }  // namespace orvex

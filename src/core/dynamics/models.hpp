@@ -1,0 +1,37 @@
+// The list of model types. `ORVEX_UNCONTROLLED_MODELS(X)` expands X(Model) once
+// per model: every explicit instantiation of a driver over the models is
+// written with it, so a new model is one line here. `UncontrolledModels` is
+// the same list as a type, for compile-time visits.
+#pragma once
+
+#include "bcp.hpp"
+#include "cr3bp.hpp"
+#include "kepler.hpp"
+#include "model.hpp"
+
+namespace orvex {
+
+#define ORVEX_UNCONTROLLED_MODELS(X) X(KeplerDynamics) X(Cr3bpDynamics) X(BcpDynamics)
+
+template <class... Models>
+struct ModelList {
+    // Whether test.template operator()<M>() holds for every model M.
+    template <class Test>
+    static constexpr bool all(Test test) {
+        return (test.template operator()<Models>() && ...);
+    }
+};
+
+namespace model_list_detail {
+template <class Void, class... Models>
+using Tail = ModelList<Models...>;
+}  // namespace model_list_detail
+
+#define ORVEX_MODEL_LIST_ENTRY(M) , M
+using UncontrolledModels = model_list_detail::Tail<void ORVEX_UNCONTROLLED_MODELS(ORVEX_MODEL_LIST_ENTRY)>;
+#undef ORVEX_MODEL_LIST_ENTRY
+
+static_assert(UncontrolledModels::all([]<class M> { return ModelWithJacobians<M>; }),
+              "every uncontrolled model is a model type with Jacobians");
+
+}  // namespace orvex

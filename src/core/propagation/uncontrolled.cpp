@@ -1,0 +1,50 @@
+#include "uncontrolled.hpp"
+
+#include "core/dynamics/models.hpp"
+#include "core/integration/guards.hpp"
+#include "core/integration/integration_errors.hpp"
+#include "core/integration/taylor/integrator.hpp"
+#include "taylor_series.hpp"
+
+namespace orvex {
+
+namespace {
+
+// The Taylor integrator's source over one run: the model's series, and the
+// check of each new point against the run's constants.
+template <DynamicalModel M>
+struct TaylorRun {
+    TaylorSeries<M> series;
+    typename M::Constants constants;
+
+    void operator()(double t, const std::array<double, 6>& x, std::size_t order, TaylorCoefficientTable& table) const {
+        series(t, x, order, table);
+    }
+    Status check(double t, const std::array<double, 6>& x) const { return M::check_point(constants, x, t).status(); }
+};
+
+}  // namespace
+
+template <DynamicalModel M>
+Result<StateOutcome> taylor_propagate(const ModelRequest<M>& request, const IntegrationOptions& options) {
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    const TaylorRun<M> run{TaylorSeries<M>(request.parameters), M::constants(request.parameters)};
+    return taylor_integrate(M::name, run, request.initial_time, request.initial_state, request.final_time, options);
+}
+
+template <DynamicalModel M>
+Result<StateOutcome> integrate_dynamics(IntegrationBackend backend, const ModelRequest<M>& request,
+                                        const IntegrationOptions& options) {
+    if (backend == IntegrationBackend::Taylor) return taylor_propagate<M>(request, options);
+    return integrate_guarded(request, options, validate_propagation_inputs<M>,
+                             [](const auto& parameters) { return guard_system<M>(M::constants(parameters)); });
+}
+
+#define ORVEX_INSTANTIATE(M)                                                                      \
+    template Result<StateOutcome> taylor_propagate<M>(const ModelRequest<M>&, const IntegrationOptions&); \
+    template Result<StateOutcome> integrate_dynamics<M>(IntegrationBackend, const ModelRequest<M>&,   \
+                                                        const IntegrationOptions&);
+ORVEX_UNCONTROLLED_MODELS(ORVEX_INSTANTIATE)
+#undef ORVEX_INSTANTIATE
+
+}  // namespace orvex

@@ -1,0 +1,276 @@
+// The propagation entries of the model types: plain (Taylor backend) and with
+// the state-transition matrix (DOP853 backend), scalar and batch. One body per
+// form, templated on the model; the sizes come from the type.
+#include "registry.hpp"
+
+#include "bind/bodies.hpp"
+#include "bind/numpy_bridge.hpp"
+#include "model_entries.hpp"
+
+#include "core/batch.hpp"
+#include "core/dynamics/models.hpp"
+#include "core/integration/options.hpp"
+#include "core/propagation/uncontrolled.hpp"
+#include "core/propagation/with_stm.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orvex::py {
+
+namespace {
+
+// One state to one final time on the entries' backend: Taylor for the plain
+// propagation, DOP853 with the matrix.
+template <DynamicalModel M>
+Result<std::array<double, 6>> final_state(const ModelRequest<M>& request, const IntegrationOptions& options) {
+    ORVEX_TRY(auto outcome, integrate_dynamics<M>(IntegrationBackend::Taylor, request, options));
+    return outcome.final_state;
+}
+template <DynamicalModel M>
+Result<StmState> final_state_with_stm(const ModelRequest<M>& request, const IntegrationOptions& options) {
+    ORVEX_TRY(auto outcome, integrate_with_stm<M>(request.initial_state, request.parameters, options,
+                                                  IntegrationBackend::Dop853, request.initial_time, request.final_time));
+    return outcome.final_state;
+}
+
+// What the cases of a batch share, and each case's request.
+template <DynamicalModel M>
+struct Batch {
+    Rows<6> states;
+    std::vector<double> final_times;
+    ModelRequest<M> shared;
+    IntegrationOptions options;
+
+    ModelRequest<M> request(std::size_t i) const {
+        ModelRequest<M> request = shared;
+        request.initial_state = states[i];
+        request.final_time = final_times[i];
+        return request;
+    }
+};
+
+// The rows of `states` (width first), then the count of `final_times`.
+template <DynamicalModel M>
+Result<Batch<M>> read_batch(const Array2& states, const Array1& final_times, const ModelRequest<M>& shared,
+                            const IntegrationOptions& options, std::uint64_t workers) {
+    ORVEX_TRY(auto rows, read_rows<6>(states, workers));
+    if (final_times.rows() != rows.size()) return CoreError::dimension_mismatch(rows.size(), final_times.rows());
+    return Batch<M>{std::move(rows), read_values(final_times, workers), shared, options};
+}
+
+IntegrationOptions options_of(Tolerance relative_tolerance, Tolerance absolute_tolerance,
+                              std::optional<double> maximum_step) {
+    return standard_integration_options(relative_tolerance.value, absolute_tolerance.value, maximum_step);
+}
+
+// The results of a batch as they are, or split into final states and matrices
+// (still without the interpreter lock); then as Python objects.
+struct Plain {
+    static BatchVector<std::array<double, 6>> gather(BatchVector<std::array<double, 6>>&& states) {
+        return std::move(states);
+    }
+    static PyObject* to_python(const std::array<double, 6>& state) { return to_py(state); }
+    static PyObject* to_python(BatchVector<std::array<double, 6>>&& states) { return rows_to_array(std::move(states)); }
+};
+struct WithStm {
+    struct Split {
+        BatchVector<std::array<double, 6>> states;
+        BatchVector<std::array<double, 36>> matrices;
+    };
+    static Split gather(BatchVector<StmState>&& results) {
+        Split out;
+        out.states.resize(results.size());
+        out.matrices.resize(results.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            out.states[i] = results[i].state;
+            out.matrices[i] = results[i].sensitivities;
+        }
+        return out;
+    }
+    // (final state, 6 x 6 list of rows)
+    static PyObject* to_python(const StmState& result) {
+        return tuple_of({to_py(result.state), matrix_to_py(result.sensitivities.data(), 6, 6)});
+    }
+    // ((N, 6) final states, (N, 6, 6) matrices, the buffers handed to NumPy as they are)
+    static PyObject* to_python(Split&& split) {
+        return tuple_of({rows_to_array(std::move(split.states)), matrices_to_array<6, 6>(std::move(split.matrices))});
+    }
+};
+
+template <DynamicalModel M, class = ParameterIndices<M>>
+struct Entries;
+
+template <DynamicalModel M, std::size_t... I>
+struct Entries<M, std::index_sequence<I...>> {
+    static ModelRequest<M> request(double final_time, Float<I>... parameters, double initial_time) {
+        return {{parameters...}, initial_time, {}, final_time};
+    }
+
+    // propagate_<model>[_with_stm](state, final_time, <parameters>,
+    // initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12,
+    // maximum_step=None)
+    template <auto Case, class Out>
+    static PyObject* single(std::vector<double> state, double final_time, Float<I>... parameters, double initial_time,
+                            Tolerance relative_tolerance, Tolerance absolute_tolerance,
+                            std::optional<double> maximum_step) {
+        ModelRequest<M> r = request(final_time, parameters..., initial_time);
+        const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
+        auto row = fixed_row<6>(state);
+        if (!row.ok()) return raise(row.take_error());
+        r.initial_state = *row;
+        auto result = without_gil([&] { return Case(r, options); });
+        if (!result.ok()) return raise(result.take_error());
+        return Out::to_python(*result);
+    }
+
+    // propagate_<model>[_with_stm]_batch(states, final_times, <parameters>, ..., workers=0)
+    template <auto Case, class Out>
+    static PyObject* batch(Array2 states, Array1 final_times, Float<I>... parameters, double initial_time,
+                           Tolerance relative_tolerance, Tolerance absolute_tolerance,
+                           std::optional<double> maximum_step, std::uint64_t workers) {
+        const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
+        auto in = read_batch<M>(states, final_times, request(0.0, parameters..., initial_time), options, workers);
+        if (!in.ok()) return raise(in.take_error());
+        using Value = typename decltype(Case(in->shared, options))::value_type;
+        auto result = without_gil([&]() -> Result<decltype(Out::gather(BatchVector<Value>{}))> {
+            ORVEX_TRY(auto values, batch_map<Value>(in->states.size(), workers, [&](std::size_t i) {
+                return Case(in->request(i), in->options);
+            }));
+            return Out::gather(std::move(values));
+        });
+        if (!result.ok()) return raise(result.take_error());
+        return Out::to_python(std::move(result).value());
+    }
+};
+
+template <DynamicalModel M>
+constexpr BodyRef propagate = typed_body<&Entries<M>::template single<final_state<M>, Plain>>;
+template <DynamicalModel M>
+constexpr BodyRef propagate_batch = typed_body<&Entries<M>::template batch<final_state<M>, Plain>>;
+template <DynamicalModel M>
+constexpr BodyRef propagate_with_stm = typed_body<&Entries<M>::template single<final_state_with_stm<M>, WithStm>>;
+template <DynamicalModel M>
+constexpr BodyRef propagate_with_stm_batch =
+    typed_body<&Entries<M>::template batch<final_state_with_stm<M>, WithStm>>;
+
+constexpr FnSpec propagate_kepler_dynamics_spec{
+    "propagate_kepler_dynamics",
+    "propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
+    "--\n"
+    "\n"
+    "Adaptively propagate evaluated two-body dynamics.",
+    propagate<KeplerDynamics>};
+
+constexpr FnSpec propagate_kepler_dynamics_batch_spec{
+    "propagate_kepler_dynamics_batch",
+    "propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-propagate evaluated two-body dynamics.",
+    propagate_batch<KeplerDynamics>};
+
+constexpr FnSpec propagate_cr3bp_spec{
+    "propagate_cr3bp",
+    "propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
+    "--\n"
+    "\n"
+    "Adaptively propagate CR3BP dynamics.",
+    propagate<Cr3bpDynamics>};
+
+constexpr FnSpec propagate_cr3bp_batch_spec{
+    "propagate_cr3bp_batch",
+    "propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-propagate CR3BP dynamics.",
+    propagate_batch<Cr3bpDynamics>};
+
+constexpr FnSpec propagate_bcp_spec{
+    "propagate_bcp",
+    "propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
+    "--\n"
+    "\n"
+    "Adaptively propagate time-dependent bicircular dynamics.",
+    propagate<BcpDynamics>};
+
+constexpr FnSpec propagate_bcp_batch_spec{
+    "propagate_bcp_batch",
+    "propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-propagate bicircular dynamics.",
+    propagate_batch<BcpDynamics>};
+
+constexpr FnSpec propagate_kepler_dynamics_with_stm_spec{
+    "propagate_kepler_dynamics_with_stm",
+    "propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
+    "--\n"
+    "\n"
+    "Propagate evaluated two-body dynamics with a 6 × 6 STM.",
+    propagate_with_stm<KeplerDynamics>};
+
+constexpr FnSpec propagate_kepler_dynamics_with_stm_batch_spec{
+    "propagate_kepler_dynamics_with_stm_batch",
+    "propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-propagate evaluated two-body dynamics and STMs.",
+    propagate_with_stm_batch<KeplerDynamics>};
+
+constexpr FnSpec propagate_cr3bp_with_stm_spec{
+    "propagate_cr3bp_with_stm",
+    "propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
+    "--\n"
+    "\n"
+    "Propagate CR3BP dynamics with a 6 × 6 STM.",
+    propagate_with_stm<Cr3bpDynamics>};
+
+constexpr FnSpec propagate_cr3bp_with_stm_batch_spec{
+    "propagate_cr3bp_with_stm_batch",
+    "propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-propagate CR3BP dynamics and STMs.",
+    propagate_with_stm_batch<Cr3bpDynamics>};
+
+constexpr FnSpec propagate_bcp_with_stm_spec{
+    "propagate_bcp_with_stm",
+    "propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
+    "--\n"
+    "\n"
+    "Propagate bicircular dynamics with a 6 × 6 STM.",
+    propagate_with_stm<BcpDynamics>};
+
+constexpr FnSpec propagate_bcp_with_stm_batch_spec{
+    "propagate_bcp_with_stm_batch",
+    "propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
+    "--\n"
+    "\n"
+    "Batch-propagate bicircular dynamics and STMs.",
+    propagate_with_stm_batch<BcpDynamics>};
+
+}  // namespace
+
+std::span<PyMethodDef> numerical_propagation_functions() {
+    static PyMethodDef defs[] = {
+        method_def<propagate_kepler_dynamics_spec>(),
+        method_def<propagate_kepler_dynamics_batch_spec>(),
+        method_def<propagate_cr3bp_spec>(),
+        method_def<propagate_cr3bp_batch_spec>(),
+        method_def<propagate_bcp_spec>(),
+        method_def<propagate_bcp_batch_spec>(),
+        method_def<propagate_kepler_dynamics_with_stm_spec>(),
+        method_def<propagate_kepler_dynamics_with_stm_batch_spec>(),
+        method_def<propagate_cr3bp_with_stm_spec>(),
+        method_def<propagate_cr3bp_with_stm_batch_spec>(),
+        method_def<propagate_bcp_with_stm_spec>(),
+        method_def<propagate_bcp_with_stm_batch_spec>(),
+    };
+    return defs;
+}
+
+}  // namespace orvex::py
