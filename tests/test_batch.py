@@ -231,6 +231,10 @@ def test_pool_threads_beyond_the_bound_are_refused_while_every_pool_is_busy():
     ]
 
 
+def test_batch_storage_refuses_sizes_whose_round_up_wraps(tmp_path):
+    assert run_pool_program("batch_storage", tmp_path) == ["bad_alloc", "bad_alloc", "bad_alloc", "aligned"]
+
+
 def run_python(code, env=None, timeout=120):
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
                          env={**os.environ, **(env or {})})
