@@ -231,6 +231,14 @@ def test_pool_threads_beyond_the_bound_are_refused_while_every_pool_is_busy():
     ]
 
 
+def test_batch_storage_refuses_sizes_whose_round_up_wraps():
+    # The largest size that does not wrap reaches the allocator, which must
+    # fail it: under AddressSanitizer too, by returning null.
+    asan = os.environ.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
+    lines = check_output("batch_storage", timeout=60, env={**os.environ, "ASAN_OPTIONS": asan})
+    assert lines == ["bad_alloc", "bad_alloc", "bad_alloc", "aligned"]
+
+
 def run_python(code, env=None, timeout=120):
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
                          env={**os.environ, **(env or {})})

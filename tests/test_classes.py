@@ -163,6 +163,6 @@ def test_reimport_yields_same_class_objects():
         sys.modules["_orvex_native"] = first
 
 
-def test_placeholders_are_honest():
+def test_missing_constructor_argument_is_named():
     with pytest.raises(TypeError, match="missing 1 required positional argument: 'name'"):
         ox.Planet.vsop2013()

@@ -1,6 +1,7 @@
 """Display texts of every CoreError kind, and how each reaches Python."""
 
 import math
+import signal
 
 import numpy as np
 import pytest
@@ -21,7 +22,15 @@ def test_display_texts():
         "integration of CR3BP dynamics failed: step size underflow",
         "required dataset is unavailable: VSOP2013",
         "x did not converge after 18446744073709551615 iterations",
+        "1 0 0",
     ]
+
+
+@pytest.mark.parametrize("side", ["value", "error"])
+def test_reading_a_result_on_the_wrong_side_is_caught_in_debug_builds(side):
+    run = run_check("error_display", side)
+    assert run.returncode == -signal.SIGABRT
+    assert "Result read on the wrong side" in run.stderr
 
 
 def test_checked_products_match_operand_order_reference():

@@ -268,6 +268,8 @@ SIGNATURE_MISMATCHES = {
     6: "an optional parameter whose default is not the zero value must be read as std::optional",
     7: "a required parameter is read as std::optional",
     8: "an optional parameter whose default is not the zero value must be read as std::optional",
+    9: "BodyOf(std::nullptr_t)",  # deleted: every entry has a body
+    10: "BodyOf(std::nullptr_t)",
 }
 
 

@@ -28,6 +28,8 @@ void* allocate_batch_storage(std::size_t bytes) {
         if (void* p = std::malloc(bytes ? bytes : 1)) return p;
         throw std::bad_alloc();
     }
+    // No block that large exists; refused before the round-up can wrap.
+    if (bytes > SIZE_MAX - (HUGE_PAGE - 1)) throw std::bad_alloc();
     const std::size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
     void* p = std::aligned_alloc(HUGE_PAGE, rounded);
     if (p == nullptr) throw std::bad_alloc();
@@ -428,13 +430,18 @@ std::atomic<bool> default_pool_built{false};
 PoolRegistry& registry() {
     static std::once_flag once;
     std::call_once(once, [] {
-        current_registry.store(new PoolRegistry);
         pthread_atfork(nullptr, nullptr, [] {
             default_pool_built.store(false);
-            current_registry.store(new PoolRegistry);
+            // Inside fork(), where no exception may pass: without the memory
+            // the child starts with none, and its first batch makes one.
+            current_registry.store(new (std::nothrow) PoolRegistry);
         });
     });
-    return *current_registry.load();
+    if (PoolRegistry* pools = current_registry.load()) return *pools;
+    auto fresh = std::make_unique<PoolRegistry>();
+    PoolRegistry* existing = nullptr;
+    if (current_registry.compare_exchange_strong(existing, fresh.get())) return *fresh.release();
+    return *existing;
 }
 
 Result<std::shared_ptr<WorkerPool>> default_pool() {

@@ -6,7 +6,10 @@
 // faults (broken invariants) and allocation failure.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -69,7 +72,12 @@ public:
     // The display text, exactly as the exception shows it.
     std::string display() const;
 
-    friend bool operator==(const CoreError&, const CoreError&) = default;
+    // The fixed text by content: equal errors may name one context from two
+    // translation units, whose literals need not share an address.
+    friend bool operator==(const CoreError& a, const CoreError& b) noexcept {
+        return a.kind_ == b.kind_ && std::strcmp(a.name_, b.name_) == 0 && a.text_ == b.text_ &&
+               a.first_ == b.first_ && a.second_ == b.second_;
+    }
 
 private:
     CoreError(ErrorKind kind, const char* name, std::string text = {})
@@ -95,19 +103,28 @@ public:
     bool ok() const noexcept { return state_.index() == 0; }
     explicit operator bool() const noexcept { return ok(); }
 
-    T& value() & { return *std::get_if<0>(&state_); }
-    const T& value() const& { return *std::get_if<0>(&state_); }
-    T&& value() && { return std::move(*std::get_if<0>(&state_)); }
+    // The value of a success, the error of a failure: reading the other side
+    // is a bug, caught by an assertion in debug builds.
+    T& value() & { return *held<0>(*this); }
+    const T& value() const& { return *held<0>(*this); }
+    T&& value() && { return std::move(*held<0>(*this)); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
-    T* operator->() { return &value(); }
-    const T* operator->() const { return &value(); }
+    T* operator->() { return held<0>(*this); }
+    const T* operator->() const { return held<0>(*this); }
 
-    const CoreError& error() const& { return *std::get_if<1>(&state_); }
-    CoreError&& error() && { return std::move(*std::get_if<1>(&state_)); }
-    CoreError take_error() { return std::move(*std::get_if<1>(&state_)); }
+    const CoreError& error() const& { return *held<1>(*this); }
+    CoreError&& error() && { return std::move(*held<1>(*this)); }
+    CoreError take_error() { return std::move(*held<1>(*this)); }
 
 private:
+    // Alternative I (0 the value, 1 the error) of a const or mutable result.
+    template <std::size_t I, class Self>
+    static auto* held(Self& self) {
+        assert(self.state_.index() == I && "Result read on the wrong side");
+        return std::get_if<I>(&self.state_);
+    }
+
     std::variant<T, CoreError> state_;
 };
 

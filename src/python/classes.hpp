@@ -45,9 +45,6 @@ PyObject* zoh_model_object(int variant);
 std::span<const ClassEntry> low_thrust_classes();
 // Planet, LambertSolution, LambertProblem.
 std::span<const ClassEntry> planet_and_lambert_classes();
-// The former names, kept while the branches that still use them land.
-inline std::span<const ClassEntry> leading_classes() { return low_thrust_classes(); }
-inline std::span<const ClassEntry> mission_classes() { return planet_and_lambert_classes(); }
 // Epoch.
 std::span<const ClassEntry> epoch_classes();
 

@@ -288,7 +288,7 @@ Recorder<N, K> run_recorded(JacobianFn<N, K> public_fn, decltype(Recorder<N, K>:
                             const std::array<bool, N>& capped, const std::array<double, N>& s,
                             const std::array<double, K>& p, std::array<double, N * N>& a,
                             std::array<double, N * K>& b, Status& status) {
-    Recorder<N, K> rec{model};
+    Recorder<N, K> rec{model, 0, {}, {}};
     std::array<double, N * N> a2{};
     std::array<double, N * K> b2{};
     status = public_fn(s, p, 0.0, a, b);

@@ -13,6 +13,7 @@ PyObject* batch_body(Array2, double, bool, std::optional<double>, std::uint64_t)
 PyObject* with_call(Call&, std::vector<double>, std::optional<std::string_view>) { return nullptr; }
 PyObject* plain(Call&) { return nullptr; }
 PyObject* make(PyTypeObject*, double, std::optional<std::string_view>) { return nullptr; }
+PyObject* plain_new(PyTypeObject*, Call&) { return nullptr; }
 
 constexpr FnSpec specs[] = {
     {"f", "f(x)\n--\n\n", float_function<one>},
@@ -21,7 +22,7 @@ constexpr FnSpec specs[] = {
     {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
     {"k", "k(values, name=None)\n--\n\n", typed_body<with_call>},
     {"p", "p(a, b, c)\n--\n\n", plain},
-    {"q", "q(a, b=2)\n--\n\n", nullptr},
+    {"q", "q(a, b=2)\n--\n\n", plain},
 #if CASE == 1  // one parameter too many in the text
     {"f", "f(x, y)\n--\n\n", float_function<one>},
 #elif CASE == 2  // one too few
@@ -36,14 +37,18 @@ constexpr FnSpec specs[] = {
     {"h_batch", "h_batch(states, mu, retrograde=True, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
 #elif CASE == 7  // an optional parameter that the text makes required
     {"k", "k(values, name)\n--\n\n", typed_body<with_call>},
+#elif CASE == 9  // no body at all
+    {"r", "r(a)\n--\n\n", nullptr},
 #endif
 };
 
 constexpr NewSpec constructors[] = {
     {"C", "C(value=0.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
-    {"D", "D(a, b=1)\n--\n\n", nullptr},
+    {"D", "D(a, b=1)\n--\n\n", plain_new},
 #if CASE == 8  // a constructor default the body cannot know
     {"C", "C(value=1.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
+#elif CASE == 10  // a constructor without a body
+    {"E", "E(a)\n--\n\n", nullptr},
 #endif
 };
 

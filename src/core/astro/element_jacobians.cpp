@@ -95,7 +95,6 @@ Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquin
 
     const auto [p, f, g, h, k, l] = seed(elements);
     const Dual6 one = Dual6::constant(1.0);
-    const Dual6 two = Dual6::constant(2.0);
     const Dual6 retro = Dual6::constant(retrograde_factor(retrograde));
     const auto [sin_l, cos_l] = sin_cos(l, sin_value, cos_value);
 

@@ -10,11 +10,13 @@ namespace orvex {
 
 namespace {
 
+using constants::ASTRONOMICAL_UNIT;
+using constants::DAY_TO_SECONDS;
 using constants::TWO_PI;
 constexpr double J2000_MJD2000 = 0.5;
 constexpr double DAYS_PER_MILLENNIUM = 365250.0;
-constexpr double AU = 149597870700.0;                 // metres
-constexpr double AU_PER_DAY = 1731456.8368055555;     // metres per second
+constexpr double AU_PER_DAY = ASTRONOMICAL_UNIT / DAY_TO_SECONDS;  // metres per second
+static_assert(AU_PER_DAY == 1731456.8368055555);
 constexpr double SOLVER_TOLERANCE = 8.881784197001252e-16;  // 2^-50
 constexpr int SOLVER_PASSES = 20;
 
@@ -153,8 +155,8 @@ Result<CartesianState> Vsop2013Planet::state(double epoch_mjd2000) const {
     };
     const auto r = orient(x0, y0);
     const auto v = orient(vx0, vy0);
-    const CartesianState state = {r[0] * AU, r[1] * AU, r[2] * AU, v[0] * AU_PER_DAY, v[1] * AU_PER_DAY,
-                                  v[2] * AU_PER_DAY};
+    const CartesianState state = {r[0] * ASTRONOMICAL_UNIT, r[1] * ASTRONOMICAL_UNIT, r[2] * ASTRONOMICAL_UNIT,
+                                  v[0] * AU_PER_DAY,        v[1] * AU_PER_DAY,        v[2] * AU_PER_DAY};
     if (!all_finite(state)) return CoreError::overflow("VSOP2013 evaluation");
     return state;
 }

@@ -21,12 +21,6 @@ namespace orvex::py {
 using Body = PyObject* (*)(Call&);
 using NoArgBody = PyObject* (*)(PyObject* self);
 
-// The honest placeholder for an entry whose body is not written yet: the
-// arguments are bound (so signature errors are real), then NotImplementedError
-// naming the entry. A spec whose body is null gets it.
-PyObject* not_implemented(Call& call);
-PyObject* not_implemented_named(const char* name);
-
 // Accepts every parameter list: a plain `Call&` body reads its arguments by
 // index, which only the running call can check.
 constexpr bool any_parameters(const Signature&) { return true; }
@@ -35,18 +29,20 @@ constexpr bool any_parameters(const Signature&) { return true; }
 // body reads against the text signature, run at compile time. A body made by
 // `typed_body` / `typed_new` or a ready-made body template (bodies.hpp)
 // declares its parameters, and a docstring that disagrees with them does not
-// compile; a plain function converts to a body without that check, and null
-// to the placeholder.
+// compile; a plain function converts to a body without that check. Every entry
+// has a body: a null one does not compile.
 template <class Fn>
 struct BodyOf {
     Fn fn;
     bool (*check)(const Signature&);
 
     constexpr BodyOf(Fn body) : fn(body), check(any_parameters) {}
-    constexpr BodyOf(std::nullptr_t) : fn(nullptr), check(any_parameters) {}
     constexpr BodyOf(Fn body, bool (*checked)(const Signature&)) : fn(body), check(checked) {}
+    BodyOf(std::nullptr_t) = delete;
 };
 using BodyRef = BodyOf<Body>;
+// A body without parameters: no signature to hold it against.
+using NoArgBodyRef = BodyOf<NoArgBody>;
 
 // A function or method with parameters. `doc` opens with its text signature.
 struct FnSpec {
@@ -60,7 +56,7 @@ struct FnSpec {
 struct NoArgSpec {
     const char* name;
     const char* doc;
-    NoArgBody body;
+    NoArgBodyRef body;
 };
 
 inline constexpr int FLAGS_FUNCTION = METH_FASTCALL | METH_KEYWORDS | METH_STATIC;  // 0xa2
@@ -77,13 +73,13 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
-        return S.body.fn ? S.body.fn(call) : not_implemented(call);
+        return S.body.fn(call);
     });
 }
 
 template <const NoArgSpec& S>
 PyObject* noarg_entry(PyObject* self, PyObject*) {
-    return guard([&] { return S.body ? S.body(self) : not_implemented_named(S.name); });
+    return guard([&] { return S.body.fn(self); });
 }
 
 // Method table entries; `flags` picks function, static method or method.
@@ -112,7 +108,7 @@ PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;
-        return S.body.fn ? S.body.fn(subtype, call) : not_implemented(call);
+        return S.body.fn(subtype, call);
     });
 }
 

@@ -29,7 +29,7 @@ struct ClassAttr {
 struct PropertySpec {
     const char* name;
     const char* doc;
-    NoArgBody body;  // null: placeholder raising NotImplementedError
+    NoArgBodyRef body;
 };
 template <const PropertySpec& S>
 PyGetSetDef property_def() {

@@ -361,8 +361,8 @@ struct OpenEllipse {
         open = true;
         return ok_status();
     }
-    Conic conic;
-    bool converged;
+    Conic conic{};
+    bool converged = false;
     ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, mu, a, r0, sigma0));
     // The same arc, where the iteration from +-1 did not reach it.
     if (!converged) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
@@ -372,7 +372,7 @@ struct OpenEllipse {
 // The rest of an opened elliptic propagation.
 [[gnu::always_inline]] inline Status finish_two_body(const OpenEllipse& ellipse, const CartesianState& state, double mu,
                                                      CartesianState& out, TwoBodyPropagation& solution) {
-    Conic conic;
+    Conic conic{};
     ORVEX_CHECK(finish_elliptic(conic, ellipse.start, mu, ellipse.a, ellipse.r0, ellipse.sigma0));
     return end_conic(conic, state, ellipse.a, ellipse.r0, out, solution);
 }
@@ -381,7 +381,7 @@ struct OpenEllipse {
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution) {
-    OpenEllipse ellipse;
+    OpenEllipse ellipse{};
     bool open;
     ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open));
     if (!open) return ok_status();
