@@ -10,7 +10,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/dynamics/pontryagin_dynamics.hpp"
+#include "core/dynamics/pontryagin.hpp"
 
 using namespace orvex;
 
@@ -88,11 +88,11 @@ int main() {
     PontryaginState good = {1.2, 0.1, 0.0, 0.0, 0.9, 0.1, 1.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
     PontryaginState out{};
     // time before state, state before parameters, the output left alone on failure
-    print_status(check_cartesian_rhs_mass_optimal(bad, MassOptimalList{0.0, 0.2, 0.9, 0.1, 1.0}, nan));
-    print_status(equinoctial_rhs_time_optimal(bad, TimeOptimalList{0.0, 0.2, 0.9}, out, nan));
-    print_status(cartesian_rhs_time_optimal(bad, TimeOptimalList{0.0, 0.2, 0.9}, out, 0.0));
+    print_status(validate_model<PontryaginCartesianMass>(bad, MassOptimalList{0.0, 0.2, 0.9, 0.1, 1.0}, nan));
+    print_status(evaluate_rhs<PontryaginEquinoctialTime>(bad, TimeOptimalList{0.0, 0.2, 0.9}, nan, out));
+    print_status(evaluate_rhs<PontryaginCartesianTime>(bad, TimeOptimalList{0.0, 0.2, 0.9}, 0.0, out));
     std::puts(out == PontryaginState{} ? "untouched" : "written");
-    print_status(check_equinoctial_rhs_mass_optimal(good, MassOptimalList{1.0, 0.2, 0.9, 0.1, 1.0}, 1e300));
-    print_status(check_cartesian_rhs_time_optimal(good, TimeOptimalList{1.0, 0.2, 0.9}, -5.0));
+    print_status(validate_model<PontryaginEquinoctialMass>(good, MassOptimalList{1.0, 0.2, 0.9, 0.1, 1.0}, 1e300));
+    print_status(validate_model<PontryaginCartesianTime>(good, TimeOptimalList{1.0, 0.2, 0.9}, -5.0));
     return 0;
 }
