@@ -34,6 +34,10 @@ inline dynamics_detail::Check check_time_and_state(PontryaginPoint state, double
 template <PontryaginSystem System>
 Status evaluate_system(PontryaginPoint state, const PontryaginParameters& parameters,
                        const PontryaginControl& control, std::span<double, 14> out);
+// The minimizing control checked (checked_minimizing_control), then the system
+// under it.
+template <PontryaginSystem System>
+Status checked_evaluation(PontryaginPoint state, const PontryaginParameters& parameters, std::span<double, 14> out);
 
 constexpr const char* model_name(PontryaginSystem system, Optimality mode) noexcept {
     if (system == PontryaginSystem::Cartesian) {
@@ -55,6 +59,8 @@ struct PontryaginDynamics {
     static constexpr bool time_dependent = false;
     static constexpr PontryaginSystem system = System;
     static constexpr Optimality optimality = Mode;
+    // rhs fails on every non-finite derivative (Overflow, see evaluate_system).
+    static constexpr bool derivative_checked = true;
 
     using Parameters = std::span<const double, parameter_count>;
     using Check = dynamics_detail::Check;
@@ -81,15 +87,10 @@ struct PontryaginDynamics {
     }
     // The point checked, the control computed once, then the system under it.
     static Status rhs(const Constants& c, PontryaginPoint x, double t, std::span<double, 14> out) {
-        PontryaginControl found;
         if (const Check point = pontryagin_detail::check_time_and_state(x, t); !point.ok()) [[unlikely]] {
             return point.error();
         }
-        if (const Check checked = checked_minimizing_control<System>(x, c.parameters, found); !checked.ok())
-            [[unlikely]] {
-            return checked.error();
-        }
-        return pontryagin_detail::evaluate_system<System>(x, c.parameters, found, out);
+        return pontryagin_detail::checked_evaluation<System>(x, c.parameters, out);
     }
 
     // The minimizing control: parameters, state, then the control's checks.

@@ -1,4 +1,4 @@
-#include "core/dynamics/pontryagin_control.hpp"
+#include "core/dynamics/pontryagin.hpp"
 
 #include <cmath>
 
@@ -109,16 +109,55 @@ Result<double> minimized_hamiltonian(PontryaginPoint state, const PontryaginPara
     return h;
 }
 
-template Check checked_minimizing_control<PontryaginSystem::Cartesian>(PontryaginPoint, const PontryaginParameters&,
-                                                                       PontryaginControl&);
-template Check checked_minimizing_control<PontryaginSystem::Equinoctial>(PontryaginPoint,
-                                                                         const PontryaginParameters&,
-                                                                         PontryaginControl&);
-template Result<double> minimized_hamiltonian<PontryaginSystem::Cartesian>(PontryaginPoint,
-                                                                           const PontryaginParameters&,
-                                                                           const PontryaginControl&);
-template Result<double> minimized_hamiltonian<PontryaginSystem::Equinoctial>(PontryaginPoint,
-                                                                             const PontryaginParameters&,
-                                                                             const PontryaginControl&);
+// State rates from one Dual<7> evaluation of f at fixed control; costate
+// rates -(d/dx_k) sum_i l_i f_i, the costates entering as constants.
+template <PontryaginSystem System>
+Status pontryagin_detail::evaluate_system(PontryaginPoint state, const PontryaginParameters& parameters,
+                       const PontryaginControl& control, std::span<double, 14> out) {
+    // Input k has value state[k] and the k-th unit partials. Both arrays are
+    // formed in place (no block fill or copy of 56 doubles).
+    const std::array<Dual7, 7> x = {Dual7::variable(state[0], 0), Dual7::variable(state[1], 1),
+                                    Dual7::variable(state[2], 2), Dual7::variable(state[3], 3),
+                                    Dual7::variable(state[4], 4), Dual7::variable(state[5], 5),
+                                    Dual7::variable(state[6], 6)};
+    const std::array<Dual7, 7> f = [&] {
+        if constexpr (System == PontryaginSystem::Cartesian) return cartesian_state_dynamics(x, parameters, control);
+        else return equinoctial_state_dynamics(x, parameters, control);
+    }();
+    Dual7 weighted = state[7] * f[0];
+    for (std::size_t i = 1; i < 7; ++i) weighted = weighted + state[7 + i] * f[i];
+    for (std::size_t k = 0; k < 7; ++k) {
+        out[k] = f[k].value;
+        out[7 + k] = -weighted.partials[k];
+    }
+    if (!dynamics_detail::all_values_finite(out.data(), 14)) [[unlikely]] {
+        return CoreError::overflow(System == PontryaginSystem::Cartesian ? "Cartesian Pontryagin dynamics"
+                                                                         : "equinoctial Pontryagin dynamics");
+    }
+    return ok_status();
+}
+
+template <PontryaginSystem System>
+Status pontryagin_detail::checked_evaluation(PontryaginPoint state, const PontryaginParameters& parameters,
+                                             std::span<double, 14> out) {
+    PontryaginControl control;
+    if (const Check found = checked_minimizing_control<System>(state, parameters, control); !found.ok()) [[unlikely]] {
+        return found.error();
+    }
+    return evaluate_system<System>(state, parameters, control, out);
+}
+
+#define ORVEX_INSTANTIATE(System)                                                                                  \
+    template Check checked_minimizing_control<System>(PontryaginPoint, const PontryaginParameters&,               \
+                                                      PontryaginControl&);                                        \
+    template Result<double> minimized_hamiltonian<System>(PontryaginPoint, const PontryaginParameters&,           \
+                                                          const PontryaginControl&);                              \
+    template Status pontryagin_detail::evaluate_system<System>(PontryaginPoint, const PontryaginParameters&,      \
+                                                               const PontryaginControl&, std::span<double, 14>);  \
+    template Status pontryagin_detail::checked_evaluation<System>(PontryaginPoint, const PontryaginParameters&,   \
+                                                                  std::span<double, 14>);
+ORVEX_INSTANTIATE(PontryaginSystem::Cartesian)
+ORVEX_INSTANTIATE(PontryaginSystem::Equinoctial)
+#undef ORVEX_INSTANTIATE
 
 }  // namespace orvex
