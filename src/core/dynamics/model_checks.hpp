@@ -48,16 +48,10 @@ constexpr Check invalid(const char* name, const char* reason) noexcept {
 
 // True when every value is finite, in one test for the lot: x - x is 0 for a
 // finite x and NaN otherwise, and a sum holding a NaN is NaN.
-// Every term is 0 or NaN, so four interleaved sums give the answer of one
-// without its long chain of dependent additions.
 inline bool all_values_finite(const double* values, std::size_t n) noexcept {
-    double zero[4] = {0.0, 0.0, 0.0, 0.0};
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (std::size_t j = 0; j < 4; ++j) zero[j] += values[i + j] - values[i + j];
-    }
-    for (; i < n; ++i) zero[0] += values[i] - values[i];
-    return (zero[0] + zero[1]) + (zero[2] + zero[3]) == 0.0;
+    double zero = 0.0;
+    for (std::size_t i = 0; i < n; ++i) zero += values[i] - values[i];
+    return zero == 0.0;
 }
 template <std::size_t N>
 bool finite_values(std::span<const double, N> values) noexcept {
