@@ -1,3 +1,6 @@
+// The minimizing control, the minimized Hamiltonian and the state/costate
+// evaluation of the Pontryagin systems, in one unit so that a right-hand side
+// computes and checks its control inline, once.
 #include "core/dynamics/pontryagin.hpp"
 
 #include <cmath>
