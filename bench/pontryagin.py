@@ -10,7 +10,7 @@ Prints, for 10^6 random mass-optimal states,
 then, for one mass-optimal Cartesian arc of about one orbit,
   - propagate_pontryagin_cartesian as scipy.integrate.solve_ivp(method="DOP853")
     on our own right-hand side function, at the same tolerances, divided by
-    ours (goal: >= 100), with the step counts of scipy,
+    ours (goal: >= 35; in the end >= 100), with the step counts of scipy,
   - propagate_pontryagin_cartesian_batch over 2000 arcs at workers 2, 4 and
     the number of cores, as the parallel efficiency (goal: >= 0.8).
 """
@@ -109,7 +109,7 @@ def propagation():
     print(f"  scipy DOP853 on pontryagin_cartesian_rhs: {t_scipy * 1e3:8.2f} ms  "
           f"({reference.t.size - 1} steps, {reference.nfev} evaluations)")
     print(f"  propagate_pontryagin_cartesian:           {t_ours * 1e3:8.3f} ms  "
-          f"scipy/ours {t_scipy / t_ours:7.1f}  (goal >= 100)")
+          f"scipy/ours {t_scipy / t_ours:7.1f}  (goal >= 35; in the end >= 100)")
 
     rng = np.random.default_rng(3)
     states = np.array(ARC_STATE) * (1.0 + 0.02 * rng.standard_normal((ARC_CASES, 14)))

@@ -4,10 +4,10 @@
 #include "bind/numpy_bridge.hpp"
 #include "classes.hpp"
 #include "model_entries.hpp"
+#include "pontryagin_models.hpp"
 
 #include "core/batch.hpp"
 #include "core/dynamics/models.hpp"
-#include "core/dynamics/pontryagin_dynamics.hpp"
 #include "core/dynamics/zoh.hpp"
 
 #include <array>
@@ -389,36 +389,34 @@ constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "Batch-evaluate ideal solar-sail dynamics.",
     models::zoh_solar_sail_rhs_batch_body};
 
-// Pontryagin entries: bind (state or states, optimality, parameters[,
-// workers]), check the state length or row width, then the parameter-list
-// length of the mode; then one core evaluation per state.
+// Pontryagin entries: (state or states, optimality, parameters[, workers]);
+// the state length or row width is checked, then the parameter-list length
+// of the mode, then one core evaluation per state, at time 0.
 
-Optimality mode_of(const OptimalityArg& optimality) {
-    return optimality.variant == 1 ? Optimality::Time : Optimality::Mass;
-}
+namespace pontryagin {
 
-// The state/costate derivatives at time 0.
-template <auto MassOptimal, auto TimeOptimal>
-Result<PontryaginState> pontryagin_rhs(const PontryaginState& state, const PontryaginParameterList& list) {
-    PontryaginState out;
-    Status status = list.optimality == Optimality::Time ? TimeOptimal(state, list.time_optimal(), out, 0.0)
-                                                        : MassOptimal(state, list.mass_optimal(), out, 0.0);
-    if (!status.ok()) return status.take_error();
-    return out;
-}
-
-template <auto MassOptimal, auto TimeOptimal>
-Result<PontryaginControl> pontryagin_control(const PontryaginState& state, const PontryaginParameterList& list) {
-    return list.optimality == Optimality::Time ? TimeOptimal(state, list.time_optimal())
-                                               : MassOptimal(state, list.mass_optimal());
-}
-
-template <auto Hamiltonian>
-Result<double> pontryagin_hamiltonian(const PontryaginState& state, const PontryaginParameterList& list) {
-    const PontryaginParameters parameters = PontryaginParameters::from_list(list);
-    ORVEX_CHECK(validate_pontryagin_parameters(parameters));
-    return Hamiltonian(state, parameters);
-}
+// The state/costate derivatives, the minimizing control and the minimized
+// Hamiltonian of a model.
+struct Rhs {
+    template <DynamicalModel M>
+    static Result<PontryaginState> of(const PontryaginState& state, const ModelParameters<M>& parameters) {
+        PontryaginState out;
+        ORVEX_CHECK(evaluate_rhs<M>(state, parameters, 0.0, out));
+        return out;
+    }
+};
+struct Control {
+    template <DynamicalModel M>
+    static Result<PontryaginControl> of(const PontryaginState& state, const ModelParameters<M>& parameters) {
+        return M::control(state, parameters);
+    }
+};
+struct Hamiltonian {
+    template <DynamicalModel M>
+    static Result<double> of(const PontryaginState& state, const ModelParameters<M>& parameters) {
+        return M::hamiltonian(state, parameters);
+    }
+};
 
 // (throttle, [d0, d1, d2], switching_function)
 PyObject* result_to_py(const PontryaginControl& control) {
@@ -433,50 +431,47 @@ PyObject* batch_to_py(BatchVector<PontryaginControl>&& controls) {
     return list_map(controls, [](const PontryaginControl& control) { return result_to_py(control); });
 }
 
-template <auto Core>
-PyObject* pontryagin_body(Call& call) {
-    std::vector<double> values;
-    OptimalityArg optimality;
-    std::vector<double> parameters;
-    if (!call.arg(0, values) || !call.arg(1, optimality) || !call.arg(2, parameters)) return nullptr;
-    auto state = fixed_row<14>(values);
-    if (!state.ok()) return raise(state.take_error());
-    auto list = parameters_to_array(mode_of(optimality), parameters);
-    if (!list.ok()) return raise(list.take_error());
-    auto result = Core(*state, *list);
-    if (!result.ok()) return raise(result.take_error());
-    return result_to_py(*result);
-}
-
-template <auto Core>
-PyObject* pontryagin_batch_body(Call& call) {
-    Array2 states;
-    OptimalityArg optimality;
-    std::vector<double> parameters;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, optimality) || !call.arg(2, parameters) || !call.arg(3, workers)) {
-        return nullptr;
-    }
-    auto rows = read_rows<14>(states, workers);
-    if (!rows.ok()) return raise(rows.take_error());
-    auto list = parameters_to_array(mode_of(optimality), parameters);
-    if (!list.ok()) return raise(list.take_error());
-    using Value = typename decltype(Core(PontryaginState{}, PontryaginParameterList{}))::value_type;
-    auto result = without_gil([&] {
-        return batch_map<Value>(rows->size(), workers, [&](std::size_t i) { return Core((*rows)[i], *list); });
+// pontryagin_<system>_<core>(state, optimality, parameters)
+template <PontryaginSystem System, class Core>
+PyObject* single(std::vector<double> values, OptimalityArg optimality, std::vector<double> parameters) {
+    return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
+        auto state = fixed_row<14>(values);
+        if (!state.ok()) return raise(state.take_error());
+        auto list = pontryagin_parameters<M>(parameters);
+        if (!list.ok()) return raise(list.take_error());
+        auto result = Core::template of<M>(*state, *list);
+        if (!result.ok()) return raise(result.take_error());
+        return result_to_py(*result);
     });
-    if (!result.ok()) return raise(result.take_error());
-    return batch_to_py(std::move(result).value());
 }
 
-constexpr auto cartesian_rhs = pontryagin_rhs<cartesian_rhs_mass_optimal, cartesian_rhs_time_optimal>;
-constexpr auto equinoctial_rhs = pontryagin_rhs<equinoctial_rhs_mass_optimal, equinoctial_rhs_time_optimal>;
-constexpr auto cartesian_control =
-    pontryagin_control<cartesian_control_mass_optimal, cartesian_control_time_optimal>;
-constexpr auto equinoctial_control =
-    pontryagin_control<equinoctial_control_mass_optimal, equinoctial_control_time_optimal>;
-constexpr auto cartesian_hamiltonian_of = pontryagin_hamiltonian<cartesian_hamiltonian>;
-constexpr auto equinoctial_hamiltonian_of = pontryagin_hamiltonian<equinoctial_hamiltonian>;
+// pontryagin_<system>_<core>_batch(states, optimality, parameters, workers=0)
+template <PontryaginSystem System, class Core>
+PyObject* batch(Array2 states, OptimalityArg optimality, std::vector<double> parameters, std::uint64_t workers) {
+    return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
+        auto rows = read_rows<14>(states, workers);
+        if (!rows.ok()) return raise(rows.take_error());
+        auto list = pontryagin_parameters<M>(parameters);
+        if (!list.ok()) return raise(list.take_error());
+        using Value = typename decltype(Core::template of<M>(PontryaginState{}, *list))::value_type;
+        auto result = without_gil([&] {
+            return batch_map<Value>(rows->size(), workers,
+                                    [&](std::size_t i) { return Core::template of<M>((*rows)[i], *list); });
+        });
+        if (!result.ok()) return raise(result.take_error());
+        return batch_to_py(std::move(result).value());
+    });
+}
+
+}  // namespace pontryagin
+
+template <PontryaginSystem System, class Core>
+constexpr BodyRef pontryagin_body = typed_body<pontryagin::single<System, Core>>;
+template <PontryaginSystem System, class Core>
+constexpr BodyRef pontryagin_batch_body = typed_body<pontryagin::batch<System, Core>>;
+
+constexpr auto Cartesian = PontryaginSystem::Cartesian;
+constexpr auto Equinoctial = PontryaginSystem::Equinoctial;
 
 constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "pontryagin_cartesian_rhs",
@@ -488,7 +483,7 @@ constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "State order is `[x,y,z,vx,vy,vz,m,lx,ly,lz,lvx,lvy,lvz,lm]`.\n"
     "Mass-optimal parameters are `[mu, thrust, exhaust_velocity, barrier,\n"
     "lambda0]`; time-optimal parameters are `[mu, thrust, exhaust_velocity]`.",
-    pontryagin_body<cartesian_rhs>};
+    pontryagin_body<Cartesian, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_cartesian_rhs_batch_spec{
     "pontryagin_cartesian_rhs_batch",
@@ -496,7 +491,7 @@ constexpr FnSpec pontryagin_cartesian_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate Cartesian Pontryagin dynamics.",
-    pontryagin_batch_body<cartesian_rhs>};
+    pontryagin_batch_body<Cartesian, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_spec{
     "pontryagin_equinoctial_rhs",
@@ -507,7 +502,7 @@ constexpr FnSpec pontryagin_equinoctial_rhs_spec{
     "\n"
     "State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter\n"
     "order follows [`pontryagin_cartesian_rhs`].",
-    pontryagin_body<equinoctial_rhs>};
+    pontryagin_body<Equinoctial, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_batch_spec{
     "pontryagin_equinoctial_rhs_batch",
@@ -515,7 +510,7 @@ constexpr FnSpec pontryagin_equinoctial_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial Pontryagin dynamics.",
-    pontryagin_batch_body<equinoctial_rhs>};
+    pontryagin_batch_body<Equinoctial, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_cartesian_control_spec{
     "pontryagin_cartesian_control",
@@ -524,7 +519,7 @@ constexpr FnSpec pontryagin_cartesian_control_spec{
     "\n"
     "Return `(throttle, direction, switching_function)` for Cartesian\n"
     "Pontryagin dynamics.",
-    pontryagin_body<cartesian_control>};
+    pontryagin_body<Cartesian, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_cartesian_control_batch_spec{
     "pontryagin_cartesian_control_batch",
@@ -532,7 +527,7 @@ constexpr FnSpec pontryagin_cartesian_control_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate Cartesian Pontryagin controls.",
-    pontryagin_batch_body<cartesian_control>};
+    pontryagin_batch_body<Cartesian, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_equinoctial_control_spec{
     "pontryagin_equinoctial_control",
@@ -541,7 +536,7 @@ constexpr FnSpec pontryagin_equinoctial_control_spec{
     "\n"
     "Return `(throttle, RTN direction, switching_function)` for\n"
     "modified-equinoctial Pontryagin dynamics.",
-    pontryagin_body<equinoctial_control>};
+    pontryagin_body<Equinoctial, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_equinoctial_control_batch_spec{
     "pontryagin_equinoctial_control_batch",
@@ -549,7 +544,7 @@ constexpr FnSpec pontryagin_equinoctial_control_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial Pontryagin controls.",
-    pontryagin_batch_body<equinoctial_control>};
+    pontryagin_batch_body<Equinoctial, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_spec{
     "pontryagin_cartesian_hamiltonian",
@@ -557,7 +552,7 @@ constexpr FnSpec pontryagin_cartesian_hamiltonian_spec{
     "--\n"
     "\n"
     "Evaluate the minimized Cartesian Pontryagin Hamiltonian.",
-    pontryagin_body<cartesian_hamiltonian_of>};
+    pontryagin_body<Cartesian, pontryagin::Hamiltonian>};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_batch_spec{
     "pontryagin_cartesian_hamiltonian_batch",
@@ -565,7 +560,7 @@ constexpr FnSpec pontryagin_cartesian_hamiltonian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.",
-    pontryagin_batch_body<cartesian_hamiltonian_of>};
+    pontryagin_batch_body<Cartesian, pontryagin::Hamiltonian>};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_spec{
     "pontryagin_equinoctial_hamiltonian",
@@ -573,7 +568,7 @@ constexpr FnSpec pontryagin_equinoctial_hamiltonian_spec{
     "--\n"
     "\n"
     "Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian.",
-    pontryagin_body<equinoctial_hamiltonian_of>};
+    pontryagin_body<Equinoctial, pontryagin::Hamiltonian>};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_batch_spec{
     "pontryagin_equinoctial_hamiltonian_batch",
@@ -581,7 +576,7 @@ constexpr FnSpec pontryagin_equinoctial_hamiltonian_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.",
-    pontryagin_batch_body<equinoctial_hamiltonian_of>};
+    pontryagin_batch_body<Equinoctial, pontryagin::Hamiltonian>};
 
 }  // namespace
 

@@ -1,13 +1,16 @@
 #include "registry.hpp"
 
+#include "bind/bodies.hpp"
 #include "bind/entry.hpp"
 #include "bind/numpy_bridge.hpp"
 #include "classes.hpp"
+#include "model_entries.hpp"
+#include "pontryagin_models.hpp"
 
 #include "core/batch.hpp"
 #include "core/integration/options.hpp"
 #include "core/dynamics/zoh_propagation.hpp"
-#include "core/integration/pontryagin_integration.hpp"
+#include "core/propagation/pontryagin.hpp"
 
 #include <array>
 #include <cstdint>
@@ -20,20 +23,6 @@
 namespace orvex::py {
 
 namespace {
-
-// The arguments that follow the model parameters in every signature:
-// initial_time, relative_tolerance, absolute_tolerance, maximum_step (None or
-// omitted: no maximum step).
-bool read_integration_tail(Call& call, std::size_t first, double& initial_time, IntegrationOptions& options) {
-    double relative_tolerance = 1e-12, absolute_tolerance = 1e-12;
-    std::optional<double> maximum_step;
-    if (!call.arg(first, initial_time) || !call.arg(first + 1, relative_tolerance) ||
-        !call.arg(first + 2, absolute_tolerance) || !call.arg(first + 3, maximum_step)) {
-        return false;
-    }
-    options = standard_integration_options(relative_tolerance, absolute_tolerance, maximum_step);
-    return true;
-}
 
 // --- Piecewise-constant (zero-order-hold) schedules ----------------------------
 
@@ -201,94 +190,67 @@ constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
 
 // --- Pontryagin state/costate propagation ----------------------------------
 
-// What every case of a call shares: the parameter list of the mode, the
-// initial time and the options.
-struct PontryaginShared {
-    PontryaginParameterList list;
-    double initial_time = 0.0;
-    IntegrationOptions options;
-};
+namespace pontryagin {
 
-using PontryaginMassDriver = Result<PontryaginOutcome> (*)(const PontryaginMassRequest&, const IntegrationOptions&);
-using PontryaginTimeDriver = Result<PontryaginOutcome> (*)(const PontryaginTimeRequest&, const IntegrationOptions&);
-
-// One state to one final time, on the driver of the mode.
-template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
-Result<PontryaginState> propagate_pontryagin_case(const PontryaginShared& shared, const PontryaginState& state,
-                                                  double final_time) {
-    auto run = [&](auto driver, const auto& parameters) -> Result<PontryaginState> {
-        PontryaginRequest<std::tuple_size_v<std::remove_cvref_t<decltype(parameters)>>> request{
-            parameters, shared.initial_time, state, final_time};
-        ORVEX_TRY(auto outcome, driver(request, shared.options));
-        return outcome.final_state;
-    };
-    if (shared.list.optimality == Optimality::Time) return run(Time, shared.list.time_optimal());
-    return run(Mass, shared.list.mass_optimal());
+// One state to one final time on the model's driver.
+template <DynamicalModel M>
+Result<PontryaginState> final_state(const ModelRequest<M>& request, const IntegrationOptions& options) {
+    ORVEX_TRY(auto outcome, integrate_pontryagin<M>(request, options));
+    return outcome.final_state;
 }
 
-// optimality, parameters, initial_time, relative_tolerance, absolute_tolerance,
-// maximum_step from parameter 2 on; the parameter list is checked later,
-// after the state.
-bool read_pontryagin_shared(Call& call, Optimality& optimality, std::vector<double>& parameters,
-                            PontryaginShared& shared) {
-    OptimalityArg arg;
-    if (!call.arg(2, arg) || !call.arg(3, parameters)) return false;
-    optimality = arg.variant == 1 ? Optimality::Time : Optimality::Mass;
-    return read_integration_tail(call, 4, shared.initial_time, shared.options);
+IntegrationOptions options_of(Tolerance relative_tolerance, Tolerance absolute_tolerance,
+                              std::optional<double> maximum_step) {
+    return standard_integration_options(relative_tolerance.value, absolute_tolerance.value, maximum_step);
 }
 
-// propagate_pontryagin_<system>(state, final_time, optimality, parameters, initial_time,
-// relative_tolerance, absolute_tolerance, maximum_step)
-template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
-PyObject* propagate_pontryagin_body(Call& call) {
-    std::vector<double> values;
-    double final_time = 0.0;
-    Optimality optimality = Optimality::Mass;
-    std::vector<double> parameters;
-    PontryaginShared shared;
-    if (!call.arg(0, values) || !call.arg(1, final_time) ||
-        !read_pontryagin_shared(call, optimality, parameters, shared)) {
-        return nullptr;
-    }
-    auto state = fixed_row<14>(values);
-    if (!state.ok()) return raise(state.take_error());
-    auto list = parameters_to_array(optimality, parameters);
-    if (!list.ok()) return raise(list.take_error());
-    shared.list = *list;
-    auto result = without_gil([&] { return propagate_pontryagin_case<Mass, Time>(shared, *state, final_time); });
-    if (!result.ok()) return raise(result.take_error());
-    return to_py(*result);
-}
-
-// propagate_pontryagin_<system>_batch(states, final_times, optimality, parameters,
-// initial_time, relative_tolerance, absolute_tolerance, maximum_step, workers)
-template <PontryaginMassDriver Mass, PontryaginTimeDriver Time>
-PyObject* propagate_pontryagin_batch_body(Call& call) {
-    Array2 states;
-    Array1 final_times;
-    Optimality optimality = Optimality::Mass;
-    std::vector<double> parameters;
-    PontryaginShared shared;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, final_times) ||
-        !read_pontryagin_shared(call, optimality, parameters, shared) || !call.arg(8, workers)) {
-        return nullptr;
-    }
-    auto rows = read_rows<14>(states, workers);
-    if (!rows.ok()) return raise(rows.take_error());
-    if (final_times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
-    auto list = parameters_to_array(optimality, parameters);
-    if (!list.ok()) return raise(list.take_error());
-    shared.list = *list;
-    const std::vector<double> times = read_values(final_times, workers);
-    auto result = without_gil([&] {
-        return batch_map<PontryaginState>(rows->size(), workers, [&](std::size_t i) {
-            return propagate_pontryagin_case<Mass, Time>(shared, (*rows)[i], times[i]);
-        });
+// propagate_pontryagin_<system>(state, final_time, optimality, parameters, initial_time=0.0,
+// relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None): the state length,
+// then the parameter-list length of the mode.
+template <PontryaginSystem System>
+PyObject* single(std::vector<double> values, double final_time, OptimalityArg optimality,
+                 std::vector<double> parameters, double initial_time, Tolerance relative_tolerance,
+                 Tolerance absolute_tolerance, std::optional<double> maximum_step) {
+    const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
+    return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
+        auto state = fixed_row<14>(values);
+        if (!state.ok()) return raise(state.take_error());
+        auto list = pontryagin_parameters<M>(parameters);
+        if (!list.ok()) return raise(list.take_error());
+        const ModelRequest<M> request{*list, initial_time, *state, final_time};
+        auto result = without_gil([&] { return final_state<M>(request, options); });
+        if (!result.ok()) return raise(result.take_error());
+        return to_py(*result);
     });
-    if (!result.ok()) return raise(result.take_error());
-    return rows_to_array(std::move(result).value());
 }
+
+// propagate_pontryagin_<system>_batch(states, final_times, optimality, parameters, ..., workers=0):
+// the row width, the count of final times, then the parameter-list length.
+template <PontryaginSystem System>
+PyObject* batch(Array2 states, Array1 final_times, OptimalityArg optimality, std::vector<double> parameters,
+                double initial_time, Tolerance relative_tolerance, Tolerance absolute_tolerance,
+                std::optional<double> maximum_step, std::uint64_t workers) {
+    const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
+    return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
+        auto rows = read_rows<14>(states, workers);
+        if (!rows.ok()) return raise(rows.take_error());
+        if (final_times.rows() != rows->size()) {
+            return raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
+        }
+        auto list = pontryagin_parameters<M>(parameters);
+        if (!list.ok()) return raise(list.take_error());
+        const std::vector<double> times = read_values(final_times, workers);
+        auto result = without_gil([&] {
+            return batch_map<PontryaginState>(rows->size(), workers, [&](std::size_t i) {
+                return final_state<M>(ModelRequest<M>{*list, initial_time, (*rows)[i], times[i]}, options);
+            });
+        });
+        if (!result.ok()) return raise(result.take_error());
+        return rows_to_array(std::move(result).value());
+    });
+}
+
+}  // namespace pontryagin
 
 constexpr FnSpec propagate_pontryagin_cartesian_spec{
     "propagate_pontryagin_cartesian",
@@ -296,7 +258,7 @@ constexpr FnSpec propagate_pontryagin_cartesian_spec{
     "--\n"
     "\n"
     "Propagate Cartesian Pontryagin state/costate dynamics.",
-    propagate_pontryagin_body<integrate_pontryagin_cartesian_mass, integrate_pontryagin_cartesian_time>};
+    typed_body<pontryagin::single<PontryaginSystem::Cartesian>>};
 
 constexpr FnSpec propagate_pontryagin_cartesian_batch_spec{
     "propagate_pontryagin_cartesian_batch",
@@ -304,7 +266,7 @@ constexpr FnSpec propagate_pontryagin_cartesian_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate Cartesian Pontryagin states.",
-    propagate_pontryagin_batch_body<integrate_pontryagin_cartesian_mass, integrate_pontryagin_cartesian_time>};
+    typed_body<pontryagin::batch<PontryaginSystem::Cartesian>>};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_spec{
     "propagate_pontryagin_equinoctial",
@@ -312,7 +274,7 @@ constexpr FnSpec propagate_pontryagin_equinoctial_spec{
     "--\n"
     "\n"
     "Propagate modified-equinoctial Pontryagin state/costate dynamics.",
-    propagate_pontryagin_body<integrate_pontryagin_equinoctial_mass, integrate_pontryagin_equinoctial_time>};
+    typed_body<pontryagin::single<PontryaginSystem::Equinoctial>>};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_batch_spec{
     "propagate_pontryagin_equinoctial_batch",
@@ -320,7 +282,7 @@ constexpr FnSpec propagate_pontryagin_equinoctial_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate modified-equinoctial Pontryagin states.",
-    propagate_pontryagin_batch_body<integrate_pontryagin_equinoctial_mass, integrate_pontryagin_equinoctial_time>};
+    typed_body<pontryagin::batch<PontryaginSystem::Equinoctial>>};
 
 }  // namespace
 

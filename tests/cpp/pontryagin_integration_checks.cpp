@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "check_framework.hpp"
-#include "core/integration/pontryagin_integration.hpp"
+#include "core/propagation/pontryagin.hpp"
 
 using namespace orvex;
 
@@ -44,10 +44,10 @@ void check_system(const char* name, Driver driver, const PontryaginState& state,
 }
 
 void check_counts() {
-    check_system("Cartesian mass", integrate_pontryagin_cartesian_mass, CARTESIAN, MASS);
-    check_system("Cartesian time", integrate_pontryagin_cartesian_time, CARTESIAN, TIME);
-    check_system("equinoctial mass", integrate_pontryagin_equinoctial_mass, EQUINOCTIAL, MASS);
-    check_system("equinoctial time", integrate_pontryagin_equinoctial_time, EQUINOCTIAL, TIME);
+    check_system("Cartesian mass", integrate_pontryagin<PontryaginCartesianMass>, CARTESIAN, MASS);
+    check_system("Cartesian time", integrate_pontryagin<PontryaginCartesianTime>, CARTESIAN, TIME);
+    check_system("equinoctial mass", integrate_pontryagin<PontryaginEquinoctialMass>, EQUINOCTIAL, MASS);
+    check_system("equinoctial time", integrate_pontryagin<PontryaginEquinoctialTime>, EQUINOCTIAL, TIME);
 }
 
 template <class Driver, class List>
@@ -62,10 +62,10 @@ void check_no_allocation(const char* name, Driver driver, const PontryaginState&
 }
 
 void check_allocations() {
-    check_no_allocation("Cartesian mass", integrate_pontryagin_cartesian_mass, CARTESIAN, MASS);
-    check_no_allocation("Cartesian time", integrate_pontryagin_cartesian_time, CARTESIAN, TIME);
-    check_no_allocation("equinoctial mass", integrate_pontryagin_equinoctial_mass, EQUINOCTIAL, MASS);
-    check_no_allocation("equinoctial time", integrate_pontryagin_equinoctial_time, EQUINOCTIAL, TIME);
+    check_no_allocation("Cartesian mass", integrate_pontryagin<PontryaginCartesianMass>, CARTESIAN, MASS);
+    check_no_allocation("Cartesian time", integrate_pontryagin<PontryaginCartesianTime>, CARTESIAN, TIME);
+    check_no_allocation("equinoctial mass", integrate_pontryagin<PontryaginEquinoctialMass>, EQUINOCTIAL, MASS);
+    check_no_allocation("equinoctial time", integrate_pontryagin<PontryaginEquinoctialTime>, EQUINOCTIAL, TIME);
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The Dual<7> state Jacobian of both Pontryagin systems against central
 // differences of the double evaluation, the value bits of the two
-// evaluations, and the check order of the entry right-hand sides at a
-// non-finite time, which Python (always at time 0) cannot reach.
+// evaluations, the dynamics' quotient against the dual rule it shortens, the
+// split of the model checks (parameters once, then the point) against the
+// whole check, and the check order of the right-hand sides at a non-finite
+// time, which Python (always at time 0) cannot reach.
 //
-// Prints: "values <same|differ>", "jacobian <worst relative error>", then
+// Prints: "values <same|differ>", "jacobian <worst relative error>",
+// "quotient <mismatches> of <cases>", "split <mismatches> of <cases>", then
 // one line per check.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
-#include "core/dynamics/pontryagin_dynamics.hpp"
+#include "core/dynamics/models.hpp"
 
 using namespace orvex;
 
@@ -21,6 +24,75 @@ std::array<T, 7> state_dynamics(bool cartesian, const std::array<T, 7>& x, const
                                 const PontryaginControl& control) {
     return cartesian ? cartesian_state_dynamics(x, parameters, control)
                      : equinoctial_state_dynamics(x, parameters, control);
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+// Scalar<Dual7>::quotient(c, b) against c / b over special values of c, of
+// b's value and of its partials: every bit, NaNs included.
+void check_quotient() {
+    const double inf = INFINITY, nan = std::nan("");
+    const double values[] = {0.0, -0.0, 1.0, -1.5, 1e-300, -1e-170, 1e170, -1e300, inf, -inf, nan, 5e-324};
+    long mismatches = 0, cases = 0;
+    for (double c : values) {
+        for (double v : values) {
+            for (std::size_t shift = 0; shift < std::size(values); ++shift) {
+                Dual7 b = Dual7::constant(v);
+                for (std::size_t j = 0; j < 7; ++j) b.partials[j] = values[(shift + j) % std::size(values)];
+                const Dual7 fast = pontryagin_detail::Scalar<Dual7>::quotient(c, b);
+                const Dual7 rule = c / b;
+                bool same = same_bits(fast.value, rule.value);
+                for (std::size_t j = 0; j < 7; ++j) same = same && same_bits(fast.partials[j], rule.partials[j]);
+                mismatches += same ? 0 : 1;
+                ++cases;
+            }
+        }
+    }
+    std::printf("quotient %ld of %ld\n", mismatches, cases);
+}
+
+// For parameters that pass check_constants, check(x, p, t) and
+// check_point(constants(p), x, t) report the same first failure at every
+// point; for parameters that fail, check fails. Random points with special
+// components, for the four models.
+template <DynamicalModel M>
+void split_cases(std::mt19937_64& generator, long& mismatches, long& cases) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double specials[] = {0.0, -0.0, -1.0, INFINITY, -INFINITY, std::nan(""), 1e200, 1e-200, 1e308};
+    auto special = [&](double v) {
+        return unit(generator) > 0.9 ? specials[generator() % std::size(specials)] : v;
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        ModelParameters<M> p{};
+        const double base[] = {1.0, 0.05, 1.5, 0.1, 1.0};
+        for (std::size_t i = 0; i < M::parameter_count; ++i) p[i] = unit(generator) > 0.8 ? special(base[i]) : base[i];
+        ModelState<M> x;
+        for (std::size_t i = 0; i < 14; ++i) x[i] = special(unit(generator));
+        x[0] = special(1.0 + 0.5 * unit(generator));
+        x[6] = special(1.0 + 0.3 * unit(generator));
+        const double t = special(unit(generator));
+        const ModelCheck whole = M::check(x, p, t);
+        bool same = true;
+        if (M::check_constants(p).ok()) {
+            const ModelCheck point = M::check_point(M::constants(p), x, t);
+            same = whole.ok() == point.ok() && whole.kind == point.kind && whole.name == point.name &&
+                   whole.reason == point.reason;
+        } else {
+            same = !whole.ok();
+        }
+        mismatches += same ? 0 : 1;
+        ++cases;
+    }
+}
+
+void check_split() {
+    std::mt19937_64 generator(30);
+    long mismatches = 0, cases = 0;
+    PontryaginModels::all([&]<class M> {
+        split_cases<M>(generator, mismatches, cases);
+        return true;
+    });
+    std::printf("split %ld of %ld\n", mismatches, cases);
 }
 
 void print_status(const Status& status) {
@@ -81,6 +153,8 @@ int main() {
     }
     std::printf("values %s\n", same_values ? "same" : "differ");
     std::printf("jacobian %.3e\n", worst);
+    check_quotient();
+    check_split();
 
     const double nan = std::nan("");
     PontryaginState bad{};
@@ -88,11 +162,11 @@ int main() {
     PontryaginState good = {1.2, 0.1, 0.0, 0.0, 0.9, 0.1, 1.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
     PontryaginState out{};
     // time before state, state before parameters, the output left alone on failure
-    print_status(check_cartesian_rhs_mass_optimal(bad, MassOptimalList{0.0, 0.2, 0.9, 0.1, 1.0}, nan));
-    print_status(equinoctial_rhs_time_optimal(bad, TimeOptimalList{0.0, 0.2, 0.9}, out, nan));
-    print_status(cartesian_rhs_time_optimal(bad, TimeOptimalList{0.0, 0.2, 0.9}, out, 0.0));
+    print_status(validate_model<PontryaginCartesianMass>(bad, MassOptimalList{0.0, 0.2, 0.9, 0.1, 1.0}, nan));
+    print_status(evaluate_rhs<PontryaginEquinoctialTime>(bad, TimeOptimalList{0.0, 0.2, 0.9}, nan, out));
+    print_status(evaluate_rhs<PontryaginCartesianTime>(bad, TimeOptimalList{0.0, 0.2, 0.9}, 0.0, out));
     std::puts(out == PontryaginState{} ? "untouched" : "written");
-    print_status(check_equinoctial_rhs_mass_optimal(good, MassOptimalList{1.0, 0.2, 0.9, 0.1, 1.0}, 1e300));
-    print_status(check_cartesian_rhs_time_optimal(good, TimeOptimalList{1.0, 0.2, 0.9}, -5.0));
+    print_status(validate_model<PontryaginEquinoctialMass>(good, MassOptimalList{1.0, 0.2, 0.9, 0.1, 1.0}, 1e300));
+    print_status(validate_model<PontryaginCartesianTime>(good, TimeOptimalList{1.0, 0.2, 0.9}, -5.0));
     return 0;
 }

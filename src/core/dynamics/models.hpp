@@ -8,6 +8,7 @@
 #include "cr3bp.hpp"
 #include "kepler.hpp"
 #include "model.hpp"
+#include "pontryagin.hpp"
 
 namespace orvex {
 
@@ -33,5 +34,17 @@ using UncontrolledModels = model_list_detail::Tail<void ORVEX_UNCONTROLLED_MODEL
 
 static_assert(UncontrolledModels::all([]<class M> { return ModelWithJacobians<M>; }),
               "every uncontrolled model is a model type with Jacobians");
+
+// The four Pontryagin state/costate systems (one template over system and
+// mode; no Jacobians).
+#define ORVEX_PONTRYAGIN_MODELS(X) \
+    X(PontryaginCartesianMass) X(PontryaginCartesianTime) X(PontryaginEquinoctialMass) X(PontryaginEquinoctialTime)
+
+#define ORVEX_MODEL_LIST_ENTRY(M) , M
+using PontryaginModels = model_list_detail::Tail<void ORVEX_PONTRYAGIN_MODELS(ORVEX_MODEL_LIST_ENTRY)>;
+#undef ORVEX_MODEL_LIST_ENTRY
+
+static_assert(PontryaginModels::all([]<class M> { return DynamicalModel<M>; }),
+              "every Pontryagin system is a model type");
 
 }  // namespace orvex

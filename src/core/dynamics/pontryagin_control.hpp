@@ -8,42 +8,34 @@
 // epsilon log(u (1 - u)), a smooth form of the bang-bang rule.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/dynamics/pontryagin_parameters.hpp"
 #include "core/dynamics/pontryagin_state_dynamics.hpp"
 #include "core/error.hpp"
+#include "model_checks.hpp"
 
 namespace orvex {
 
 enum class PontryaginSystem : std::uint8_t { Cartesian, Equinoctial };
 
-// The control for validated parameters and a state that passed the checks
-// of checked_minimizing_control; only the primer norm is tested.
-Result<PontryaginControl> cartesian_minimizing_control(const PontryaginState& state,
-                                                       const PontryaginParameters& parameters);
-Result<PontryaginControl> equinoctial_minimizing_control(const PontryaginState& state,
-                                                         const PontryaginParameters& parameters);
+using PontryaginPoint = std::span<const double, 14>;
 
-// Mass, then the radius (Cartesian) or the semilatus rectum and the radial
-// denominator (equinoctial), then the minimizing control, whose three parts
-// must be finite.
-Result<PontryaginControl> checked_minimizing_control(const PontryaginState& state,
-                                                     const PontryaginParameters& parameters,
-                                                     PontryaginSystem system);
+// For validated parameters and a finite state: the mass, then the radius
+// (Cartesian) or the semilatus rectum and the radial denominator
+// (equinoctial), then the primer norm; the control is written to `control`
+// and must then be finite in its three parts.
+template <PontryaginSystem System>
+dynamics_detail::Check checked_minimizing_control(PontryaginPoint state, const PontryaginParameters& parameters,
+                                                  PontryaginControl& control);
 
-// Control entries: parameter values, then state finiteness, then the checked
-// control.
-Result<PontryaginControl> cartesian_control_mass_optimal(const PontryaginState& state, const MassOptimalList& list);
-Result<PontryaginControl> cartesian_control_time_optimal(const PontryaginState& state, const TimeOptimalList& list);
-Result<PontryaginControl> equinoctial_control_mass_optimal(const PontryaginState& state,
-                                                           const MassOptimalList& list);
-Result<PontryaginControl> equinoctial_control_time_optimal(const PontryaginState& state,
-                                                           const TimeOptimalList& list);
-
-// The Hamiltonian at the minimizing control, for validated parameters:
+// The Hamiltonian at the minimizing control `control` of `state`:
 // (lambda0 T / c) (u - epsilon log(u (1 - u))) + lambda . f in mass-optimal
 // mode, T / c + lambda . f in time-optimal mode. A throttle of exactly 0 or 1
 // in mass-optimal mode makes it infinite: Overflow.
-Result<double> cartesian_hamiltonian(const PontryaginState& state, const PontryaginParameters& parameters);
-Result<double> equinoctial_hamiltonian(const PontryaginState& state, const PontryaginParameters& parameters);
+template <PontryaginSystem System>
+Result<double> minimized_hamiltonian(PontryaginPoint state, const PontryaginParameters& parameters,
+                                     const PontryaginControl& control);
 
 }  // namespace orvex

@@ -42,6 +42,7 @@ struct Scalar<double> {
     static double root(double a) noexcept { return std::sqrt(a); }
     static double exponential(double a) noexcept { return std::exp(a); }
     static std::array<double, 2> sine_cosine(double a) noexcept { return {std::sin(a), std::cos(a)}; }
+    static double quotient(double c, double b) noexcept { return c / b; }
 };
 
 template <std::size_t N>
@@ -53,6 +54,21 @@ struct Scalar<Dual<N>> {
     static std::array<Dual<N>, 2> sine_cosine(const Dual<N>& a) noexcept {
         const DualSinCos<N> sc = sin_cos(a);
         return {sc.sin, sc.cos};
+    }
+    // c / b, bit for bit as the dual rule forms it. A partial whose numerator
+    // is a signed zero over a positive denominator is that zero, which the
+    // division would give too: those divisions (most of them, the inputs'
+    // partials being unit vectors) are skipped.
+    static Dual<N> quotient(double c, const Dual<N>& b) noexcept {
+        const double zero = 0.0 * b.value;
+        const double denominator = b.value * b.value;
+        Dual<N> out{c / b.value, {}};
+        #pragma GCC unroll 8
+        for (std::size_t j = 0; j < N; ++j) {
+            const double numerator = zero - b.partials[j] * c;
+            out.partials[j] = numerator == 0.0 && denominator > 0.0 ? numerator : numerator / denominator;
+        }
+        return out;
     }
 };
 
@@ -105,8 +121,8 @@ std::array<T, 7> cartesian_state_dynamics(const std::array<T, 7>& x, const Pontr
     const Vector3& d = control.direction;
     const T r2 = (x[0] * x[0] + x[1] * x[1]) + x[2] * x[2];
     const T r3 = S::power(r2, 1.5);
-    const T cg = (-parameters.mu) / r3;
-    const T a = (thrust * control.throttle) / x[6];
+    const T cg = S::quotient(-parameters.mu, r3);
+    const T a = S::quotient(thrust * control.throttle, x[6]);
     return {x[3],
             x[4],
             x[5],
@@ -129,7 +145,7 @@ std::array<T, 7> equinoctial_state_dynamics(const std::array<T, 7>& x, const Pon
     const Vector3& d = control.direction;
     const auto [sin_l, cos_l] = S::sine_cosine(x[5]);
     const GaussMatrix<T> b = gauss_matrix<T>(x, mu, sin_l, cos_l);
-    const T a = (thrust * control.throttle) / x[6];
+    const T a = S::quotient(thrust * control.throttle, x[6]);
     const T ar = a * d[0];
     const T at = a * d[1];
     const T an = a * d[2];

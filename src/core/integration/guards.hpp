@@ -52,6 +52,9 @@ public:
         if constexpr (Time == GuardTime::Reversed) {
             for (double& v : out) v = -v;
         }
+        // A model that reports every non-finite derivative itself needs no
+        // second test.
+        if constexpr (requires { requires Model::derivative_checked; }) return;
         // x - x is 0 for a finite x and NaN otherwise; one test for the lot.
         double zero = 0.0;
         for (double v : out) zero += v - v;
@@ -82,6 +85,8 @@ CallableGuard<N, Model, Time> guard_rhs(const char* system, Model model, double 
 // A system's right-hand side over the constants of one run, as a callable.
 template <OdeSystem System>
 struct SystemCall {
+    // Whether the system's rhs fails on every non-finite derivative it forms.
+    static constexpr bool derivative_checked = requires { requires System::derivative_checked; };
     typename System::Constants constants;
     Status operator()(double t, const std::array<double, System::state_size>& y,
                       std::array<double, System::state_size>& out) const {
