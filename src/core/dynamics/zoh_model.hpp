@@ -1,0 +1,191 @@
+// What the zero-order-hold models share: their extra sizes, the mass-flow
+// law, and their Jacobians by central differences.
+//
+// A zero-order-hold model is a model type (model.hpp) whose parameters are a
+// control row held constant over a segment followed by the model's
+// constants: parameter_count = control_size + constant_count. A segment is a
+// run, so the control belongs to the run's constants. The four models:
+//
+//   model         state                          control             constants
+//   Kepler        x y z vx vy vz m               T dx dy dz          c
+//   CR3BP         x y z vx vy vz m (rotating)    T dx dy dz          c mu
+//   equinoctial   p f g h k L m                  T dr dt dn (RTN)    c
+//   solar sail    x y z vx vy vz                 alpha beta          lightness
+//
+// The central body's gravitational parameter is 1 (the CR3BP uses the
+// restricted problem's units). The thrust direction is used as passed, not
+// normalised. All four are autonomous: the time is only checked. A
+// right-hand side writes every derivative, then reports a non-finite one as
+// Overflow with the model's name (the values stay in `out`).
+//
+// Jacobians: A = d f / d x (n x n) and B = d f / d p (n x k), row-major,
+// columns in the index order of the state and of the parameter vector.
+// Column i is (f(x + h e_i) - f(x - h e_i)) / (h + h) with
+// h = max(|x_i|, 1) * 3e-6; in the model's `capped` columns (the mass, and
+// the equinoctial semilatus rectum) h is capped at x_i / 4 so the backward
+// point stays physical. Exactly 2 (n + k) evaluations, state columns first,
+// forward before backward; the first failing evaluation's error is returned
+// (A and B then hold the finished columns and zeros). Every evaluation is
+// checked as a single evaluation would be, so the CR3BP Jacobian fails for
+// mu below 3e-6 or above 1 - 3e-6, where a perturbed mu leaves [0, 1]. The
+// result is not tested for finiteness.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+#include "core/error.hpp"
+#include "model.hpp"
+
+namespace orvex {
+
+template <class M>
+concept ZohDynamicalModel =
+    ModelWithJacobians<M> && requires(const typename M::Constants& c) {
+        requires std::same_as<decltype(M::control_size), const std::size_t>;
+        requires std::same_as<decltype(M::constant_count), const std::size_t>;
+        requires M::control_size + M::constant_count == M::parameter_count;
+        { M::capped } -> std::convertible_to<std::array<bool, M::state_size>>;
+        { c.parameters } -> std::convertible_to<std::array<double, M::parameter_count>>;
+    };
+
+namespace dynamics_detail {
+
+inline constexpr double ZOH_DIFFERENCE_STEP = 3e-6;
+inline constexpr double ZOH_STEP_CAP = 0.25;
+
+// The central differences over any model callable as
+// model(state, parameters, time, out) -> Status; `capped` marks the state
+// columns whose step is capped.
+template <std::size_t N, std::size_t K, class Model>
+Status central_difference_jacobians(Model&& model, std::span<const double, N> state,
+                                    std::span<const double, K> parameters, double time,
+                                    const std::array<bool, N>& capped, std::span<double, N * N> a,
+                                    std::span<double, N * K> b) {
+    std::fill(a.begin(), a.end(), 0.0);
+    std::fill(b.begin(), b.end(), 0.0);
+    std::array<double, N> forward_out, backward_out;
+
+    std::array<double, N> forward, backward;
+    std::copy(state.begin(), state.end(), forward.begin());
+    backward = forward;
+    for (std::size_t i = 0; i < N; ++i) {
+        const double x = state[i];
+        double h = std::max(std::fabs(x), 1.0) * ZOH_DIFFERENCE_STEP;
+        if (capped[i]) h = std::min(h, ZOH_STEP_CAP * x);
+        forward[i] = h + x;
+        backward[i] = x - h;
+        ORVEX_CHECK(model(std::span<const double, N>(forward), parameters, time, std::span<double, N>(forward_out)));
+        ORVEX_CHECK(model(std::span<const double, N>(backward), parameters, time, std::span<double, N>(backward_out)));
+        forward[i] = x;
+        backward[i] = x;
+        for (std::size_t r = 0; r < N; ++r) a[r * N + i] = (forward_out[r] - backward_out[r]) / (h + h);
+    }
+
+    std::array<double, K> p_forward, p_backward;
+    std::copy(parameters.begin(), parameters.end(), p_forward.begin());
+    p_backward = p_forward;
+    for (std::size_t j = 0; j < K; ++j) {
+        const double p = parameters[j];
+        const double h = std::max(std::fabs(p), 1.0) * ZOH_DIFFERENCE_STEP;
+        p_forward[j] = h + p;
+        p_backward[j] = p - h;
+        ORVEX_CHECK(model(state, std::span<const double, K>(p_forward), time, std::span<double, N>(forward_out)));
+        ORVEX_CHECK(model(state, std::span<const double, K>(p_backward), time, std::span<double, N>(backward_out)));
+        p_forward[j] = p;
+        p_backward[j] = p;
+        for (std::size_t r = 0; r < N; ++r) b[r * K + j] = (forward_out[r] - backward_out[r]) / (h + h);
+    }
+    return ok_status();
+}
+
+// The zero-order-hold mass-flow law, m' = -(c T) exp((-1 / m) / 1e16), with
+// -(c T) formed once per run. It differs on purpose from the Pontryagin
+// systems' laws (the Cartesian one has no exponential factor, the
+// equinoctial one uses 1e10): each reproduces the model it was defined with,
+// so do not unify them.
+inline double zoh_mass_rate(double negative_flow, double m) {
+    const double q = (-1.0 / m) / 1e16;
+    return negative_flow * std::exp(q);
+}
+
+inline Check check_zoh_mass(double m) noexcept {
+    if (!(m > 0.0)) return invalid("mass", "must be greater than zero");
+    return PASSED;
+}
+
+// Every parameter finite: what the constants of the models without a
+// range to test check.
+template <std::size_t K>
+Check check_zoh_parameters(std::span<const double, K> parameters) noexcept {
+    if (!finite_values<K>(parameters)) return non_finite("parameters");
+    return PASSED;
+}
+
+// Time, the whole state, then every parameter, as all four checks begin.
+template <std::size_t N, std::size_t K>
+Check check_zoh_inputs(std::span<const double, N> state, std::span<const double, K> parameters,
+                       double time) noexcept {
+    ORVEX_CHECKED(check_time_and_state(state, time));
+    return check_zoh_parameters<K>(parameters);
+}
+
+// The run's constants of a thrusted model: the parameters as given (the
+// Jacobians perturb them), the thrust components T d and the mass-flow
+// factor -(c T), each formed as the right-hand side forms it.
+template <std::size_t K>
+struct ThrustConstants {
+    std::array<double, K> parameters;
+    double thrust[3];
+    double negative_flow;
+};
+
+template <std::size_t K>
+ThrustConstants<K> thrust_constants(std::span<const double, K> p) noexcept {
+    ThrustConstants<K> c;
+    std::copy(p.begin(), p.end(), c.parameters.begin());
+    for (std::size_t i = 0; i < 3; ++i) c.thrust[i] = p[0] * p[1 + i];
+    c.negative_flow = -(p[4] * p[0]);
+    return c;
+}
+
+}  // namespace dynamics_detail
+
+// The Jacobians of a single evaluation outside any run: every evaluation
+// checked whole (the constants first, the whole check reporting when they
+// fail), as `evaluate_rhs` does.
+template <ZohDynamicalModel M>
+Status zoh_jacobians(std::span<const double, M::state_size> x, std::span<const double, M::parameter_count> p,
+                     double t, std::span<double, M::state_size * M::state_size> a,
+                     std::span<double, M::state_size * M::parameter_count> b) {
+    return dynamics_detail::central_difference_jacobians<M::state_size, M::parameter_count>(evaluate_rhs<M>, x, p, t,
+                                                                                            M::capped, a, b);
+}
+
+namespace dynamics_detail {
+
+// The Jacobians within a run, at a point where `rhs` has just succeeded
+// with the run's constants `c`: a perturbed state is evaluated against `c`
+// (its constants passed their check); a perturbed parameter vector is new
+// constants, checked as a single evaluation checks them. Either way the
+// outcome is that of the whole check, so bit for bit `zoh_jacobians`.
+template <class M>
+Status zoh_run_jacobians(const typename M::Constants& c, std::span<const double, M::state_size> x, double t,
+                         std::span<double, M::state_size * M::state_size> a,
+                         std::span<double, M::state_size * M::parameter_count> b) {
+    constexpr std::size_t N = M::state_size;
+    constexpr std::size_t K = M::parameter_count;
+    auto model = [&c](std::span<const double, N> y, std::span<const double, K> p, double time,
+                      std::span<double, N> out) -> Status {
+        if (p.data() == c.parameters.data()) return M::rhs(c, y, time, out);
+        return evaluate_rhs<M>(y, p, time, out);
+    };
+    return central_difference_jacobians<N, K>(model, x, std::span<const double, K>(c.parameters), t, M::capped, a, b);
+}
+
+}  // namespace dynamics_detail
+
+}  // namespace orvex
