@@ -44,9 +44,10 @@ ModelCheck ZohCr3bpDynamics::check_point(const Constants& c, std::span<const dou
     return check_distances(s, c.mu);
 }
 
+// The squared distances are formed as the check forms them (the sums
+// commute), so one evaluation serves both.
 Status ZohCr3bpDynamics::rhs(const Constants& c, std::span<const double, 7> s, double time,
                              std::span<double, 7> out) {
-    if (const ModelCheck check = check_point(c, s, time); !check.ok()) [[unlikely]] return check.error();
     const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], m = s[6];
     const double mu = c.mu;
     const double d1 = x + mu;
@@ -55,15 +56,18 @@ Status ZohCr3bpDynamics::rhs(const Constants& c, std::span<const double, 7> s, d
     const double r2sq = (y * y + d2 * d2) + z * z;
     const double k1 = c.one_minus_mu / (r1sq * std::sqrt(r1sq));
     const double k2 = mu / (r2sq * std::sqrt(r2sq));
+    const double* thrust = c.flow.thrust_acceleration(c.thrust, m);
     std::array<double, 7> rates;
     rates[0] = vx;
     rates[1] = vy;
     rates[2] = s[5];
-    rates[3] = c.thrust[0] / m + (((x + 2.0 * vy) - d1 * k1) - d2 * k2);
-    rates[4] = c.thrust[1] / m + ((y - 2.0 * vx) - y * (k1 + k2));
-    rates[5] = c.thrust[2] / m - z * (k1 + k2);
-    rates[6] = zoh_mass_rate(c.negative_flow, m);
-    return store_derivative(rates, out, name);
+    rates[3] = thrust[0] + (((x + 2.0 * vy) - d1 * k1) - d2 * k2);
+    rates[4] = thrust[1] + ((y - 2.0 * vx) - y * (k1 + k2));
+    rates[5] = thrust[2] - z * (k1 + k2);
+    rates[6] = c.negative_flow * c.flow.flow_factor(m);
+    const bool regular = regular_evaluation(std::isfinite(time) && m > 0.0 && r1sq != 0.0 && r2sq != 0.0, s, rates,
+                                            std::array<double, 2>{r1sq, r2sq});
+    return finish_zoh_rhs<ZohCr3bpDynamics>(regular, c, s, time, rates, out);
 }
 
 }  // namespace orvex

@@ -59,7 +59,7 @@ Status ZohEquinoctialDynamics::rhs(const Constants& c, std::span<const double, 7
     rates[3] = (tn * (cL * q)) / m;
     rates[4] = (tn * (sL * q)) / m;
     rates[5] = (w * w) / std::pow(p, 1.5) + (((sp * hk) / w) * tn) / m;
-    rates[6] = zoh_mass_rate(c.negative_flow, m);
+    rates[6] = c.negative_flow * c.flow.flow_factor(m);
     return store_derivative(rates, out, name);
 }
 

@@ -24,19 +24,27 @@ ModelCheck ZohKeplerDynamics::check_point(const Constants&, std::span<const doub
 
 Status ZohKeplerDynamics::rhs(const Constants& c, std::span<const double, 7> s, double time,
                               std::span<double, 7> out) {
-    if (const ModelCheck check = check_point(c, s, time); !check.ok()) [[unlikely]] return check.error();
     const double x = s[0], y = s[1], z = s[2], m = s[6];
-    const double r2 = (x * x + y * y) + z * z;
-    const double k = -1.0 / (r2 * std::sqrt(r2));
+    if (!(x == c.position[0] && y == c.position[1] && z == c.position[2])) {
+        c.r2 = (x * x + y * y) + z * z;
+        c.gravity = -1.0 / (c.r2 * std::sqrt(c.r2));
+        c.position[0] = x;
+        c.position[1] = y;
+        c.position[2] = z;
+    }
+    const double r2 = c.r2, k = c.gravity;
+    const double* thrust = c.flow.thrust_acceleration(c.thrust, m);
     std::array<double, 7> rates;
     rates[0] = s[3];
     rates[1] = s[4];
     rates[2] = s[5];
-    rates[3] = x * k + c.thrust[0] / m;
-    rates[4] = y * k + c.thrust[1] / m;
-    rates[5] = z * k + c.thrust[2] / m;
-    rates[6] = zoh_mass_rate(c.negative_flow, m);
-    return store_derivative(rates, out, name);
+    rates[3] = x * k + thrust[0];
+    rates[4] = y * k + thrust[1];
+    rates[5] = z * k + thrust[2];
+    rates[6] = c.negative_flow * c.flow.flow_factor(m);
+    const bool regular = regular_evaluation(std::isfinite(time) && m > 0.0 && r2 != 0.0, s, rates,
+                                            std::array<double, 1>{r2});
+    return finish_zoh_rhs<ZohKeplerDynamics>(regular, c, s, time, rates, out);
 }
 
 }  // namespace orvex

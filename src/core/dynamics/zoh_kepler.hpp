@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <span>
 
 #include "core/error.hpp"
@@ -23,14 +24,22 @@ struct ZohKeplerDynamics {
     static constexpr bool time_dependent = false;
     static constexpr std::array<bool, 7> capped{false, false, false, false, false, false, true};
 
-    using Constants = dynamics_detail::ThrustConstants<5>;
+    // The thrust constants, and the gravity factor -1 / |r|^3 remembered
+    // for the last position it was formed for (the Jacobians' velocity,
+    // mass and parameter columns keep the position; an equal position gives
+    // the same bits).
+    struct Constants : dynamics_detail::ThrustConstants<5> {
+        mutable double position[3] = {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
+        mutable double r2 = 0.0;
+        mutable double gravity = 0.0;
+    };
 
     // Every parameter finite.
     static ModelCheck check_constants(std::span<const double, 5> parameters) noexcept {
         return dynamics_detail::check_zoh_parameters<5>(parameters);
     }
     static Constants constants(std::span<const double, 5> parameters) noexcept {
-        return dynamics_detail::thrust_constants<5>(parameters);
+        return {dynamics_detail::thrust_constants<5>(parameters)};
     }
     // Time, state, parameters, mass, then the radius.
     static ModelCheck check(std::span<const double, 7> state, std::span<const double, 5> parameters,

@@ -35,6 +35,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 
 #include "core/error.hpp"
@@ -56,6 +57,21 @@ namespace dynamics_detail {
 
 inline constexpr double ZOH_DIFFERENCE_STEP = 3e-6;
 inline constexpr double ZOH_STEP_CAP = 0.25;
+
+// Column `column` of the row-major n x width matrix `m`: the differences
+// (forward[r] - backward[r]) / two_h. A zero difference divided by a
+// positive step is that zero, sign included, so where the perturbed value
+// leaves a rate unchanged (most entries of a sparse Jacobian) the division is
+// skipped.
+template <std::size_t N>
+void store_difference_column(const std::array<double, N>& forward, const std::array<double, N>& backward,
+                             double two_h, double* m, std::size_t width, std::size_t column) noexcept {
+    const bool positive = two_h > 0.0;
+    for (std::size_t r = 0; r < N; ++r) {
+        const double d = forward[r] - backward[r];
+        m[r * width + column] = (d == 0.0 && positive) ? d : d / two_h;
+    }
+}
 
 // The central differences over any model callable as
 // model(state, parameters, time, out) -> Status; `capped` marks the state
@@ -82,7 +98,7 @@ Status central_difference_jacobians(Model&& model, std::span<const double, N> st
         ORVEX_CHECK(model(std::span<const double, N>(backward), parameters, time, std::span<double, N>(backward_out)));
         forward[i] = x;
         backward[i] = x;
-        for (std::size_t r = 0; r < N; ++r) a[r * N + i] = (forward_out[r] - backward_out[r]) / (h + h);
+        store_difference_column<N>(forward_out, backward_out, h + h, a.data(), N, i);
     }
 
     std::array<double, K> p_forward, p_backward;
@@ -97,7 +113,7 @@ Status central_difference_jacobians(Model&& model, std::span<const double, N> st
         ORVEX_CHECK(model(state, std::span<const double, K>(p_backward), time, std::span<double, N>(backward_out)));
         p_forward[j] = p;
         p_backward[j] = p;
-        for (std::size_t r = 0; r < N; ++r) b[r * K + j] = (forward_out[r] - backward_out[r]) / (h + h);
+        store_difference_column<N>(forward_out, backward_out, h + h, b.data(), K, j);
     }
     return ok_status();
 }
@@ -107,9 +123,69 @@ Status central_difference_jacobians(Model&& model, std::span<const double, N> st
 // systems' laws (the Cartesian one has no exponential factor, the
 // equinoctial one uses 1e10): each reproduces the model it was defined with,
 // so do not unify them.
-inline double zoh_mass_rate(double negative_flow, double m) {
-    const double q = (-1.0 / m) / 1e16;
-    return negative_flow * std::exp(q);
+//
+// What depends on the mass alone is remembered for the last mass it was
+// formed for: the factor exp((-1 / m) / 1e16) and the thrust accelerations
+// T d / m. Within a run most evaluations (every stage at zero thrust, every
+// column of the Jacobians but the mass's) see a mass equal to the last one,
+// and an equal mass gives the same bits. A run uses its constants from one
+// thread.
+// The accelerations belong to the thrust of their constants; the factor to
+// the mass alone, so constants with another thrust may take it over.
+struct MassMemo {
+    mutable double factor_mass = std::numeric_limits<double>::quiet_NaN();
+    mutable double factor = 0.0;
+    mutable double acceleration_mass = std::numeric_limits<double>::quiet_NaN();
+    mutable double acceleration[3] = {0.0, 0.0, 0.0};
+
+    void take_factor(const MassMemo& other) const noexcept {
+        factor_mass = other.factor_mass;
+        factor = other.factor;
+    }
+    double flow_factor(double m) const {
+        if (!(m == factor_mass)) {
+            factor = std::exp((-1.0 / m) / 1e16);
+            factor_mass = m;
+        }
+        return factor;
+    }
+    // T d / m for the thrust components `thrust` of the same constants.
+    const double* thrust_acceleration(const double (&thrust)[3], double m) const noexcept {
+        if (!(m == acceleration_mass)) {
+            for (int i = 0; i < 3; ++i) acceleration[i] = thrust[i] / m;
+            acceleration_mass = m;
+        }
+        return acceleration;
+    }
+};
+
+// The right-hand side's outcome in one test where everything is regular:
+// `regular` (the point's scalar conditions) and every state value, every
+// rate and every listed intermediate finite. When it holds, the point passes
+// its check and the derivative is finite; otherwise the caller runs the
+// ordered check for the error.
+template <std::size_t N, std::size_t R, std::size_t E>
+bool regular_evaluation(bool regular, std::span<const double, N> state, const std::array<double, R>& rates,
+                        const std::array<double, E>& intermediates) noexcept {
+    double zero = 0.0;
+    for (double v : state) zero += v - v;
+    for (double v : intermediates) zero += v - v;
+    for (double v : rates) zero += v - v;
+    return regular && zero == 0.0;
+}
+
+// What a right-hand side returns once its rates are formed: on a regular
+// evaluation the rates; otherwise the point's first failed check (out
+// untouched) or, the point passing, the rates and Overflow(name).
+template <class M, std::size_t N>
+Status finish_zoh_rhs(bool regular, const typename M::Constants& c, std::span<const double, N> state, double time,
+                      const std::array<double, N>& rates, std::span<double, N> out) {
+    if (regular) [[likely]] {
+        for (std::size_t i = 0; i < N; ++i) out[i] = rates[i];
+        return ok_status();
+    }
+    if (const Check check = M::check_point(c, state, time); !check.ok()) return check.error();
+    return store_derivative(rates, out, M::name);
 }
 
 inline Check check_zoh_mass(double m) noexcept {
@@ -141,6 +217,7 @@ struct ThrustConstants {
     std::array<double, K> parameters;
     double thrust[3];
     double negative_flow;
+    MassMemo flow;
 };
 
 template <std::size_t K>
@@ -149,6 +226,7 @@ ThrustConstants<K> thrust_constants(std::span<const double, K> p) noexcept {
     std::copy(p.begin(), p.end(), c.parameters.begin());
     for (std::size_t i = 0; i < 3; ++i) c.thrust[i] = p[0] * p[1 + i];
     c.negative_flow = -(p[4] * p[0]);
+    c.flow = {};
     return c;
 }
 
@@ -181,7 +259,12 @@ Status zoh_run_jacobians(const typename M::Constants& c, std::span<const double,
     auto model = [&c](std::span<const double, N> y, std::span<const double, K> p, double time,
                       std::span<double, N> out) -> Status {
         if (p.data() == c.parameters.data()) return M::rhs(c, y, time, out);
-        return evaluate_rhs<M>(y, p, time, out);
+        if (!M::check_constants(p).ok()) return evaluate_rhs<M>(y, p, time, out);
+        typename M::Constants moved = M::constants(p);
+        if constexpr (requires { moved.flow; }) moved.flow.take_factor(c.flow);
+        Status status = M::rhs(moved, y, time, out);
+        if constexpr (requires { moved.flow; }) c.flow.take_factor(moved.flow);
+        return status;
     };
     return central_difference_jacobians<N, K>(model, x, std::span<const double, K>(c.parameters), t, M::capped, a, b);
 }
