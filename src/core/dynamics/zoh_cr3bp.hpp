@@ -21,6 +21,7 @@ struct ZohCr3bpDynamics {
     static constexpr const char* primary_one_context = "ZOH CR3BP primary-one distance";
     static constexpr const char* primary_two_context = "ZOH CR3BP primary-two distance";
     static constexpr bool time_dependent = false;
+    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 7> capped{false, false, false, false, false, false, true};
 
     struct Constants : dynamics_detail::ThrustConstants<6> {

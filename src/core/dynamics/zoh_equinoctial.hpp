@@ -20,6 +20,7 @@ struct ZohEquinoctialDynamics {
     static constexpr const char* name = "ZOH equinoctial dynamics";
     static constexpr const char* denominator_context = "ZOH equinoctial radial denominator";
     static constexpr bool time_dependent = false;
+    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 7> capped{true, false, false, false, false, false, true};
 
     using Constants = dynamics_detail::ThrustConstants<5>;

@@ -22,6 +22,7 @@ struct ZohKeplerDynamics {
     static constexpr const char* name = "ZOH Kepler dynamics";
     static constexpr const char* radius_context = "ZOH Kepler radius";
     static constexpr bool time_dependent = false;
+    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 7> capped{false, false, false, false, false, false, true};
 
     // The thrust constants, and the gravity factor -1 / |r|^3 remembered

@@ -16,7 +16,8 @@
 // restricted problem's units). The thrust direction is used as passed, not
 // normalised. All four are autonomous: the time is only checked. A
 // right-hand side writes every derivative, then reports a non-finite one as
-// Overflow with the model's name (the values stay in `out`).
+// Overflow with the model's name (the values stay in `out`); so it succeeds
+// only with a finite derivative (`derivative_checked`).
 //
 // Jacobians: A = d f / d x (n x n) and B = d f / d p (n x k), row-major,
 // columns in the index order of the state and of the parameter vector.
@@ -49,6 +50,7 @@ concept ZohDynamicalModel =
         requires std::same_as<decltype(M::control_size), const std::size_t>;
         requires std::same_as<decltype(M::constant_count), const std::size_t>;
         requires M::control_size + M::constant_count == M::parameter_count;
+        requires M::derivative_checked;
         { M::capped } -> std::convertible_to<std::array<bool, M::state_size>>;
         { c.parameters } -> std::convertible_to<std::array<double, M::parameter_count>>;
     };

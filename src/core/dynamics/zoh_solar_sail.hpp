@@ -23,6 +23,7 @@ struct ZohSolarSailDynamics {
     static constexpr const char* radius_context = "ZOH solar-sail radius";
     static constexpr const char* angular_momentum_context = "ZOH solar-sail angular momentum";
     static constexpr bool time_dependent = false;
+    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 6> capped{};
 
     // The parameters as given (the Jacobians perturb them) and the angle
