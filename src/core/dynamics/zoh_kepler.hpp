@@ -33,6 +33,13 @@ struct ZohKeplerDynamics {
         mutable double position[3] = {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
         mutable double r2 = 0.0;
         mutable double gravity = 0.0;
+
+        void take_state_terms(const Constants& other) const noexcept {
+            ThrustConstants::take_state_terms(other);
+            for (int i = 0; i < 3; ++i) position[i] = other.position[i];
+            r2 = other.r2;
+            gravity = other.gravity;
+        }
     };
 
     // Every parameter finite.

@@ -220,6 +220,9 @@ struct ThrustConstants {
     double thrust[3];
     double negative_flow;
     MassMemo flow;
+
+    // What other constants of the model remember of the state alone.
+    void take_state_terms(const ThrustConstants& other) const noexcept { flow.take_factor(other.flow); }
 };
 
 template <std::size_t K>
@@ -250,7 +253,8 @@ namespace dynamics_detail {
 // The Jacobians within a run, at a point where `rhs` has just succeeded
 // with the run's constants `c`: a perturbed state is evaluated against `c`
 // (its constants passed their check); a perturbed parameter vector is new
-// constants, checked as a single evaluation checks them. Either way the
+// constants, checked as a single evaluation checks them, which take over
+// what `c` remembers of the state alone. Either way the
 // outcome is that of the whole check, so bit for bit `zoh_jacobians`.
 template <class M>
 Status zoh_run_jacobians(const typename M::Constants& c, std::span<const double, M::state_size> x, double t,
@@ -263,9 +267,9 @@ Status zoh_run_jacobians(const typename M::Constants& c, std::span<const double,
         if (p.data() == c.parameters.data()) return M::rhs(c, y, time, out);
         if (!M::check_constants(p).ok()) return evaluate_rhs<M>(y, p, time, out);
         typename M::Constants moved = M::constants(p);
-        if constexpr (requires { moved.flow; }) moved.flow.take_factor(c.flow);
+        if constexpr (requires { moved.take_state_terms(c); }) moved.take_state_terms(c);
         Status status = M::rhs(moved, y, time, out);
-        if constexpr (requires { moved.flow; }) c.flow.take_factor(moved.flow);
+        if constexpr (requires { moved.take_state_terms(c); }) c.take_state_terms(moved);
         return status;
     };
     return central_difference_jacobians<N, K>(model, x, std::span<const double, K>(c.parameters), t, M::capped, a, b);
