@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/integration/zoh_segments.hpp"
+#include "core/propagation/zoh.hpp"
 
 using namespace orvex;
 
@@ -18,19 +18,19 @@ int main(int argc, char** argv) {
     double values[13];
     for (int i = 0; i < n_parameters + 7; ++i) values[i] = std::strtod(argv[3 + i], nullptr);
     const double final_time = std::strtod(argv[2], nullptr);
-    Result<ZohOutcome> out = CoreError::invalid("model", "unknown");
+    Result<ZohSegmentOutcome<ZohKeplerDynamics>> out = CoreError::invalid("model", "unknown");
     if (cr3bp) {
-        ZohCr3bpRequest r;
+        ModelRequest<ZohCr3bpDynamics> r;
         for (int i = 0; i < 6; ++i) r.parameters[i] = values[i];
         for (int i = 0; i < 7; ++i) r.initial_state[i] = values[6 + i];
         r.final_time = final_time;
-        out = integrate_zoh_cr3bp(r, IntegrationOptions{});
+        out = integrate_zoh_segment<ZohCr3bpDynamics>(r, IntegrationOptions{});
     } else {
-        ZohKeplerRequest r;
+        ModelRequest<ZohKeplerDynamics> r;
         for (int i = 0; i < 5; ++i) r.parameters[i] = values[i];
         for (int i = 0; i < 7; ++i) r.initial_state[i] = values[5 + i];
         r.final_time = final_time;
-        out = integrate_zoh_kepler(r, IntegrationOptions{});
+        out = integrate_zoh_segment<ZohKeplerDynamics>(r, IntegrationOptions{});
     }
     if (!out.ok()) {
         std::printf("%s\n", out.error().display().c_str());

@@ -8,7 +8,6 @@
 
 #include "core/batch.hpp"
 #include "core/dynamics/models.hpp"
-#include "core/dynamics/zoh.hpp"
 
 #include <array>
 #include <cstdint>
@@ -148,97 +147,66 @@ PyObject* state_mu_batch(Array2 states, double mu, std::uint64_t workers) {
     return values_to_array(std::move(result).value());
 }
 
-// The thrusted zero-order-hold models: K = 5 parameters [T, d, c], or 6 with
-// the CR3BP's mu last.
-template <std::size_t K>
-Row<K> thrust_parameters(double thrust, const Row<3>& d, double c, double mu) {
-    static_assert(K == 5 || K == 6);
-    if constexpr (K == 6) {
-        return {thrust, d[0], d[1], d[2], c, mu};
-    } else {
-        return {thrust, d[0], d[1], d[2], c};
-    }
-}
+// The thrusted zero-order-hold models: `name(state, thrust, direction,
+// <constants>)`, the direction's length checked before the state's; the
+// batch form `name_batch(states, thrust, direction, <constants>, workers=0)`
+// checks the widths (states, then directions), then the thrust count, then
+// the direction count. One float per model constant.
+template <ZohDynamicalModel M, class = std::make_index_sequence<M::constant_count>>
+struct ThrustedRhs;
 
-// `name(state, thrust, direction, mass_flow_coefficient[, mu])`: the direction
-// length is checked before the state length.
-template <std::size_t K, RhsFn<7, K> Rhs>
-PyObject* thrusted_scalar(Call& call) {
-    std::vector<double> values, direction;
-    double thrust = 0.0, c = 0.0, mu = 0.0;
-    if (!call.arg(0, values) || !call.arg(1, thrust) || !call.arg(2, direction) || !call.arg(3, c)) {
-        return nullptr;
-    }
-    if constexpr (K == 6) {
-        if (!call.arg(4, mu)) return nullptr;
-    }
-    auto d = fixed_row<3>(direction);
-    if (!take(d)) return nullptr;
-    auto state = fixed_row<7>(values);
-    if (!take(state)) return nullptr;
-    return ret(derivative<7, K, Rhs>(*state, thrust_parameters<K>(thrust, *d, c, mu), 0.0));
-}
+template <ZohDynamicalModel M, std::size_t... I>
+struct ThrustedRhs<M, std::index_sequence<I...>> {
+    static constexpr std::size_t N = M::state_size;
+    static constexpr std::size_t P = M::parameter_count;
+    static_assert(M::control_size == 4, "a thrust and its direction");
 
-// `name_batch(states, thrust, direction, mass_flow_coefficient[, mu], workers=0)`:
-// widths (states, then directions), then the thrust count, then the
-// direction count.
-template <std::size_t K, RhsFn<7, K> Rhs>
-PyObject* thrusted_batch(Call& call) {
-    Array2 states, direction;
-    Array1 thrust;
-    double c = 0.0, mu = 0.0;
-    std::uint64_t workers = 0;
-    std::size_t next = 4;
-    if (!call.arg(0, states) || !call.arg(1, thrust) || !call.arg(2, direction) || !call.arg(3, c)) {
-        return nullptr;
+    static Row<P> parameters(double thrust, const Row<3>& d, Float<I>... constants) {
+        return {thrust, d[0], d[1], d[2], constants...};
     }
-    if constexpr (K == 6) {
-        if (!call.arg(next++, mu)) return nullptr;
-    }
-    if (!call.arg(next, workers)) return nullptr;
-    auto rows = read_rows<7>(states, workers);
-    if (!take(rows)) return nullptr;
-    auto directions = read_rows<3>(direction, workers);
-    if (!take(directions)) return nullptr;
-    const std::size_t n = rows->size();
-    if (thrust.rows() != n) return raise(CoreError::dimension_mismatch(n, thrust.rows()));
-    if (directions->size() != n) return raise(CoreError::dimension_mismatch(n, directions->size()));
-    const std::vector<double> thrusts = read_values(thrust, workers);
-    return rhs_batch_result<7, K, Rhs>(
-        std::move(rows).value(), workers,
-        [&](std::size_t i) { return thrust_parameters<K>(thrusts[i], (*directions)[i], c, mu); }, time_zero);
-}
 
-// `zoh_solar_sail_rhs(state, alpha, beta, lightness)`.
-PyObject* zoh_solar_sail_rhs_body(Call& call) {
-    std::vector<double> values;
-    Row<3> parameters{};
-    if (!call.arg(0, values)) return nullptr;
-    for (std::size_t j = 0; j < 3; ++j) {
-        if (!call.arg(1 + j, parameters[j])) return nullptr;
+    static PyObject* scalar(std::vector<double> values, double thrust, std::vector<double> direction,
+                            Float<I>... constants) {
+        auto d = fixed_row<3>(direction);
+        if (!take(d)) return nullptr;
+        auto state = fixed_row<N>(values);
+        if (!take(state)) return nullptr;
+        return ret(derivative<N, P, evaluate_rhs<M>>(*state, parameters(thrust, *d, constants...), 0.0));
     }
-    auto state = fixed_row<6>(values);
-    if (!take(state)) return nullptr;
-    return ret(derivative<6, 3, zoh_solar_sail_dynamics>(*state, parameters, 0.0));
-}
 
-// `zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0)`.
-PyObject* zoh_solar_sail_rhs_batch_body(Call& call) {
-    Array2 states;
-    Array1 alpha, beta;
-    double lightness = 0.0;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, alpha) || !call.arg(2, beta) || !call.arg(3, lightness) ||
-        !call.arg(4, workers)) {
-        return nullptr;
+    static PyObject* batch(Array2 states, Array1 thrust, Array2 direction, Float<I>... constants,
+                           std::uint64_t workers) {
+        auto rows = read_rows<N>(states, workers);
+        if (!take(rows)) return nullptr;
+        auto directions = read_rows<3>(direction, workers);
+        if (!take(directions)) return nullptr;
+        const std::size_t n = rows->size();
+        if (thrust.rows() != n) return raise(CoreError::dimension_mismatch(n, thrust.rows()));
+        if (directions->size() != n) return raise(CoreError::dimension_mismatch(n, directions->size()));
+        const std::vector<double> thrusts = read_values(thrust, workers);
+        return rhs_batch_result<N, P, evaluate_rhs<M>>(
+            std::move(rows).value(), workers,
+            [&](std::size_t i) { return parameters(thrusts[i], (*directions)[i], constants...); }, time_zero);
     }
-    auto rows = read_rows<6>(states, workers);
+};
+
+template <ZohDynamicalModel M>
+constexpr BodyRef thrusted_rhs = typed_body<&ThrustedRhs<M>::scalar>;
+template <ZohDynamicalModel M>
+constexpr BodyRef thrusted_rhs_batch = typed_body<&ThrustedRhs<M>::batch>;
+
+// `zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0)`: the
+// width, then the counts of alpha and beta.
+PyObject* zoh_solar_sail_rhs_batch_body(Array2 states, Array1 alpha, Array1 beta, double lightness,
+                                        std::uint64_t workers) {
+    using M = ZohSolarSailDynamics;
+    auto rows = read_rows<M::state_size>(states, workers);
     if (!take(rows)) return nullptr;
     const std::size_t n = rows->size();
     if (alpha.rows() != n) return raise(CoreError::dimension_mismatch(n, alpha.rows()));
     if (beta.rows() != n) return raise(CoreError::dimension_mismatch(n, beta.rows()));
     const std::vector<double> alphas = read_values(alpha, workers), betas = read_values(beta, workers);
-    return rhs_batch_result<6, 3, zoh_solar_sail_dynamics>(
+    return rhs_batch_result<M::state_size, M::parameter_count, evaluate_rhs<M>>(
         std::move(rows).value(), workers, [&](std::size_t i) { return Row<3>{alphas[i], betas[i], lightness}; },
         time_zero);
 }
@@ -331,7 +299,7 @@ constexpr FnSpec zoh_kepler_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized seven-state low-thrust Kepler dynamics.",
-    models::thrusted_scalar<5, zoh_kepler_dynamics>};
+    models::thrusted_rhs<ZohKeplerDynamics>};
 
 constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "zoh_kepler_rhs_batch",
@@ -339,7 +307,7 @@ constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate normalized low-thrust Kepler dynamics.",
-    models::thrusted_batch<5, zoh_kepler_dynamics>};
+    models::thrusted_rhs_batch<ZohKeplerDynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_spec{
     "zoh_cr3bp_rhs",
@@ -347,7 +315,7 @@ constexpr FnSpec zoh_cr3bp_rhs_spec{
     "--\n"
     "\n"
     "Evaluate seven-state low-thrust CR3BP dynamics.",
-    models::thrusted_scalar<6, zoh_cr3bp_dynamics>};
+    models::thrusted_rhs<ZohCr3bpDynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "zoh_cr3bp_rhs_batch",
@@ -355,7 +323,7 @@ constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate low-thrust CR3BP dynamics.",
-    models::thrusted_batch<6, zoh_cr3bp_dynamics>};
+    models::thrusted_rhs_batch<ZohCr3bpDynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_spec{
     "zoh_equinoctial_rhs",
@@ -363,7 +331,7 @@ constexpr FnSpec zoh_equinoctial_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized modified-equinoctial low-thrust dynamics.",
-    models::thrusted_scalar<5, zoh_equinoctial_dynamics>};
+    models::thrusted_rhs<ZohEquinoctialDynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "zoh_equinoctial_rhs_batch",
@@ -371,7 +339,7 @@ constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate modified-equinoctial low-thrust dynamics.",
-    models::thrusted_batch<5, zoh_equinoctial_dynamics>};
+    models::thrusted_rhs_batch<ZohEquinoctialDynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_spec{
     "zoh_solar_sail_rhs",
@@ -379,7 +347,7 @@ constexpr FnSpec zoh_solar_sail_rhs_spec{
     "--\n"
     "\n"
     "Evaluate normalized ideal solar-sail dynamics.",
-    models::zoh_solar_sail_rhs_body};
+    models::rhs<ZohSolarSailDynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "zoh_solar_sail_rhs_batch",
@@ -387,7 +355,7 @@ constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate ideal solar-sail dynamics.",
-    models::zoh_solar_sail_rhs_batch_body};
+    typed_body<models::zoh_solar_sail_rhs_batch_body>};
 
 // Pontryagin entries: (state or states, optimality, parameters[, workers]);
 // the state length or row width is checked, then the parameter-list length

@@ -9,8 +9,8 @@
 
 #include "core/batch.hpp"
 #include "core/integration/options.hpp"
-#include "core/dynamics/zoh_propagation.hpp"
 #include "core/propagation/pontryagin.hpp"
+#include "core/propagation/zoh.hpp"
 
 #include <array>
 #include <cstdint>
@@ -26,103 +26,71 @@ namespace {
 
 // --- Piecewise-constant (zero-order-hold) schedules ----------------------------
 
-// The schedule propagation of one model (propagate_zoh_schedule_<model>),
-// its C constants passed from an array, after the schedule arguments.
-template <auto Propagate, std::size_t N, std::size_t C>
-Result<std::array<double, N>> propagate_schedule(std::vector<double> boundaries,
-                                                 std::vector<std::vector<double>> controls,
-                                                 const std::array<double, N>& state, bool backward,
-                                                 const IntegrationOptions& options,
-                                                 const std::array<double, C>& constants) {
-    return std::apply(
-        [&](auto... k) {
-            return Propagate(std::move(boundaries), std::move(controls), state, backward, options, k...);
-        },
-        constants);
-}
-
-// The arguments after the schedule: the constants, backward,
-// relative_tolerance, absolute_tolerance, maximum_step.
-template <std::size_t C>
-bool read_schedule_tail(Call& call, std::array<double, C>& constants, bool& backward, IntegrationOptions& options) {
-    for (std::size_t i = 0; i < C; ++i) {
-        if (!call.arg(3 + i, constants[i])) return false;
-    }
-    double relative_tolerance = 1e-12, absolute_tolerance = 1e-12;
-    std::optional<double> maximum_step;
-    if (!call.arg(3 + C, backward) || !call.arg(4 + C, relative_tolerance) || !call.arg(5 + C, absolute_tolerance) ||
-        !call.arg(6 + C, maximum_step)) {
-        return false;
-    }
-    options = standard_integration_options(relative_tolerance, absolute_tolerance, maximum_step);
-    return true;
-}
-
-// propagate_zoh_<model>(state, boundaries, controls, <constants>, backward,
-// relative_tolerance, absolute_tolerance, maximum_step)
-template <std::size_t N, std::size_t C, auto Propagate>
-PyObject* propagate_zoh_body(Call& call) {
-    std::vector<double> values;
-    std::vector<double> boundaries;
-    std::vector<std::vector<double>> controls;
-    std::array<double, C> constants{};
-    bool backward = false;
-    IntegrationOptions options;
-    if (!call.arg(0, values) || !call.arg(1, boundaries) || !call.arg(2, controls) ||
-        !read_schedule_tail<C>(call, constants, backward, options)) {
-        return nullptr;
-    }
-    auto state = fixed_row<N>(values);
-    if (!state.ok()) return raise(state.take_error());
-    auto result = without_gil([&] {
-        return propagate_schedule<Propagate>(std::move(boundaries), std::move(controls), state.value(), backward,
-                                             options, constants);
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return to_py(result.value());
-}
-
 // One control-row list per case: a sequence of row sequences.
-bool read_case_controls(Call& call, std::size_t index, std::vector<std::vector<std::vector<double>>>& out) {
-    bool ok = for_each_sequence_item(call[index], [&](PyObject* item) {
+struct CaseControls {
+    std::vector<std::vector<std::vector<double>>> cases;
+};
+bool convert(PyObject* o, CaseControls& out) {
+    return for_each_sequence_item(o, [&](PyObject* item) {
         std::vector<std::vector<double>> rows;
-        if (!convert(item, rows)) return false;
-        out.push_back(std::move(rows));
+        if (!py::convert(item, rows)) return false;
+        out.cases.push_back(std::move(rows));
         return true;
     });
-    if (!ok) call.note_parameter(index);
-    return ok;
 }
 
-// propagate_zoh_<model>_batch(states, boundaries, controls, <constants>,
-// backward, relative_tolerance, absolute_tolerance, maximum_step, workers):
-// one schedule per state.
-template <std::size_t N, std::size_t C, auto Propagate>
-PyObject* propagate_zoh_batch_body(Call& call) {
-    Array2 states;
-    std::vector<std::vector<double>> boundaries;
-    std::vector<std::vector<std::vector<double>>> controls;
-    std::array<double, C> constants{};
-    bool backward = false;
-    IntegrationOptions options;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, states) || !call.arg(1, boundaries) || !read_case_controls(call, 2, controls) ||
-        !read_schedule_tail<C>(call, constants, backward, options) || !call.arg(7 + C, workers)) {
-        return nullptr;
-    }
-    auto rows = read_rows<N>(states, workers);
-    if (!rows.ok()) return raise(rows.take_error());
-    const std::size_t n = rows->size();
-    if (boundaries.size() != n) return raise(CoreError::dimension_mismatch(n, boundaries.size()));
-    if (controls.size() != n) return raise(CoreError::dimension_mismatch(n, controls.size()));
-    auto result = without_gil([&] {
-        return batch_map<std::array<double, N>>(n, workers, [&](std::size_t i) {
-            return propagate_schedule<Propagate>(boundaries[i], controls[i], (*rows)[i], backward, options, constants);
+// propagate_zoh_<model>(state, boundaries, controls, <constants>, backward=False,
+// relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None) and
+// its batch form over one schedule per state; one float per model constant.
+template <ZohDynamicalModel M, class = std::make_index_sequence<M::constant_count>>
+struct ZohSchedules;
+
+template <ZohDynamicalModel M, std::size_t... I>
+struct ZohSchedules<M, std::index_sequence<I...>> {
+    static constexpr std::size_t N = M::state_size;
+
+    static PyObject* single(std::vector<double> values, std::vector<double> boundaries,
+                            std::vector<std::vector<double>> controls, Float<I>... constants, bool backward,
+                            Tolerance relative_tolerance, Tolerance absolute_tolerance,
+                            std::optional<double> maximum_step) {
+        const IntegrationOptions options =
+            standard_integration_options(relative_tolerance.value, absolute_tolerance.value, maximum_step);
+        auto state = fixed_row<N>(values);
+        if (!state.ok()) return raise(state.take_error());
+        auto result = without_gil([&] {
+            return propagate_zoh_schedule<M>(std::move(boundaries), std::move(controls), state.value(), backward,
+                                             options, {constants...});
         });
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return rows_to_array(std::move(result).value());
-}
+        if (!result.ok()) return raise(result.take_error());
+        return to_py(result.value());
+    }
+
+    static PyObject* batch(Array2 states, std::vector<std::vector<double>> boundaries, CaseControls controls,
+                           Float<I>... constants, bool backward, Tolerance relative_tolerance,
+                           Tolerance absolute_tolerance, std::optional<double> maximum_step, std::uint64_t workers) {
+        const IntegrationOptions options =
+            standard_integration_options(relative_tolerance.value, absolute_tolerance.value, maximum_step);
+        auto rows = read_rows<N>(states, workers);
+        if (!rows.ok()) return raise(rows.take_error());
+        const std::size_t n = rows->size();
+        if (boundaries.size() != n) return raise(CoreError::dimension_mismatch(n, boundaries.size()));
+        if (controls.cases.size() != n) return raise(CoreError::dimension_mismatch(n, controls.cases.size()));
+        const ZohConstants<M> shared{constants...};
+        auto result = without_gil([&] {
+            return batch_map<std::array<double, N>>(n, workers, [&](std::size_t i) {
+                return propagate_zoh_schedule<M>(boundaries[i], controls.cases[i], (*rows)[i], backward, options,
+                                                 shared);
+            });
+        });
+        if (!result.ok()) return raise(result.take_error());
+        return rows_to_array(std::move(result).value());
+    }
+};
+
+template <ZohDynamicalModel M>
+constexpr BodyRef propagate_zoh = typed_body<&ZohSchedules<M>::single>;
+template <ZohDynamicalModel M>
+constexpr BodyRef propagate_zoh_batch = typed_body<&ZohSchedules<M>::batch>;
 
 constexpr FnSpec propagate_zoh_kepler_spec{
     "propagate_zoh_kepler",
@@ -130,7 +98,7 @@ constexpr FnSpec propagate_zoh_kepler_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant low-thrust Kepler schedule.",
-    propagate_zoh_body<7, 1, propagate_zoh_schedule_kepler>};
+    propagate_zoh<ZohKeplerDynamics>};
 
 constexpr FnSpec propagate_zoh_kepler_batch_spec{
     "propagate_zoh_kepler_batch",
@@ -138,7 +106,7 @@ constexpr FnSpec propagate_zoh_kepler_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant low-thrust Kepler schedules.",
-    propagate_zoh_batch_body<7, 1, propagate_zoh_schedule_kepler>};
+    propagate_zoh_batch<ZohKeplerDynamics>};
 
 constexpr FnSpec propagate_zoh_cr3bp_spec{
     "propagate_zoh_cr3bp",
@@ -146,7 +114,7 @@ constexpr FnSpec propagate_zoh_cr3bp_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant low-thrust CR3BP schedule.",
-    propagate_zoh_body<7, 2, propagate_zoh_schedule_cr3bp>};
+    propagate_zoh<ZohCr3bpDynamics>};
 
 constexpr FnSpec propagate_zoh_cr3bp_batch_spec{
     "propagate_zoh_cr3bp_batch",
@@ -154,7 +122,7 @@ constexpr FnSpec propagate_zoh_cr3bp_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant low-thrust CR3BP schedules.",
-    propagate_zoh_batch_body<7, 2, propagate_zoh_schedule_cr3bp>};
+    propagate_zoh_batch<ZohCr3bpDynamics>};
 
 constexpr FnSpec propagate_zoh_equinoctial_spec{
     "propagate_zoh_equinoctial",
@@ -162,7 +130,7 @@ constexpr FnSpec propagate_zoh_equinoctial_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant modified-equinoctial low-thrust schedule.",
-    propagate_zoh_body<7, 1, propagate_zoh_schedule_equinoctial>};
+    propagate_zoh<ZohEquinoctialDynamics>};
 
 constexpr FnSpec propagate_zoh_equinoctial_batch_spec{
     "propagate_zoh_equinoctial_batch",
@@ -170,7 +138,7 @@ constexpr FnSpec propagate_zoh_equinoctial_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant equinoctial schedules.",
-    propagate_zoh_batch_body<7, 1, propagate_zoh_schedule_equinoctial>};
+    propagate_zoh_batch<ZohEquinoctialDynamics>};
 
 constexpr FnSpec propagate_zoh_solar_sail_spec{
     "propagate_zoh_solar_sail",
@@ -178,7 +146,7 @@ constexpr FnSpec propagate_zoh_solar_sail_spec{
     "--\n"
     "\n"
     "Propagate a piecewise-constant ideal solar-sail attitude schedule.",
-    propagate_zoh_body<6, 1, propagate_zoh_schedule_solar_sail>};
+    propagate_zoh<ZohSolarSailDynamics>};
 
 constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "propagate_zoh_solar_sail_batch",
@@ -186,7 +154,7 @@ constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "--\n"
     "\n"
     "Batch-propagate piecewise-constant ideal solar-sail schedules.",
-    propagate_zoh_batch_body<6, 1, propagate_zoh_schedule_solar_sail>};
+    propagate_zoh_batch<ZohSolarSailDynamics>};
 
 // --- Pontryagin state/costate propagation ----------------------------------
 

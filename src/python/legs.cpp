@@ -1,4 +1,5 @@
 // The low-thrust leg classes.
+#include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
@@ -259,54 +260,54 @@ PyObject* alpha_batch(Call& call) {
 
 // Zero-order-hold legs.
 
-// Constructor arguments, converted in parameter order.
-struct ZohLegArguments {
-    ZohModelArg model;
-    std::vector<double> initial_state;
-    std::vector<std::vector<double>> controls;
-    std::vector<double> final_state;
-    std::vector<double> time_grid;
-    std::vector<double> constants;
-    double cut = 0.5;
-    double relative_tolerance = 1e-12;
-    double absolute_tolerance = 1e-12;
-    std::optional<double> maximum_step;
-    std::uint64_t maximum_steps = STANDARD_MAXIMUM_STEPS;
+// The model types in the order of the ZohModel variants (the order of
+// ORVEX_ZOH_MODELS): the one place the runtime value meets the types.
+template <class Void, class... Models>
+struct ZohModelTable {
+    // f.template operator()<M>() for the model of `variant`.
+    template <class F>
+    static PyObject* visit(int variant, F&& f) {
+        int index = 0;
+        PyObject* out = nullptr;
+        const bool found = ((index++ == variant && (out = f.template operator()<Models>(), true)) || ...);
+        if (!found) throw InternalFault("unknown ZohModel variant");
+        return out;
+    }
 };
-
-bool bind_zoh_leg_arguments(Call& call, ZohLegArguments& a) {
-    return call.arg(0, a.model) && call.arg(1, a.initial_state) && call.arg(2, a.controls) &&
-           call.arg(3, a.final_state) && call.arg(4, a.time_grid) && call.arg(5, a.constants) &&
-           call.arg(6, a.cut) && call.arg(7, a.relative_tolerance) && call.arg(8, a.absolute_tolerance) &&
-           call.arg(9, a.maximum_step) && call.arg(10, a.maximum_steps);
-}
+#define ORVEX_ZOH_MODEL_ENTRY(M) , M
+using ZohModelTypes = ZohModelTable<void ORVEX_ZOH_MODELS(ORVEX_ZOH_MODEL_ENTRY)>;
+#undef ORVEX_ZOH_MODEL_ENTRY
 
 // The widths in argument order (initial state, rows, final state, constants),
 // then the core construction.
-template <ZohModel M>
-Result<ZohLeg> build_zoh_leg(ZohLegArguments& a, const IntegrationOptions& options) {
-    using Shape = ZohShape<M>;
-    ORVEX_TRY(const auto initial, fixed_row<Shape::state>(a.initial_state));
-    ORVEX_TRY(auto rows, fixed_rows<Shape::control>(a.controls));
-    ORVEX_TRY(const auto final, fixed_row<Shape::state>(a.final_state));
-    ORVEX_TRY(const auto constants, fixed_row<Shape::constants>(a.constants));
-    ORVEX_TRY(auto leg, zoh_leg_new<M>(initial, std::move(rows), final, std::move(a.time_grid), constants,
-                                       options, a.cut));
+template <ZohDynamicalModel M>
+Result<ZohLeg> build_zoh_leg(const std::vector<double>& initial_state, const std::vector<std::vector<double>>& controls,
+                             const std::vector<double>& final_state, std::vector<double> time_grid,
+                             const std::vector<double>& constants, double cut, const IntegrationOptions& options) {
+    ORVEX_TRY(const auto initial, fixed_row<M::state_size>(initial_state));
+    ORVEX_TRY(auto rows, fixed_rows<M::control_size>(controls));
+    ORVEX_TRY(const auto final, fixed_row<M::state_size>(final_state));
+    ORVEX_TRY(const auto fixed_constants, fixed_row<M::constant_count>(constants));
+    ORVEX_TRY(auto leg,
+              zoh_leg_new<M>(initial, std::move(rows), final, std::move(time_grid), fixed_constants, options, cut));
     return ZohLeg(std::move(leg));
 }
 
-PyObject* zoh_leg_new(PyTypeObject* subtype, Call& call) {
-    ZohLegArguments a;
-    if (!bind_zoh_leg_arguments(call, a)) return nullptr;
-    const IntegrationOptions options{std::nullopt,         a.maximum_step,  a.relative_tolerance,
-                                     a.absolute_tolerance, a.maximum_steps, STANDARD_MAXIMUM_REJECTIONS};
-    switch (static_cast<ZohModel>(a.model.variant)) {
-        case ZohModel::Kepler: return wrap(subtype, build_zoh_leg<ZohModel::Kepler>(a, options));
-        case ZohModel::Cr3bp: return wrap(subtype, build_zoh_leg<ZohModel::Cr3bp>(a, options));
-        case ZohModel::Equinoctial: return wrap(subtype, build_zoh_leg<ZohModel::Equinoctial>(a, options));
-        case ZohModel::SolarSail: return wrap(subtype, build_zoh_leg<ZohModel::SolarSail>(a, options));
-    }
-    throw InternalFault("unknown ZohModel variant");
+PyObject* zoh_leg_new(PyTypeObject* subtype, ZohModelArg model, std::vector<double> initial_state,
+                      std::vector<std::vector<double>> controls, std::vector<double> final_state,
+                      std::vector<double> time_grid, std::vector<double> constants, FloatOr<0.5> cut,
+                      FloatOr<1e-12> relative_tolerance, FloatOr<1e-12> absolute_tolerance,
+                      std::optional<double> maximum_step, std::optional<std::uint64_t> maximum_steps) {
+    const IntegrationOptions options{std::nullopt,
+                                     maximum_step,
+                                     relative_tolerance.value,
+                                     absolute_tolerance.value,
+                                     maximum_steps.value_or(STANDARD_MAXIMUM_STEPS),
+                                     STANDARD_MAXIMUM_REJECTIONS};
+    return ZohModelTypes::visit(model.variant, [&]<class M>() {
+        return wrap(subtype, build_zoh_leg<M>(initial_state, controls, final_state, std::move(time_grid), constants,
+                                              cut.value, options));
+    });
 }
 
 // Results.
@@ -407,7 +408,7 @@ PyObject* zoh_leg_state_history_batch(Call& call) {
 }
 
 PyObject* zoh_leg_model(PyObject* self) {
-    return zoh_model_object(static_cast<int>(record<ZohLeg>(self).model()));
+    return zoh_model_object(static_cast<int>(record<ZohLeg>(self).model_index()));
 }
 template <auto Get>
 PyObject* zoh_leg_count(PyObject* self) {
@@ -685,7 +686,7 @@ constexpr PropertySpec zoh_leg_forward_segment_count_spec{"forward_segment_count
 
 constexpr PropertySpec zoh_leg_backward_segment_count_spec{"backward_segment_count", "Number of backward segments.", zoh_leg_count<&ZohLeg::backward_segment_count>};
 
-constexpr NewSpec zoh_leg_new_spec{"ZohLeg", zoh_leg_doc, zoh_leg_new};
+constexpr NewSpec zoh_leg_new_spec{"ZohLeg", zoh_leg_doc, typed_new<zoh_leg_new>};
 
 PyMethodDef zoh_leg_methods[] = {
     method_def<zoh_leg_mismatch_constraints_spec>(FLAGS_NOARG_METHOD),

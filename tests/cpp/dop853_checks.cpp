@@ -12,11 +12,11 @@
 #include "check_framework.hpp"
 #include "core/integration/dop853.hpp"
 #include "core/integration/guards.hpp"
-#include "core/integration/zoh_guards.hpp"
+#include "core/integration/guards.hpp"
 #include "core/integration/integration_errors.hpp"
 #include "core/integration/sample_times.hpp"
 #include "core/integration/taylor/integrator.hpp"
-#include "core/integration/zoh_segments.hpp"
+#include "core/propagation/zoh.hpp"
 #include "core/dynamics/zoh_schedule.hpp"
 #include "core/propagation/uncontrolled.hpp"
 
@@ -353,8 +353,8 @@ void check_guards() {
           "%s", run.ok() ? "" : run.error().display().c_str());
     // The time-reversed guard: the model at t_ref - s, the derivative negated.
     const std::array<double, 5> p = {0.0, 1.0, 0.0, 0.0, 0.1};
-    auto forward = zoh_kepler_rhs_checked(p);
-    auto backward = zoh_kepler_rhs_backward(p, 3.0);
+    auto forward = guard_system<ZohKeplerDynamics>(ZohKeplerDynamics::constants(p));
+    auto backward = guard_system<ZohKeplerDynamics, GuardTime::Reversed>(ZohKeplerDynamics::constants(p), 3.0);
     const std::array<double, 7> x = {1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 1.0};
     std::array<double, 7> a{}, b{};
     forward(3.0, x, a);
@@ -364,18 +364,18 @@ void check_guards() {
     CHECK(negated, "reversed at s = 0");
     // Integrating backward either way gives the same state.
     const std::array<double, 5> thrust = {0.05, 0.0, 1.0, 0.0, 0.2};
-    auto fwd_guard = zoh_kepler_rhs_checked(thrust);
-    auto direct = run_guarded_dop853<7>(ZOH_KEPLER_DYNAMICS, fwd_guard, 3.0, 1.0, x, IntegrationOptions{});
-    auto rev_guard = zoh_kepler_rhs_backward(thrust, 3.0);
-    auto reversed = run_guarded_dop853<7>(ZOH_KEPLER_DYNAMICS, rev_guard, 0.0, 2.0, x, IntegrationOptions{});
+    auto fwd_guard = guard_system<ZohKeplerDynamics>(ZohKeplerDynamics::constants(thrust));
+    auto direct = run_guarded_dop853<7>(ZohKeplerDynamics::name, fwd_guard, 3.0, 1.0, x, IntegrationOptions{});
+    auto rev_guard = guard_system<ZohKeplerDynamics, GuardTime::Reversed>(ZohKeplerDynamics::constants(thrust), 3.0);
+    auto reversed = run_guarded_dop853<7>(ZohKeplerDynamics::name, rev_guard, 0.0, 2.0, x, IntegrationOptions{});
     double gap = 0.0;
     for (int i = 0; i < 7; ++i) gap = std::fmax(gap, std::fabs(direct->final_state[i] - reversed->final_state[i]));
     CHECK(direct.ok() && reversed.ok() && gap < 1e-12 && direct->final_time == 1.0, "reversed gap %g", gap);
     // A final state that is not finite.
     std::array<double, 7> bad = x;
-    CHECK(check_final_state_finite(ZOH_KEPLER_DYNAMICS, x).ok(), "finite passes");
+    CHECK(check_final_state_finite(ZohKeplerDynamics::name, x).ok(), "finite passes");
     bad[3] = NAN;
-    auto st = check_final_state_finite(ZOH_KEPLER_DYNAMICS, bad);
+    auto st = check_final_state_finite(ZohKeplerDynamics::name, bad);
     CHECK(!st.ok() && st.error().display() ==
                           "integration of ZOH Kepler dynamics failed: propagation produced a non-finite state",
           "non-finite final state");
@@ -450,26 +450,26 @@ void check_stiffness() {
 void check_allocations() {
     const std::array<double, 6> p = {0.02, 1.0, 0.0, 0.0, 0.1, 0.012};
     const std::array<double, 7> x = {0.8, 0.0, 0.0, 0.0, 0.4, 0.0, 1.0};
-    auto guard = zoh_cr3bp_rhs_checked(p);
-    auto warm = run_guarded_dop853<7>(ZOH_CR3BP_DYNAMICS, guard, 0.0, 1.0, x, IntegrationOptions{});
+    auto guard = guard_system<ZohCr3bpDynamics>(ZohCr3bpDynamics::constants(p));
+    auto warm = run_guarded_dop853<7>(ZohCr3bpDynamics::name, guard, 0.0, 1.0, x, IntegrationOptions{});
     CHECK(warm.ok(), "warm");
     const long before = allocations.load();
-    auto again = zoh_cr3bp_rhs_checked(p);
-    auto run = run_guarded_dop853<7>(ZOH_CR3BP_DYNAMICS, again, 0.0, 5.0, x, IntegrationOptions{});
+    auto again = guard_system<ZohCr3bpDynamics>(ZohCr3bpDynamics::constants(p));
+    auto run = run_guarded_dop853<7>(ZohCr3bpDynamics::name, again, 0.0, 5.0, x, IntegrationOptions{});
     CHECK(run.ok() && run->steps > 10, "run");
     CHECK(allocations.load() == before, "%ld allocations", allocations.load() - before);
 }
 
 void check_zoh() {
     // The step-limit text of a segment, with the solver's point after its one step.
-    ZohCr3bpRequest r;
+    ModelRequest<ZohCr3bpDynamics> r;
     r.parameters = {0.01, 1.0, 0.0, 0.0, 0.1, 0.012150585609624};
     r.initial_state = {0.8, 0.0, 0.05, 0.0, 0.45, 0.0, 1.0};
     r.final_time = 10.0;
     IntegrationOptions o;
     o.maximum_steps = 1;
-    auto limited = integrate_zoh_cr3bp(r, o);
-    auto guard = zoh_cr3bp_rhs_checked(r.parameters);
+    auto limited = integrate_zoh_segment<ZohCr3bpDynamics>(r, o);
+    auto guard = guard_system<ZohCr3bpDynamics>(ZohCr3bpDynamics::constants(r.parameters));
     auto solver = build_dop853_solver<std::array<double, 7>>(o);
     Dop853LastPoint<std::array<double, 7>> last;
     auto report = solver.solve(guard, 0.0, 10.0, r.initial_state, last);
@@ -481,20 +481,20 @@ void check_zoh() {
           limited.ok() ? "ok" : limited.error().display().c_str(), expected.c_str());
     // Zero length: the state and zero counts, after the checks.
     r.final_time = 0.0;
-    auto still = integrate_zoh_cr3bp(r, IntegrationOptions{});
+    auto still = integrate_zoh_segment<ZohCr3bpDynamics>(r, IntegrationOptions{});
     CHECK(still.ok() && still->final_state == r.initial_state && still->evaluations == 0 && still->steps == 0 &&
               still->final_time == 0.0,
           "zero length");
     r.initial_state[6] = 0.0;
-    still = integrate_zoh_cr3bp(r, IntegrationOptions{});
+    still = integrate_zoh_segment<ZohCr3bpDynamics>(r, IntegrationOptions{});
     CHECK(!still.ok() && still.error().display() == "invalid mass: must be greater than zero", "zero length, mass 0");
     // Backward segment: counts and the end within the rule.
-    ZohSolarSailRequest sail;
+    ModelRequest<ZohSolarSailDynamics> sail;
     sail.parameters = {0.2, 0.1, 0.05};
     sail.initial_state = {1.0, 0.0, 0.0, 0.0, 1.0, 0.1};
     sail.initial_time = 3.0;
     sail.final_time = -1.0;
-    auto back = integrate_zoh_solar_sail(sail, IntegrationOptions{});
+    auto back = integrate_zoh_segment<ZohSolarSailDynamics>(sail, IntegrationOptions{});
     CHECK(back.ok() && std::fabs(back->final_time + 1.0) <= 2.220446049250313e-15 &&
               back->evaluations == 3 + 15 * back->steps + 11 * back->rejected_steps,
           "backward sail");

@@ -9,12 +9,14 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/dynamics/bcp.hpp"
@@ -22,8 +24,7 @@
 #include "core/dynamics/kepler.hpp"
 #include "core/dynamics/point_mass_gravity.hpp"
 #include "core/dynamics/variational_matrix.hpp"
-#include "core/dynamics/zoh.hpp"
-#include "core/dynamics/zoh_jacobians.hpp"
+#include "core/dynamics/models.hpp"
 #include "check_framework.hpp"
 
 using namespace orvex;
@@ -199,7 +200,7 @@ void variational_values() {
     CHECK(text(evaluate_rhs<KeplerDynamics>(regular, std::array<double, 1>{1.0}, INFINITY, dmu)) == "time must be finite", "kepler time");
     CHECK(text(evaluate_rhs<Cr3bpDynamics>(regular, std::array<double, 1>{0.1}, -INFINITY, dmu)) == "time must be finite", "cr3bp time");
     CHECK(text(validate_model<BcpDynamics>(regular, std::array<double, 4>{0.1, 1, 3, 1}, NAN)) == "time must be finite", "bcp time");
-    CHECK(text(validate_zoh_kepler(std::array<double, 7>{1, 0, 0, 0, 1, 0, NAN}, std::array<double, 5>{}, INFINITY)) ==
+    CHECK(text(validate_model<ZohKeplerDynamics>(std::array<double, 7>{1, 0, 0, 0, 1, 0, NAN}, std::array<double, 5>{}, INFINITY)) ==
               "time must be finite", "zoh: time before state");
 
     // The point-mass gradient overflows before the acceleration does.
@@ -325,7 +326,7 @@ void zoh_jacobians() {
         std::array<double, 49> a{};
         std::array<double, 35> b{};
         Status st = ok_status();
-        auto rec = run_recorded<7, 5>(zoh_kepler_jacobians, zoh_kepler_dynamics, ZOH_MASS_CAPPED, s, p, a, b, st);
+        auto rec = run_recorded<7, 5>(zoh_jacobians<ZohKeplerDynamics>, evaluate_rhs<ZohKeplerDynamics>, ZohKeplerDynamics::capped, s, p, a, b, st);
         CHECK(st.ok() && rec.calls == 24, "kepler: %s", text(st).c_str());
         std::array<double, 36> ak{};
         std::array<double, 6> dmu{};
@@ -337,7 +338,7 @@ void zoh_jacobians() {
         std::array<double, 7> f0{}, f1{};
         auto p1 = p;
         p1[0] = 1.0;
-        CHECK(ok(zoh_kepler_dynamics(s, p, 0.0, f0)) && ok(zoh_kepler_dynamics(s, p1, 0.0, f1)), "rhs");
+        CHECK(ok(evaluate_rhs<ZohKeplerDynamics>(s, p, 0.0, f0)) && ok(evaluate_rhs<ZohKeplerDynamics>(s, p1, 0.0, f1)), "rhs");
         for (std::size_t r = 0; r < 7; ++r) CHECK(close(b[5 * r], f1[r] - f0[r], 1e-8), "thrust column row %zu", r);
         // Direction columns at zero thrust vanish; c column is the mass rate's, zero at T = 0.
         for (std::size_t r = 0; r < 7; ++r) {
@@ -353,9 +354,9 @@ void zoh_jacobians() {
         std::array<double, 49> a{};
         std::array<double, 35> b{};
         const std::array<double, 5> p{0.1, 1.0, 0.0, 0.0, 0.5};
-        CHECK(ok(zoh_kepler_jacobians(std::array<double, 7>{1, 0, 0, 0, 1, 0, 1}, p, 0.0, a, b)), "vx = 0");
+        CHECK(ok(zoh_jacobians<ZohKeplerDynamics>(std::array<double, 7>{1, 0, 0, 0, 1, 0, 1}, p, 0.0, a, b)), "vx = 0");
         CHECK(a[3] == 1.0 && a[0] == 0.0, "A[0][3] exactly 1 at vx = 0: %.17g", a[3]);
-        CHECK(ok(zoh_kepler_jacobians(std::array<double, 7>{1, 0, 0, 0.1, 1, 0, 1}, p, 0.0, a, b)), "vx = 0.1");
+        CHECK(ok(zoh_jacobians<ZohKeplerDynamics>(std::array<double, 7>{1, 0, 0, 0.1, 1, 0, 1}, p, 0.0, a, b)), "vx = 0.1");
         CHECK(a[3] == 1.000000000001 && a[0] == 0.0, "A[0][3] at vx = 0.1: %.17g", a[3]);
     }
     // Large elements and capped small masses and semilatus recta.
@@ -363,13 +364,13 @@ void zoh_jacobians() {
         Status st = ok_status();
         std::array<double, 49> a{};
         std::array<double, 35> b{};
-        auto rec = run_recorded<7, 5>(zoh_kepler_jacobians, zoh_kepler_dynamics, ZOH_MASS_CAPPED,
+        auto rec = run_recorded<7, 5>(zoh_jacobians<ZohKeplerDynamics>, evaluate_rhs<ZohKeplerDynamics>, ZohKeplerDynamics::capped,
                                       std::array<double, 7>{1e6, 0, 0, 0, 1e-3, 0, 1e-6},
                                       std::array<double, 5>{1e-9, 1, 0, 0, 1}, a, b, st);
         CHECK(st.ok(), "%s", text(st).c_str());
         CHECK(rec.states[0][0] == 1e6 + 3.0 && rec.states[1][0] == 1e6 - 3.0, "1e6 perturbed by 3");
         CHECK(rec.states[12][6] == 2.5e-7 + 1e-6 && rec.states[13][6] == 1e-6 - 2.5e-7, "mass 1e-6 by 2.5e-7");
-        auto rec2 = run_recorded<7, 5>(zoh_equinoctial_jacobians, zoh_equinoctial_dynamics, ZOH_EQUINOCTIAL_CAPPED,
+        auto rec2 = run_recorded<7, 5>(zoh_jacobians<ZohEquinoctialDynamics>, evaluate_rhs<ZohEquinoctialDynamics>, ZohEquinoctialDynamics::capped,
                                        std::array<double, 7>{1e-6, 0.1, 0.0, 0.0, 0.0, 0.3, 1.0},
                                        std::array<double, 5>{0.01, 0.0, 1.0, 0.0, 0.1}, a, b, st);
         CHECK(st.ok(), "%s", text(st).c_str());
@@ -384,7 +385,7 @@ void zoh_jacobians() {
         std::array<double, 49> a{};
         std::array<double, 42> b{};
         Status st = ok_status();
-        auto rec = run_recorded<7, 6>(zoh_cr3bp_jacobians, zoh_cr3bp_dynamics, ZOH_MASS_CAPPED, s, p, a, b, st);
+        auto rec = run_recorded<7, 6>(zoh_jacobians<ZohCr3bpDynamics>, evaluate_rhs<ZohCr3bpDynamics>, ZohKeplerDynamics::capped, s, p, a, b, st);
         CHECK(st.ok() && rec.calls == 26, "cr3bp: %s", text(st).c_str());
         std::array<double, 36> ac{};
         std::array<double, 6> dmu{};
@@ -401,7 +402,7 @@ void zoh_jacobians() {
         std::array<double, 49> a{};
         std::array<double, 42> b{};
         Status st = ok_status();
-        auto rec = run_recorded<7, 6>(zoh_cr3bp_jacobians, zoh_cr3bp_dynamics, ZOH_MASS_CAPPED,
+        auto rec = run_recorded<7, 6>(zoh_jacobians<ZohCr3bpDynamics>, evaluate_rhs<ZohCr3bpDynamics>, ZohKeplerDynamics::capped,
                                       std::array<double, 7>{0.5, 0.3, 0, 0, 0.1, 0, 1},
                                       std::array<double, 6>{0.01, 1, 0, 0, 0.1, mu}, a, b, st);
         CHECK(text(st) == "invalid mu: must lie in the closed interval [0, 1]", "mu=%g: %s", mu, text(st).c_str());
@@ -413,9 +414,9 @@ void zoh_jacobians() {
     {
         std::array<double, 49> a{};
         std::array<double, 42> b{};
-        CHECK(ok(zoh_cr3bp_jacobians(std::array<double, 7>{0.5, 0.3, 0, 0, 0.1, 0, 1},
+        CHECK(ok(zoh_jacobians<ZohCr3bpDynamics>(std::array<double, 7>{0.5, 0.3, 0, 0, 0.1, 0, 1},
                                      std::array<double, 6>{0.01, 1, 0, 0, 0.1, 3e-6}, 0.0, a, b)), "mu = 3e-6 passes");
-        Status st = zoh_kepler_jacobians(std::array<double, 7>{1, 0, 0, 0, 1, 0, 0}, std::array<double, 5>{1, 1, 0, 0, 1},
+        Status st = zoh_jacobians<ZohKeplerDynamics>(std::array<double, 7>{1, 0, 0, 0, 1, 0, 0}, std::array<double, 5>{1, 1, 0, 0, 1},
                                          0.0, std::span<double, 49>(a), std::span<double, 35>(b.data(), 35));
         CHECK(text(st) == "invalid mass: must be greater than zero", "%s", text(st).c_str());
     }
@@ -426,7 +427,7 @@ void zoh_jacobians() {
         const std::array<double, 5> p{0.0, 0.2, 0.9, 0.1, 0.3};
         std::array<double, 49> a{};
         std::array<double, 35> b{};
-        CHECK(ok(zoh_equinoctial_jacobians(s, p, 0.0, a, b)), "equinoctial");
+        CHECK(ok(zoh_jacobians<ZohEquinoctialDynamics>(s, p, 0.0, a, b)), "equinoctial");
         const double w = 1.0 + f * std::cos(L) + g * std::sin(L), p15 = std::pow(P, 1.5);
         std::array<double, 7> want{-1.5 * w * w / (p15 * P), 2.0 * w * std::cos(L) / p15, 2.0 * w * std::sin(L) / p15,
                                    0.0, 0.0, 2.0 * w * (g * std::cos(L) - f * std::sin(L)) / p15, 0.0};
@@ -445,14 +446,14 @@ void zoh_jacobians() {
         std::array<double, 18> b{};
         std::array<double, 6> dmu{};
         Status st = ok_status();
-        auto rec = run_recorded<6, 3>(zoh_solar_sail_jacobians, zoh_solar_sail_dynamics, ZOH_SAIL_CAPPED, s, p, a, b, st);
+        auto rec = run_recorded<6, 3>(zoh_jacobians<ZohSolarSailDynamics>, evaluate_rhs<ZohSolarSailDynamics>, ZohSolarSailDynamics::capped, s, p, a, b, st);
         CHECK(st.ok() && rec.calls == 18, "sail: %s", text(st).c_str());
         CHECK(ok(evaluate_jacobians<KeplerDynamics>(s, std::array<double, 1>{1.0}, 0.0, ak, dmu)), "kepler");
         CHECK(max_error(a, ak) < 1e-8, "sail A vs Kepler: %g", max_error(a, ak));
         std::array<double, 6> f0{}, f1{};
         auto p1 = p;
         p1[2] = 1.0;
-        CHECK(ok(zoh_solar_sail_dynamics(s, p, 0.0, f0)) && ok(zoh_solar_sail_dynamics(s, p1, 0.0, f1)), "rhs");
+        CHECK(ok(evaluate_rhs<ZohSolarSailDynamics>(s, p, 0.0, f0)) && ok(evaluate_rhs<ZohSolarSailDynamics>(s, p1, 0.0, f1)), "rhs");
         for (std::size_t r = 0; r < 6; ++r) CHECK(close(b[3 * r + 2], f1[r] - f0[r], 1e-8), "lightness column %zu", r);
     }
     // The sail's A at nonzero lightness by an independent finite difference.
@@ -461,13 +462,54 @@ void zoh_jacobians() {
         const std::array<double, 3> p{0.4, 1.1, 0.2};
         std::array<double, 36> a{}, fd{};
         std::array<double, 18> b{};
-        CHECK(ok(zoh_solar_sail_jacobians(s, p, 0.0, a, b)), "sail");
-        fd_state<6, 3>(zoh_solar_sail_dynamics, s, p, 0.0, fd);
+        CHECK(ok(zoh_jacobians<ZohSolarSailDynamics>(s, p, 0.0, a, b)), "sail");
+        fd_state<6, 3>(evaluate_rhs<ZohSolarSailDynamics>, s, p, 0.0, fd);
         CHECK(max_error(a, fd) < 1e-7, "sail A vs fd: %g", max_error(a, fd));
     }
 }
 
 // --- no allocation --------------------------------------------------------------
+
+// Within a run the Jacobians check a perturbed state against the run's
+// constants and a perturbed parameter vector as a single evaluation would:
+// outcome and bits equal the Jacobians of a single evaluation, at points that
+// pass and at points where a perturbation fails (mu at the ends of its
+// range, masses and recta near zero, huge components).
+template <class M>
+void run_jacobians_match(std::uint64_t seed) {
+    constexpr std::size_t N = M::state_size, K = M::parameter_count;
+    std::uint64_t state = seed;
+    auto uniform = [&state](double lo, double hi) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return lo + (hi - lo) * static_cast<double>(state >> 11) * 0x1.0p-53;
+    };
+    const double specials[] = {0.0, 1e-7, 2.9e-6, 1.0 - 1e-6, 1.0, 1e300, -1e300, 5e-324};
+    int compared = 0, failed = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        std::array<double, N> x;
+        std::array<double, K> p;
+        for (auto& v : x) v = uniform(-1.5, 1.5);
+        for (auto& v : p) v = uniform(-1.0, 1.0);
+        if constexpr (N == 7) x[6] = uniform(1e-9, 2.0);
+        if constexpr (std::is_same_v<M, ZohEquinoctialDynamics>) x[0] = uniform(1e-9, 2.0);
+        if constexpr (std::is_same_v<M, ZohCr3bpDynamics>) p[5] = uniform(0.0, 1.0);
+        if (trial % 3 == 0) x[trial % N] = specials[(trial / 3) % 8];
+        if (trial % 5 == 0) p[trial % K] = specials[(trial / 5) % 8];
+        if (!M::check(x, p, 0.5).ok()) continue;
+        std::array<double, N * N> a1{}, a2{};
+        std::array<double, N * K> b1{}, b2{};
+        const Status single = zoh_jacobians<M>(x, p, 0.5, a1, b1);
+        const Status run = M::jacobians(M::constants(p), x, 0.5, a2, b2);
+        CHECK(text(single) == text(run), "%s trial %d: %s vs %s", M::name, trial, text(single).c_str(),
+              text(run).c_str());
+        CHECK(std::memcmp(a1.data(), a2.data(), sizeof(a1)) == 0 && std::memcmp(b1.data(), b2.data(), sizeof(b1)) == 0,
+              "%s trial %d: bits", M::name, trial);
+        ++compared;
+        failed += !single.ok();
+    }
+    CHECK(compared > 150, "%s: %d points compared", M::name, compared);
+    if constexpr (std::is_same_v<M, ZohCr3bpDynamics>) CHECK(failed > 0, "%s: failing perturbations seen", M::name);
+}
 
 void no_allocation() {
     const std::array<double, 6> s6{0.8, 0.5, 0.1, -0.3, 0.9, 0.05};
@@ -492,14 +534,14 @@ void no_allocation() {
         good += ok(evaluate_jacobians<Cr3bpDynamics>(s6, std::array<double, 1>{0.01}, t, a6, d6));
         good += ok(evaluate_jacobians<BcpDynamics>(s6, std::array<double, 4>{0.01, 3e5, 388.8, -0.92}, t, a6, p24));
         good += jacobi_constant(s6, 0.01).ok();
-        good += ok(zoh_kepler_dynamics(s7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, o7));
-        good += ok(zoh_cr3bp_dynamics(s7, std::array<double, 6>{0.1, 1, 0, 0, 0.1, 0.01}, t, o7));
-        good += ok(zoh_equinoctial_dynamics(e7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, o7));
-        good += ok(zoh_solar_sail_dynamics(s6, std::array<double, 3>{0.3, 0.2, 0.1}, t, o6));
-        good += ok(zoh_kepler_jacobians(s7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, a7, b35));
-        good += ok(zoh_cr3bp_jacobians(s7, std::array<double, 6>{0.1, 1, 0, 0, 0.1, 0.01}, t, a7, b42));
-        good += ok(zoh_equinoctial_jacobians(e7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, a7, b35));
-        good += ok(zoh_solar_sail_jacobians(s6, std::array<double, 3>{0.3, 0.2, 0.1}, t, a6, b18));
+        good += ok(evaluate_rhs<ZohKeplerDynamics>(s7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, o7));
+        good += ok(evaluate_rhs<ZohCr3bpDynamics>(s7, std::array<double, 6>{0.1, 1, 0, 0, 0.1, 0.01}, t, o7));
+        good += ok(evaluate_rhs<ZohEquinoctialDynamics>(e7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, o7));
+        good += ok(evaluate_rhs<ZohSolarSailDynamics>(s6, std::array<double, 3>{0.3, 0.2, 0.1}, t, o6));
+        good += ok(zoh_jacobians<ZohKeplerDynamics>(s7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, a7, b35));
+        good += ok(zoh_jacobians<ZohCr3bpDynamics>(s7, std::array<double, 6>{0.1, 1, 0, 0, 0.1, 0.01}, t, a7, b42));
+        good += ok(zoh_jacobians<ZohEquinoctialDynamics>(e7, std::array<double, 5>{0.1, 1, 0, 0, 0.1}, t, a7, b35));
+        good += ok(zoh_jacobians<ZohSolarSailDynamics>(s6, std::array<double, 3>{0.3, 0.2, 0.1}, t, a6, b18));
     }
     const long used = allocations.load() - before;
     CHECK(good == 1500, "all succeeded (%d)", good);
@@ -518,6 +560,10 @@ int main(int argc, char** argv) {
         safe_range_edges();
     } else if (group == "zoh_jacobians") {
         zoh_jacobians();
+        run_jacobians_match<ZohKeplerDynamics>(1);
+        run_jacobians_match<ZohCr3bpDynamics>(2);
+        run_jacobians_match<ZohEquinoctialDynamics>(3);
+        run_jacobians_match<ZohSolarSailDynamics>(4);
     } else if (group == "allocations") {
         no_allocation();
     } else {

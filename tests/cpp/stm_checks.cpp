@@ -18,15 +18,12 @@
 #include "core/dynamics/bcp.hpp"
 #include "core/dynamics/cr3bp.hpp"
 #include "core/dynamics/kepler.hpp"
-#include "core/dynamics/zoh.hpp"
-#include "core/dynamics/zoh_jacobians.hpp"
 #include "core/integration/augmented_state.hpp"
 #include "core/integration/guards.hpp"
 #include "core/integration/integration_errors.hpp"
 #include "core/integration/variational_rhs.hpp"
 #include "core/integration/variational_run.hpp"
-#include "core/integration/zoh_guards.hpp"
-#include "core/integration/zoh_variational.hpp"
+#include "core/integration/guards.hpp"
 #include "core/propagation/uncontrolled.hpp"
 #include "core/propagation/with_stm.hpp"
 
@@ -54,9 +51,9 @@ bool all_default_nan(const AugmentedState<N, M>& y) {
 void check_augmented() {
     static_assert(sizeof(StmState) == 42 * sizeof(double));
     static_assert(sizeof(SolarSailAugmentedState) == 54 * sizeof(double));
-    static_assert(sizeof(ZohAugmentedState) == 84 * sizeof(double));
+    static_assert(sizeof(AugmentedState<7, 11>) == 84 * sizeof(double));
 
-    const ZohAugmentedState zero{};
+    const AugmentedState<7, 11> zero{};
     bool zeros = true;
     for (double v : zero.state) zeros &= v == 0.0 && !std::signbit(v);
     for (double v : zero.sensitivities) zeros &= v == 0.0 && !std::signbit(v);
@@ -256,12 +253,12 @@ void check_variational() {
     check_system<KeplerDynamics>({1.0, 0.2, -0.1, 0.05, 0.9, 0.1}, {1.3}, 0.0);
     check_system<Cr3bpDynamics>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {0.0121505856}, 0.0);
     check_system<BcpDynamics>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {0.0121505856, 328900.5, 388.8, -0.925}, 1.7);
-    check_system<ZohKeplerVariationalSystem, 11>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05}, 0.0);
-    check_system<ZohCr3bpVariationalSystem, 11>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
+    check_system<ZohKeplerDynamics, 11>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05}, 0.0);
+    check_system<ZohCr3bpDynamics, 11>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
                                             {0.02, 0.0, 1.0, 0.0, 0.1, 0.0121505856}, 0.0);
-    check_system<ZohEquinoctialVariationalSystem, 11>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
+    check_system<ZohEquinoctialDynamics, 11>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
                                                   {0.01, 0.3, 0.9, 0.1, 0.05}, 0.0);
-    check_system<ZohSolarSailVariationalSystem, 8>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02}, 0.0);
+    check_system<ZohSolarSailDynamics, 8>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02}, 0.0);
 
     // A model failure: the model's error unchanged, the derivative all default NaN.
     const std::array<double, 1> mu{0.0121505856};
@@ -320,10 +317,10 @@ void check_variational() {
     // No heap allocation on success.
     const long before = allocations.load();
     StmState y{{0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, identity_sensitivities<6, 6>()};
-    ZohAugmentedState z{{1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, identity_sensitivities<7, 11>()}, dz{};
+    AugmentedState<7, 11> z{{1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, identity_sensitivities<7, 11>()}, dz{};
     const std::array<double, 5> zoh_parameters{0.01, 0.6, 0.8, 0.0, 0.05};
     const std::array<double, 55> zoh_seeds{};
-    ZohKeplerVariationalRhs zoh(zoh_parameters, zoh_seeds);
+    VariationalRhs<ZohKeplerDynamics, 11> zoh(ZohKeplerDynamics::constants(zoh_parameters), zoh_seeds);
     for (int i = 0; i < 1000; ++i) {
         cr3bp(0.0, y, dydt);
         bcp(0.01 * i, y, dydt);
@@ -505,20 +502,19 @@ void check_dop853_stm() {
 // A zero-order-hold segment with its sensitivities (identity on the state,
 // unit seeds on the controls) against central differences of plain guarded
 // runs: column j < n perturbs the initial state, column n + c control c.
-template <class System, std::size_t M, class Guard>
+template <class System, std::size_t M>
 void check_zoh_segment(const std::array<double, System::state_size>& x0,
-                       const std::array<double, System::parameter_count>& p,
-                       Guard (*make_guard)(const std::array<double, System::parameter_count>&), std::size_t controls) {
+                       const std::array<double, System::parameter_count>& p, std::size_t controls) {
     constexpr std::size_t N = System::state_size, K = System::parameter_count;
     const IntegrationOptions options = standard_integration_options(1e-13, 1e-13, std::nullopt);
     typename VariationalRhs<System, M>::Seeds seeds{};
     for (std::size_t c = 0; c < controls; ++c) seeds[c * M + N + c] = 1.0;
-    VariationalRhs<System, M> rhs(p, seeds);
+    VariationalRhs<System, M> rhs(System::constants(p), seeds);
     auto run = run_variational_dop853(rhs, 0.0, 1.5, AugmentedState<N, M>{x0, identity_sensitivities<N, M>()}, options);
     CHECK(run.ok(), "%s: %s", System::name, run.ok() ? "" : run.error().display().c_str());
     if (!run.ok()) return;
     auto plain = [&](const std::array<double, N>& x, const std::array<double, K>& q) {
-        Guard guard = make_guard(q);
+        auto guard = guard_system<System>(System::constants(q));
         auto r = run_guarded_dop853(System::name, guard, 0.0, 1.5, x, options);
         return r.ok() ? r->final_state : std::array<double, N>{};
     };
@@ -543,14 +539,14 @@ void check_zoh_segment(const std::array<double, System::state_size>& x0,
 }
 
 void check_zoh_sensitivities() {
-    check_zoh_segment<ZohKeplerVariationalSystem, 11>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05},
-                                                  zoh_kepler_rhs_checked, 4);
-    check_zoh_segment<ZohCr3bpVariationalSystem, 11>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
-                                                 {0.02, 0.0, 1.0, 0.0, 0.1, 0.0121505856}, zoh_cr3bp_rhs_checked, 4);
-    check_zoh_segment<ZohEquinoctialVariationalSystem, 11>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
-                                                       {0.01, 0.3, 0.9, 0.1, 0.05}, zoh_equinoctial_rhs_checked, 4);
-    check_zoh_segment<ZohSolarSailVariationalSystem, 8>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02},
-                                                     zoh_solar_sail_rhs_checked, 2);
+    check_zoh_segment<ZohKeplerDynamics, 11>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1, 0.9}, {0.01, 0.6, 0.8, 0.0, 0.05},
+                                                  4);
+    check_zoh_segment<ZohCr3bpDynamics, 11>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01, 1.0},
+                                                 {0.02, 0.0, 1.0, 0.0, 0.1, 0.0121505856}, 4);
+    check_zoh_segment<ZohEquinoctialDynamics, 11>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
+                                                       {0.01, 0.3, 0.9, 0.1, 0.05}, 4);
+    check_zoh_segment<ZohSolarSailDynamics, 8>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02},
+                                                     2);
 }
 
 }  // namespace

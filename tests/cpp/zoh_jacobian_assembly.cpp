@@ -15,8 +15,8 @@ using namespace orvex;
 
 namespace {
 
-using Sail = ZohSegmentSensitivity<ZohModel::SolarSail>;
-using Thrusted = ZohSegmentSensitivity<ZohModel::Kepler>;
+using Sail = ZohSegmentSensitivity<ZohSolarSailDynamics>;
+using Thrusted = ZohSegmentSensitivity<ZohKeplerDynamics>;
 
 // A record with s times the identity as its matrix, every control entry g and
 // every rate entry r.
@@ -43,25 +43,25 @@ bool all_finite(const std::vector<double>& v) {
 void check_overflow_reports() {
     const auto huge = record<Sail>(1e200, 1e200, 0.0);
     // Pf_1 G_0 = 1e400: the control block.
-    auto controls = assemble_zoh_mismatch_jacobian<ZohModel::SolarSail>(2, {huge, huge}, {});
+    auto controls = assemble_zoh_mismatch_jacobian<ZohSolarSailDynamics>(2, {huge, huge}, {});
     CHECK(error_text(controls) == "floating-point overflow in ZOH leg control Jacobian", "%s",
           error_text(controls).c_str());
 
     // Zero control sensitivities, rates of 1e200: time column 0 = -Pf_1 r_0.
     const auto fast = record<Sail>(1e200, 0.0, 1e200);
-    auto times = assemble_zoh_mismatch_jacobian<ZohModel::SolarSail>(3, {fast, fast}, {fast});
+    auto times = assemble_zoh_mismatch_jacobian<ZohSolarSailDynamics>(3, {fast, fast}, {fast});
     CHECK(error_text(times) == "floating-point overflow in ZOH leg time-grid Jacobian", "%s",
           error_text(times).c_str());
 
     // Both overflow: the control block is reported.
     const auto both = record<Sail>(1e200, 1e200, 1e200);
-    auto first = assemble_zoh_mismatch_jacobian<ZohModel::SolarSail>(2, {}, {both, both});
+    auto first = assemble_zoh_mismatch_jacobian<ZohSolarSailDynamics>(2, {}, {both, both});
     CHECK(error_text(first) == "floating-point overflow in ZOH leg control Jacobian", "%s",
           error_text(first).c_str());
 
     // Infinite state blocks pass: Pf_0 = 1e400 I, -Pb_n = -1e400 I.
     const auto still = record<Thrusted>(1e200, 0.0, 0.0);
-    auto states = assemble_zoh_mismatch_jacobian<ZohModel::Kepler>(4, {still, still}, {still, still});
+    auto states = assemble_zoh_mismatch_jacobian<ZohKeplerDynamics>(4, {still, still}, {still, still});
     CHECK(states.ok(), "%s", error_text(states).c_str());
     if (states.ok()) {
         CHECK(std::isinf(states->initial[0]) && states->initial[0] > 0.0, "initial %g", states->initial[0]);
@@ -75,7 +75,7 @@ void check_cut_extremes() {
     // F = n = 2: a is segment 0, b segment 1; Pf_1 = 0.5 I, Pf_0 = I.
     auto a = record<Thrusted>(2.0, 0.5, 3.0);
     auto b = record<Thrusted>(0.5, 0.25, -1.0);
-    auto forward = assemble_zoh_mismatch_jacobian<ZohModel::Kepler>(2, {a, b}, {});
+    auto forward = assemble_zoh_mismatch_jacobian<ZohKeplerDynamics>(2, {a, b}, {});
     CHECK(forward.ok(), "%s", error_text(forward).c_str());
     if (forward.ok()) {
         bool exact = true;
@@ -95,7 +95,7 @@ void check_cut_extremes() {
     }
     // F = 0, n = 2: a is segment 1 (the first backward record), b segment 0;
     // Pb_1 = Psi_0 = 0.5 I, Pb_2 = Psi_0 Psi_1 = I.
-    auto backward = assemble_zoh_mismatch_jacobian<ZohModel::Kepler>(2, {}, {a, b});
+    auto backward = assemble_zoh_mismatch_jacobian<ZohKeplerDynamics>(2, {}, {a, b});
     CHECK(backward.ok(), "%s", error_text(backward).c_str());
     if (backward.ok()) {
         bool identity = true;

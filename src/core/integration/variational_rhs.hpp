@@ -71,10 +71,11 @@ public:
             for (std::size_t j = 0; j < M; ++j) dydt.sensitivities[i * M + j] = as[j] + bp[j];
         }
 
-        bool finite = true;
-        for (double v : dydt.state) finite &= std::isfinite(v);
-        for (double v : dydt.sensitivities) finite &= std::isfinite(v);
-        if (!finite) {
+        // x - x is 0 for a finite x and NaN otherwise; one test for the lot.
+        double zero = 0.0;
+        for (double v : dydt.state) zero += v - v;
+        for (double v : dydt.sensitivities) zero += v - v;
+        if (zero != 0.0) [[unlikely]] {
             fail(dydt, CoreError::integration(System::name, "variational right-hand side returned a non-finite derivative"));
         }
     }

@@ -6,18 +6,17 @@
 
 #include "core/float_text.hpp"
 #include "core/leg/sims_flanagan.hpp"
-#include "core/leg/zoh_model_traits.hpp"
+#include "core/leg/zoh_branch.hpp"
 
 namespace orvex {
 
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initial_state,
                                     std::vector<typename ZohLegRecord<M>::Row> controls,
                                     const typename ZohLegRecord<M>::State& final_state,
                                     std::vector<double> time_grid,
                                     const typename ZohLegRecord<M>::Constants& constants,
                                     const IntegrationOptions& options, double cut) {
-    using Traits = zoh_leg_detail::ModelTraits<M>;
     if (!std::isfinite(cut)) return CoreError::non_finite("cut");
     if (cut < 0.0 || cut > 1.0) return CoreError::invalid("cut", "must lie in 0..=1");
     ORVEX_CHECK(validate_integration_options(options));
@@ -25,9 +24,9 @@ Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initi
     ZohLegRecord<M> leg{options, std::move(schedule), initial_state, final_state, constants, cut, 0};
     const std::size_t n = leg.segment_count();
     const auto first = leg.parameters(0);
-    ORVEX_CHECK(Traits::validate(leg.initial_state, first, leg.schedule.boundaries.front()));
+    ORVEX_CHECK(validate_model<M>(leg.initial_state, first, leg.schedule.boundaries.front()));
     const auto last = leg.parameters(n - 1);
-    ORVEX_CHECK(Traits::validate(leg.final_state, last, leg.schedule.boundaries.back()));
+    ORVEX_CHECK(validate_model<M>(leg.final_state, last, leg.schedule.boundaries.back()));
     leg.forward_segment_count = forward_segment_count(n, cut);
     return leg;
 }
@@ -36,10 +35,7 @@ Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initi
     template Result<ZohLegRecord<M>> zoh_leg_new<M>(                                                      \
         const ZohLegRecord<M>::State&, std::vector<ZohLegRecord<M>::Row>, const ZohLegRecord<M>::State&, \
         std::vector<double>, const ZohLegRecord<M>::Constants&, const IntegrationOptions&, double);
-ORVEX_ZOH_LEG_NEW(ZohModel::Kepler)
-ORVEX_ZOH_LEG_NEW(ZohModel::Cr3bp)
-ORVEX_ZOH_LEG_NEW(ZohModel::Equinoctial)
-ORVEX_ZOH_LEG_NEW(ZohModel::SolarSail)
+ORVEX_ZOH_MODELS(ORVEX_ZOH_LEG_NEW)
 #undef ORVEX_ZOH_LEG_NEW
 
 namespace zoh_leg_detail {

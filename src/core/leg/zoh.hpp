@@ -1,6 +1,6 @@
 // Zero-order-hold low-thrust legs: n segments on a strictly increasing time
 // grid, the control of segment k held at row k, integrated numerically under
-// one of the four built-in ZOH models. The first F = trunc(cut * n) segments
+// one of the zero-order-hold models (dynamics/zoh_model.hpp). The first F = trunc(cut * n) segments
 // are shot forward from the initial state, the rest backward from the final
 // state; both branches end at the cut time t[F], where the mismatch (forward
 // minus backward state) is what an optimiser drives to zero.
@@ -19,37 +19,28 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "core/dynamics/models.hpp"
+#include "core/dynamics/zoh_schedule.hpp"
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
-#include "core/dynamics/zoh_schedule.hpp"
 
 namespace orvex {
 
-enum class ZohModel : std::uint8_t { Kepler = 0, Cr3bp = 1, Equinoctial = 2, SolarSail = 3 };
-
-template <ZohModel M>
-struct ZohShape {
-    static constexpr std::size_t state = M == ZohModel::SolarSail ? 6 : 7;
-    static constexpr std::size_t control = M == ZohModel::SolarSail ? 2 : 4;
-    static constexpr std::size_t constants = M == ZohModel::Cr3bp ? 2 : 1;
-    static constexpr std::size_t parameters = control + constants;
-};
-
-template <ZohModel M>
+template <ZohDynamicalModel M>
 struct ZohLegRecord {
-    static constexpr ZohModel model = M;
-    using Shape = ZohShape<M>;
-    using State = std::array<double, Shape::state>;
-    using Row = std::array<double, Shape::control>;
-    using Constants = std::array<double, Shape::constants>;
-    using Parameters = std::array<double, Shape::parameters>;
+    using Model = M;
+    using State = ModelState<M>;
+    using Row = std::array<double, M::control_size>;
+    using Constants = std::array<double, M::constant_count>;
+    using Parameters = ModelParameters<M>;
 
     IntegrationOptions options;
-    ZohSchedule<Shape::control> schedule;
+    ZohSchedule<M::control_size> schedule;
     State initial_state;
     State final_state;
     Constants constants;
@@ -60,15 +51,15 @@ struct ZohLegRecord {
     // Row k followed by the constants.
     Parameters parameters(std::size_t k) const noexcept {
         Parameters p{};
-        for (std::size_t i = 0; i < Shape::control; ++i) p[i] = schedule.controls[k][i];
-        for (std::size_t i = 0; i < Shape::constants; ++i) p[Shape::control + i] = constants[i];
+        for (std::size_t i = 0; i < M::control_size; ++i) p[i] = schedule.controls[k][i];
+        for (std::size_t i = 0; i < M::constant_count; ++i) p[M::control_size + i] = constants[i];
         return p;
     }
 };
 
 // The validated construction: cut, options, schedule, then the model's check
 // of each endpoint (first row at t[0], last row at t[n]).
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initial_state,
                                     std::vector<typename ZohLegRecord<M>::Row> controls,
                                     const typename ZohLegRecord<M>::State& final_state,
@@ -76,12 +67,20 @@ Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initi
                                     const typename ZohLegRecord<M>::Constants& constants,
                                     const IntegrationOptions& options, double cut);
 
+namespace zoh_leg_detail {
+template <class Void, class... Models>
+using Records = std::variant<ZohLegRecord<Models>...>;
+}  // namespace zoh_leg_detail
+
+// A leg under any of the models of ORVEX_ZOH_MODELS; `model_index()` is the
+// model's place in that list.
 class ZohLeg {
 public:
-    using Record = std::variant<ZohLegRecord<ZohModel::Kepler>, ZohLegRecord<ZohModel::Cr3bp>,
-                                ZohLegRecord<ZohModel::Equinoctial>, ZohLegRecord<ZohModel::SolarSail>>;
+#define ORVEX_ZOH_LEG_RECORD(M) , M
+    using Record = zoh_leg_detail::Records<void ORVEX_ZOH_MODELS(ORVEX_ZOH_LEG_RECORD)>;
+#undef ORVEX_ZOH_LEG_RECORD
 
-    template <ZohModel M>
+    template <ZohDynamicalModel M>
     ZohLeg(ZohLegRecord<M> record) : record_(std::move(record)) {}
 
     template <class F>
@@ -89,9 +88,13 @@ public:
         return std::visit(std::forward<F>(f), record_);
     }
 
-    ZohModel model() const noexcept { return static_cast<ZohModel>(record_.index()); }
-    std::size_t state_dimension() const noexcept { return model() == ZohModel::SolarSail ? 6 : 7; }
-    std::size_t control_dimension() const noexcept { return model() == ZohModel::SolarSail ? 2 : 4; }
+    std::size_t model_index() const noexcept { return record_.index(); }
+    std::size_t state_dimension() const noexcept {
+        return visit([](const auto& r) { return std::remove_cvref_t<decltype(r)>::Model::state_size; });
+    }
+    std::size_t control_dimension() const noexcept {
+        return visit([](const auto& r) { return std::remove_cvref_t<decltype(r)>::Model::control_size; });
+    }
     std::uint64_t segment_count() const noexcept {
         return visit([](const auto& r) { return static_cast<std::uint64_t>(r.segment_count()); });
     }
@@ -100,11 +103,9 @@ public:
     }
     std::uint64_t backward_segment_count() const noexcept { return segment_count() - forward_segment_count(); }
 
-
 private:
     Record record_;
 };
-
 // Forward end state minus backward end state at the cut, in state order.
 Result<std::vector<double>> zoh_leg_mismatch_constraints(const ZohLeg& leg);
 

@@ -12,46 +12,48 @@
 // carried through the segment's matrix when its start moves.
 #include "core/leg/zoh_jacobian.hpp"
 
-#include <cmath>
 #include <span>
 
+#include "core/integration/variational_rhs.hpp"
 #include "core/integration/variational_run.hpp"
+#include "core/leg/zoh_branch.hpp"
 #include "core/leg/zoh_jacobian_assembly.hpp"
-#include "core/leg/zoh_model_traits.hpp"
+#include "core/propagation/model_request.hpp"
 
 namespace orvex {
 
 namespace {
 
-using zoh_leg_detail::ModelTraits;
+// The variational right-hand side of a segment: the state's own columns and
+// one column per control value.
+template <ZohDynamicalModel M>
+using SegmentRhs = VariationalRhs<M, M::state_size + M::control_size>;
 
 // Parameter seeds: control component r maps onto sensitivity column d + r,
 // the constants onto nothing.
-template <ZohModel M>
-constexpr typename ModelTraits<M>::VariationalRhs::Seeds control_seeds() {
-    using Shape = ZohShape<M>;
-    constexpr std::size_t columns = Shape::state + Shape::control;
-    typename ModelTraits<M>::VariationalRhs::Seeds seeds{};
-    for (std::size_t r = 0; r < Shape::control; ++r) seeds[r * columns + Shape::state + r] = 1.0;
+template <ZohDynamicalModel M>
+constexpr typename SegmentRhs<M>::Seeds control_seeds() {
+    constexpr std::size_t columns = M::state_size + M::control_size;
+    typename SegmentRhs<M>::Seeds seeds{};
+    for (std::size_t r = 0; r < M::control_size; ++r) seeds[r * columns + M::state_size + r] = 1.0;
     return seeds;
 }
 
-// One segment with its variational equations; the request is checked first.
-// The end state is left in `end_state` for the next segment of the branch.
-template <ZohModel M>
-Result<ZohSegmentSensitivity<M>> segment_sensitivity(const typename ModelTraits<M>::Request& request,
-                                                     const IntegrationOptions& options,
+// One segment with its variational equations; the request is checked first
+// (the model's whole check at the start, as for any run). The end state is
+// left in `end_state` for the next segment of the branch.
+template <ZohDynamicalModel M>
+Result<ZohSegmentSensitivity<M>> segment_sensitivity(const ModelRequest<M>& request, const IntegrationOptions& options,
                                                      typename ZohLegRecord<M>::State& end_state) {
-    using Traits = ModelTraits<M>;
-    using Rhs = typename Traits::VariationalRhs;
-    using Shape = ZohShape<M>;
-    constexpr std::size_t d = Shape::state;
-    constexpr std::size_t c = Shape::control;
+    using Rhs = SegmentRhs<M>;
+    constexpr std::size_t d = M::state_size;
+    constexpr std::size_t c = M::control_size;
     constexpr std::size_t columns = d + c;
     static constexpr typename Rhs::Seeds seeds = control_seeds<M>();
 
-    ORVEX_CHECK(Traits::check(request, options));
-    Rhs rhs(request.parameters, seeds);
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    const typename M::Constants constants = M::constants(request.parameters);
+    Rhs rhs(constants, seeds);
     const typename Rhs::State start{request.initial_state, identity_sensitivities<d, columns>()};
     ORVEX_TRY(const auto outcome,
               run_variational_dop853(rhs, request.initial_time, request.final_time, start, options));
@@ -63,23 +65,21 @@ Result<ZohSegmentSensitivity<M>> segment_sensitivity(const typename ModelTraits<
         for (std::size_t j = 0; j < d; ++j) record.state_transition_matrix[i * d + j] = end.sensitivities[i * columns + j];
         for (std::size_t j = 0; j < c; ++j) record.control_sensitivity[i * c + j] = end.sensitivities[i * columns + d + j];
     }
-    ORVEX_CHECK(Traits::rhs(std::span<const double, d>(end.state), std::span<const double, Shape::parameters>(request.parameters),
-                            request.final_time, std::span<double, d>(record.rate)));
+    ORVEX_CHECK(M::rhs(constants, end.state, request.final_time, record.rate));
     return record;
 }
 
 }  // namespace
 
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<std::vector<ZohSegmentSensitivity<M>>> zoh_leg_branch_sensitivities(const ZohLegRecord<M>& leg, bool forward) {
-    using Traits = ModelTraits<M>;
     const std::size_t n = leg.segment_count();
     const std::size_t f = leg.forward_segment_count;
     std::vector<ZohSegmentSensitivity<M>> records;
     records.reserve(forward ? f : n - f);
     auto x = forward ? leg.initial_state : leg.final_state;
     ORVEX_CHECK(zoh_leg_detail::walk_branch(leg, forward, [&](std::size_t k, double start, double end) -> Status {
-        const typename Traits::Request request{leg.parameters(k), start, x, end};
+        const ModelRequest<M> request{leg.parameters(k), start, x, end};
         ORVEX_TRY(auto record, segment_sensitivity<M>(request, leg.options, x));
         records.push_back(std::move(record));
         return ok_status();
@@ -87,16 +87,15 @@ Result<std::vector<ZohSegmentSensitivity<M>>> zoh_leg_branch_sensitivities(const
     return records;
 }
 
-template decltype(zoh_leg_branch_sensitivities<ZohModel::Kepler>) zoh_leg_branch_sensitivities<ZohModel::Kepler>;
-template decltype(zoh_leg_branch_sensitivities<ZohModel::Cr3bp>) zoh_leg_branch_sensitivities<ZohModel::Cr3bp>;
-template decltype(zoh_leg_branch_sensitivities<ZohModel::Equinoctial>) zoh_leg_branch_sensitivities<ZohModel::Equinoctial>;
-template decltype(zoh_leg_branch_sensitivities<ZohModel::SolarSail>) zoh_leg_branch_sensitivities<ZohModel::SolarSail>;
+#define ORVEX_INSTANTIATE(M) template decltype(zoh_leg_branch_sensitivities<M>) zoh_leg_branch_sensitivities<M>;
+ORVEX_ZOH_MODELS(ORVEX_INSTANTIATE)
+#undef ORVEX_INSTANTIATE
 
 namespace {
 
 // Both branches, the forward one first (its failure is the one reported),
 // then the assembly.
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<ZohMismatchJacobian> mismatch_jacobian_of(const ZohLegRecord<M>& leg) {
     ORVEX_TRY(const auto forward, zoh_leg_branch_sensitivities(leg, true));
     ORVEX_TRY(const auto backward, zoh_leg_branch_sensitivities(leg, false));

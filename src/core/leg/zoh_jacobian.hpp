@@ -18,10 +18,10 @@ namespace orvex {
 //   control_sensitivity      d x c, (i, j) = dx_e[i] / du[j]
 //   rate                     f(x_e, p, t_e), the model's derivative at the end
 // all row-major, at fixed start and end times.
-template <ZohModel M>
+template <ZohDynamicalModel M>
 struct ZohSegmentSensitivity {
-    static constexpr std::size_t d = ZohShape<M>::state;
-    static constexpr std::size_t c = ZohShape<M>::control;
+    static constexpr std::size_t d = M::state_size;
+    static constexpr std::size_t c = M::control_size;
     std::array<double, d * d> state_transition_matrix;
     std::array<double, d * c> control_sensitivity;
     std::array<double, d> rate;
@@ -31,13 +31,8 @@ struct ZohSegmentSensitivity {
 // 0..F-1, backward segments n-1 down to F. Failures carry the segment wrapper
 // of the mismatch constraints ("forward segment k [t_s, t_e]: ..."). One
 // routine for the four models, instantiated for each.
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<std::vector<ZohSegmentSensitivity<M>>> zoh_leg_branch_sensitivities(const ZohLegRecord<M>& leg, bool forward);
-
-inline constexpr auto zoh_leg_branch_sensitivities_cr3bp = zoh_leg_branch_sensitivities<ZohModel::Cr3bp>;
-inline constexpr auto zoh_leg_branch_sensitivities_kepler = zoh_leg_branch_sensitivities<ZohModel::Kepler>;
-inline constexpr auto zoh_leg_branch_sensitivities_equinoctial = zoh_leg_branch_sensitivities<ZohModel::Equinoctial>;
-inline constexpr auto zoh_leg_branch_sensitivities_solar_sail = zoh_leg_branch_sensitivities<ZohModel::SolarSail>;
 
 // The four Jacobians of the mismatch, each d rows stored row-major:
 //   initial      d x d        by initial_state

@@ -67,9 +67,9 @@ Vector<D> mat_mul_vec(const Square<D>& m, const Vector<D>& v) {
 }
 
 // P[0..m] with P[m] = I and P[i] = P[i+1] T_i, records in branch order.
-template <ZohModel M>
-std::vector<Square<ZohShape<M>::state>> backward_stm_products(const std::vector<ZohSegmentSensitivity<M>>& records) {
-    constexpr std::size_t d = ZohShape<M>::state;
+template <ZohDynamicalModel M>
+std::vector<Square<M::state_size>> backward_stm_products(const std::vector<ZohSegmentSensitivity<M>>& records) {
+    constexpr std::size_t d = M::state_size;
     const std::size_t m = records.size();
     std::vector<Square<d>> products(m + 1);
     products[m] = identity_matrix<d>();
@@ -116,13 +116,13 @@ inline Status check_rows_finite(const std::vector<double>& rows, const char* con
 // and backward records (n - F), each list in the order of propagation. The
 // control and time-grid blocks must be finite (Overflow otherwise, the
 // control block tested first); the state blocks are returned as computed.
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<ZohMismatchJacobian> assemble_zoh_mismatch_jacobian(std::size_t n,
                                                            const std::vector<ZohSegmentSensitivity<M>>& forward,
                                                            const std::vector<ZohSegmentSensitivity<M>>& backward) {
     using namespace zoh_jacobian_detail;
-    constexpr std::size_t d = ZohShape<M>::state;
-    constexpr std::size_t c = ZohShape<M>::control;
+    constexpr std::size_t d = M::state_size;
+    constexpr std::size_t c = M::control_size;
     const std::size_t f = forward.size();
     const std::size_t control_columns = c * n;
     const std::size_t time_columns = n + 1;

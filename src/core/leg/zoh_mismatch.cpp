@@ -1,25 +1,23 @@
 // Mismatch constraints of the zero-order-hold legs: both shooting branches
 // walked segment by segment with the model's integration driver.
 #include "core/leg/zoh.hpp"
-#include "core/leg/zoh_model_traits.hpp"
+#include "core/leg/zoh_branch.hpp"
+#include "core/propagation/zoh.hpp"
 
 namespace orvex {
 
 namespace {
 
-using zoh_leg_detail::ModelTraits;
-
-// Both branches walked with the model's integration driver; backward
+// Both branches walked with the model's segment integration; backward
 // segments run from t[k+1] to t[k] (the driver then steps towards earlier
 // times with the same dynamics).
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<std::vector<double>> mismatch(const ZohLegRecord<M>& leg) {
-    using Traits = ModelTraits<M>;
     auto branch_end = [&](bool forward) -> Result<typename ZohLegRecord<M>::State> {
         auto x = forward ? leg.initial_state : leg.final_state;
         ORVEX_CHECK(zoh_leg_detail::walk_branch(leg, forward, [&](std::size_t k, double start, double end) -> Status {
-            const typename Traits::Request request{leg.parameters(k), start, x, end};
-            ORVEX_TRY(const auto outcome, Traits::integrate(request, leg.options));
+            const ModelRequest<M> request{leg.parameters(k), start, x, end};
+            ORVEX_TRY(const auto outcome, integrate_zoh_segment<M>(request, leg.options));
             x = outcome.final_state;
             return ok_status();
         }));

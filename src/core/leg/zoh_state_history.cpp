@@ -12,14 +12,14 @@
 #include "core/integration/requests.hpp"
 #include "core/integration/sample_times.hpp"
 #include "core/leg/zoh.hpp"
-#include "core/leg/zoh_model_traits.hpp"
+#include "core/leg/zoh_branch.hpp"
+#include "core/integration/guards.hpp"
+#include "core/propagation/model_request.hpp"
 #include "core/memory.hpp"
 
 namespace orvex {
 
 namespace {
-
-using zoh_leg_detail::ModelTraits;
 
 constexpr const char* NO_SAMPLES = "dense propagation returned no samples";
 
@@ -63,11 +63,10 @@ std::vector<double> reserved(std::uint64_t count, std::size_t width) {
 }
 
 // One segment from x, sampled at S times from t_s to t_e; the flat states.
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<std::vector<double>> sample_segment(const ZohLegRecord<M>& leg, std::size_t k,
                                            const typename ZohLegRecord<M>::State& x, bool forward,
                                            std::uint64_t samples, double t_s, double t_e) {
-    using Traits = ModelTraits<M>;
     using State = typename ZohLegRecord<M>::State;
     const auto parameters = leg.parameters(k);
 
@@ -90,9 +89,9 @@ Result<std::vector<double>> sample_segment(const ZohLegRecord<M>& leg, std::size
         end = t_s - t_e;
         for (double& t : times) t = t_s - t;
     }
-    const typename Traits::Request request{parameters, start, x, end};
+    const ModelRequest<M> request{parameters, start, x, end};
     ORVEX_CHECK(check_request_values(request, leg.options));
-    ORVEX_CHECK(Traits::validate(x, parameters, t_s));
+    ORVEX_CHECK(validate_model<M>(x, parameters, t_s));
     ORVEX_CHECK(validate_evaluation_times(times.data(), times.size(), start, end));
     const SampleCursor cursor = sorted_sample_times(times, start, end);
 
@@ -101,19 +100,19 @@ Result<std::vector<double>> sample_segment(const ZohLegRecord<M>& leg, std::size
     auto finish = [&](auto& rhs) -> Status {
         auto report = solver.solve(rhs, start, end, x, recorder);
         if (auto kept = rhs.take_error()) return std::move(*kept);
-        if (!report.ok()) return integration_error_from_solver(Traits::dynamics, std::move(*report.failure));
+        if (!report.ok()) return integration_error_from_solver(M::name, std::move(*report.failure));
         return ok_status();
     };
     if (forward) {
-        auto rhs = Traits::rhs_checked(parameters);
+        auto rhs = guard_system<M>(M::constants(parameters));
         ORVEX_CHECK(finish(rhs));
     } else {
-        auto rhs = Traits::rhs_backward(parameters, t_s);
+        auto rhs = guard_system<M, GuardTime::Reversed>(M::constants(parameters), t_s);
         ORVEX_CHECK(finish(rhs));
     }
-    if (states.empty()) return CoreError::integration(Traits::dynamics, NO_SAMPLES);
+    if (states.empty()) return CoreError::integration(M::name, NO_SAMPLES);
     for (double v : states) {
-        if (!std::isfinite(v)) return CoreError::integration(Traits::dynamics, NON_FINITE_FINAL_STATE);
+        if (!std::isfinite(v)) return CoreError::integration(M::name, NON_FINITE_FINAL_STATE);
     }
     return states;
 }
@@ -121,7 +120,7 @@ Result<std::vector<double>> sample_segment(const ZohLegRecord<M>& leg, std::size
 // One branch: forward segments 0..F-1 from the initial state, or backward
 // segments n-1..F from the final state, each starting from the last state
 // recorded for the one before.
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<std::vector<std::vector<double>>> sample_branch(const ZohLegRecord<M>& leg, bool forward,
                                                        std::uint64_t samples) {
     using State = typename ZohLegRecord<M>::State;
@@ -139,10 +138,10 @@ Result<std::vector<std::vector<double>>> sample_branch(const ZohLegRecord<M>& le
     return history;
 }
 
-template <ZohModel M>
+template <ZohDynamicalModel M>
 Result<ZohStateHistory> history(const ZohLegRecord<M>& leg, std::uint64_t samples) {
     ZohStateHistory out;
-    out.dimension = ZohShape<M>::state;
+    out.dimension = M::state_size;
     ORVEX_TRY(out.forward, sample_branch(leg, true, samples));
     ORVEX_TRY(out.backward, sample_branch(leg, false, samples));
     return out;

@@ -1,0 +1,63 @@
+// Zero-order-hold two-body dynamics with thrust and mass flow (mu = 1):
+// state x y z vx vy vz m, parameters T dx dy dz c (zoh_model.hpp).
+//
+//   r'' = -r / |r|^3 + T d / m,    m' = -(c T) exp((-1 / m) / 1e16)
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <limits>
+#include <span>
+
+#include "core/error.hpp"
+#include "zoh_model.hpp"
+
+namespace orvex {
+
+struct ZohKeplerDynamics {
+    static constexpr std::size_t state_size = 7;
+    static constexpr std::size_t control_size = 4;
+    static constexpr std::size_t constant_count = 1;
+    static constexpr std::size_t parameter_count = control_size + constant_count;
+    static constexpr const char* name = "ZOH Kepler dynamics";
+    static constexpr const char* radius_context = "ZOH Kepler radius";
+    static constexpr bool time_dependent = false;
+    static constexpr bool derivative_checked = true;
+    static constexpr std::array<bool, 7> capped{false, false, false, false, false, false, true};
+
+    // The thrust constants, and the gravity factor -1 / |r|^3 remembered
+    // for the last position it was formed for (the Jacobians' velocity,
+    // mass and parameter columns keep the position; an equal position gives
+    // the same bits).
+    struct Constants : dynamics_detail::ThrustConstants<5> {
+        mutable double position[3] = {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
+        mutable double r2 = 0.0;
+        mutable double gravity = 0.0;
+
+        void take_state_terms(const Constants& other) const noexcept {
+            ThrustConstants::take_state_terms(other);
+            for (int i = 0; i < 3; ++i) position[i] = other.position[i];
+            r2 = other.r2;
+            gravity = other.gravity;
+        }
+    };
+
+    // Every parameter finite.
+    static ModelCheck check_constants(std::span<const double, 5> parameters) noexcept {
+        return dynamics_detail::check_zoh_parameters<5>(parameters);
+    }
+    static Constants constants(std::span<const double, 5> parameters) noexcept {
+        return {dynamics_detail::thrust_constants<5>(parameters)};
+    }
+    // Time, state, parameters, mass, then the radius.
+    static ModelCheck check(std::span<const double, 7> state, std::span<const double, 5> parameters,
+                            double time) noexcept;
+    static ModelCheck check_point(const Constants& c, std::span<const double, 7> state, double time) noexcept;
+    static Status rhs(const Constants& c, std::span<const double, 7> state, double time, std::span<double, 7> out);
+    static Status jacobians(const Constants& c, std::span<const double, 7> state, double time,
+                            std::span<double, 49> a, std::span<double, 35> b) {
+        return dynamics_detail::zoh_run_jacobians<ZohKeplerDynamics>(c, state, time, a, b);
+    }
+};
+
+}  // namespace orvex

@@ -1,0 +1,44 @@
+// Propagation under the zero-order-hold models: one segment (one constant
+// control row) with a guarded DOP853 run, and a whole schedule of them.
+//
+// A segment's request carries the control row followed by the model's
+// constants as its parameters (zoh_model.hpp). The schedule propagation
+// fixes the control rows to the model's width, builds and checks the
+// schedule, then integrates the segments one after another, each from its
+// boundary with the state the previous one reached. Forwards the segments
+// run first to last; backwards (from the state at the last boundary) last to
+// first, each from its end to its start with the same rows and the same
+// equations. The first failing segment's error is returned unchanged.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "core/dynamics/models.hpp"
+#include "core/error.hpp"
+#include "core/integration/options.hpp"
+#include "core/integration/requests.hpp"
+#include "model_request.hpp"
+
+namespace orvex {
+
+template <ZohDynamicalModel M>
+using ZohSegmentOutcome = IntegrationOutcome<ModelState<M>>;
+
+template <ZohDynamicalModel M>
+using ZohConstants = std::array<double, M::constant_count>;
+
+// The request check (validate_propagation_inputs); equal times return the
+// initial state with zero counts; otherwise one guarded DOP853 run in either
+// direction, reported under the model's name (the model's own error first).
+template <ZohDynamicalModel M>
+Result<ZohSegmentOutcome<M>> integrate_zoh_segment(const ModelRequest<M>& request, const IntegrationOptions& options);
+
+// Rows of another width than the model's control fail on the first one,
+// before the schedule is looked at.
+template <ZohDynamicalModel M>
+Result<ModelState<M>> propagate_zoh_schedule(std::vector<double> boundaries, std::vector<std::vector<double>> controls,
+                                             const ModelState<M>& state, bool backward,
+                                             const IntegrationOptions& options, const ZohConstants<M>& constants);
+
+}  // namespace orvex
