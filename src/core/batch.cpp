@@ -6,8 +6,13 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +116,35 @@ bool spin_until(Ready ready) {
     }
 }
 
+// Waits while `word` holds `expected`, at most about `timeout` when one is
+// given; may return early. Woken by wake_all.
+void wait_while(std::atomic<int>& word, int expected, const std::chrono::nanoseconds* timeout = nullptr) {
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+    timespec ts{};
+    if (timeout) {
+        ts.tv_sec = static_cast<time_t>(timeout->count() / 1000000000);
+        ts.tv_nsec = static_cast<long>(timeout->count() % 1000000000);
+    }
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, timeout ? &ts : nullptr,
+            nullptr, 0);
+#else
+    if (!timeout) {
+        word.wait(expected);
+    } else if (word.load() == expected) {
+        std::this_thread::sleep_for(*timeout);
+    }
+#endif
+}
+
+void wake_all(std::atomic<int>& word) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
+
 Result<std::shared_ptr<WorkerPool>> creation_failure(const std::string& reason) {
     return CoreError::invalid("workers", "could not create the worker pool: " + reason);
 }
@@ -201,7 +235,7 @@ private:
             bool armed = true;
             ~Withdraw() {
                 if (!armed) return;
-                while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
+                while (job.complete.load(std::memory_order_acquire) == 0) wait_while(job.complete, 0);
                 pool.job_.store(nullptr, std::memory_order_seq_cst);
             }
         } withdraw{*this, job};
@@ -241,7 +275,7 @@ private:
         }
         withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
-            while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
+            while (job.complete.load(std::memory_order_acquire) == 0) wait_while(job.complete, 0);
         }
         // Withdraw the job; workers still holding it find nothing to take.
         job_.store(nullptr, std::memory_order_seq_cst);
@@ -307,7 +341,7 @@ private:
         }
         if (job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n) {
             job.complete.store(1, std::memory_order_release);
-            job.complete.notify_all();
+            wake_all(job.complete);
         }
     }
 
@@ -319,22 +353,13 @@ private:
         }
     }
 
-    // Side work while the pool's threads compute: spinning while it keeps
-    // finding some, polling with short sleeps in between, until the job is
-    // complete.
+    // Side work while the pool's threads compute: at once again while it
+    // finds some, else after a short sleep, which the job's completion cuts
+    // short. The submitter is then no busier than its side work keeps it.
     static void side_work_until_complete(Job& job, SideWork side) {
-        constexpr auto POLL_SLEEP = std::chrono::microseconds(50);
-        auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
+        constexpr std::chrono::nanoseconds POLL_TIME = std::chrono::microseconds(20);
         while (job.complete.load(std::memory_order_acquire) == 0) {
-            if (side()) {
-                deadline = std::chrono::steady_clock::now() + SPIN_TIME;
-                continue;
-            }
-            if (std::chrono::steady_clock::now() < deadline) {
-                for (int i = 0; i < 64; ++i) cpu_relax();
-            } else {
-                std::this_thread::sleep_for(POLL_SLEEP);
-            }
+            if (!side()) wait_while(job.complete, 0, &POLL_TIME);
         }
     }
 

@@ -252,20 +252,21 @@ Status batch_for_each(std::size_t n, std::uint64_t workers, F&& f) {
 // taken when the call returns are the caller's to do.
 template <class T, class F, class Take>
 Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f, Take&& take) {
-    // Finished cases are counted per block of BLOCK consecutive cases.
-    constexpr std::size_t BLOCK = 1024;
+    // Finished cases are counted per block of consecutive cases; a few
+    // hundred blocks, so that little is left to take once the pool is done.
+    const std::size_t block = std::clamp<std::size_t>(n / 256, 16, 1024);
     BatchVector<T> out(n);
     FirstError errors;
     std::atomic<bool> failed{false};
-    const std::size_t blocks = (n + BLOCK - 1) / BLOCK;
+    const std::size_t blocks = (n + block - 1) / block;
     std::unique_ptr<std::atomic<std::size_t>[]> finished(new std::atomic<std::size_t>[blocks]);
     for (std::size_t b = 0; b < blocks; ++b) finished[b].store(0, std::memory_order_relaxed);
     auto body = [&](std::size_t begin, std::size_t end) {
         if (!detail::map_cases(f, out, errors, begin, end)) failed.store(true, std::memory_order_relaxed);
         // Publishes the results (and any failure) to the taker.
-        for (std::size_t b = begin / BLOCK; b * BLOCK < end; ++b) {
-            const std::size_t from = std::max(begin, b * BLOCK);
-            const std::size_t to = std::min(end, (b + 1) * BLOCK);
+        for (std::size_t b = begin / block; b * block < end; ++b) {
+            const std::size_t from = std::max(begin, b * block);
+            const std::size_t to = std::min(end, (b + 1) * block);
             finished[b].fetch_add(to - from, std::memory_order_release);
         }
     };
@@ -274,10 +275,10 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f, Ta
     auto side = [&] {
         if (!taking) return false;
         std::size_t ready = taken;
-        for (std::size_t b = ready / BLOCK; b < blocks; ++b) {
-            const std::size_t size = std::min(n, (b + 1) * BLOCK) - b * BLOCK;
+        for (std::size_t b = ready / block; b < blocks; ++b) {
+            const std::size_t size = std::min(n, (b + 1) * block) - b * block;
             if (finished[b].load(std::memory_order_acquire) != size) break;
-            ready = std::min(n, (b + 1) * BLOCK);
+            ready = std::min(n, (b + 1) * block);
         }
         if (ready == taken) return false;
         if (failed.load(std::memory_order_relaxed) || !take(taken, ready, out.data() + taken)) {
