@@ -59,6 +59,35 @@ constexpr auto HAND_OVER_COST = SMALL_BATCH_TIME;
 
 inline auto no_cases = [](std::size_t, std::size_t) {};
 
+// Sleeps while `word` holds `expected`, at most about `timeout` when one is
+// given; may return early. Woken by wake_all.
+void wait_while(std::atomic<int>& word, int expected, const std::chrono::nanoseconds* timeout) {
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+    timespec ts{};
+    if (timeout) {
+        ts.tv_sec = static_cast<time_t>(timeout->count() / 1000000000);
+        ts.tv_nsec = static_cast<long>(timeout->count() % 1000000000);
+    }
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, timeout ? &ts : nullptr,
+            nullptr, 0);
+#else
+    if (!timeout) {
+        word.wait(expected);
+    } else if (word.load() == expected) {
+        std::this_thread::sleep_for(*timeout);
+    }
+#endif
+}
+
+void wake_all(std::atomic<int>& word) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
+
 // One batch submitted to a pool. It lives in the pool and is reset for each
 // batch once no worker holds it any longer: a worker that arrives late to a
 // finished batch finds nothing left to take, and the submitter does not wait
@@ -74,8 +103,26 @@ struct Job {
     alignas(64) std::atomic<std::size_t> next{0};  // first case not yet handed out
     std::atomic<std::size_t> done{0};  // cases finished
     std::atomic<int> complete{0};
+    std::atomic<int> awaited{0};  // whether a thread may sleep until `complete`
     std::mutex fault_mutex;
     std::exception_ptr fault;
+
+    // Sleeps until the job is complete, or at most about `timeout` when one
+    // is given.
+    void await_completion(const std::chrono::nanoseconds* timeout = nullptr) {
+        awaited.store(1, std::memory_order_seq_cst);
+        // One of the two sees the other: this thread the completion, or the
+        // completing one that this thread may sleep.
+        while (complete.load(std::memory_order_seq_cst) == 0) {
+            wait_while(complete, 0, timeout);
+            if (timeout) return;
+        }
+    }
+
+    void set_complete() {
+        complete.store(1, std::memory_order_seq_cst);
+        if (awaited.load(std::memory_order_seq_cst) != 0) wake_all(complete);
+    }
 
     void reset(RangeFn b, std::size_t count, std::size_t chunk_size) {
         body = b;
@@ -86,6 +133,7 @@ struct Job {
         next.store(0, std::memory_order_relaxed);
         done.store(0, std::memory_order_relaxed);
         complete.store(0, std::memory_order_relaxed);
+        awaited.store(0, std::memory_order_relaxed);
         fault = nullptr;
     }
 };
@@ -114,35 +162,6 @@ bool spin_until(Ready ready) {
         }
         if (std::chrono::steady_clock::now() >= deadline) return ready();
     }
-}
-
-// Waits while `word` holds `expected`, at most about `timeout` when one is
-// given; may return early. Woken by wake_all.
-void wait_while(std::atomic<int>& word, int expected, const std::chrono::nanoseconds* timeout = nullptr) {
-#if defined(__linux__)
-    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
-    timespec ts{};
-    if (timeout) {
-        ts.tv_sec = static_cast<time_t>(timeout->count() / 1000000000);
-        ts.tv_nsec = static_cast<long>(timeout->count() % 1000000000);
-    }
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, timeout ? &ts : nullptr,
-            nullptr, 0);
-#else
-    if (!timeout) {
-        word.wait(expected);
-    } else if (word.load() == expected) {
-        std::this_thread::sleep_for(*timeout);
-    }
-#endif
-}
-
-void wake_all(std::atomic<int>& word) {
-#if defined(__linux__)
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-#else
-    word.notify_all();
-#endif
 }
 
 Result<std::shared_ptr<WorkerPool>> creation_failure(const std::string& reason) {
@@ -235,7 +254,7 @@ private:
             bool armed = true;
             ~Withdraw() {
                 if (!armed) return;
-                while (job.complete.load(std::memory_order_acquire) == 0) wait_while(job.complete, 0);
+                job.await_completion();
                 pool.job_.store(nullptr, std::memory_order_seq_cst);
             }
         } withdraw{*this, job};
@@ -275,7 +294,7 @@ private:
         }
         withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
-            while (job.complete.load(std::memory_order_acquire) == 0) wait_while(job.complete, 0);
+            job.await_completion();
         }
         // Withdraw the job; workers still holding it find nothing to take.
         job_.store(nullptr, std::memory_order_seq_cst);
@@ -340,8 +359,7 @@ private:
             if (!job.fault) job.fault = std::current_exception();
         }
         if (job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n) {
-            job.complete.store(1, std::memory_order_release);
-            wake_all(job.complete);
+            job.set_complete();
         }
     }
 
@@ -359,7 +377,7 @@ private:
     static void side_work_until_complete(Job& job, SideWork side) {
         constexpr std::chrono::nanoseconds POLL_TIME = std::chrono::microseconds(20);
         while (job.complete.load(std::memory_order_acquire) == 0) {
-            if (!side()) wait_while(job.complete, 0, &POLL_TIME);
+            if (!side()) job.await_completion(&POLL_TIME);
         }
     }
 
