@@ -9,9 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/error.hpp"
-#include "core/inline_vector.hpp"
 #include "core/linalg.hpp"
 
 namespace orvex {
@@ -51,8 +51,7 @@ inline constexpr std::uint64_t LAMBERT_MAXIMUM_REVOLUTIONS = 100000;
 // A solved Lambert problem: the caller's inputs, the transfer geometry and
 // every branch. Made only by `solve`; never changed afterwards.
 struct LambertProblem {
-    // Zero, then left/right for 1, 2, ..., M; up to one revolution in place.
-    InlineVector<LambertSolution, 3> solutions;
+    std::vector<LambertSolution> solutions;  // zero, then left/right for 1, 2, ..., M
     Vector3 initial_position;
     Vector3 final_position;
     double time;
