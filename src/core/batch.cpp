@@ -119,9 +119,11 @@ struct Job {
         }
     }
 
-    void set_complete() {
+    // Marks the job complete; returns whether a thread may sleep until then,
+    // to be woken by wake_all(complete).
+    bool mark_complete() {
         complete.store(1, std::memory_order_seq_cst);
-        if (awaited.load(std::memory_order_seq_cst) != 0) wake_all(complete);
+        return awaited.load(std::memory_order_seq_cst) != 0;
     }
 
     void reset(RangeFn b, std::size_t count, std::size_t chunk_size) {
@@ -233,8 +235,17 @@ private:
     // computing.
     void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {}) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
-        // Wait for every worker still holding the previous batch.
-        while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
+        // Wait for every worker still holding the previous batch: spinning
+        // briefly, then giving up the processor, for the one awaited may be
+        // waiting for it (the worker that completed the batch and woke this
+        // thread, on its own processor).
+        for (int spins = 0; active_.load(std::memory_order_seq_cst) != 0; ++spins) {
+            if (spins < 256) {
+                cpu_relax();
+            } else {
+                std::this_thread::yield();
+            }
+        }
         Job& job = job_storage_;
         job.reset(body, n, chunk);
         job_.store(&job, std::memory_order_seq_cst);
@@ -272,7 +283,7 @@ private:
             for (;;) {
                 const std::size_t begin = job.next.fetch_add(1, std::memory_order_relaxed);
                 if (begin >= n) break;
-                run_range(job, begin, begin + 1);
+                if (run_range(job, begin, begin + 1)) wake_all(job.complete);
                 ++ran;
                 const auto elapsed = std::chrono::steady_clock::now() - start;
                 if (cost) cost->record(elapsed, ran);
@@ -281,7 +292,7 @@ private:
                 if (elapsed / ran * left < HAND_OVER_COST) {
                     job.state.store(Job::CLOSED, std::memory_order_release);
                     const std::size_t rest = job.next.exchange(n, std::memory_order_relaxed);
-                    if (rest < n) run_range(job, rest, n);
+                    if (rest < n && run_range(job, rest, n)) wake_all(job.complete);
                 } else {
                     job.state.store(Job::OPEN, std::memory_order_release);
                     opened = true;
@@ -331,10 +342,14 @@ private:
             if (stopping_.load(std::memory_order_acquire)) return;
             seen = generation_.load(std::memory_order_acquire);
             active_.fetch_add(1, std::memory_order_seq_cst);
-            if (Job* job = job_.load(std::memory_order_seq_cst)) {
-                if (wait_for_opening(*job)) run_chunks(*job);
-            }
+            Job* job = job_.load(std::memory_order_seq_cst);
+            const bool wake = job && wait_for_opening(*job) && run_chunks(*job);
             active_.fetch_sub(1, std::memory_order_seq_cst);
+            // The submitter is woken only now: woken earlier, it could take
+            // this thread's processor and then wait for this thread to let go
+            // of the job before its next batch. The job may be reset by then;
+            // a wake-up it did not need costs its waiter nothing.
+            if (wake) wake_all(job->complete);
         }
     }
 
@@ -351,23 +366,26 @@ private:
         }
     }
 
-    static void run_range(Job& job, std::size_t begin, std::size_t end) {
+    // Runs cases [begin, end); returns whether they completed the job and a
+    // thread sleeping until then must be woken.
+    static bool run_range(Job& job, std::size_t begin, std::size_t end) {
         try {
             job.body(begin, end);
         } catch (...) {
             std::lock_guard lock(job.fault_mutex);
             if (!job.fault) job.fault = std::current_exception();
         }
-        if (job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n) {
-            job.set_complete();
-        }
+        return job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n &&
+               job.mark_complete();
     }
 
-    static void run_chunks(Job& job) {
+    // Runs chunks until none is left; returns run_range's wake-up, if any.
+    static bool run_chunks(Job& job) {
+        bool wake = false;
         for (;;) {
             const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
-            if (begin >= job.n) return;
-            run_range(job, begin, std::min(job.n, begin + job.chunk));
+            if (begin >= job.n) return wake;
+            wake = run_range(job, begin, std::min(job.n, begin + job.chunk)) || wake;
         }
     }
 
