@@ -42,6 +42,23 @@ public:
     void reserve(std::size_t n) { objects_.reserve(n); }
     void hold(PyObject* leg) { objects_.push_back(Ref::borrow(leg)); }
 
+    class Iterator {
+    public:
+        Iterator(const HeldLegs& legs, std::size_t i) : legs_(&legs), i_(i) {}
+        const Leg& operator*() const { return (*legs_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const HeldLegs* legs_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size()}; }
+
 private:
     std::vector<Ref> objects_;
 };
