@@ -280,6 +280,7 @@ private:
             const auto start = std::chrono::steady_clock::now();
             std::size_t ran = 0;
             bool opened = false;
+            std::chrono::nanoseconds expected{0};  // the time the pool will take, by the probe
             for (;;) {
                 const std::size_t begin = job.next.fetch_add(1, std::memory_order_relaxed);
                 if (begin >= n) break;
@@ -296,12 +297,13 @@ private:
                 } else {
                     job.state.store(Job::OPEN, std::memory_order_release);
                     opened = true;
+                    expected = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed / ran * left) / threads_;
                 }
                 break;
             }
             // An open job stays open: workers yet to look at it must join.
             if (!opened) job.state.store(Job::CLOSED, std::memory_order_release);
-            if (side) side_work_until_complete(job, side);
+            if (side) side_work_until_complete(job, side, expected);
         }
         withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
@@ -390,12 +392,16 @@ private:
     }
 
     // Side work while the pool's threads compute: at once again while it
-    // finds some, else after a short sleep, which the job's completion cuts
-    // short. The submitter is then no busier than its side work keeps it.
-    static void side_work_until_complete(Job& job, SideWork side) {
-        constexpr std::chrono::nanoseconds POLL_TIME = std::chrono::microseconds(20);
+    // finds some, else after a sleep, which the job's completion cuts short.
+    // The sleeps are a sixteenth of the time the pool is expected to take (a
+    // few tens of microseconds at least): the side work left when the job
+    // completes is then a small part of the whole, and the submitter wakes up
+    // a few dozen times, however long the job.
+    static void side_work_until_complete(Job& job, SideWork side, std::chrono::nanoseconds expected) {
+        const std::chrono::nanoseconds poll =
+            std::clamp<std::chrono::nanoseconds>(expected / 16, std::chrono::microseconds(20), std::chrono::milliseconds(5));
         while (job.complete.load(std::memory_order_acquire) == 0) {
-            if (!side()) job.await_completion(&POLL_TIME);
+            if (!side()) job.await_completion(&poll);
         }
     }
 
