@@ -152,11 +152,14 @@ inline void cpu_relax() {
 // result, before sleeping: a wake-up through the kernel costs tens of
 // microseconds, which would dominate small batches.
 constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+// How long idle threads look for work when batches come further apart than
+// SPIN_TIME: enough for one that follows at once.
+constexpr auto SHORT_SPIN_TIME = std::chrono::microseconds(10);
 
-// Spins until `ready()` or SPIN_TIME has passed; returns ready().
+// Spins until `ready()` or `time` has passed; returns ready().
 template <class Ready>
-bool spin_until(Ready ready) {
-    const auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
+bool spin_until(Ready ready, std::chrono::nanoseconds time = SPIN_TIME) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (ready()) return true;
@@ -246,6 +249,16 @@ private:
                 std::this_thread::yield();
             }
         }
+        // Idle threads look for the next batch as long as twice the last
+        // pause between batches, up to SPIN_TIME: when batches come further
+        // apart, spinning for them only burns the processor.
+        const auto started = std::chrono::steady_clock::now();
+        if (batches_++ > 0) {
+            const auto pause = started - last_end_;
+            idle_spin_ns_.store(pause < SPIN_TIME ? std::min<std::chrono::nanoseconds>(2 * pause, SPIN_TIME).count()
+                                                  : std::chrono::nanoseconds(SHORT_SPIN_TIME).count(),
+                                std::memory_order_relaxed);
+        }
         Job& job = job_storage_;
         job.reset(body, n, chunk);
         job_.store(&job, std::memory_order_seq_cst);
@@ -311,6 +324,7 @@ private:
         }
         // Withdraw the job; workers still holding it find nothing to take.
         job_.store(nullptr, std::memory_order_seq_cst);
+        last_end_ = std::chrono::steady_clock::now();
         if (job.fault) std::rethrow_exception(std::exchange(job.fault, nullptr));
     }
 
@@ -335,7 +349,7 @@ private:
                 return generation_.load(std::memory_order_acquire) != seen ||
                        stopping_.load(std::memory_order_acquire);
             };
-            if (!spin_until(fresh)) {
+            if (!spin_until(fresh, std::chrono::nanoseconds(idle_spin_ns_.load(std::memory_order_relaxed)))) {
                 std::unique_lock lock(sleep_mutex_);
                 sleepers_.fetch_add(1, std::memory_order_seq_cst);
                 work_ready_.wait(lock, fresh);
@@ -409,6 +423,9 @@ private:
     std::vector<std::thread> workers_;
     std::atomic<bool> stopping_{false};
     std::mutex submit_mutex_;                  // one job at a time
+    std::uint64_t batches_ = 0;                // submitted so far; under submit_mutex_
+    std::chrono::steady_clock::time_point last_end_;  // of the last batch; under submit_mutex_
+    std::atomic<std::int64_t> idle_spin_ns_{std::chrono::nanoseconds(SPIN_TIME).count()};
     Job job_storage_;
     std::atomic<Job*> job_{nullptr};           // the job being run, if any
     std::atomic<std::uint64_t> generation_{0};  // counts published jobs
