@@ -106,7 +106,8 @@ def main():
         for workers in (1, 8):
             jac_batch(legs, workers=workers)
             t, share = gc_share(lambda: jac_batch(legs, workers=workers), 5)
-            print(f"  {name} workers={workers}: {t * 1e3:6.1f} ms, {share:.0%} in the collector")
+            print(f"  {name} workers={workers}: {t * 1e3:6.1f} ms, {share:.0%} ({share * t * 1e3:.1f} ms) "
+                  f"in the collector")
 
 if __name__ == "__main__":
     main()
