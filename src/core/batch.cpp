@@ -13,7 +13,6 @@
 
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -263,12 +262,7 @@ private:
         job.reset(body, n, chunk);
         job_.store(&job, std::memory_order_seq_cst);
         generation_.fetch_add(1, std::memory_order_seq_cst);
-        // A worker counts itself a sleeper before it looks at the generation
-        // a last time, so one of the two always sees the other.
-        if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-            std::lock_guard lock(sleep_mutex_);
-            work_ready_.notify_all();
-        }
+        wake_sleepers();
         // Should the side work be ended by a forced unwind, the pool's threads
         // may still be running cases on the caller's data: the unwinding waits
         // for them.
@@ -293,7 +287,6 @@ private:
             const auto start = std::chrono::steady_clock::now();
             std::size_t ran = 0;
             bool opened = false;
-            std::chrono::nanoseconds expected{0};  // the time the pool will take, by the probe
             for (;;) {
                 const std::size_t begin = job.next.fetch_add(1, std::memory_order_relaxed);
                 if (begin >= n) break;
@@ -310,13 +303,12 @@ private:
                 } else {
                     job.state.store(Job::OPEN, std::memory_order_release);
                     opened = true;
-                    expected = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed / ran * left) / threads_;
                 }
                 break;
             }
             // An open job stays open: workers yet to look at it must join.
             if (!opened) job.state.store(Job::CLOSED, std::memory_order_release);
-            if (side) side_work_until_complete(job, side, expected);
+            if (side) side_work_until_complete(job, side);
         }
         withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
@@ -330,11 +322,8 @@ private:
 
     // Ends and joins every started thread. Called on an idle pool only.
     void stop() {
-        {
-            std::lock_guard lock(sleep_mutex_);
-            stopping_.store(true, std::memory_order_release);
-            work_ready_.notify_all();
-        }
+        stopping_.store(true, std::memory_order_seq_cst);
+        wake_sleepers();
         for (std::thread& thread : workers_) {
             if (thread.joinable()) thread.join();
         }
@@ -350,9 +339,16 @@ private:
                        stopping_.load(std::memory_order_acquire);
             };
             if (!spin_until(fresh, std::chrono::nanoseconds(idle_spin_ns_.load(std::memory_order_relaxed)))) {
-                std::unique_lock lock(sleep_mutex_);
+                // Counted a sleeper before the last look at the generation:
+                // either this thread sees the new one, or its publisher sees
+                // the sleeper and changes the wake word, on which the sleep
+                // waits only while it is unchanged.
                 sleepers_.fetch_add(1, std::memory_order_seq_cst);
-                work_ready_.wait(lock, fresh);
+                for (;;) {
+                    const int word = wake_word_.load(std::memory_order_seq_cst);
+                    if (fresh()) break;
+                    wait_while(wake_word_, word, nullptr);
+                }
                 sleepers_.fetch_sub(1, std::memory_order_seq_cst);
             }
             if (stopping_.load(std::memory_order_acquire)) return;
@@ -382,6 +378,14 @@ private:
         }
     }
 
+    // After a new generation or the stop: wakes the sleeping threads, all at
+    // once (one by one through a mutex, the last started a hundred
+    // microseconds after the first).
+    void wake_sleepers() {
+        wake_word_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_all(wake_word_);
+    }
+
     // Runs cases [begin, end); returns whether they completed the job and a
     // thread sleeping until then must be woken.
     static bool run_range(Job& job, std::size_t begin, std::size_t end) {
@@ -407,15 +411,25 @@ private:
 
     // Side work while the pool's threads compute: at once again while it
     // finds some, else after a sleep, which the job's completion cuts short.
-    // The sleeps are a sixteenth of the time the pool is expected to take (a
-    // few tens of microseconds at least): the side work left when the job
-    // completes is then a small part of the whole, and the submitter wakes up
-    // a few dozen times, however long the job.
-    static void side_work_until_complete(Job& job, SideWork side, std::chrono::nanoseconds expected) {
-        const std::chrono::nanoseconds poll =
-            std::clamp<std::chrono::nanoseconds>(expected / 16, std::chrono::microseconds(20), std::chrono::milliseconds(5));
+    // A sleep lasts about an eighth of the time the job still needs at the
+    // pace of its cases so far (20 us before any is done, at most 2 ms): the
+    // submitter wakes up a few dozen times however long the job, more often
+    // towards its end, and little side work is left when it completes.
+    static void side_work_until_complete(Job& job, SideWork side) {
+        constexpr std::chrono::nanoseconds SHORTEST = std::chrono::microseconds(20);
+        constexpr std::chrono::nanoseconds LONGEST = std::chrono::milliseconds(2);
+        const auto start = std::chrono::steady_clock::now();
         while (job.complete.load(std::memory_order_acquire) == 0) {
-            if (!side()) job.await_completion(&poll);
+            if (side()) continue;
+            const std::size_t done = job.done.load(std::memory_order_relaxed);
+            std::chrono::nanoseconds sleep = SHORTEST;
+            if (done > 0 && done < job.n) {
+                const double left = static_cast<double>(job.n - done) / static_cast<double>(done);
+                const auto elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
+                sleep = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed * left / 8.0), SHORTEST,
+                                   LONGEST);
+            }
+            job.await_completion(&sleep);
         }
     }
 
@@ -430,8 +444,7 @@ private:
     std::atomic<Job*> job_{nullptr};           // the job being run, if any
     std::atomic<std::uint64_t> generation_{0};  // counts published jobs
     std::atomic<std::size_t> active_{0};       // workers that may hold job_
-    std::mutex sleep_mutex_;
-    std::condition_variable work_ready_;
+    std::atomic<int> wake_word_{0};            // changed for each generation and the stop
     std::atomic<std::size_t> sleepers_{0};
 };
 
