@@ -103,6 +103,8 @@ struct Job {
     std::atomic<std::size_t> done{0};  // cases finished
     std::atomic<int> complete{0};
     std::atomic<int> awaited{0};  // whether a thread may sleep until `complete`
+    std::size_t runner_limit = 0;  // pool threads that may run cases
+    std::atomic<std::size_t> runners{0};  // pool threads that came to run cases
     std::mutex fault_mutex;
     std::exception_ptr fault;
 
@@ -125,10 +127,15 @@ struct Job {
         return awaited.load(std::memory_order_seq_cst) != 0;
     }
 
-    void reset(RangeFn b, std::size_t count, std::size_t chunk_size) {
+    // Whether a pool thread that comes to the job may run its cases.
+    bool join() { return runners.fetch_add(1, std::memory_order_relaxed) < runner_limit; }
+
+    void reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit) {
         body = b;
         n = count;
         chunk = chunk_size;
+        runner_limit = limit;
+        runners.store(0, std::memory_order_relaxed);
         open_at = std::chrono::steady_clock::now() + PROBE_TIME;
         state.store(PROBING, std::memory_order_relaxed);
         next.store(0, std::memory_order_relaxed);
@@ -166,6 +173,15 @@ bool spin_until(Ready ready, std::chrono::nanoseconds time = SPIN_TIME) {
         }
         if (std::chrono::steady_clock::now() >= deadline) return ready();
     }
+}
+
+// The processors online (one when unknown), read once.
+std::size_t online_processors() {
+    static const std::size_t count = [] {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<std::size_t>(online) : std::size_t{1};
+    }();
+    return count;
 }
 
 Result<std::shared_ptr<WorkerPool>> creation_failure(const std::string& reason) {
@@ -259,7 +275,14 @@ private:
                                 std::memory_order_relaxed);
         }
         Job& job = job_storage_;
-        job.reset(body, n, chunk);
+        // A submitter with side work needs a processor of its own: with as
+        // many threads computing as there are processors, it would get one
+        // only as they finish, and do its work after the batch instead of
+        // beside it. One pool thread then sits the batch out.
+        const std::size_t processors = online_processors();
+        const std::size_t runners =
+            side && threads_ >= processors ? std::max<std::size_t>(1, processors - 1) : threads_;
+        job.reset(body, n, chunk, runners);
         job_.store(&job, std::memory_order_seq_cst);
         generation_.fetch_add(1, std::memory_order_seq_cst);
         wake_sleepers();
@@ -355,7 +378,7 @@ private:
             seen = generation_.load(std::memory_order_acquire);
             active_.fetch_add(1, std::memory_order_seq_cst);
             Job* job = job_.load(std::memory_order_seq_cst);
-            const bool wake = job && wait_for_opening(*job) && run_chunks(*job);
+            const bool wake = job && wait_for_opening(*job) && job->join() && run_chunks(*job);
             active_.fetch_sub(1, std::memory_order_seq_cst);
             // The submitter is woken only now: woken earlier, it could take
             // this thread's processor and then wait for this thread to let go
@@ -411,24 +434,26 @@ private:
 
     // Side work while the pool's threads compute: at once again while it
     // finds some, else after a sleep, which the job's completion cuts short.
-    // A sleep lasts about an eighth of the time the job still needs at the
-    // pace of its cases so far (20 us before any is done, at most 2 ms): the
-    // submitter wakes up a few dozen times however long the job, more often
-    // towards its end, and little side work is left when it completes.
+    // A sleep lasts about an eighth of the time the job still needs at its
+    // pace so far, but at most twice the one before (the first 20 us; at most
+    // 2 ms): the submitter wakes up a few dozen times however long the job,
+    // more often towards its end, and little side work is left when it
+    // completes.
     static void side_work_until_complete(Job& job, SideWork side) {
         constexpr std::chrono::nanoseconds SHORTEST = std::chrono::microseconds(20);
         constexpr std::chrono::nanoseconds LONGEST = std::chrono::milliseconds(2);
         const auto start = std::chrono::steady_clock::now();
+        std::chrono::nanoseconds sleep = SHORTEST / 2;
         while (job.complete.load(std::memory_order_acquire) == 0) {
             if (side()) continue;
             const std::size_t done = job.done.load(std::memory_order_relaxed);
-            std::chrono::nanoseconds sleep = SHORTEST;
+            auto pace = LONGEST;
             if (done > 0 && done < job.n) {
                 const double left = static_cast<double>(job.n - done) / static_cast<double>(done);
-                const auto elapsed = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
-                sleep = std::clamp(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed * left / 8.0), SHORTEST,
-                                   LONGEST);
+                const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+                pace = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed * (left / 8.0));
             }
+            sleep = std::clamp(std::min(2 * sleep, pace), SHORTEST, LONGEST);
             job.await_completion(&sleep);
         }
     }
