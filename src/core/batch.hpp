@@ -88,11 +88,13 @@ private:
 };
 
 // Other work for the thread that submits a batch to a pool, taken up while
-// the pool's threads run its cases: called between the chunks it would
-// otherwise run and while it waits for the last ones. It returns whether it
-// did something; false means nothing is to be done yet. It may throw only a
-// forced unwind (the thread being ended), after which the submitter waits for
-// the pool's threads to finish before passing it on.
+// the pool's threads run its cases: called again at once while it finds
+// some, and after short sleeps while it does not, until the cases are done.
+// It returns whether it did something; false means nothing is to be done
+// yet. A pool with as many threads as there are processors leaves one of
+// them out of a batch with side work, so that the submitter has a processor.
+// It may throw only a forced unwind (the thread being ended), after which
+// the submitter waits for the pool's threads to finish before passing it on.
 class SideWork {
 public:
     SideWork() noexcept = default;
