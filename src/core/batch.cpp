@@ -87,6 +87,11 @@ void wake_all(std::atomic<int>& word) {
 #endif
 }
 
+inline std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One batch submitted to a pool. It lives in the pool and is reset for each
 // batch once no worker holds it any longer: a worker that arrives late to a
 // finished batch finds nothing left to take, and the submitter does not wait
@@ -105,6 +110,10 @@ struct Job {
     std::atomic<int> awaited{0};  // whether a thread may sleep until `complete`
     std::size_t runner_limit = 0;  // pool threads that may run cases
     std::atomic<std::size_t> runners{0};  // pool threads that came to run cases
+    // When the first pool thread joined and when the job completed, in
+    // steady-clock nanoseconds (0 until then): how long its cases took.
+    std::atomic<std::int64_t> first_joined_ns{0};
+    std::atomic<std::int64_t> completed_ns{0};
     std::mutex fault_mutex;
     std::exception_ptr fault;
 
@@ -123,12 +132,18 @@ struct Job {
     // Marks the job complete; returns whether a thread may sleep until then,
     // to be woken by wake_all(complete).
     bool mark_complete() {
+        completed_ns.store(steady_ns(), std::memory_order_relaxed);
         complete.store(1, std::memory_order_seq_cst);
         return awaited.load(std::memory_order_seq_cst) != 0;
     }
 
     // Whether a pool thread that comes to the job may run its cases.
-    bool join() { return runners.fetch_add(1, std::memory_order_relaxed) < runner_limit; }
+    bool join() {
+        if (runners.fetch_add(1, std::memory_order_relaxed) >= runner_limit) return false;
+        std::int64_t none = 0;
+        first_joined_ns.compare_exchange_strong(none, steady_ns(), std::memory_order_relaxed);
+        return true;
+    }
 
     void reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit) {
         body = b;
@@ -136,6 +151,8 @@ struct Job {
         chunk = chunk_size;
         runner_limit = limit;
         runners.store(0, std::memory_order_relaxed);
+        first_joined_ns.store(0, std::memory_order_relaxed);
+        completed_ns.store(0, std::memory_order_relaxed);
         open_at = std::chrono::steady_clock::now() + PROBE_TIME;
         state.store(PROBING, std::memory_order_relaxed);
         next.store(0, std::memory_order_relaxed);
@@ -275,14 +292,7 @@ private:
                                 std::memory_order_relaxed);
         }
         Job& job = job_storage_;
-        // A submitter with side work needs a processor of its own: with as
-        // many threads computing as there are processors, it would get one
-        // only as they finish, and do its work after the batch instead of
-        // beside it. One pool thread then sits the batch out.
-        const std::size_t processors = online_processors();
-        const std::size_t runners =
-            side && threads_ >= processors ? std::max<std::size_t>(1, processors - 1) : threads_;
-        job.reset(body, n, chunk, runners);
+        job.reset(body, n, chunk, side_leaves_one_out(cost, side) ? online_processors() - 1 : threads_);
         job_.store(&job, std::memory_order_seq_cst);
         generation_.fetch_add(1, std::memory_order_seq_cst);
         wake_sleepers();
@@ -336,6 +346,12 @@ private:
         withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
             job.await_completion();
+        }
+        const std::int64_t first = job.first_joined_ns.load(std::memory_order_relaxed);
+        if (cost && first != 0) {
+            const std::int64_t last = job.completed_ns.load(std::memory_order_relaxed);
+            cost->record_pooled(std::chrono::nanoseconds(std::max<std::int64_t>(0, last - first)), n,
+                                std::min(threads_, job.runner_limit));
         }
         // Withdraw the job; workers still holding it find nothing to take.
         job_.store(nullptr, std::memory_order_seq_cst);
@@ -399,6 +415,22 @@ private:
             }
             if (std::chrono::steady_clock::now() >= job.open_at) return true;
         }
+    }
+
+    // Whether one pool thread sits out a batch with side work. With as many
+    // threads computing as there are processors P, the submitter gets a
+    // processor only as they finish: the batch takes C / P + S, its cases'
+    // time C, then its side work S after them. With one thread out it takes
+    // about max(C / (P - 1), S), the side work done beside the cases: less
+    // when S > C / (P (P - 1)). Costs per case as last measured at the call
+    // site; a side work of unknown cost counts as large.
+    bool side_leaves_one_out(const CaseCost* cost, SideWork side) const {
+        const std::size_t processors = online_processors();
+        if (!side || processors < 2 || threads_ < processors) return false;
+        const std::uint64_t side_ns = side.per_case_ns();
+        const std::uint64_t case_ns = cost ? cost->pooled_per_case_ns() : SideWork::UNKNOWN;
+        if (side_ns == SideWork::UNKNOWN) return true;
+        return case_ns != SideWork::UNKNOWN && side_ns > case_ns / (processors * (processors - 1));
     }
 
     // After a new generation or the stop: wakes the sleeping threads, all at

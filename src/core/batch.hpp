@@ -92,21 +92,28 @@ private:
 // some, and after short sleeps while it does not, until the cases are done.
 // It returns whether it did something; false means nothing is to be done
 // yet. A pool with as many threads as there are processors leaves one of
-// them out of a batch with side work, so that the submitter has a processor.
-// It may throw only a forced unwind (the thread being ended), after which
-// the submitter waits for the pool's threads to finish before passing it on.
+// them out of a batch whose side work is worth a processor of its own (by
+// its cost per case). It may throw only a forced unwind (the thread being
+// ended), after which the submitter waits for the pool's threads to finish
+// before passing it on.
 class SideWork {
 public:
+    static constexpr std::uint64_t UNKNOWN = UINT64_MAX;
+
     SideWork() noexcept = default;
+    // `per_case_ns`: what the side work of one case cost when last measured.
     template <class F>
         requires(!std::is_same_v<std::remove_cvref_t<F>, SideWork>)
-    SideWork(F& f) noexcept : object_(&f), call_([](void* o) { return (*static_cast<F*>(o))(); }) {}
+    SideWork(F& f, std::uint64_t per_case_ns = UNKNOWN) noexcept
+        : object_(&f), call_([](void* o) { return (*static_cast<F*>(o))(); }), per_case_ns_(per_case_ns) {}
     explicit operator bool() const noexcept { return call_ != nullptr; }
     bool operator()() const { return call_(object_); }
+    std::uint64_t per_case_ns() const noexcept { return per_case_ns_; }
 
 private:
     void* object_ = nullptr;
     bool (*call_)(void*) = nullptr;
+    std::uint64_t per_case_ns_ = UNKNOWN;
 };
 
 // Checks the workers limit.
@@ -136,6 +143,16 @@ public:
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
         nanoseconds_.store(static_cast<std::uint64_t>(ns) / cases, std::memory_order_relaxed);
     }
+    // A pooled batch's cases took `elapsed` from their start to the last
+    // one's end on `threads` threads.
+    void record_pooled(std::chrono::steady_clock::duration elapsed, std::size_t cases, std::size_t threads) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+        pooled_ns_.store(static_cast<std::uint64_t>(ns) * threads / cases, std::memory_order_relaxed);
+    }
+    // The time of one case by the last pooled batch, UINT64_MAX when unknown:
+    // a steadier measure than the first cases' timing, which a cold start
+    // inflates.
+    std::uint64_t pooled_per_case_ns() const { return pooled_ns_.load(std::memory_order_relaxed); }
     bool total_below(std::size_t cases, std::chrono::nanoseconds limit) const {
         const std::uint64_t each = nanoseconds_.load(std::memory_order_relaxed);
         std::uint64_t total;
@@ -155,6 +172,7 @@ public:
 private:
     static constexpr std::uint32_t TIMING_PERIOD = 8;
     std::atomic<std::uint64_t> nanoseconds_{UINT64_MAX};  // unknown
+    std::atomic<std::uint64_t> pooled_ns_{UINT64_MAX};
     std::atomic<std::uint32_t> untimed_{0};
 };
 
@@ -274,6 +292,7 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f, Ta
     };
     std::size_t taken = 0;
     bool taking = true;
+    static std::atomic<std::uint64_t> take_ns{SideWork::UNKNOWN};  // per case, as last measured
     auto side = [&] {
         if (!taking) return false;
         std::size_t ready = taken;
@@ -283,15 +302,18 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f, Ta
             ready = std::min(n, (b + 1) * block);
         }
         if (ready == taken) return false;
+        const auto start = std::chrono::steady_clock::now();
         if (failed.load(std::memory_order_relaxed) || !take(taken, ready, out.data() + taken)) {
             taking = false;
             return false;
         }
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        take_ns.store(static_cast<std::uint64_t>(ns.count()) / (ready - taken), std::memory_order_relaxed);
         taken = ready;
         return true;
     };
     static CaseCost cost;
-    Status status = batch_run(n, workers, RangeFn(body), &cost, SideWork(side));
+    Status status = batch_run(n, workers, RangeFn(body), &cost, SideWork(side, take_ns.load(std::memory_order_relaxed)));
     if (!status.ok()) return status.take_error();
     if (errors.failed()) return errors.take();
     return out;
