@@ -283,9 +283,11 @@ PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
     constexpr std::size_t K = sizeof(T) / sizeof(double);
     static_assert(sizeof(T) == K * sizeof(double));
     auto put = [n](PyObject* list, std::size_t begin, std::size_t end, const T* done) {
+        // The last group may hold fewer than K cases; begin == end puts none.
+        const std::size_t from = std::min(n, begin * K);
         const std::size_t to = std::min(n, end * K);
         const double* values = reinterpret_cast<const double*>(done);
-        return set_floats(list, begin * K, values, to - begin * K) ? end : begin;
+        return set_floats(list, from, values, to - from) ? end : begin;
     };
     return list_batch<T>(n, (n + K - 1) / K, workers, f, put);
 }
