@@ -7,9 +7,11 @@ zero-revolution arc only), prints:
     one izzo2015 call (numba-compiled, warmed up first) -- goal >= 50x faster;
   - lambert_problem_batch at workers=1 in nanoseconds per problem -- goal
     <= 1 us -- and what freeing the returned objects costs afterwards;
-  - its parallel efficiency at workers 2, 4 and os.cpu_count(): the
-    single-worker time divided by (workers x the time with that many workers)
-    -- goal >= 0.8;
+  - its parallel efficiency at workers 2, 4 and 8: the single-worker time
+    divided by (workers x the time with that many workers), and beside it the
+    CPU-time efficiency, the single-worker CPU time divided by the CPU time of
+    all threads with that many workers -- goals >= 0.8, 0.75 and 0.6, with
+    the machine's load printed beside them;
   - the largest velocity difference to izzo2015, as a check that both solve
     the same problems.
 Needs the `bench` extra (lamberthub).
@@ -22,7 +24,7 @@ import time
 # NumPy's BLAS threads busy-wait and steal cores from the pools being measured.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-from _timing import best_of  # noqa: E402
+from _timing import best_of, load_note, print_efficiencies  # noqa: E402
 
 import numpy as np  # noqa: E402
 from lamberthub import izzo2015  # noqa: E402
@@ -90,7 +92,6 @@ def main():
                          np.linalg.norm(s.arrival_velocity - v2) / np.linalg.norm(v2))
     print(f"  largest relative velocity difference to izzo2015: {difference:.1e}")
 
-    cpus = os.cpu_count() or 1
     single, kept = timed_batch(1, r1, r2, times)
     start = time.perf_counter()
     kept.clear()
@@ -98,13 +99,9 @@ def main():
     print(f"lambert_problem_batch, {N} problems")
     print(f"  workers=1: {single / N * 1e9:8.1f} ns per problem (goal <= 1000 ns); "
           f"freeing the returned objects afterwards {freeing / N * 1e9:.1f} ns per problem")
-    for workers in sorted({2, 4, cpus}):
-        ox.lambert_problem_batch(r1[:100], r2[:100], times[:100], MU, workers=workers)  # build the pool
-        t, kept = timed_batch(workers, r1, r2, times)
-        kept.clear()
-        print(f"  workers={workers}: {t / N * 1e9:8.1f} ns per problem, "
-              f"parallel efficiency {single / (workers * t):.2f} (goal >= 0.8)")
-
+    print(f"  parallel efficiency ({load_note()}):")
+    print_efficiencies(lambda workers: ox.lambert_problem_batch(r1, r2, times, MU, workers=workers),
+                       {2: 0.8, 4: 0.75, 8: 0.6}, repeat=15, indent="    ")
 
 if __name__ == "__main__":
     main()

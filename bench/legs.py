@@ -5,12 +5,17 @@ Prints, for a 10-segment heliocentric leg:
     ratio of the time to build the same Jacobian by central finite
     differences of mismatch_constraints (one new leg per perturbed input,
     2 x 38 scalar calls) to it (goal: at least 20),
-  - mismatch_constraints_batch over 10^4 such legs at workers 1, 2, 4 and
-    os.cpu_count(), with the parallel efficiency: the single-worker time
-    divided by (workers x the time with that many workers), 1.0 being
-    perfect scaling (goal: at least 0.8),
-  - the scalar mismatch_constraints, mismatch_jacobian_batch and
-    throttle_jacobian for reference.
+  - mismatch_constraints_batch over 10^4 such legs at workers 1, 2, 4 and 8,
+    with the parallel efficiency: the single-worker time divided by
+    (workers x the time with that many workers), 1.0 being perfect scaling,
+    and beside it the CPU-time efficiency, the single-worker CPU time divided
+    by the CPU time of all threads with that many workers (goals: at least
+    0.8, 0.75 and 0.6), with the machine's load,
+  - the leg-Jacobian batches over the same legs (mismatch_jacobian_batch,
+    throttle_jacobian_batch) at workers 1 and 8, with the share of their
+    time spent in Python's garbage collector, which their many result lists
+    set off,
+  - the scalar mismatch_constraints and throttle_jacobian for reference.
 """
 
 import math
@@ -20,7 +25,7 @@ import os
 # needs them.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-from _timing import best_of, best_of_kept, per_call  # noqa: E402
+from _timing import best_of, gc_share, load_note, per_call, print_efficiencies  # noqa: E402
 
 import numpy as np  # noqa: E402
 
@@ -92,23 +97,17 @@ def main():
     print(f"  throttle_jacobian:     {throttle * 1e6:7.2f} us per call")
 
     legs = [ox.SimsFlanaganLeg(**leg_arguments(rng)) for _ in range(N_LEGS)]
-    cpus = os.cpu_count() or 1
     batch = ox.SimsFlanaganLeg.mismatch_constraints_batch
-    batch(legs[:100], workers=1)
-    single = best_of_kept(lambda: batch(legs, workers=1), 5)
-    print(f"mismatch_constraints_batch, {N_LEGS} legs of {N_SEGMENTS} segments")
-    print(f"  workers=1: {single * 1e3:7.2f} ms, {single / N_LEGS * 1e6:.2f} us per leg")
-    for workers in sorted({2, 4, cpus}):
-        batch(legs[:100], workers=workers)  # build the pool
-        t = best_of_kept(lambda: batch(legs, workers=workers), 5)
-        print(f"  workers={workers}: {t * 1e3:7.2f} ms, parallel efficiency {single / (workers * t):.2f} "
-              f"(goal >= 0.8)")
-    jac_batch = ox.SimsFlanaganLeg.mismatch_jacobian_batch
-    jac_single = best_of_kept(lambda: jac_batch(legs, workers=1), 3)
-    jac_all = best_of_kept(lambda: jac_batch(legs, workers=cpus), 3)
-    print(f"mismatch_jacobian_batch, {N_LEGS} legs: workers=1 {jac_single * 1e3:.1f} ms, "
-          f"workers={cpus} {jac_all * 1e3:.1f} ms, parallel efficiency {jac_single / (cpus * jac_all):.2f}")
-
+    print(f"mismatch_constraints_batch, {N_LEGS} legs of {N_SEGMENTS} segments ({load_note()})")
+    print_efficiencies(lambda workers: batch(legs, workers=workers), {2: 0.8, 4: 0.75, 8: 0.6})
+    print(f"leg-Jacobian batches, {N_LEGS} legs: time per call, share in the garbage collector")
+    for name in ("mismatch_jacobian_batch", "throttle_jacobian_batch"):
+        jac_batch = getattr(ox.SimsFlanaganLeg, name)
+        for workers in (1, 8):
+            jac_batch(legs, workers=workers)
+            t, share = gc_share(lambda: jac_batch(legs, workers=workers), 5)
+            print(f"  {name} workers={workers}: {t * 1e3:6.1f} ms, {share:.0%} ({share * t * 1e3:.1f} ms) "
+                  f"in the collector")
 
 if __name__ == "__main__":
     main()

@@ -395,12 +395,14 @@ def test_batch_arguments():
 
 # Long batches on a pool have their list of floats built by the calling thread
 # while the cases still run; neither the values nor the reported error may
-# show it.
+# show it. The count is odd: the cases go in pairs, and a run in which the
+# calling thread has taken every pair before the pool is done must not put a
+# case past the last. Several runs, since that depends on timing.
 @pytest.mark.parametrize("workers", [0, 2, 8])
 def test_long_batches_match_one_worker_and_the_scalar(workers):
     values = np.random.default_rng(9).uniform(-10, 10, 150_001)
     expected = [ox.mean_to_eccentric_anomaly(v, 0.95) for v in values.tolist()]
-    for _ in range(2):
+    for _ in range(8):
         got = ox.mean_to_eccentric_anomaly_batch(values, 0.95, workers=workers)
         assert np.array(got).view(np.uint64).tolist() == np.array(expected).view(np.uint64).tolist()
     assert all(type(x) is float for x in got)

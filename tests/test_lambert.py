@@ -544,6 +544,22 @@ def test_batch_reports_the_lowest_failing_row(workers):
         ox.lambert_problem_batch(r1, r2, times, 1.0, workers=workers)
 
 
+@pytest.mark.parametrize("workers", [0, 2, 8])
+def test_large_batch_built_while_solving(workers):
+    # The problems are made into objects while later rows are still solved: the
+    # list must hold every row in order, and a late failing row must still win
+    # over the rows already made into objects, the lowest of two as always.
+    rng = np.random.default_rng(workers)
+    r1, r2, times = random_problems(rng, 20_000, 1.0, 0.5, 3.0, 0.2, 40.0)
+    expected = [snapshot(p) for p in ox.lambert_problem_batch(r1, r2, times, 1.0, workers=1)]
+    assert [snapshot(p) for p in ox.lambert_problem_batch(r1, r2, times, 1.0, workers=workers)] == expected
+    times[15_000] = -1.0
+    r2[19_000] = r1[19_000]
+    with pytest.raises(ValueError) as info:
+        ox.lambert_problem_batch(r1, r2, times, 1.0, workers=workers)
+    assert info.value.args == ("invalid time/mu: must be greater than zero",)
+
+
 def test_batch_guard_and_argument_errors():
     r1, r2 = np.array([[1.0, 0, 0]]), np.array([[0, 1.0, 0]])
     with pytest.raises(ValueError, match="must not exceed 100000"):

@@ -539,6 +539,28 @@ def test_batch_equals_scalar_for_any_workers(cls, method):
         batch(legs, workers=-1)
 
 
+@pytest.mark.parametrize("cls, method", BATCHES)
+def test_batch_holds_legs_that_only_it_references(cls, method):
+    # The cases read the records of the leg objects in place: legs that a
+    # sequence makes as it is read, referenced by nothing else, must live until
+    # the batch is done.
+    rng = np.random.default_rng(4)
+    rows = [(rng.uniform(-0.8, 0.8, (2, 3)).tolist(), rng.uniform()) for _ in range(300)]
+
+    class MadeOnRead:
+        def __len__(self):
+            return len(rows)
+
+        def __getitem__(self, i):
+            t, cut = rows[i]
+            return fixed(throttles=t, cut=cut) if cls is ox.SimsFlanaganLeg else alpha([0.4, 0.7], throttles=t, cut=cut)
+
+    made = MadeOnRead()
+    expected = [getattr(made[i], method)() for i in range(len(rows))]
+    for workers in (1, 3):
+        assert getattr(cls, method + "_batch")(made, workers=workers) == expected
+
+
 @pytest.mark.parametrize("method", ["mismatch_constraints", "mismatch_jacobian"])
 def test_batch_raises_the_first_failing_legs_error(method):
     ok = fixed()

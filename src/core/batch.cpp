@@ -6,9 +6,13 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
 
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -54,6 +58,40 @@ constexpr auto HAND_OVER_COST = SMALL_BATCH_TIME;
 
 inline auto no_cases = [](std::size_t, std::size_t) {};
 
+// Sleeps while `word` holds `expected`, at most about `timeout` when one is
+// given; may return early. Woken by wake_all.
+void wait_while(std::atomic<int>& word, int expected, const std::chrono::nanoseconds* timeout) {
+#if defined(__linux__)
+    static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free);
+    timespec ts{};
+    if (timeout) {
+        ts.tv_sec = static_cast<time_t>(timeout->count() / 1000000000);
+        ts.tv_nsec = static_cast<long>(timeout->count() % 1000000000);
+    }
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, expected, timeout ? &ts : nullptr,
+            nullptr, 0);
+#else
+    if (!timeout) {
+        word.wait(expected);
+    } else if (word.load() == expected) {
+        std::this_thread::sleep_for(*timeout);
+    }
+#endif
+}
+
+void wake_all(std::atomic<int>& word) {
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    word.notify_all();
+#endif
+}
+
+inline std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One batch submitted to a pool. It lives in the pool and is reset for each
 // batch once no worker holds it any longer: a worker that arrives late to a
 // finished batch finds nothing left to take, and the submitter does not wait
@@ -69,18 +107,58 @@ struct Job {
     alignas(64) std::atomic<std::size_t> next{0};  // first case not yet handed out
     std::atomic<std::size_t> done{0};  // cases finished
     std::atomic<int> complete{0};
+    std::atomic<int> awaited{0};  // whether a thread may sleep until `complete`
+    std::size_t runner_limit = 0;  // pool threads that may run cases
+    std::atomic<std::size_t> runners{0};  // pool threads that came to run cases
+    // When the first pool thread joined and when the job completed, in
+    // steady-clock nanoseconds (0 until then): how long its cases took.
+    std::atomic<std::int64_t> first_joined_ns{0};
+    std::atomic<std::int64_t> completed_ns{0};
     std::mutex fault_mutex;
     std::exception_ptr fault;
 
-    void reset(RangeFn b, std::size_t count, std::size_t chunk_size) {
+    // Sleeps until the job is complete, or at most about `timeout` when one
+    // is given.
+    void await_completion(const std::chrono::nanoseconds* timeout = nullptr) {
+        awaited.store(1, std::memory_order_seq_cst);
+        // One of the two sees the other: this thread the completion, or the
+        // completing one that this thread may sleep.
+        while (complete.load(std::memory_order_seq_cst) == 0) {
+            wait_while(complete, 0, timeout);
+            if (timeout) return;
+        }
+    }
+
+    // Marks the job complete; returns whether a thread may sleep until then,
+    // to be woken by wake_all(complete).
+    bool mark_complete() {
+        completed_ns.store(steady_ns(), std::memory_order_relaxed);
+        complete.store(1, std::memory_order_seq_cst);
+        return awaited.load(std::memory_order_seq_cst) != 0;
+    }
+
+    // Whether a pool thread that comes to the job may run its cases.
+    bool join() {
+        if (runners.fetch_add(1, std::memory_order_relaxed) >= runner_limit) return false;
+        std::int64_t none = 0;
+        first_joined_ns.compare_exchange_strong(none, steady_ns(), std::memory_order_relaxed);
+        return true;
+    }
+
+    void reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit) {
         body = b;
         n = count;
         chunk = chunk_size;
+        runner_limit = limit;
+        runners.store(0, std::memory_order_relaxed);
+        first_joined_ns.store(0, std::memory_order_relaxed);
+        completed_ns.store(0, std::memory_order_relaxed);
         open_at = std::chrono::steady_clock::now() + PROBE_TIME;
         state.store(PROBING, std::memory_order_relaxed);
         next.store(0, std::memory_order_relaxed);
         done.store(0, std::memory_order_relaxed);
         complete.store(0, std::memory_order_relaxed);
+        awaited.store(0, std::memory_order_relaxed);
         fault = nullptr;
     }
 };
@@ -97,11 +175,14 @@ inline void cpu_relax() {
 // result, before sleeping: a wake-up through the kernel costs tens of
 // microseconds, which would dominate small batches.
 constexpr auto SPIN_TIME = std::chrono::microseconds(200);
+// How long idle threads look for work when batches come further apart than
+// SPIN_TIME: enough for one that follows at once.
+constexpr auto SHORT_SPIN_TIME = std::chrono::microseconds(10);
 
-// Spins until `ready()` or SPIN_TIME has passed; returns ready().
+// Spins until `ready()` or `time` has passed; returns ready().
 template <class Ready>
-bool spin_until(Ready ready) {
-    const auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
+bool spin_until(Ready ready, std::chrono::nanoseconds time = SPIN_TIME) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             if (ready()) return true;
@@ -109,6 +190,15 @@ bool spin_until(Ready ready) {
         }
         if (std::chrono::steady_clock::now() >= deadline) return ready();
     }
+}
+
+// The processors online (one when unknown), read once.
+std::size_t online_processors() {
+    static const std::size_t count = [] {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        return online > 0 ? static_cast<std::size_t>(online) : std::size_t{1};
+    }();
+    return count;
 }
 
 Result<std::shared_ptr<WorkerPool>> creation_failure(const std::string& reason) {
@@ -180,18 +270,32 @@ private:
     // computing.
     void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {}) {
         const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
-        // Wait for every worker still holding the previous batch.
-        while (active_.load(std::memory_order_seq_cst) != 0) cpu_relax();
+        // Wait for every worker still holding the previous batch: spinning
+        // briefly, then giving up the processor, for the one awaited may be
+        // waiting for it (the worker that completed the batch and woke this
+        // thread, on its own processor).
+        for (int spins = 0; active_.load(std::memory_order_seq_cst) != 0; ++spins) {
+            if (spins < 256) {
+                cpu_relax();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        // Idle threads look for the next batch as long as twice the last
+        // pause between batches, up to SPIN_TIME: when batches come further
+        // apart, spinning for them only burns the processor.
+        const auto started = std::chrono::steady_clock::now();
+        if (batches_++ > 0) {
+            const auto pause = started - last_end_;
+            idle_spin_ns_.store(pause < SPIN_TIME ? std::min<std::chrono::nanoseconds>(2 * pause, SPIN_TIME).count()
+                                                  : std::chrono::nanoseconds(SHORT_SPIN_TIME).count(),
+                                std::memory_order_relaxed);
+        }
         Job& job = job_storage_;
-        job.reset(body, n, chunk);
+        job.reset(body, n, chunk, side_leaves_one_out(cost, side) ? online_processors() - 1 : threads_);
         job_.store(&job, std::memory_order_seq_cst);
         generation_.fetch_add(1, std::memory_order_seq_cst);
-        // A worker counts itself a sleeper before it looks at the generation
-        // a last time, so one of the two always sees the other.
-        if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-            std::lock_guard lock(sleep_mutex_);
-            work_ready_.notify_all();
-        }
+        wake_sleepers();
         // Should the side work be ended by a forced unwind, the pool's threads
         // may still be running cases on the caller's data: the unwinding waits
         // for them.
@@ -201,7 +305,7 @@ private:
             bool armed = true;
             ~Withdraw() {
                 if (!armed) return;
-                while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
+                job.await_completion();
                 pool.job_.store(nullptr, std::memory_order_seq_cst);
             }
         } withdraw{*this, job};
@@ -219,7 +323,7 @@ private:
             for (;;) {
                 const std::size_t begin = job.next.fetch_add(1, std::memory_order_relaxed);
                 if (begin >= n) break;
-                run_range(job, begin, begin + 1);
+                if (run_range(job, begin, begin + 1)) wake_all(job.complete);
                 ++ran;
                 const auto elapsed = std::chrono::steady_clock::now() - start;
                 if (cost) cost->record(elapsed, ran);
@@ -228,7 +332,7 @@ private:
                 if (elapsed / ran * left < HAND_OVER_COST) {
                     job.state.store(Job::CLOSED, std::memory_order_release);
                     const std::size_t rest = job.next.exchange(n, std::memory_order_relaxed);
-                    if (rest < n) run_range(job, rest, n);
+                    if (rest < n && run_range(job, rest, n)) wake_all(job.complete);
                 } else {
                     job.state.store(Job::OPEN, std::memory_order_release);
                     opened = true;
@@ -241,20 +345,24 @@ private:
         }
         withdraw.armed = false;
         if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
-            while (job.complete.load(std::memory_order_acquire) == 0) job.complete.wait(0);
+            job.await_completion();
+        }
+        const std::int64_t first = job.first_joined_ns.load(std::memory_order_relaxed);
+        if (cost && first != 0) {
+            const std::int64_t last = job.completed_ns.load(std::memory_order_relaxed);
+            cost->record_pooled(std::chrono::nanoseconds(std::max<std::int64_t>(0, last - first)), n,
+                                std::min(threads_, job.runner_limit));
         }
         // Withdraw the job; workers still holding it find nothing to take.
         job_.store(nullptr, std::memory_order_seq_cst);
+        last_end_ = std::chrono::steady_clock::now();
         if (job.fault) std::rethrow_exception(std::exchange(job.fault, nullptr));
     }
 
     // Ends and joins every started thread. Called on an idle pool only.
     void stop() {
-        {
-            std::lock_guard lock(sleep_mutex_);
-            stopping_.store(true, std::memory_order_release);
-            work_ready_.notify_all();
-        }
+        stopping_.store(true, std::memory_order_seq_cst);
+        wake_sleepers();
         for (std::thread& thread : workers_) {
             if (thread.joinable()) thread.join();
         }
@@ -269,19 +377,30 @@ private:
                 return generation_.load(std::memory_order_acquire) != seen ||
                        stopping_.load(std::memory_order_acquire);
             };
-            if (!spin_until(fresh)) {
-                std::unique_lock lock(sleep_mutex_);
+            if (!spin_until(fresh, std::chrono::nanoseconds(idle_spin_ns_.load(std::memory_order_relaxed)))) {
+                // Counted a sleeper before the last look at the generation:
+                // either this thread sees the new one, or its publisher sees
+                // the sleeper and changes the wake word, on which the sleep
+                // waits only while it is unchanged.
                 sleepers_.fetch_add(1, std::memory_order_seq_cst);
-                work_ready_.wait(lock, fresh);
+                for (;;) {
+                    const int word = wake_word_.load(std::memory_order_seq_cst);
+                    if (fresh()) break;
+                    wait_while(wake_word_, word, nullptr);
+                }
                 sleepers_.fetch_sub(1, std::memory_order_seq_cst);
             }
             if (stopping_.load(std::memory_order_acquire)) return;
             seen = generation_.load(std::memory_order_acquire);
             active_.fetch_add(1, std::memory_order_seq_cst);
-            if (Job* job = job_.load(std::memory_order_seq_cst)) {
-                if (wait_for_opening(*job)) run_chunks(*job);
-            }
+            Job* job = job_.load(std::memory_order_seq_cst);
+            const bool wake = job && wait_for_opening(*job) && job->join() && run_chunks(*job);
             active_.fetch_sub(1, std::memory_order_seq_cst);
+            // The submitter is woken only now: woken earlier, it could take
+            // this thread's processor and then wait for this thread to let go
+            // of the job before its next batch. The job may be reset by then;
+            // a wake-up it did not need costs its waiter nothing.
+            if (wake) wake_all(job->complete);
         }
     }
 
@@ -298,43 +417,76 @@ private:
         }
     }
 
-    static void run_range(Job& job, std::size_t begin, std::size_t end) {
+    // Whether one pool thread sits out a batch with side work. With as many
+    // threads computing as there are processors P, the submitter gets a
+    // processor only as they finish: the batch takes C / P + S, its cases'
+    // time C, then its side work S after them. With one thread out it takes
+    // about max(C / (P - 1), S), the side work done beside the cases: less
+    // when S > C / (P (P - 1)). Costs per case as last measured at the call
+    // site; a side work of unknown cost counts as large.
+    bool side_leaves_one_out(const CaseCost* cost, SideWork side) const {
+        const std::size_t processors = online_processors();
+        if (!side || processors < 2 || threads_ < processors) return false;
+        const std::uint64_t side_ns = side.per_case_ns();
+        const std::uint64_t case_ns = cost ? cost->pooled_per_case_ns() : SideWork::UNKNOWN;
+        if (side_ns == SideWork::UNKNOWN) return true;
+        return case_ns != SideWork::UNKNOWN && side_ns > case_ns / (processors * (processors - 1));
+    }
+
+    // After a new generation or the stop: wakes the sleeping threads, all at
+    // once (one by one through a mutex, the last started a hundred
+    // microseconds after the first).
+    void wake_sleepers() {
+        wake_word_.fetch_add(1, std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_all(wake_word_);
+    }
+
+    // Runs cases [begin, end); returns whether they completed the job and a
+    // thread sleeping until then must be woken.
+    static bool run_range(Job& job, std::size_t begin, std::size_t end) {
         try {
             job.body(begin, end);
         } catch (...) {
             std::lock_guard lock(job.fault_mutex);
             if (!job.fault) job.fault = std::current_exception();
         }
-        if (job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n) {
-            job.complete.store(1, std::memory_order_release);
-            job.complete.notify_all();
-        }
+        return job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n &&
+               job.mark_complete();
     }
 
-    static void run_chunks(Job& job) {
+    // Runs chunks until none is left; returns run_range's wake-up, if any.
+    static bool run_chunks(Job& job) {
+        bool wake = false;
         for (;;) {
             const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
-            if (begin >= job.n) return;
-            run_range(job, begin, std::min(job.n, begin + job.chunk));
+            if (begin >= job.n) return wake;
+            wake = run_range(job, begin, std::min(job.n, begin + job.chunk)) || wake;
         }
     }
 
-    // Side work while the pool's threads compute: spinning while it keeps
-    // finding some, polling with short sleeps in between, until the job is
-    // complete.
+    // Side work while the pool's threads compute: at once again while it
+    // finds some, else after a sleep, which the job's completion cuts short.
+    // A sleep lasts about an eighth of the time the job still needs at its
+    // pace so far, but at most twice the one before (the first 20 us; at most
+    // 2 ms): the submitter wakes up a few dozen times however long the job,
+    // more often towards its end, and little side work is left when it
+    // completes.
     static void side_work_until_complete(Job& job, SideWork side) {
-        constexpr auto POLL_SLEEP = std::chrono::microseconds(50);
-        auto deadline = std::chrono::steady_clock::now() + SPIN_TIME;
+        constexpr std::chrono::nanoseconds SHORTEST = std::chrono::microseconds(20);
+        constexpr std::chrono::nanoseconds LONGEST = std::chrono::milliseconds(2);
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::nanoseconds sleep = SHORTEST / 2;
         while (job.complete.load(std::memory_order_acquire) == 0) {
-            if (side()) {
-                deadline = std::chrono::steady_clock::now() + SPIN_TIME;
-                continue;
+            if (side()) continue;
+            const std::size_t done = job.done.load(std::memory_order_relaxed);
+            auto pace = LONGEST;
+            if (done > 0 && done < job.n) {
+                const double left = static_cast<double>(job.n - done) / static_cast<double>(done);
+                const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+                pace = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed * (left / 8.0));
             }
-            if (std::chrono::steady_clock::now() < deadline) {
-                for (int i = 0; i < 64; ++i) cpu_relax();
-            } else {
-                std::this_thread::sleep_for(POLL_SLEEP);
-            }
+            sleep = std::clamp(std::min(2 * sleep, pace), SHORTEST, LONGEST);
+            job.await_completion(&sleep);
         }
     }
 
@@ -342,12 +494,14 @@ private:
     std::vector<std::thread> workers_;
     std::atomic<bool> stopping_{false};
     std::mutex submit_mutex_;                  // one job at a time
+    std::uint64_t batches_ = 0;                // submitted so far; under submit_mutex_
+    std::chrono::steady_clock::time_point last_end_;  // of the last batch; under submit_mutex_
+    std::atomic<std::int64_t> idle_spin_ns_{std::chrono::nanoseconds(SPIN_TIME).count()};
     Job job_storage_;
     std::atomic<Job*> job_{nullptr};           // the job being run, if any
     std::atomic<std::uint64_t> generation_{0};  // counts published jobs
     std::atomic<std::size_t> active_{0};       // workers that may hold job_
-    std::mutex sleep_mutex_;
-    std::condition_variable work_ready_;
+    std::atomic<int> wake_word_{0};            // changed for each generation and the stop
     std::atomic<std::size_t> sleepers_{0};
 };
 

@@ -88,23 +88,32 @@ private:
 };
 
 // Other work for the thread that submits a batch to a pool, taken up while
-// the pool's threads run its cases: called between the chunks it would
-// otherwise run and while it waits for the last ones. It returns whether it
-// did something; false means nothing is to be done yet. It may throw only a
-// forced unwind (the thread being ended), after which the submitter waits for
-// the pool's threads to finish before passing it on.
+// the pool's threads run its cases: called again at once while it finds
+// some, and after short sleeps while it does not, until the cases are done.
+// It returns whether it did something; false means nothing is to be done
+// yet. A pool with as many threads as there are processors leaves one of
+// them out of a batch whose side work is worth a processor of its own (by
+// its cost per case). It may throw only a forced unwind (the thread being
+// ended), after which the submitter waits for the pool's threads to finish
+// before passing it on.
 class SideWork {
 public:
+    static constexpr std::uint64_t UNKNOWN = UINT64_MAX;
+
     SideWork() noexcept = default;
+    // `per_case_ns`: what the side work of one case cost when last measured.
     template <class F>
         requires(!std::is_same_v<std::remove_cvref_t<F>, SideWork>)
-    SideWork(F& f) noexcept : object_(&f), call_([](void* o) { return (*static_cast<F*>(o))(); }) {}
+    SideWork(F& f, std::uint64_t per_case_ns = UNKNOWN) noexcept
+        : object_(&f), call_([](void* o) { return (*static_cast<F*>(o))(); }), per_case_ns_(per_case_ns) {}
     explicit operator bool() const noexcept { return call_ != nullptr; }
     bool operator()() const { return call_(object_); }
+    std::uint64_t per_case_ns() const noexcept { return per_case_ns_; }
 
 private:
     void* object_ = nullptr;
     bool (*call_)(void*) = nullptr;
+    std::uint64_t per_case_ns_ = UNKNOWN;
 };
 
 // Checks the workers limit.
@@ -134,6 +143,16 @@ public:
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
         nanoseconds_.store(static_cast<std::uint64_t>(ns) / cases, std::memory_order_relaxed);
     }
+    // A pooled batch's cases took `elapsed` from their start to the last
+    // one's end on `threads` threads.
+    void record_pooled(std::chrono::steady_clock::duration elapsed, std::size_t cases, std::size_t threads) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+        pooled_ns_.store(static_cast<std::uint64_t>(ns) * threads / cases, std::memory_order_relaxed);
+    }
+    // The time of one case by the last pooled batch, UINT64_MAX when unknown:
+    // a steadier measure than the first cases' timing, which a cold start
+    // inflates.
+    std::uint64_t pooled_per_case_ns() const { return pooled_ns_.load(std::memory_order_relaxed); }
     bool total_below(std::size_t cases, std::chrono::nanoseconds limit) const {
         const std::uint64_t each = nanoseconds_.load(std::memory_order_relaxed);
         std::uint64_t total;
@@ -153,6 +172,7 @@ public:
 private:
     static constexpr std::uint32_t TIMING_PERIOD = 8;
     std::atomic<std::uint64_t> nanoseconds_{UINT64_MAX};  // unknown
+    std::atomic<std::uint64_t> pooled_ns_{UINT64_MAX};
     std::atomic<std::uint32_t> untimed_{0};
 };
 
@@ -252,43 +272,48 @@ Status batch_for_each(std::size_t n, std::uint64_t workers, F&& f) {
 // taken when the call returns are the caller's to do.
 template <class T, class F, class Take>
 Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f, Take&& take) {
-    // Finished cases are counted per block of BLOCK consecutive cases.
-    constexpr std::size_t BLOCK = 1024;
+    // Finished cases are counted per block of consecutive cases; a few
+    // hundred blocks, so that little is left to take once the pool is done.
+    const std::size_t block = std::clamp<std::size_t>(n / 256, 16, 1024);
     BatchVector<T> out(n);
     FirstError errors;
     std::atomic<bool> failed{false};
-    const std::size_t blocks = (n + BLOCK - 1) / BLOCK;
+    const std::size_t blocks = (n + block - 1) / block;
     std::unique_ptr<std::atomic<std::size_t>[]> finished(new std::atomic<std::size_t>[blocks]);
     for (std::size_t b = 0; b < blocks; ++b) finished[b].store(0, std::memory_order_relaxed);
     auto body = [&](std::size_t begin, std::size_t end) {
         if (!detail::map_cases(f, out, errors, begin, end)) failed.store(true, std::memory_order_relaxed);
         // Publishes the results (and any failure) to the taker.
-        for (std::size_t b = begin / BLOCK; b * BLOCK < end; ++b) {
-            const std::size_t from = std::max(begin, b * BLOCK);
-            const std::size_t to = std::min(end, (b + 1) * BLOCK);
+        for (std::size_t b = begin / block; b * block < end; ++b) {
+            const std::size_t from = std::max(begin, b * block);
+            const std::size_t to = std::min(end, (b + 1) * block);
             finished[b].fetch_add(to - from, std::memory_order_release);
         }
     };
     std::size_t taken = 0;
     bool taking = true;
+    static std::atomic<std::uint64_t> take_ns{SideWork::UNKNOWN};  // per case, as last measured
     auto side = [&] {
         if (!taking) return false;
         std::size_t ready = taken;
-        for (std::size_t b = ready / BLOCK; b < blocks; ++b) {
-            const std::size_t size = std::min(n, (b + 1) * BLOCK) - b * BLOCK;
+        for (std::size_t b = ready / block; b < blocks; ++b) {
+            const std::size_t size = std::min(n, (b + 1) * block) - b * block;
             if (finished[b].load(std::memory_order_acquire) != size) break;
-            ready = std::min(n, (b + 1) * BLOCK);
+            ready = std::min(n, (b + 1) * block);
         }
         if (ready == taken) return false;
+        const auto start = std::chrono::steady_clock::now();
         if (failed.load(std::memory_order_relaxed) || !take(taken, ready, out.data() + taken)) {
             taking = false;
             return false;
         }
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+        take_ns.store(static_cast<std::uint64_t>(ns.count()) / (ready - taken), std::memory_order_relaxed);
         taken = ready;
         return true;
     };
     static CaseCost cost;
-    Status status = batch_run(n, workers, RangeFn(body), &cost, SideWork(side));
+    Status status = batch_run(n, workers, RangeFn(body), &cost, SideWork(side, take_ns.load(std::memory_order_relaxed)));
     if (!status.ok()) return status.take_error();
     if (errors.failed()) return errors.take();
     return out;

@@ -1,6 +1,7 @@
 // The Lambert problem classes and the batch solver.
 #include "lambert.hpp"
 
+#include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
@@ -184,14 +185,13 @@ PyObject* lambert_problem_batch_body(Call& call) {
     if (times.rows() != n) return raise(CoreError::dimension_mismatch(n, times.rows()));
     const std::vector<double> durations = read_values(times, workers);
 
-    auto problems = without_gil([&] {
-        return batch_map<LambertProblem>(n, workers, [&](std::size_t i) {
-            return LambertProblem::solve((*r1)[i], (*r2)[i], durations[i], mu, clockwise, maximum_revolutions);
-        });
-    });
-    if (!problems.ok()) return raise(problems.take_error());
     PyTypeObject* type = problem_type();
-    return list_of(*problems, [type](LambertProblem& p) { return new_instance(type, std::move(p)); });
+    return object_list_batch<LambertProblem>(
+        n, workers,
+        [&](std::size_t i) {
+            return LambertProblem::solve((*r1)[i], (*r2)[i], durations[i], mu, clockwise, maximum_revolutions);
+        },
+        [type](LambertProblem& p) { return new_instance(type, std::move(p)); });
 }
 
 PyTypeObject* lambert_problem_type_object() { return lambert_problem_cell.get(lambert_problem_spec); }

@@ -4,7 +4,6 @@
 #include "bind/types.hpp"
 #include "classes.hpp"
 
-#include "core/leg/leg_batch.hpp"
 #include "core/leg/sims_flanagan.hpp"
 #include "core/leg/zoh.hpp"
 #include "core/leg/zoh_jacobian.hpp"
@@ -12,6 +11,7 @@
 
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace orvex::py {
@@ -29,10 +29,43 @@ constexpr char ZOH_LEG[] = "ZohLeg";
 // Batches over legs (shared by every leg class).
 
 // The `legs` argument of a batch: a sequence (not a str) of instances of one
-// leg class, whose records are copied while the lock is held.
+// leg class. An instance never changes after construction, so the cases read
+// the records in place, copying nothing: the references held here keep the
+// instances alive until the call returns.
+template <class Leg>
+class HeldLegs {
+public:
+    std::size_t size() const { return objects_.size(); }
+    // Reads no Python state: safe on a pool thread.
+    const Leg& operator[](std::size_t i) const { return record<Leg>(objects_[i].get()); }
+    void clear() { objects_.clear(); }
+    void reserve(std::size_t n) { objects_.reserve(n); }
+    void hold(PyObject* leg) { objects_.push_back(Ref::borrow(leg)); }
+
+    class Iterator {
+    public:
+        Iterator(const HeldLegs& legs, std::size_t i) : legs_(&legs), i_(i) {}
+        const Leg& operator*() const { return (*legs_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+    private:
+        const HeldLegs* legs_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size()}; }
+
+private:
+    std::vector<Ref> objects_;
+};
+
 template <class Leg, PyTypeObject* (*Type)(), const char* Name>
 struct LegList {
-    std::vector<Leg> legs;
+    HeldLegs<Leg> legs;
 };
 
 template <class Leg, PyTypeObject* (*Type)(), const char* Name>
@@ -45,24 +78,30 @@ bool convert(PyObject* o, LegList<Leg, Type, Name>& out) {
             raise_not_instance(x, Name);
             return false;
         }
-        out.legs.push_back(record<Leg>(x));
+        out.legs.hold(x);
         return true;
     });
 }
 
-// `name_batch(legs, workers=0)`: Op on every leg under the batch rule with
-// the lock released, then the list of ToPy of every result, in input order.
-// `op` on every copied leg under the batch rule with the lock released, then
-// the list of ToPy of every result, in input order.
+// The value of an operation that returns a Result<T> or, when it cannot
+// fail, a plain T.
+template <class R>
+struct ValueOf {
+    using type = R;
+};
+template <class T>
+struct ValueOf<Result<T>> {
+    using type = T;
+};
+
+// `op` on every leg under the batch rule with the lock released; the list of
+// ToPy of every result, in input order, is built while the pool computes.
 template <auto ToPy, class Leg, class Op>
-PyObject* run_leg_batch(std::vector<Leg>& legs, std::uint64_t workers, Op&& op) {
-    auto result = without_gil([&] {
-        auto r = map_legs(std::span<const Leg>(legs), workers, op);
-        std::vector<Leg>().swap(legs);  // the copies go before the lock is taken back
-        return r;
-    });
-    if (!result.ok()) return raise(result.take_error());
-    return list_map(*result, ToPy);
+PyObject* run_leg_batch(const HeldLegs<Leg>& legs, std::uint64_t workers, Op&& op) {
+    using Value = typename ValueOf<std::remove_cvref_t<std::invoke_result_t<Op&, const Leg&>>>::type;
+    return object_list_batch<Value>(
+        legs.size(), workers, [&](std::size_t i) -> Result<Value> { return op(legs[i]); },
+        [](const Value& value) { return ToPy(value); });
 }
 
 template <class Leg, PyTypeObject* (*Type)(), const char* Name, auto Op, auto ToPy>

@@ -230,45 +230,83 @@ constexpr bool check_float_function(const Signature& sig) {
 
 }  // namespace detail
 
-// The batch rule over n cases of one float each, returned as a list of
-// floats. f(j) -> Result<T> computes the cases of group j: with T = double
-// case j alone, with T = std::array<double, K> cases jK .. jK + K - 1 (those
-// below n), failing with the error of the first that fails. While a pool
-// computes, the calling thread turns the results that are already final into
-// floats, holding the interpreter lock only for that; the list is kept only
-// when every case has succeeded.
-template <class T = double, class F>
-PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
-    constexpr std::size_t K = sizeof(T) / sizeof(double);
-    static_assert(sizeof(T) == K * sizeof(double));
-    Ref list(PyList_New(static_cast<Py_ssize_t>(n)));
+// The batch rule over `groups` groups of cases, f(j) -> Result<T> computing
+// group j, whose results become the `items` items of a new list. While a pool
+// computes, the calling thread fills in the items of the groups that are
+// already final, holding the interpreter lock only for that; the list is kept
+// only when every case has succeeded.
+//
+// put(list, begin, end, values) fills the items of groups [begin, end) from
+// values[0 .. end - begin), which it may move from, in order, and returns the
+// group it stopped before: `end`, or an earlier one with the Python error set
+// when an item of that group could not be made (the groups before it stay
+// filled, that one and those after it untouched). It must not throw.
+template <class T, class F, class Put>
+PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t workers, F&& f, Put&& put) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(items)));
     if (!list) return nullptr;
-    std::size_t built = 0;  // cases
-    bool retaking = false;  // a forced unwind now means the lock is not ours
+    std::size_t built = 0;  // groups
+    // Whether the lock is ours: a forced unwind while it is being re-taken
+    // (the thread ended at finalisation) leaves it with nobody.
+    enum { RELEASED, RETAKING, HELD } lock = RELEASED;
     PyThreadState* thread = PyEval_SaveThread();
-    auto build = [&](std::size_t begin, std::size_t end, const T* done) {
-        retaking = true;
+    auto build = [&](std::size_t begin, std::size_t end, T* done) {
+        lock = RETAKING;
         PyEval_RestoreThread(thread);  // may end the thread (finalisation)
-        retaking = false;
-        const std::size_t to = std::min(n, end * K);
-        const bool made = set_floats(list.get(), begin * K, reinterpret_cast<const double*>(done), to - begin * K);
-        if (!made) PyErr_Clear();  // made again below, where the error is raised
+        lock = HELD;
+        built = put(list.get(), begin, end, done);
+        if (built != end) PyErr_Clear();  // made again below, where the error is raised
         thread = PyEval_SaveThread();
-        if (made) built = to;
-        return made;
+        lock = RELEASED;
+        return built == end;
     };
     std::optional<Result<BatchVector<T>>> result;
     try {
-        result.emplace(batch_map<T>((n + K - 1) / K, workers, f, build));
+        result.emplace(batch_map<T>(groups, workers, f, build));
     } catch (...) {
-        if (!retaking) PyEval_RestoreThread(thread);
+        if (lock == RELEASED) PyEval_RestoreThread(thread);
         throw;
     }
     PyEval_RestoreThread(thread);
     if (!result->ok()) return raise(result->take_error());
-    const double* values = reinterpret_cast<const double*>((*result)->data());
-    if (!set_floats(list.get(), built, values + built, n - built)) return nullptr;
+    if (put(list.get(), built, groups, (*result)->data() + built) != groups) return nullptr;
     return list.release();
+}
+
+// The batch rule over n cases of one float each, returned as a list of
+// floats. f(j) -> Result<T> computes the cases of group j: with T = double
+// case j alone, with T = std::array<double, K> cases jK .. jK + K - 1 (those
+// below n), failing with the error of the first that fails. The list is
+// built while the pool computes (list_batch).
+template <class T = double, class F>
+PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
+    constexpr std::size_t K = sizeof(T) / sizeof(double);
+    static_assert(sizeof(T) == K * sizeof(double));
+    auto put = [n](PyObject* list, std::size_t begin, std::size_t end, const T* done) {
+        // The last group may hold fewer than K cases; begin == end puts none.
+        const std::size_t from = std::min(n, begin * K);
+        const std::size_t to = std::min(n, end * K);
+        const double* values = reinterpret_cast<const double*>(done);
+        return set_floats(list, from, values, to - from) ? end : begin;
+    };
+    return list_batch<T>(n, (n + K - 1) / K, workers, f, put);
+}
+
+// The batch rule over n cases, f(i) -> Result<T>, returned as a list holding
+// to_python(value) for each case (a new reference, or null with the error
+// set; it may move from the value). The list is built while the pool
+// computes (list_batch).
+template <class T, class F, class ToPython>
+PyObject* object_list_batch(std::size_t n, std::uint64_t workers, F&& f, ToPython&& to_python) {
+    auto put = [&](PyObject* list, std::size_t begin, std::size_t end, T* done) {
+        for (std::size_t i = begin; i < end; ++i) {
+            PyObject* item = to_python(done[i - begin]);
+            if (!item) return i;
+            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+        }
+        return end;
+    };
+    return list_batch<T>(n, n, workers, f, put);
 }
 
 namespace detail {

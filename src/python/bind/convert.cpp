@@ -3,7 +3,9 @@
 #include "numpy_bridge.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -253,13 +255,29 @@ PyObject* new_float(double value) {
     return reinterpret_cast<PyObject*>(x);
 }
 
+// +0.0 as one float object for every list that holds it. Exact zeros are
+// structural in several results (nine tenths of a throttle Jacobian):
+// sharing them spares their memory, the time to make and free them, and the
+// garbage collector's visits, which touch every item of a list it examines.
+PyObject* shared_zero() {
+    static OnceCell cell;
+    return cell.get([] { return PyFloat_FromDouble(0.0); });
+}
+
 }  // namespace
 
 bool set_floats(PyObject* list, std::size_t begin, const double* values, std::size_t count) {
     PyObject** items = reinterpret_cast<PyListObject*>(list)->ob_item + begin;
+    PyObject* zero = shared_zero();
+    if (!zero) return false;
     const bool long_run = count > 100;
     for (std::size_t i = 0; i < count; ++i) {
-        PyObject* x = long_run ? new_float(values[i]) : PyFloat_FromDouble(values[i]);
+        PyObject* x;
+        if (std::bit_cast<std::uint64_t>(values[i]) == 0) {
+            x = Py_NewRef(zero);
+        } else {
+            x = long_run ? new_float(values[i]) : PyFloat_FromDouble(values[i]);
+        }
         if (!x) {
             while (i > 0) Py_CLEAR(items[--i]);
             return false;
