@@ -270,6 +270,10 @@ SIGNATURE_MISMATCHES = {
     8: "an optional parameter whose default is not the zero value must be read as std::optional",
     9: "BodyOf(std::nullptr_t)",  # deleted: every entry has a body
     10: "BodyOf(std::nullptr_t)",
+    11: "a default None must be read as std::optional<double>",
+    12: "std::optional<double> takes None as absent: its default must be None",
+    13: "a FloatOr default differs from its text signature",
+    14: "a StrOr default differs from its text signature",
 }
 
 

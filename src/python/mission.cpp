@@ -174,50 +174,44 @@ PyObject* transfer_to_py(const Transfer<N>& t) {
     return tuple_of({to_py(t.total_delta_v), to_py(t.transfer_time), to_py(t.impulses)});
 }
 
-// (radii..., mu): every argument a float.
-template <std::size_t N, auto Core>
-PyObject* transfer_body(Call& call) {
-    std::array<double, N> args{};
-    for (std::size_t i = 0; i < N; ++i) {
-        if (!call.arg(i, args[i])) return nullptr;
-    }
-    auto result = std::apply(Core, args);
-    if (!result.ok()) return raise(result.take_error());
-    return transfer_to_py(result.value());
-}
+template <std::size_t>
+using Radius = double;
+template <std::size_t>
+using RadiusArray = Array1;
 
-// (radii..., mu, workers=0): one array per radius, mu shared.
-template <std::size_t N, auto Core>
-PyObject* transfer_batch_body(Call& call) {
-    constexpr std::size_t RADII = N - 1;
-    std::array<Array1, RADII> arrays;
-    double mu = 0.0;
-    std::uint64_t workers = 0;
-    for (std::size_t i = 0; i < RADII; ++i) {
-        if (!call.arg(i, arrays[i])) return nullptr;
+// The entries of a transfer whose core takes the radii I... and then mu.
+template <auto Core, class Radii>
+struct TransferEntriesOf;
+template <class T, class... A, Result<T> (*Core)(A...), std::size_t... I>
+struct TransferEntriesOf<Core, std::index_sequence<I...>> {
+    // (radii..., mu)
+    static PyObject* single(Radius<I>... radii, double mu) {
+        auto result = Core(radii..., mu);
+        if (!result.ok()) return raise(result.take_error());
+        return transfer_to_py(result.value());
     }
-    if (!call.arg(RADII, mu) || !call.arg(RADII + 1, workers)) return nullptr;
-    const std::size_t n = arrays[0].rows();
-    for (std::size_t i = 1; i < RADII; ++i) {
-        if (auto counts = check_counts(n, {arrays[i].rows()}); !counts.ok()) return raise(counts.take_error());
-    }
-    std::array<std::vector<double>, RADII> radii;
-    for (std::size_t i = 0; i < RADII; ++i) radii[i] = read_values(arrays[i], workers);
-    using T = typename std::remove_cvref_t<decltype(std::apply(Core, std::array<double, N>{}))>::value_type;
-    auto result = without_gil([&] {
-        return batch_map<T>(n, workers, [&](std::size_t c) {
-            std::array<double, N> args;
-            for (std::size_t i = 0; i < RADII; ++i) args[i] = radii[i][c];
-            args[RADII] = mu;
-            return std::apply(Core, args);
+
+    // (radii..., mu, workers=0): one array per radius, mu shared.
+    static PyObject* batch(const RadiusArray<I>&... arrays, double mu, std::uint64_t workers) {
+        const std::size_t n = std::get<0>(std::tie(arrays...)).rows();
+        if (auto counts = check_counts(n, {arrays.rows()...}); !counts.ok()) return raise(counts.take_error());
+        const std::array<std::vector<double>, sizeof...(I)> radii{read_values(arrays, workers)...};
+        auto result = without_gil([&] {
+            return batch_map<T>(n, workers, [&](std::size_t c) { return Core(radii[I][c]..., mu); });
         });
-    });
-    if (!result.ok()) return raise(result.take_error());
-    const auto& items = result.value();
-    return tuple_of({values_to_array(column(items, [](const T& t) { return t.total_delta_v; })),
-                     values_to_array(column(items, [](const T& t) { return t.transfer_time; })),
-                     rows_to_array(column(items, [](const T& t) { return t.impulses; }))});
+        if (!result.ok()) return raise(result.take_error());
+        const auto& items = result.value();
+        return tuple_of({values_to_array(column(items, [](const T& t) { return t.total_delta_v; })),
+                         values_to_array(column(items, [](const T& t) { return t.transfer_time; })),
+                         rows_to_array(column(items, [](const T& t) { return t.impulses; }))});
+    }
+};
+template <class R, class... A>
+constexpr std::size_t radius_count(R (*)(A...)) {
+    return sizeof...(A) - 1;
 }
+template <auto Core>
+using TransferEntries = TransferEntriesOf<Core, std::make_index_sequence<radius_count(Core)>>;
 
 // --- MIMA and MIMA2 ----------------------------------------------------------
 
@@ -310,7 +304,7 @@ constexpr FnSpec hohmann_spec{
     "--\n"
     "\n"
     "Return `(total_delta_v, transfer_time, impulses)` for a Hohmann transfer.",
-    (transfer_body<3, hohmann>)};
+    typed_body<TransferEntries<hohmann>::single>};
 
 constexpr FnSpec hohmann_batch_spec{
     "hohmann_batch",
@@ -318,7 +312,7 @@ constexpr FnSpec hohmann_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate Hohmann transfers.",
-    (transfer_batch_body<3, hohmann>)};
+    typed_body<TransferEntries<hohmann>::batch>};
 
 constexpr FnSpec bielliptic_spec{
     "bielliptic",
@@ -326,7 +320,7 @@ constexpr FnSpec bielliptic_spec{
     "--\n"
     "\n"
     "Return `(total_delta_v, transfer_time, impulses)` for a bi-elliptic transfer.",
-    (transfer_body<4, bielliptic>)};
+    typed_body<TransferEntries<bielliptic>::single>};
 
 constexpr FnSpec bielliptic_batch_spec{
     "bielliptic_batch",
@@ -334,7 +328,7 @@ constexpr FnSpec bielliptic_batch_spec{
     "--\n"
     "\n"
     "Batch-evaluate bi-elliptic transfers.",
-    (transfer_batch_body<4, bielliptic>)};
+    typed_body<TransferEntries<bielliptic>::batch>};
 
 constexpr FnSpec alpha_to_direct_spec{
     "alpha_to_direct",

@@ -1,4 +1,5 @@
 // The Planet class: a Python handle on one immutable ephemeris provider.
+#include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
@@ -43,7 +44,10 @@ PyObject* optional_to_py(const std::optional<double>& value) {
     return PyFloat_FromDouble(*value);
 }
 
-// The representation text (absent: classical_true), parsed.
+// `representation="classical_true"`, parsed once every argument is converted.
+using RepresentationText = StrOr<"classical_true">;
+
+// The representation text, parsed.
 bool parse(std::string_view text, ElementRepresentation& out) {
     const auto parsed = parse_representation(text);
     if (!parsed) {
@@ -56,11 +60,8 @@ bool parse(std::string_view text, ElementRepresentation& out) {
 
 // Static methods.
 
-PyObject* vsop2013(Call& call) {
-    std::string_view name;
-    double threshold = 1e-5;
-    if (!call.arg(0, name) || !call.arg(1, threshold)) return nullptr;
-    return wrap(Vsop2013Planet::create(name, threshold));
+PyObject* vsop2013(std::string_view name, FloatOr<1e-5> threshold) {
+    return wrap(Vsop2013Planet::create(name, threshold.value));
 }
 
 // The block is part of the module image: always available.
@@ -68,10 +69,8 @@ PyObject* vsop2013_available(PyObject*) { return to_py(true); }
 
 PyObject* vsop2013_minimum_threshold(PyObject*) { return to_py(VSOP2013_MINIMUM_THRESHOLD); }
 
-PyObject* jpl_low_precision(Call& call) {
-    std::string_view name;
-    std::optional<double> safe_radius;  // None or omitted: absent
-    if (!call.arg(0, name) || !call.arg(1, safe_radius)) return nullptr;
+// An optional body constant: None or omitted leaves it absent.
+PyObject* jpl_low_precision(std::string_view name, std::optional<double> safe_radius) {
     return wrap(JplLowPrecisionPlanet::create(name, safe_radius));
 }
 
@@ -89,40 +88,27 @@ PyObject* jpl_supported_bodies(PyObject*) { return str_list(JPL_SUPPORTED_BODIES
 // keplerian_from_state and keplerian_from_classical: the same parameters,
 // six numbers read as a state or as classical elements.
 template <auto Make>
-PyObject* keplerian(Call& call) {
-    double reference_epoch = 0.0;
-    std::vector<double> values;
-    double central_mu = 0.0;
-    std::string_view name = "Unknown";
-    std::optional<double> body_mu, radius, safe_radius;  // None or omitted: absent
-    if (!call.arg(0, reference_epoch) || !call.arg(1, values) || !call.arg(2, central_mu) ||
-        !call.arg(3, name) || !call.arg(4, body_mu) || !call.arg(5, radius) || !call.arg(6, safe_radius)) {
-        return nullptr;
-    }
-    return wrap(Make(reference_epoch, values, central_mu, std::string(name),
+PyObject* keplerian(double reference_epoch, const std::vector<double>& values, double central_mu,
+                    StrOr<"Unknown"> name, std::optional<double> body_mu, std::optional<double> radius,
+                    std::optional<double> safe_radius) {
+    return wrap(Make(reference_epoch, values, central_mu, std::string(name.value),
                      OptionalBodyConstants{body_mu, radius, safe_radius}));
 }
 
 // Single-epoch methods; the lock is held throughout.
 
 template <auto Operation>
-PyObject* at_epoch(Call& call) {
-    double epoch = 0.0;
-    if (!call.arg(0, epoch)) return nullptr;
+PyObject* at_epoch(Call& call, double epoch) {
     return ret((provider_of(call.self()).*Operation)(epoch));
 }
 
-PyObject* elements(Call& call) {
-    double epoch = 0.0;
-    std::string_view text = "classical_true";
+PyObject* elements(Call& call, double epoch, RepresentationText text) {
     ElementRepresentation representation;
-    if (!call.arg(0, epoch) || !call.arg(1, text) || !parse(text, representation)) return nullptr;
+    if (!parse(text.value, representation)) return nullptr;
     return ret(provider_of(call.self()).elements(epoch, representation));
 }
 
-PyObject* period(Call& call) {
-    double epoch = 0.0;
-    if (!call.arg(0, epoch)) return nullptr;
+PyObject* period(Call& call, double epoch) {
     auto result = provider_of(call.self()).period(epoch);
     if (!result.ok()) return raise(result.take_error());
     return optional_to_py(*result);
@@ -130,27 +116,8 @@ PyObject* period(Call& call) {
 
 PyObject* has_acceleration(PyObject* self) { return to_py(provider_of(self).acceleration(0.0).ok()); }
 
-// Batch methods: the epochs are copied with the lock held, then the provider
-// runs with it released.
-
-struct EpochBatch {
-    std::vector<double> epochs;
-    std::uint64_t workers = 0;
-};
-
-// Converts the epoch array, the parameters between it and `workers`, and
-// `workers`, in parameter order; then copies the epochs in index order
-// (any strides).
-template <class... Middle>
-bool bind_batch(Call& call, EpochBatch& out, Middle&... middle) {
-    Array1 array;
-    std::size_t i = 0;
-    if (!call.arg(i++, array)) return false;
-    if (!(call.arg(i++, middle) && ...)) return false;
-    if (!call.arg(i, out.workers)) return false;
-    out.epochs = read_values(array, out.workers);
-    return true;
-}
+// Batch methods: the epochs are copied (in index order, any strides) with
+// the lock held, then the provider runs with it released.
 
 // Runs `f(provider)` with the lock released, on a provider reference of its
 // own that is dropped before the lock is taken back.
@@ -172,29 +139,26 @@ PyObject* rows_result(R&& result) {
 
 // states and acceleration_batch.
 template <auto Operation>
-PyObject* rows_batch(Call& call) {
-    EpochBatch batch;
-    if (!bind_batch(call, batch)) return nullptr;
+PyObject* rows_batch(Call& call, const Array1& epoch_array, std::uint64_t workers) {
+    const std::vector<double> epochs = read_values(epoch_array, workers);
     return rows_result(without_gil_on_provider(call.self(), [&](const EphemerisProvider& p) {
-        return (p.*Operation)(batch.epochs, batch.workers);
+        return (p.*Operation)(epochs, workers);
     }));
 }
 
-PyObject* elements_batch(Call& call) {
-    EpochBatch batch;
-    std::string_view text = "classical_true";
+PyObject* elements_batch(Call& call, const Array1& epoch_array, RepresentationText text, std::uint64_t workers) {
+    const std::vector<double> epochs = read_values(epoch_array, workers);
     ElementRepresentation representation;
-    if (!bind_batch(call, batch, text) || !parse(text, representation)) return nullptr;
+    if (!parse(text.value, representation)) return nullptr;
     return rows_result(without_gil_on_provider(call.self(), [&](const EphemerisProvider& p) {
-        return p.elements_batch(batch.epochs, representation, batch.workers);
+        return p.elements_batch(epochs, representation, workers);
     }));
 }
 
-PyObject* period_batch(Call& call) {
-    EpochBatch batch;
-    if (!bind_batch(call, batch)) return nullptr;
+PyObject* period_batch(Call& call, const Array1& epoch_array, std::uint64_t workers) {
+    const std::vector<double> epochs = read_values(epoch_array, workers);
     auto result = without_gil_on_provider(
-        call.self(), [&](const EphemerisProvider& p) { return p.period_batch(batch.epochs, batch.workers); });
+        call.self(), [&](const EphemerisProvider& p) { return p.period_batch(epochs, workers); });
     if (!result.ok()) return raise(result.take_error());
     return list_map(*result, optional_to_py);
 }
@@ -217,7 +181,7 @@ constexpr FnSpec planet_vsop2013_spec{
     "--\n"
     "\n"
     "Construct a VSOP2013 analytical planetary ephemeris.",
-    vsop2013,
+    typed_body<vsop2013>,
     "Planet"};
 
 constexpr NoArgSpec planet_vsop2013_available_spec{
@@ -250,7 +214,7 @@ constexpr FnSpec planet_jpl_low_precision_spec{
     "--\n"
     "\n"
     "Construct a JPL low-precision heliocentric planetary ephemeris.",
-    jpl_low_precision,
+    typed_body<jpl_low_precision>,
     "Planet"};
 
 constexpr NoArgSpec planet_jpl_supported_bodies_spec{
@@ -267,7 +231,7 @@ constexpr FnSpec planet_keplerian_from_state_spec{
     "--\n"
     "\n"
     "Construct a Keplerian planet from a reference Cartesian state.",
-    keplerian<&KeplerianPlanet::from_state>,
+    typed_body<keplerian<&KeplerianPlanet::from_state>>,
     "Planet"};
 
 constexpr FnSpec planet_keplerian_from_classical_spec{
@@ -276,7 +240,7 @@ constexpr FnSpec planet_keplerian_from_classical_spec{
     "--\n"
     "\n"
     "Construct a Keplerian planet from classical true-anomaly elements.",
-    keplerian<&KeplerianPlanet::from_classical>,
+    typed_body<keplerian<&KeplerianPlanet::from_classical>>,
     "Planet"};
 
 constexpr FnSpec planet_state_spec{
@@ -285,7 +249,7 @@ constexpr FnSpec planet_state_spec{
     "--\n"
     "\n"
     "Evaluate `[x,y,z,vx,vy,vz]` at an MJD2000 epoch.",
-    at_epoch<&EphemerisProvider::state>,
+    typed_body<at_epoch<&EphemerisProvider::state>>,
     "Planet"};
 
 constexpr FnSpec planet_states_spec{
@@ -294,7 +258,7 @@ constexpr FnSpec planet_states_spec{
     "--\n"
     "\n"
     "Evaluate an epoch array in parallel while releasing the Python GIL.",
-    rows_batch<&EphemerisProvider::states>,
+    typed_body<rows_batch<&EphemerisProvider::states>>,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_batch_spec{
@@ -303,7 +267,7 @@ constexpr FnSpec planet_acceleration_batch_spec{
     "--\n"
     "\n"
     "Evaluate an acceleration epoch batch while releasing the Python GIL.",
-    rows_batch<&EphemerisProvider::acceleration_batch>,
+    typed_body<rows_batch<&EphemerisProvider::acceleration_batch>>,
     "Planet"};
 
 constexpr FnSpec planet_elements_batch_spec{
@@ -312,7 +276,7 @@ constexpr FnSpec planet_elements_batch_spec{
     "--\n"
     "\n"
     "Evaluate an orbital-element epoch batch while releasing the GIL.",
-    elements_batch,
+    typed_body<elements_batch>,
     "Planet"};
 
 constexpr FnSpec planet_period_batch_spec{
@@ -321,7 +285,7 @@ constexpr FnSpec planet_period_batch_spec{
     "--\n"
     "\n"
     "Evaluate an orbital-period epoch batch while releasing the GIL.",
-    period_batch,
+    typed_body<period_batch>,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_spec{
@@ -330,7 +294,7 @@ constexpr FnSpec planet_acceleration_spec{
     "--\n"
     "\n"
     "Evaluate optional Cartesian acceleration.",
-    at_epoch<&EphemerisProvider::acceleration>,
+    typed_body<at_epoch<&EphemerisProvider::acceleration>>,
     "Planet"};
 
 constexpr FnSpec planet_elements_spec{
@@ -339,7 +303,7 @@ constexpr FnSpec planet_elements_spec{
     "--\n"
     "\n"
     "Return osculating elements in the named representation.",
-    elements,
+    typed_body<elements>,
     "Planet"};
 
 constexpr FnSpec planet_period_spec{
@@ -348,7 +312,7 @@ constexpr FnSpec planet_period_spec{
     "--\n"
     "\n"
     "Return orbital period in seconds, or `None` for a hyperbolic orbit.",
-    period,
+    typed_body<period>,
     "Planet"};
 
 constexpr PropertySpec planet_name_spec{"name", "Provider/body name.", name};

@@ -9,8 +9,9 @@ namespace {
 Result<double> one(double x) { return x; }
 Result<double> two(double x, double y) { return x + y; }
 
-PyObject* batch_body(Array2, double, bool, std::optional<double>, std::uint64_t) { return nullptr; }
+PyObject* batch_body(Array2, double, bool, FloatOr<1.0>, std::uint64_t) { return nullptr; }
 PyObject* with_call(Call&, std::vector<double>, std::optional<std::string_view>) { return nullptr; }
+PyObject* named(std::string_view, StrOr<"mjd2000">, std::optional<double>) { return nullptr; }
 PyObject* plain(Call&) { return nullptr; }
 PyObject* make(PyTypeObject*, double, std::optional<std::string_view>) { return nullptr; }
 PyObject* plain_new(PyTypeObject*, Call&) { return nullptr; }
@@ -20,7 +21,8 @@ constexpr FnSpec specs[] = {
     {"g", "g(x, y)\n--\n\n", float_function<two>},
     {"g_batch", "g_batch(values, y, workers=0)\n--\n\n", float_sequence_batch<two>},
     {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
-    {"k", "k(values, name=None)\n--\n\n", typed_body<with_call>},
+    {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call>},
+    {"m", "m(name, scale='mjd2000', radius=None)\n--\n\n", typed_body<named>},
     {"p", "p(a, b, c)\n--\n\n", plain},
     {"q", "q(a, b=2)\n--\n\n", plain},
 #if CASE == 1  // one parameter too many in the text
@@ -39,6 +41,14 @@ constexpr FnSpec specs[] = {
     {"k", "k(values, name)\n--\n\n", typed_body<with_call>},
 #elif CASE == 9  // no body at all
     {"r", "r(a)\n--\n\n", nullptr},
+#elif CASE == 11  // a default None read by a form that refuses None
+    {"k", "k(values, name=None)\n--\n\n", typed_body<with_call>},
+#elif CASE == 12  // the None-or-float form where the text writes another default
+    {"m", "m(name, scale=\"mjd2000\", radius=1.0)\n--\n\n", typed_body<named>},
+#elif CASE == 13  // a float default other than the body's
+    {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.5, workers=0)\n--\n\n", typed_body<batch_body>},
+#elif CASE == 14  // a str default other than the body's
+    {"m", "m(name, scale=\"mjd\", radius=None)\n--\n\n", typed_body<named>},
 #endif
 };
 

@@ -46,6 +46,17 @@ struct is_float_or : std::false_type {};
 template <double D>
 struct is_float_or<FloatOr<D>> : std::true_type {};
 
+template <class T>
+struct is_str_or : std::false_type {};
+template <FixedString D>
+struct is_str_or<StrOr<D>> : std::true_type {};
+
+// Whether `text`, a default in a text signature, is the str `value` quoted.
+constexpr bool is_quoted(std::string_view text, std::string_view value) {
+    return text.size() == value.size() + 2 && (text.front() == '"' || text.front() == '\'') &&
+           text.back() == text.front() && text.substr(1, value.size()) == value;
+}
+
 constexpr double power_of_ten(int k) {
     double p = 1.0;
     for (int i = 0; i < k; ++i) p *= 10.0;
@@ -85,24 +96,29 @@ constexpr double parse_default(std::string_view text) {
     return exponent >= 0 ? digits * power_of_ten(exponent) : digits / power_of_ten(-exponent);
 }
 
-// One parameter read as T: a required one never as std::optional; an
-// optional one as std::optional, unless its default is T's zero value or T
-// is FloatOr<D> with D the default written; and `workers` always as an
-// unsigned 64-bit count.
+// One parameter read as T: `workers` always as an unsigned 64-bit count; a
+// required one never as std::optional; an optional one with the default
+// None exactly as std::optional<double>, the form that takes None as absent;
+// another optional one as std::optional, unless its default is T's zero
+// value or T is FloatOr<D> / StrOr<D> with D the default written.
 template <class T>
 constexpr void check_parameter(const Param& p) {
     using V = std::remove_cvref_t<T>;
-    if constexpr (is_float_or<V>::value) {
-        if (!p.optional) throw "a required parameter is read as FloatOr";
-        if (parse_default(p.default_text) != V::default_value) throw "a FloatOr default differs from its text signature";
-        return;
-    }
     if (p.name == "workers" && !std::is_same_v<V, std::uint64_t> &&
         !std::is_same_v<V, std::optional<std::uint64_t>>) {
         throw "`workers` must be read as std::uint64_t";
     }
-    if (!p.optional) {
+    if constexpr (is_float_or<V>::value) {
+        if (!p.optional) throw "a required parameter is read as FloatOr";
+        if (parse_default(p.default_text) != V::default_value) throw "a FloatOr default differs from its text signature";
+    } else if constexpr (is_str_or<V>::value) {
+        if (!p.optional) throw "a required parameter is read as StrOr";
+        if (!is_quoted(p.default_text, V::default_value)) throw "a StrOr default differs from its text signature";
+    } else if (!p.optional) {
         if (is_optional<V>::value) throw "a required parameter is read as std::optional";
+    } else if (p.default_text == "None" || std::is_same_v<V, std::optional<double>>) {
+        if (p.default_text != "None") throw "std::optional<double> takes None as absent: its default must be None";
+        if (!std::is_same_v<V, std::optional<double>>) throw "a default None must be read as std::optional<double>";
     } else if (!is_optional<V>::value && !is_zero_default<V>(p.default_text)) {
         throw "an optional parameter whose default is not the zero value must be read as std::optional";
     }
@@ -186,7 +202,9 @@ PyObject* typed_entry(Call& call) {
 // empty when declared std::optional<T>. A leading `Call&` parameter receives
 // the call. The declaration must match the text signature: as many
 // parameters; std::optional exactly for the optional ones whose default is
-// not the type's zero value (False, 0, 0.0); `workers` as std::uint64_t.
+// not the type's zero value (False, 0, 0.0), unless read as FloatOr<D> /
+// StrOr<D> with D that default; a default None as std::optional<double>;
+// `workers` as std::uint64_t.
 template <auto F>
 inline constexpr BodyRef typed_body{detail::typed_entry<F>, detail::body_traits<decltype(F)>::check};
 

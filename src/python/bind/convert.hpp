@@ -24,7 +24,8 @@ inline bool convert(PyObject* o, double& out) {
     }
     return convert_float_protocol(o, out);
 }
-// None as absent, anything else as a float.
+// None as absent, anything else as a float: the form of a float parameter
+// whose default is None (in a typed body, the only form it may take).
 inline bool convert(PyObject* o, std::optional<double>& out) {
     if (o == Py_None) {
         out.reset();
@@ -69,6 +70,27 @@ struct FloatOr {
 };
 template <double D>
 bool convert(PyObject* o, FloatOr<D>& out) {
+    return convert(o, out.value);
+}
+
+// A str parameter whose default D is not empty: an omitted argument leaves D
+// in place, a given one is converted as any str (None refused). The view is
+// valid for the call.
+template <std::size_t N>
+struct FixedString {
+    char chars[N]{};
+    constexpr FixedString(const char (&text)[N]) {
+        for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+    }
+    constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+template <FixedString D>
+struct StrOr {
+    static constexpr std::string_view default_value = D.view();
+    std::string_view value = D.view();
+};
+template <FixedString D>
+bool convert(PyObject* o, StrOr<D>& out) {
     return convert(o, out.value);
 }
 
