@@ -274,6 +274,7 @@ SIGNATURE_MISMATCHES = {
     12: "std::optional<double> takes None as absent: its default must be None",
     13: "a FloatOr default differs from its text signature",
     14: "a StrOr default differs from its text signature",
+    15: "a CountOr default differs from its text signature",
 }
 
 

@@ -39,21 +39,14 @@ PyObject* list_of(Range&& items, Make make) {
 
 // Constructor.
 
-PyObject* lambert_problem_new(PyTypeObject* subtype, Call& call) {
-    std::vector<double> initial, final;
-    double time = 0.0;
-    double mu = 0.0;
-    bool clockwise = false;
-    std::uint64_t maximum_revolutions = 1;
-    if (!call.arg(0, initial) || !call.arg(1, final) || !call.arg(2, time) || !call.arg(3, mu) ||
-        !call.arg(4, clockwise) || !call.arg(5, maximum_revolutions)) {
-        return nullptr;
-    }
+PyObject* lambert_problem_new(PyTypeObject* subtype, const std::vector<double>& initial,
+                              const std::vector<double>& final, double time, double mu, bool clockwise,
+                              CountOr<1> maximum_revolutions) {
     auto r1 = fixed_row<3>(initial);
     if (!r1.ok()) return raise(r1.take_error());
     auto r2 = fixed_row<3>(final);
     if (!r2.ok()) return raise(r2.take_error());
-    auto problem = LambertProblem::solve(*r1, *r2, time, mu, clockwise, maximum_revolutions);
+    auto problem = LambertProblem::solve(*r1, *r2, time, mu, clockwise, maximum_revolutions.value);
     if (!problem.ok()) return raise(problem.take_error());
     return new_instance(subtype, std::move(problem).value());
 }
@@ -104,7 +97,7 @@ constexpr PropertySpec lambert_problem_mu_spec{"mu", "Gravitational parameter.",
 
 constexpr PropertySpec lambert_problem_clockwise_spec{"clockwise", "Whether clockwise/retrograde motion was requested.", clockwise};
 
-constexpr NewSpec lambert_problem_new_spec{"LambertProblem", lambert_problem_doc, lambert_problem_new};
+constexpr NewSpec lambert_problem_new_spec{"LambertProblem", lambert_problem_doc, typed_new<lambert_problem_new>};
 
 PyGetSetDef lambert_problem_properties[] = {
     property_def<lambert_problem_solutions_spec>(),
@@ -164,18 +157,9 @@ PyTypeObject* solution_type() { return lambert_solution_cell.get_or_fault(lamber
 
 }  // namespace
 
-PyObject* lambert_problem_batch_body(Call& call) {
-    Array2 initial_positions, final_positions;
-    Array1 times;
-    double mu = 0.0;
-    bool clockwise = false;
-    std::uint64_t maximum_revolutions = 1;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, initial_positions) || !call.arg(1, final_positions) || !call.arg(2, times) ||
-        !call.arg(3, mu) || !call.arg(4, clockwise) || !call.arg(5, maximum_revolutions) ||
-        !call.arg(6, workers)) {
-        return nullptr;
-    }
+PyObject* lambert_problem_batch_body(const Array2& initial_positions, const Array2& final_positions, const Array1& times,
+                                     double mu, bool clockwise, CountOr<1> maximum_revolutions,
+                                     std::uint64_t workers) {
     auto r1 = read_rows<3>(initial_positions, workers);
     if (!r1.ok()) return raise(r1.take_error());
     auto r2 = read_rows<3>(final_positions, workers);
@@ -189,7 +173,7 @@ PyObject* lambert_problem_batch_body(Call& call) {
     return object_list_batch<LambertProblem>(
         n, workers,
         [&](std::size_t i) {
-            return LambertProblem::solve((*r1)[i], (*r2)[i], durations[i], mu, clockwise, maximum_revolutions);
+            return LambertProblem::solve((*r1)[i], (*r2)[i], durations[i], mu, clockwise, maximum_revolutions.value);
         },
         [type](LambertProblem& p) { return new_instance(type, std::move(p)); });
 }

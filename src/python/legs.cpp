@@ -104,17 +104,15 @@ PyObject* run_leg_batch(const HeldLegs<Leg>& legs, std::uint64_t workers, Op&& o
         [](const Value& value) { return ToPy(value); });
 }
 
+// name_batch(legs, workers=0): Op on every leg.
 template <class Leg, PyTypeObject* (*Type)(), const char* Name, auto Op, auto ToPy>
-PyObject* leg_batch(Call& call) {
-    LegList<Leg, Type, Name> list;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, list) || !call.arg(1, workers)) return nullptr;
+PyObject* leg_list_batch(const LegList<Leg, Type, Name>& list, std::uint64_t workers) {
     return run_leg_batch<ToPy>(list.legs, workers, [](const Leg& leg) { return Op(leg); });
 }
 
 // Sims-Flanagan legs.
 
-// Constructor arguments, converted in parameter order.
+// Constructor arguments.
 struct LegArguments {
     std::vector<double> departure_state;
     double departure_mass = 0.0;
@@ -135,18 +133,6 @@ struct LegInputs {
     std::vector<Vector3> throttles;
     LegEndpoint arrival;
 };
-
-bool bind_leg_arguments(Call& call, LegArguments& a, bool with_durations) {
-    std::size_t i = 0;
-    if (!call.arg(i++, a.departure_state) || !call.arg(i++, a.departure_mass) ||
-        !call.arg(i++, a.throttles)) {
-        return false;
-    }
-    if (with_durations && !call.arg(i++, a.durations)) return false;
-    return call.arg(i++, a.arrival_state) && call.arg(i++, a.arrival_mass) &&
-           call.arg(i++, a.time_of_flight) && call.arg(i++, a.maximum_thrust) &&
-           call.arg(i++, a.exhaust_velocity) && call.arg(i++, a.mu) && call.arg(i, a.cut);
-}
 
 Result<LegEndpoint> endpoint(const std::vector<double>& state, double mass) {
     if (state.size() != 6) return CoreError::dimension_mismatch(6, state.size());
@@ -184,9 +170,16 @@ PyObject* wrap(PyTypeObject* type, Result<Leg>&& built) {
     return new_instance(type, std::move(built).value());
 }
 
-PyObject* sims_flanagan_leg_new(PyTypeObject* subtype, Call& call) {
-    LegArguments a;
-    if (!bind_leg_arguments(call, a, false)) return nullptr;
+// cut=0.5
+using Cut = FloatOr<0.5>;
+
+PyObject* sims_flanagan_leg_new(PyTypeObject* subtype, std::vector<double> departure_state, double departure_mass,
+                                std::vector<std::vector<double>> throttles, std::vector<double> arrival_state,
+                                double arrival_mass, double time_of_flight, double maximum_thrust,
+                                double exhaust_velocity, double mu, Cut cut) {
+    const LegArguments a{std::move(departure_state), departure_mass, std::move(throttles), {},
+                         std::move(arrival_state),   arrival_mass,   time_of_flight,       maximum_thrust,
+                         exhaust_velocity,           mu,             cut.value};
     auto in = check_leg_arguments(a);
     if (!in.ok()) return raise(in.take_error());
     return wrap(subtype, SimsFlanaganLeg::create(in->departure, std::move(in->throttles), in->arrival,
@@ -197,21 +190,32 @@ PyObject* sims_flanagan_leg_new(PyTypeObject* subtype, Call& call) {
 // The alpha leg's constructor and from_time_weights: `Make` turns the
 // durations (or weights) into the record.
 template <auto Make>
-PyObject* alpha_leg(PyTypeObject* type, Call& call) {
-    LegArguments a;
-    if (!bind_leg_arguments(call, a, true)) return nullptr;
+PyObject* alpha_leg(PyTypeObject* type, LegArguments&& a) {
     auto in = check_leg_arguments(a);
     if (!in.ok()) return raise(in.take_error());
     return wrap(type, Make(in->departure, std::move(in->throttles), std::move(a.durations), in->arrival,
                            a.time_of_flight, a.maximum_thrust, a.exhaust_velocity, a.mu, a.cut));
 }
 
-PyObject* sims_flanagan_alpha_leg_new(PyTypeObject* subtype, Call& call) {
-    return alpha_leg<&SimsFlanaganAlphaLeg::create>(subtype, call);
+PyObject* sims_flanagan_alpha_leg_new(PyTypeObject* subtype, std::vector<double> departure_state,
+                                      double departure_mass, std::vector<std::vector<double>> throttles,
+                                      std::vector<double> segment_durations, std::vector<double> arrival_state,
+                                      double arrival_mass, double time_of_flight, double maximum_thrust,
+                                      double exhaust_velocity, double mu, Cut cut) {
+    return alpha_leg<&SimsFlanaganAlphaLeg::create>(
+        subtype, {std::move(departure_state), departure_mass, std::move(throttles), std::move(segment_durations),
+                  std::move(arrival_state), arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu,
+                  cut.value});
 }
 
-PyObject* from_time_weights(Call& call) {
-    return alpha_leg<&SimsFlanaganAlphaLeg::from_time_weights>(sims_flanagan_alpha_leg_type(), call);
+PyObject* from_time_weights(std::vector<double> departure_state, double departure_mass,
+                            std::vector<std::vector<double>> throttles, std::vector<double> time_weights,
+                            std::vector<double> arrival_state, double arrival_mass, double time_of_flight,
+                            double maximum_thrust, double exhaust_velocity, double mu, Cut cut) {
+    return alpha_leg<&SimsFlanaganAlphaLeg::from_time_weights>(
+        sims_flanagan_alpha_leg_type(),
+        {std::move(departure_state), departure_mass, std::move(throttles), std::move(time_weights),
+         std::move(arrival_state), arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut.value});
 }
 
 // Results.
@@ -289,13 +293,11 @@ PyObject* time_of_flight(PyObject* self) {
 PyObject* segment_durations(PyObject* self) { return to_py(record<SimsFlanaganAlphaLeg>(self).segment_durations); }
 
 template <auto Op, auto ToPy>
-PyObject* fixed_batch(Call& call) {
-    return leg_batch<SimsFlanaganLeg, sims_flanagan_leg_type, SIMS_FLANAGAN_LEG, Op, ToPy>(call);
-}
+constexpr BodyRef fixed_batch =
+    typed_body<leg_list_batch<SimsFlanaganLeg, sims_flanagan_leg_type, SIMS_FLANAGAN_LEG, Op, ToPy>>;
 template <auto Op, auto ToPy>
-PyObject* alpha_batch(Call& call) {
-    return leg_batch<SimsFlanaganAlphaLeg, sims_flanagan_alpha_leg_type, SIMS_FLANAGAN_ALPHA_LEG, Op, ToPy>(call);
-}
+constexpr BodyRef alpha_batch =
+    typed_body<leg_list_batch<SimsFlanaganAlphaLeg, sims_flanagan_alpha_leg_type, SIMS_FLANAGAN_ALPHA_LEG, Op, ToPy>>;
 
 // Zero-order-hold legs.
 
@@ -416,9 +418,11 @@ bool state_histories_fit(std::uint64_t bytes) {
     return false;
 }
 
-PyObject* zoh_leg_state_history(Call& call) {
-    std::uint64_t samples = 2;
-    if (!call.arg(0, samples)) return nullptr;
+// samples_per_segment=2
+using Samples = CountOr<2>;
+
+PyObject* zoh_leg_state_history(Call& call, Samples samples_per_segment) {
+    const std::uint64_t samples = samples_per_segment.value;
     if (!state_histories_fit(state_history_bytes(zoh_leg_state_history_size(record<ZohLeg>(call.self()), samples)))) {
         return nullptr;
     }
@@ -427,15 +431,11 @@ PyObject* zoh_leg_state_history(Call& call) {
 }
 
 template <auto Op, auto ToPy>
-PyObject* zoh_batch(Call& call) {
-    return leg_batch<ZohLeg, zoh_leg_type, ZOH_LEG, Op, ToPy>(call);
-}
+constexpr BodyRef zoh_batch = typed_body<leg_list_batch<ZohLeg, zoh_leg_type, ZOH_LEG, Op, ToPy>>;
 
-PyObject* zoh_leg_state_history_batch(Call& call) {
-    LegList<ZohLeg, zoh_leg_type, ZOH_LEG> list;
-    std::uint64_t samples = 2;
-    std::uint64_t workers = 0;
-    if (!call.arg(0, list) || !call.arg(1, samples) || !call.arg(2, workers)) return nullptr;
+PyObject* zoh_leg_state_history_batch(const LegList<ZohLeg, zoh_leg_type, ZOH_LEG>& list, Samples samples_per_segment,
+                                      std::uint64_t workers) {
+    const std::uint64_t samples = samples_per_segment.value;
     if (auto bad = check_workers(workers); !bad.ok()) return raise(bad.take_error());
     std::uint64_t bytes = 0;
     for (const ZohLeg& leg : list.legs) {
@@ -547,7 +547,7 @@ constexpr PropertySpec sims_flanagan_leg_cut_spec{"cut", "Cut fraction.", cut};
 
 constexpr PropertySpec sims_flanagan_leg_time_of_flight_spec{"time_of_flight", "Complete time of flight.", time_of_flight};
 
-constexpr NewSpec sims_flanagan_leg_new_spec{"SimsFlanaganLeg", sims_flanagan_leg_doc, sims_flanagan_leg_new};
+constexpr NewSpec sims_flanagan_leg_new_spec{"SimsFlanaganLeg", sims_flanagan_leg_doc, typed_new<sims_flanagan_leg_new>};
 
 PyMethodDef sims_flanagan_leg_methods[] = {
     method_def<sims_flanagan_leg_mismatch_constraints_spec>(FLAGS_NOARG_METHOD),
@@ -595,7 +595,7 @@ constexpr FnSpec sims_flanagan_alpha_leg_from_time_weights_spec{
     "\n"
     "Construct a leg after normalizing positive weights to the time of\n"
     "flight.",
-    from_time_weights,
+    typed_body<from_time_weights>,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_mismatch_constraints_batch_spec{
@@ -618,7 +618,8 @@ constexpr FnSpec sims_flanagan_alpha_leg_throttle_jacobian_batch_spec{
 
 constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{"segment_durations", "Direct segment durations.", segment_durations};
 
-constexpr NewSpec sims_flanagan_alpha_leg_new_spec{"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_doc, sims_flanagan_alpha_leg_new};
+constexpr NewSpec sims_flanagan_alpha_leg_new_spec{"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_doc,
+                                                   typed_new<sims_flanagan_alpha_leg_new>};
 
 PyMethodDef sims_flanagan_alpha_leg_methods[] = {
     method_def<sims_flanagan_alpha_leg_from_time_weights_spec>(FLAGS_FUNCTION),
@@ -683,7 +684,7 @@ constexpr FnSpec zoh_leg_state_history_spec{
     "--\n"
     "\n"
     "Sample every propagated segment, releasing the GIL.",
-    zoh_leg_state_history,
+    typed_body<zoh_leg_state_history>,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_mismatch_constraints_batch_spec{
@@ -710,7 +711,7 @@ constexpr FnSpec zoh_leg_state_history_batch_spec{
     "--\n"
     "\n"
     "Sample multiple leg histories in input order while releasing the GIL.",
-    zoh_leg_state_history_batch,
+    typed_body<zoh_leg_state_history_batch>,
     "ZohLeg"};
 
 constexpr PropertySpec zoh_leg_model_spec{"model", "Selected built-in dynamics.", zoh_leg_model};

@@ -296,7 +296,7 @@ constexpr FnSpec lambert_problem_batch_spec{
     "--\n"
     "\n"
     "Solve `N` independent Lambert problems while releasing the GIL.",
-    lambert_problem_batch_body};
+    typed_body<lambert_problem_batch_body>};
 
 constexpr FnSpec hohmann_spec{
     "hohmann",

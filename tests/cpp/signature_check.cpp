@@ -12,6 +12,7 @@ Result<double> two(double x, double y) { return x + y; }
 PyObject* batch_body(Array2, double, bool, FloatOr<1.0>, std::uint64_t) { return nullptr; }
 PyObject* with_call(Call&, std::vector<double>, std::optional<std::string_view>) { return nullptr; }
 PyObject* named(std::string_view, StrOr<"mjd2000">, std::optional<double>) { return nullptr; }
+PyObject* counted(double, CountOr<100000>, std::uint64_t) { return nullptr; }
 PyObject* plain(Call&) { return nullptr; }
 PyObject* make(PyTypeObject*, double, std::optional<std::string_view>) { return nullptr; }
 PyObject* plain_new(PyTypeObject*, Call&) { return nullptr; }
@@ -23,6 +24,7 @@ constexpr FnSpec specs[] = {
     {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
     {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call>},
     {"m", "m(name, scale='mjd2000', radius=None)\n--\n\n", typed_body<named>},
+    {"n_batch", "n_batch(x, maximum_steps=100000, workers=0)\n--\n\n", typed_body<counted>},
     {"p", "p(a, b, c)\n--\n\n", plain},
     {"q", "q(a, b=2)\n--\n\n", plain},
 #if CASE == 1  // one parameter too many in the text
@@ -49,6 +51,8 @@ constexpr FnSpec specs[] = {
     {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.5, workers=0)\n--\n\n", typed_body<batch_body>},
 #elif CASE == 14  // a str default other than the body's
     {"m", "m(name, scale=\"mjd\", radius=None)\n--\n\n", typed_body<named>},
+#elif CASE == 15  // a count default other than the body's
+    {"n_batch", "n_batch(x, maximum_steps=10000, workers=0)\n--\n\n", typed_body<counted>},
 #endif
 };
 

@@ -47,6 +47,21 @@ template <double D>
 struct is_float_or<FloatOr<D>> : std::true_type {};
 
 template <class T>
+struct is_count_or : std::false_type {};
+template <std::uint64_t D>
+struct is_count_or<CountOr<D>> : std::true_type {};
+
+// Whether `text`, a default in a text signature, is the count D in decimal.
+constexpr bool is_count(std::string_view text, std::uint64_t d) {
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > (UINT64_MAX - (c - '0')) / 10) return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return !text.empty() && value == d;
+}
+
+template <class T>
 struct is_str_or : std::false_type {};
 template <FixedString D>
 struct is_str_or<StrOr<D>> : std::true_type {};
@@ -100,7 +115,8 @@ constexpr double parse_default(std::string_view text) {
 // required one never as std::optional; an optional one with the default
 // None exactly as std::optional<double>, the form that takes None as absent;
 // another optional one as std::optional, unless its default is T's zero
-// value or T is FloatOr<D> / StrOr<D> with D the default written.
+// value or T is FloatOr<D> / CountOr<D> / StrOr<D> with D the default
+// written.
 template <class T>
 constexpr void check_parameter(const Param& p) {
     using V = std::remove_cvref_t<T>;
@@ -111,6 +127,9 @@ constexpr void check_parameter(const Param& p) {
     if constexpr (is_float_or<V>::value) {
         if (!p.optional) throw "a required parameter is read as FloatOr";
         if (parse_default(p.default_text) != V::default_value) throw "a FloatOr default differs from its text signature";
+    } else if constexpr (is_count_or<V>::value) {
+        if (!p.optional) throw "a required parameter is read as CountOr";
+        if (!is_count(p.default_text, V::default_value)) throw "a CountOr default differs from its text signature";
     } else if constexpr (is_str_or<V>::value) {
         if (!p.optional) throw "a required parameter is read as StrOr";
         if (!is_quoted(p.default_text, V::default_value)) throw "a StrOr default differs from its text signature";
@@ -203,7 +222,7 @@ PyObject* typed_entry(Call& call) {
 // the call. The declaration must match the text signature: as many
 // parameters; std::optional exactly for the optional ones whose default is
 // not the type's zero value (False, 0, 0.0), unless read as FloatOr<D> /
-// StrOr<D> with D that default; a default None as std::optional<double>;
+// CountOr<D> / StrOr<D> with D that default; a default None as std::optional<double>;
 // `workers` as std::uint64_t.
 template <auto F>
 inline constexpr BodyRef typed_body{detail::typed_entry<F>, detail::body_traits<decltype(F)>::check};

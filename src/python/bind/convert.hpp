@@ -73,6 +73,18 @@ bool convert(PyObject* o, FloatOr<D>& out) {
     return convert(o, out.value);
 }
 
+// A count parameter whose default D is not zero: an omitted argument leaves D
+// in place, a given one is converted as any count.
+template <std::uint64_t D>
+struct CountOr {
+    static constexpr std::uint64_t default_value = D;
+    std::uint64_t value = D;
+};
+template <std::uint64_t D>
+bool convert(PyObject* o, CountOr<D>& out) {
+    return convert(o, out.value);
+}
+
 // A str parameter whose default D is not empty: an omitted argument leaves D
 // in place, a given one is converted as any str (None refused). The view is
 // valid for the call.
