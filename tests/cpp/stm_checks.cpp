@@ -6,6 +6,7 @@
 //
 // Usage: stm_checks GROUP; prints one line per failed check and exits 1 if
 // any failed.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -249,6 +250,70 @@ struct ProbeSystem {
     }
 };
 
+// A system whose Jacobians are set by the check: signed zeros in A and B
+// reach every product of A S + B P.
+struct SetJacobians {
+    static inline std::array<double, 9> a{};
+    static inline std::array<double, 6> b{};
+};
+struct SetJacobiansSystem {
+    static constexpr std::size_t state_size = 3, parameter_count = 2;
+    static constexpr const char* name = "set Jacobians";
+    using Constants = std::array<double, 2>;
+    static Status rhs(const Constants&, std::span<const double, 3> x, double, std::span<double, 3> out) {
+        for (std::size_t i = 0; i < 3; ++i) out[i] = x[i];
+        return ok_status();
+    }
+    static Status jacobians(const Constants&, std::span<const double, 3>, double, std::span<double, 9> a,
+                            std::span<double, 6> b) {
+        std::copy(SetJacobians::a.begin(), SetJacobians::a.end(), a.begin());
+        std::copy(SetJacobians::b.begin(), SetJacobians::b.end(), b.begin());
+        return ok_status();
+    }
+};
+
+// A S + B P bit for bit as the plain row sums give it, whether the first n
+// seed columns are all +0 (formed once per row) or not (-0 or 1 there).
+void check_seed_columns() {
+    constexpr std::size_t N = 3, M = 5, K = 2;
+    using Rhs = VariationalRhs<SetJacobiansSystem, M>;
+    const double z = 0.0, nz = -0.0;
+    const std::array<std::array<double, 6>, 4> bs{{{nz, nz, z, nz, -2.5, nz}, {nz, 0.5, nz, z, 1.25, -3.0},
+                                                   {z, z, nz, nz, 0.75, nz}, {-1.0, nz, 2.0, 3.5, nz, z}}};
+    SetJacobians::a = {nz, z, nz, 1.5, nz, -0.5, nz, nz, 2.0};
+    AugmentedState<N, M> y{{0.1, 0.2, 0.3}, {}};
+    for (std::size_t c = 0; c < N * M; ++c) y.sensitivities[c] = c % 3 == 0 ? nz : c % 3 == 1 ? z : 0.25 * double(c);
+    std::array<typename Rhs::Seeds, 3> seed_sets{};
+    seed_sets[0][0 * M + 3] = 1.0;  // the control layout: +0 in the state columns
+    seed_sets[0][1 * M + 4] = 1.0;
+    seed_sets[1] = seed_sets[0];
+    seed_sets[1][1 * M + 2] = nz;  // a -0 seed: the general sums
+    seed_sets[2] = seed_sets[0];
+    seed_sets[2][0 * M + 0] = 1.0;
+    const SetJacobiansSystem::Constants none{};
+    int mismatches = 0;
+    for (const auto& b : bs) {
+        SetJacobians::b = b;
+        for (const auto& seeds : seed_sets) {
+            Rhs rhs(none, seeds);
+            AugmentedState<N, M> dydt{};
+            rhs(0.0, y, dydt);
+            for (std::size_t i = 0; i < N; ++i) {
+                for (std::size_t j = 0; j < M; ++j) {
+                    double as = SetJacobians::a[i * N] * y.sensitivities[j];
+                    for (std::size_t k = 1; k < N; ++k) as = as + SetJacobians::a[i * N + k] * y.sensitivities[k * M + j];
+                    double bp = b[i * K] * seeds[j];
+                    for (std::size_t l = 1; l < K; ++l) bp = bp + b[i * K + l] * seeds[l * M + j];
+                    const double expected = as + bp;
+                    mismatches += std::bit_cast<std::uint64_t>(dydt.sensitivities[i * M + j]) !=
+                                  std::bit_cast<std::uint64_t>(expected);
+                }
+            }
+        }
+    }
+    CHECK(mismatches == 0, "%d entries of A S + B P differ from the row sums", mismatches);
+}
+
 void check_variational() {
     check_system<KeplerDynamics>({1.0, 0.2, -0.1, 0.05, 0.9, 0.1}, {1.3}, 0.0);
     check_system<Cr3bpDynamics>({0.8, 0.1, 0.05, 0.02, 0.3, -0.01}, {0.0121505856}, 0.0);
@@ -259,6 +324,7 @@ void check_variational() {
     check_system<ZohEquinoctialDynamics, 11>({1.1, 0.05, -0.02, 0.01, 0.02, 0.7, 0.95},
                                                   {0.01, 0.3, 0.9, 0.1, 0.05}, 0.0);
     check_system<ZohSolarSailDynamics, 8>({1.0, 0.1, 0.0, 0.0, 1.0, 0.1}, {0.3, 0.2, 0.02}, 0.0);
+    check_seed_columns();
 
     // A model failure: the model's error unchanged, the derivative all default NaN.
     const std::array<double, 1> mu{0.0121505856};

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "core/error.hpp"
 #include "dop853.hpp"
@@ -158,6 +159,11 @@ struct Dop853StateOps<AugmentedState<N, M>> {
     static void set_zero(State& y) noexcept { y = State{}; }
     static void axpy(State& y, double a, const State& x) noexcept { augmented_axpy(y, x, a); }
     static void scale(State& y, double a) noexcept { augmented_scale(y, a); }
+    template <class F, class... In>
+    static void blocks(F&& f, State& out, const In&... in) {
+        f(std::integral_constant<std::size_t, N>{}, out.state.data(), in.state.data()...);
+        f(std::integral_constant<std::size_t, N * M>{}, out.sensitivities.data(), in.sensitivities.data()...);
+    }
     static double error_norm(const State& y_start, const State& y_end, const State& e, double atol,
                              double rtol) noexcept {
         return augmented_error_norm(y_start, y_end, e, atol, rtol);

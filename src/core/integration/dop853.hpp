@@ -32,6 +32,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "dop853_coefficients.hpp"
@@ -65,6 +66,8 @@ std::string debug_state_text(const double* values, std::size_t count);
 //   set_zero(y)                             y <- 0
 //   axpy(y, a, x)                           y_c <- y_c + (a * x_c), product rounded first
 //   scale(y, a)                             y_c <- y_c * a
+//   blocks(f, out, in...)                   optional: f(size, out_block, in_block...) for
+//                                           each contiguous block of components, in order
 //   error_norm(y_start, y_end, e, atol, rtol)
 //       sum of (e_c / (atol + rtol * max(|y_start_c|, |y_end_c|)))^2, not averaged,
 //       a NaN magnitude losing to a number in the max
@@ -204,23 +207,55 @@ public:
 private:
     using Tableau = std::array<State, dop853_tableau::EXTENDED_STAGES>;
 
+    // Large states with blocks: one pass per component, each sum built in a
+    // register in the order of the stages, as the chain of axpy calls does.
+    // Small ones: the chain, on a local kept in registers.
+    static constexpr bool fused = requires(State& s) { Ops::blocks([](auto, double*) {}, s); };
+
     // out <- base + h * sum_j A[Row][j] k[j]: the zero coefficients drop out
-    // at compile time; the sum builds in a local the compiler keeps in
-    // registers for small states.
+    // at compile time.
     template <std::size_t Row, std::size_t... J>
     static void combine(State& out, const State& base, double h, const Tableau& k,
                         std::index_sequence<J...>) noexcept {
-        State sum = base;
-        ((dop853_tableau::A[Row][J] != 0.0 ? Ops::axpy(sum, h * dop853_tableau::A[Row][J], k[J]) : void()), ...);
-        out = sum;
+        if constexpr (fused) {
+            const std::array<double, sizeof...(J)> a{(h * dop853_tableau::A[Row][J])...};
+            Ops::blocks(
+                [&a](auto size, double* o, const double* y, auto... stages) {
+                    const std::array<const double*, sizeof...(J)> kj{stages...};
+                    for (std::size_t c = 0; c < size; ++c) {
+                        double sum = y[c];
+                        ((dop853_tableau::A[Row][J] != 0.0 ? void(sum = sum + a[J] * kj[J][c]) : void()), ...);
+                        o[c] = sum;
+                    }
+                },
+                out, base, k[J]...);
+        } else {
+            State sum = base;
+            ((dop853_tableau::A[Row][J] != 0.0 ? Ops::axpy(sum, h * dop853_tableau::A[Row][J], k[J]) : void()),
+             ...);
+            out = sum;
+        }
     }
-    // out <- sum_j Weights[j] k[j]
+    // out <- sum_j Weights[j] k[j], summed from +0 as set_zero then axpy.
     template <const auto& Weights, std::size_t... J>
     static void weighted_sum(State& out, const Tableau& k, std::index_sequence<J...>) noexcept {
-        State sum;
-        Ops::set_zero(sum);
-        ((Weights[J] != 0.0 ? Ops::axpy(sum, Weights[J], k[J]) : void()), ...);
-        out = sum;
+        if constexpr (fused) {
+            Ops::blocks(
+                [](auto size, double* o, auto... stages) {
+                    const std::array<const double*, sizeof...(J)> kj{stages...};
+                    for (std::size_t c = 0; c < size; ++c) {
+                        double sum = 0.0;
+                        ((Weights[J] != 0.0 ? void(sum = sum + Weights[J] * kj[J][c]) : void()), ...);
+                        o[c] = sum;
+                    }
+                },
+                out, k[J]...);
+        } else {
+            State sum;
+            Ops::set_zero(sum);
+            ((Weights[J] != 0.0 ? Ops::axpy(sum, Weights[J], k[J]) : void()), ...);
+            out = sum;
+        }
     }
 
     template <class Rhs>

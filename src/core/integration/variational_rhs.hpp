@@ -50,7 +50,8 @@ public:
     using Seeds = std::array<double, K * M>;  // row-major: (l, j) at l * M + j
     static constexpr const char* system = System::name;
 
-    VariationalRhs(const Constants& constants, const Seeds& seeds) noexcept : constants_(constants), seeds_(seeds) {}
+    VariationalRhs(const Constants& constants, const Seeds& seeds) noexcept
+        : constants_(constants), seeds_(seeds), zero_state_columns_(state_columns_zero(seeds)) {}
     VariationalRhs(const Constants&, Seeds&&) = delete;
 
     void operator()(double t, const State& y, State& dydt) const {
@@ -64,11 +65,28 @@ public:
         }
 
         // Row i of A S and of B P, then added.
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::array<double, M> as = row_product<N>(&a[i * N], y.sensitivities);
-            const std::array<double, M> bp = row_product<K>(&b[i * K], seeds_);
+        if (zero_state_columns_) {
+            // The first N seed columns are all +0: entry j < N of row i of
+            // B P is the same sum of the same products b_il * +0 for every
+            // such j, formed once.
+            for (std::size_t i = 0; i < N; ++i) {
+                const std::array<double, M> as = row_product<N>(&a[i * N], y.sensitivities);
+                const double* bi = &b[i * K];
+                double zero_column = bi[0] * 0.0;
+                for (std::size_t l = 1; l < K; ++l) zero_column = zero_column + bi[l] * 0.0;
+                const std::array<double, M - N> bp = row_product<K, N>(bi, seeds_);
 #pragma GCC unroll 16
-            for (std::size_t j = 0; j < M; ++j) dydt.sensitivities[i * M + j] = as[j] + bp[j];
+                for (std::size_t j = 0; j < N; ++j) dydt.sensitivities[i * M + j] = as[j] + zero_column;
+#pragma GCC unroll 16
+                for (std::size_t j = N; j < M; ++j) dydt.sensitivities[i * M + j] = as[j] + bp[j - N];
+            }
+        } else {
+            for (std::size_t i = 0; i < N; ++i) {
+                const std::array<double, M> as = row_product<N>(&a[i * N], y.sensitivities);
+                const std::array<double, M> bp = row_product<K>(&b[i * K], seeds_);
+#pragma GCC unroll 16
+                for (std::size_t j = 0; j < M; ++j) dydt.sensitivities[i * M + j] = as[j] + bp[j];
+            }
         }
 
         // x - x is 0 for a finite x and NaN otherwise; one test for the lot.
@@ -81,20 +99,32 @@ public:
     }
 
 private:
-    // Row `x` (Inner values) times the Inner x M row-major matrix `m`, each
-    // entry summed from its first term in order. The rows are short:
-    // unrolled, they stay in registers.
-    template <std::size_t Inner>
-    static std::array<double, M> row_product(const double* x, const std::array<double, Inner * M>& m) noexcept {
-        std::array<double, M> row;
+    // Row `x` (Inner values) times columns From.. of the Inner x M row-major
+    // matrix `m`, each entry summed from its first term in order. The rows
+    // are short: unrolled, they stay in registers.
+    template <std::size_t Inner, std::size_t From = 0>
+    static std::array<double, M - From> row_product(const double* x, const std::array<double, Inner * M>& m) noexcept {
+        std::array<double, M - From> row;
 #pragma GCC unroll 16
-        for (std::size_t j = 0; j < M; ++j) row[j] = x[0] * m[j];
+        for (std::size_t j = 0; j < M - From; ++j) row[j] = x[0] * m[From + j];
         for (std::size_t k = 1; k < Inner; ++k) {
             const double xk = x[k];
 #pragma GCC unroll 16
-            for (std::size_t j = 0; j < M; ++j) row[j] = row[j] + xk * m[k * M + j];
+            for (std::size_t j = 0; j < M - From; ++j) row[j] = row[j] + xk * m[k * M + From + j];
         }
         return row;
+    }
+
+    // Every seed of the first N columns +0 (bit for bit: -0 would give
+    // other products).
+    static bool state_columns_zero(const Seeds& seeds) noexcept {
+        for (std::size_t l = 0; l < K; ++l) {
+            for (std::size_t j = 0; j < N; ++j) {
+                const double v = seeds[l * M + j];
+                if (!(v == 0.0) || std::signbit(v)) return false;
+            }
+        }
+        return true;
     }
 
     static void fill_nan(State& dydt) noexcept {
@@ -108,6 +138,7 @@ private:
 
     Constants constants_;
     const Seeds& seeds_;
+    bool zero_state_columns_;
 };
 
 }  // namespace orvex
