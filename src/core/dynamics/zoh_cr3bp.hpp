@@ -12,16 +12,10 @@
 
 namespace orvex {
 
-struct ZohCr3bpDynamics {
-    static constexpr std::size_t state_size = 7;
-    static constexpr std::size_t control_size = 4;
-    static constexpr std::size_t constant_count = 2;
-    static constexpr std::size_t parameter_count = control_size + constant_count;
+struct ZohCr3bpDynamics : ZohSizes<7, 4, 2> {
     static constexpr const char* name = "ZOH CR3BP dynamics";
     static constexpr const char* primary_one_context = "ZOH CR3BP primary-one distance";
     static constexpr const char* primary_two_context = "ZOH CR3BP primary-two distance";
-    static constexpr bool time_dependent = false;
-    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 7> capped{false, false, false, false, false, false, true};
 
     struct Constants : dynamics_detail::ThrustConstants<6> {

@@ -12,15 +12,9 @@
 
 namespace orvex {
 
-struct ZohEquinoctialDynamics {
-    static constexpr std::size_t state_size = 7;
-    static constexpr std::size_t control_size = 4;
-    static constexpr std::size_t constant_count = 1;
-    static constexpr std::size_t parameter_count = control_size + constant_count;
+struct ZohEquinoctialDynamics : ZohSizes<7, 4, 1> {
     static constexpr const char* name = "ZOH equinoctial dynamics";
     static constexpr const char* denominator_context = "ZOH equinoctial radial denominator";
-    static constexpr bool time_dependent = false;
-    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 7> capped{true, false, false, false, false, false, true};
 
     using Constants = dynamics_detail::ThrustConstants<5>;

@@ -14,15 +14,9 @@
 
 namespace orvex {
 
-struct ZohKeplerDynamics {
-    static constexpr std::size_t state_size = 7;
-    static constexpr std::size_t control_size = 4;
-    static constexpr std::size_t constant_count = 1;
-    static constexpr std::size_t parameter_count = control_size + constant_count;
+struct ZohKeplerDynamics : ZohSizes<7, 4, 1> {
     static constexpr const char* name = "ZOH Kepler dynamics";
     static constexpr const char* radius_context = "ZOH Kepler radius";
-    static constexpr bool time_dependent = false;
-    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 7> capped{false, false, false, false, false, false, true};
 
     // The thrust constants, and the gravity factor -1 / |r|^3 remembered

@@ -44,6 +44,19 @@
 
 namespace orvex {
 
+// The sizes and traits the four models share: the parameters are the control
+// row followed by the constants; all four are autonomous and report every
+// non-finite derivative themselves.
+template <std::size_t StateSize, std::size_t ControlSize, std::size_t ConstantCount>
+struct ZohSizes {
+    static constexpr std::size_t state_size = StateSize;
+    static constexpr std::size_t control_size = ControlSize;
+    static constexpr std::size_t constant_count = ConstantCount;
+    static constexpr std::size_t parameter_count = ControlSize + ConstantCount;
+    static constexpr bool time_dependent = false;
+    static constexpr bool derivative_checked = true;
+};
+
 template <class M>
 concept ZohDynamicalModel =
     ModelWithJacobians<M> && requires(const typename M::Constants& c) {

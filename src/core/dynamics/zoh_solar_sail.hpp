@@ -14,16 +14,10 @@
 
 namespace orvex {
 
-struct ZohSolarSailDynamics {
-    static constexpr std::size_t state_size = 6;
-    static constexpr std::size_t control_size = 2;
-    static constexpr std::size_t constant_count = 1;
-    static constexpr std::size_t parameter_count = control_size + constant_count;
+struct ZohSolarSailDynamics : ZohSizes<6, 2, 1> {
     static constexpr const char* name = "ZOH solar-sail dynamics";
     static constexpr const char* radius_context = "ZOH solar-sail radius";
     static constexpr const char* angular_momentum_context = "ZOH solar-sail angular momentum";
-    static constexpr bool time_dependent = false;
-    static constexpr bool derivative_checked = true;
     static constexpr std::array<bool, 6> capped{};
 
     // The parameters as given (the Jacobians perturb them) and the angle
