@@ -336,7 +336,7 @@ Result<ZohLeg> build_zoh_leg(const std::vector<double>& initial_state, const std
 
 PyObject* zoh_leg_new(PyTypeObject* subtype, ZohModelArg model, std::vector<double> initial_state,
                       std::vector<std::vector<double>> controls, std::vector<double> final_state,
-                      std::vector<double> time_grid, std::vector<double> constants, FloatOr<0.5> cut,
+                      std::vector<double> time_grid, std::vector<double> constants, Cut cut,
                       FloatOr<1e-12> relative_tolerance, FloatOr<1e-12> absolute_tolerance,
                       std::optional<double> maximum_step, std::optional<std::uint64_t> maximum_steps) {
     const IntegrationOptions options{std::nullopt,
