@@ -330,3 +330,105 @@ def test_threads_submitting_large_arrays_to_one_pool(workers):
         t.join(timeout=120)
     assert not any(t.is_alive() for t in threads)
     assert failures == []
+
+
+# A thread that reads every list the garbage collector knows of, as memory
+# profilers and debuggers do, while batches build their results.
+SCAN_DURING_BATCHES = """
+import gc, threading, numpy as np, _orvex_native as ox
+rng = np.random.default_rng(1)
+kind = {kind!r}
+if kind == "float":
+    N = 1_000_000
+    m = rng.uniform(-3, 3, N)
+    call = lambda: ox.mean_to_eccentric_anomaly_batch(m, 0.3, workers=4)
+elif kind == "object":
+    N = 200_000
+    r1 = rng.uniform(-2, 2, (N, 3)); r2 = rng.uniform(-2, 2, (N, 3)); t = rng.uniform(0.5, 5, N)
+    call = lambda: ox.lambert_problem_batch(r1, r2, t, 1.0, False, 0, workers=4)
+else:
+    leg = ox.SimsFlanaganLeg([1, 0, 0, 0, 1, 0], 1.0, [[0.1, 0.2, 0.0]] * 5, [0, 1.1, 0, -1, 0.1, 0], 0.9,
+                             3.0, 0.05, 2.0, 1.0, 0.5)
+    N = 100_000
+    call = lambda: ox.SimsFlanaganLeg.mismatch_constraints_batch([leg] * N, workers=4)
+done = False
+def scan():
+    while not done:
+        for o in gc.get_objects():
+            if type(o) is list and len(o) == N:
+                o[-1]
+scanner = threading.Thread(target=scan)
+scanner.start()
+for _ in range(5):
+    result = call()
+done = True
+scanner.join()
+print(len(result) == N)
+"""
+
+
+@pytest.mark.parametrize("kind", ["float", "object", "leg"])
+def test_results_being_built_are_unreachable_from_other_threads(kind):
+    for _ in range(2):
+        assert run_python(SCAN_DURING_BATCHES.format(kind=kind)) == "True\n"
+
+
+def test_an_item_that_cannot_be_made_is_made_again_after_the_batch():
+    # The allocation numbered k fails once. Early ones fall while the calling
+    # thread builds the result beside the pool: it stops there and finishes
+    # the list after the batch, with every item exact. A later one may fall in
+    # that last part: the batch then raises MemoryError. Never anything else.
+    pytest.importorskip("_testcapi")
+    code = (
+        "import numpy as np, _testcapi, _orvex_native as ox\n"
+        "rng = np.random.default_rng(2)\n"
+        "m = rng.uniform(-3, 3, 1_000_000)\n"
+        "r1 = rng.uniform(-2, 2, (20_000, 3)); r2 = rng.uniform(-2, 2, (20_000, 3)); t = rng.uniform(0.5, 5, 20_000)\n"
+        "def floats(workers): return ox.mean_to_eccentric_anomaly_batch(m, 0.3, workers=workers)\n"
+        "def problems(workers):\n"
+        "    return [[s.departure_velocity for s in p.solutions]\n"
+        "            for p in ox.lambert_problem_batch(r1, r2, t, 1.0, False, 1, workers=workers)]\n"
+        "for batch in (floats, problems):\n"
+        "    expected = batch(1)\n"
+        "    outcomes = []\n"
+        "    for k in (20, 50, 200, 1000, 5000, 20000, 100000):\n"
+        "        _testcapi.set_nomemory(k, k + 1)\n"
+        "        try:\n"
+        "            outcome = 'exact' if batch(4) == expected else 'wrong'\n"
+        "        except MemoryError:\n"
+        "            outcome = 'MemoryError'\n"
+        "        finally:\n"
+        "            _testcapi.remove_mem_hooks()\n"
+        "        outcomes.append(outcome)\n"
+        "    print(' '.join(outcomes))\n"
+    )
+    for line in run_python(code).splitlines():
+        outcomes = line.split()
+        assert set(outcomes) <= {"exact", "MemoryError"}
+        assert "exact" in outcomes[:4]
+
+
+@pytest.mark.skipif(under_address_sanitizer(), reason="the sanitizer reserves the whole address space")
+def test_running_out_of_memory_in_a_new_pool_raises_memory_error():
+    # The pool's threads take their per-thread storage when they start: the
+    # first failure of a case at the limit is a MemoryError, not the end of
+    # the process; the pool works on once memory is back.
+    code = (
+        "import resource, numpy as np, _orvex_native as ox\n"
+        "N = 2_000_000; rng = np.random.default_rng(1)\n"
+        "r1 = rng.uniform(-2, 2, (N, 3)); r2 = rng.uniform(-2, 2, (N, 3)); t = rng.uniform(0.5, 5, N)\n"
+        "vm = int(open('/proc/self/statm').read().split()[0]) * 4096\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (vm + 500_000_000, resource.RLIM_INFINITY))\n"
+        "try:\n"
+        "    ox.lambert_problem_batch(r1, r2, t, 1.0, False, 2, workers=3)\n"
+        "    print('answered')\n"
+        "except MemoryError:\n"
+        "    print('MemoryError')\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))\n"
+        "def velocities(workers):\n"
+        "    return [[s.departure_velocity for s in p.solutions]\n"
+        "            for p in ox.lambert_problem_batch(r1[:5000], r2[:5000], t[:5000], 1.0, False, 2, workers=workers)]\n"
+        "print(velocities(3) == velocities(1))\n"
+    )
+    for _ in range(2):
+        assert run_python(code).split() == ["MemoryError", "True"]

@@ -6,13 +6,16 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <cxxabi.h>
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -210,6 +213,26 @@ Result<std::shared_ptr<WorkerPool>> creation_failure(const std::string& reason) 
 // another pool that may be waiting on this one) could never end.
 thread_local bool inside_pool_worker = false;
 
+// The storage a thread needs before it can throw: the C++ runtime's
+// exception record and this library's thread-locals. Both live in libraries
+// loaded after the thread may have started (the interpreter links neither),
+// so the C library allocates them on a thread's first use, and ends the
+// process when it cannot: a bad_alloc thrown at the memory limit would never
+// reach its handler. Taken while memory is at hand, first making sure that
+// some is (a reserve larger than both, given back at once): false, with
+// nothing touched, when it is not.
+bool prepare_thread_storage() noexcept {
+    constexpr std::size_t RESERVE = std::size_t{64} << 10;
+    void* reserve = std::malloc(RESERVE);
+    if (reserve == nullptr) return false;
+    std::free(reserve);
+    bool* own = &inside_pool_worker;
+    void* runtime = abi::__cxa_get_globals();
+    // Kept: the runtime declares its accessor free of side effects.
+    asm volatile("" : : "r"(own), "r"(runtime) : "memory");
+    return true;
+}
+
 }  // namespace
 
 // A fixed set of threads running one job at a time. Cases are handed out in
@@ -219,8 +242,9 @@ thread_local bool inside_pool_worker = false;
 class WorkerPool {
 public:
     // Starts `threads` threads, named "orvex-batch-{threads}-{index}" when
-    // `named`. If any thread cannot start, those already started are stopped
-    // and joined, and the pool-creation error is returned.
+    // `named`, and waits until each has its per-thread storage. If any thread
+    // cannot start or cannot have its storage, those already started are
+    // stopped and joined, and the pool-creation error is returned.
     static Result<std::shared_ptr<WorkerPool>> start(std::size_t threads, bool named) {
         auto pool = std::shared_ptr<WorkerPool>(new WorkerPool(threads));
         pool->workers_.reserve(threads);
@@ -238,6 +262,10 @@ public:
                 pool->stop();
                 return creation_failure(e.what());
             }
+        }
+        if (!pool->await_prepared()) {
+            pool->stop();
+            return creation_failure(std::strerror(ENOMEM));
         }
         return pool;
     }
@@ -369,7 +397,23 @@ private:
         workers_.clear();
     }
 
+    // Whether every started thread has its per-thread storage; waits until
+    // each has tried.
+    bool await_prepared() {
+        std::unique_lock lock(prepare_mutex_);
+        prepared_cv_.wait(lock, [&] { return prepared_ == workers_.size(); });
+        return !unprepared_;
+    }
+
     void work() {
+        const bool prepared = prepare_thread_storage();
+        {
+            std::lock_guard lock(prepare_mutex_);
+            ++prepared_;
+            unprepared_ = unprepared_ || !prepared;
+        }
+        prepared_cv_.notify_one();
+        if (!prepared) return;
         inside_pool_worker = true;
         std::uint64_t seen = 0;
         for (;;) {
@@ -492,6 +536,10 @@ private:
 
     const std::size_t threads_;
     std::vector<std::thread> workers_;
+    std::mutex prepare_mutex_;  // over the three below, while the pool starts
+    std::condition_variable prepared_cv_;
+    std::size_t prepared_ = 0;  // threads that have tried to take their storage
+    bool unprepared_ = false;   // whether one could not
     std::atomic<bool> stopping_{false};
     std::mutex submit_mutex_;                  // one job at a time
     std::uint64_t batches_ = 0;                // submitted so far; under submit_mutex_
@@ -638,7 +686,9 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
             pool = it->second.pool;
         }
     }
-    return pool && pool->size() >= 2 && pool->try_run(body, n);
+    if (!pool || pool->size() < 2) return false;
+    prepare_thread_storage();  // as in batch_run
+    return pool->try_run(body, n);
 }
 
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost, SideWork side) {
@@ -668,6 +718,10 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
         return ok_status();
     }
     ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
+    // A case's failure is rethrown here: this thread too must be able to
+    // throw at the memory limit. (Where memory is already out, the batch
+    // runs all the same.)
+    prepare_thread_storage();
     if (pool->size() < 2) {
         body(0, n);
     } else if (cost && cost->total_below(n, SMALL_BATCH_TIME)) {

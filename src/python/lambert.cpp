@@ -26,7 +26,7 @@ const LambertSolution& solution_of(PyObject* self) { return record<LambertSoluti
 // A new list holding one new object per element of `items`.
 template <class Range, class Make>
 PyObject* list_of(Range&& items, Make make) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+    Ref list(new_hidden_list(std::size(items)));
     if (!list) return nullptr;
     Py_ssize_t i = 0;
     for (auto&& item : items) {
@@ -34,7 +34,7 @@ PyObject* list_of(Range&& items, Make make) {
         if (!object) return nullptr;
         PyList_SET_ITEM(list.get(), i++, object);
     }
-    return list.release();
+    return reveal_list(list.release());
 }
 
 // Constructor.

@@ -271,7 +271,9 @@ constexpr bool check_float_function(const Signature& sig) {
 // group j, whose results become the `items` items of a new list. While a pool
 // computes, the calling thread fills in the items of the groups that are
 // already final, holding the interpreter lock only for that; the list is kept
-// only when every case has succeeded.
+// only when every case has succeeded. Other threads run whenever the lock is
+// released: the list stays hidden from the garbage collector, and so from
+// them, until every item is in place.
 //
 // put(list, begin, end, values) fills the items of groups [begin, end) from
 // values[0 .. end - begin), which it may move from, in order, and returns the
@@ -280,7 +282,7 @@ constexpr bool check_float_function(const Signature& sig) {
 // filled, that one and those after it untouched). It must not throw.
 template <class T, class F, class Put>
 PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t workers, F&& f, Put&& put) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(items)));
+    Ref list(new_hidden_list(items));
     if (!list) return nullptr;
     std::size_t built = 0;  // groups
     // Whether the lock is ours: a forced unwind while it is being re-taken
@@ -307,7 +309,7 @@ PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t worker
     PyEval_RestoreThread(thread);
     if (!result->ok()) return raise(result->take_error());
     if (put(list.get(), built, groups, (*result)->data() + built) != groups) return nullptr;
-    return list.release();
+    return reveal_list(list.release());
 }
 
 // The batch rule over n cases of one float each, returned as a list of

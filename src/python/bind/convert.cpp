@@ -288,13 +288,17 @@ bool set_floats(PyObject* list, std::size_t begin, const double* values, std::si
 }
 
 PyObject* list_from(const double* values, std::size_t n) {
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
-    if (list && !set_floats(list, 0, values, n)) Py_CLEAR(list);
-    return list;
+    PyObject* list = new_hidden_list(n);
+    if (!list) return nullptr;
+    if (!set_floats(list, 0, values, n)) {
+        Py_DECREF(list);
+        return nullptr;
+    }
+    return reveal_list(list);
 }
 
 PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols) {
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(rows));
+    PyObject* list = new_hidden_list(rows);
     if (!list) return nullptr;
     for (std::size_t i = 0; i < rows; ++i) {
         PyObject* row = list_from(values + i * cols, cols);
@@ -304,7 +308,7 @@ PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols)
         }
         PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), row);
     }
-    return list;
+    return reveal_list(list);
 }
 
 PyObject* tuple_of(std::initializer_list<PyObject*> items) {

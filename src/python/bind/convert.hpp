@@ -133,9 +133,24 @@ inline PyObject* to_py(std::uint64_t v) { return PyLong_FromUnsignedLongLong(v);
 inline PyObject* to_py(const std::string& v) {
     return PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
 }
+// A new list of n empty items that the garbage collector does not track
+// until reveal_list: an empty item must never be reachable from Python, and a
+// tracked list is, from any thread, through gc.get_objects() or
+// gc.get_referrers(), and from a finalizer that a collection runs while the
+// items are made. Null with the error set when it cannot be made.
+inline PyObject* new_hidden_list(std::size_t n) {
+    PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+    if (list) PyObject_GC_UnTrack(list);
+    return list;
+}
+// Tracks a list from new_hidden_list once every item is in place; returns it.
+inline PyObject* reveal_list(PyObject* list) {
+    PyObject_GC_Track(list);
+    return list;
+}
 // A list of floats.
 PyObject* list_from(const double* values, std::size_t n);
-// Fills items begin .. begin + count of a new list (from PyList_New, items
+// Fills items begin .. begin + count of a new list (from new_hidden_list, items
 // still empty) with floats; false, with the error set and those items left
 // empty, when one cannot be made.
 bool set_floats(PyObject* list, std::size_t begin, const double* values, std::size_t count);
@@ -148,14 +163,14 @@ inline PyObject* to_py(const std::vector<double>& v) { return list_from(v.data()
 // set) for each item, in order.
 template <class Items, class F>
 PyObject* list_map(const Items& items, F&& to_python) {
-    Ref list(PyList_New(static_cast<Py_ssize_t>(items.size())));
+    Ref list(new_hidden_list(items.size()));
     if (!list) return nullptr;
     for (std::size_t i = 0; i < items.size(); ++i) {
         PyObject* item = to_python(items[i]);
         if (!item) return nullptr;
         PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
     }
-    return list.release();
+    return reveal_list(list.release());
 }
 // A row-major rows x cols matrix as a list of row lists.
 PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols);
