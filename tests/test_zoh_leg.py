@@ -485,6 +485,37 @@ def test_state_history_larger_than_the_machine_is_refused_before_integrating(add
         ox.ZohLeg.state_history_batch([leg()] * legs, samples, workers=10**6)
 
 
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""), reason="the sanitizer's allocator adds its own")
+@pytest.mark.parametrize("name", ["Kepler", "SolarSail"])
+def test_state_history_size_is_what_a_built_history_takes(address_space_headroom, name):
+    # The size quoted on refusal, per sample, against the memory a history
+    # of 10,000 samples per segment takes at its peak in a fresh process
+    # (the core's buffer and the lists of floats). The sail's states have no
+    # zero component; the planar Kepler leg's z and vz are +0.0 throughout,
+    # shared, and take less.
+    import subprocess
+    import sys
+
+    huge = 4 * physical_memory() // (3 * 7 * 8)
+    with pytest.raises(MemoryError) as info:
+        leg(getattr(M, name)).state_history(huge)
+    per_sample = int(REFUSED.fullmatch(str(info.value)).group(1)) / huge
+    code = (
+        "import gc, re, sys, _orvex_native as ox\n"
+        f"sys.path.insert(0, {os.path.dirname(__file__)!r})\n"
+        "from test_zoh_leg import leg, M\n"
+        f"built = leg(M.{name})\n"
+        "def status(key): return int(re.search(key + r':\\s+(\\d+)', open('/proc/self/status').read()).group(1)) * 1024\n"
+        "gc.disable()\n"
+        "before = status('VmRSS')\n"
+        "history = built.state_history(10_000)\n"
+        "print(status('VmHWM') - before)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    ratio = per_sample * 10_000 / int(out.stdout)
+    assert (0.95 < ratio < 1.05) if name == "SolarSail" else (1.0 < ratio < 1.25)
+
+
 # ---------------------------------------------------------------------------
 # Batches.
 

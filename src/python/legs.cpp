@@ -392,18 +392,22 @@ PyObject* zoh_leg_method(PyObject* self) {
     return result_to_py<ToPy>(on_zoh_leg_copy(self, Op));
 }
 
-// The bytes a history takes at least once built: the core's buffer, and for
-// each state its row list (object with the collector's header, one item
-// pointer per component), its float objects and its slot in the segment
-// list. Allocator rounding, the segment lists and the tuple come on top.
+// The bytes a history takes once built: the core's buffer, and for each
+// state its row list (object with the collector's header), the row's item
+// pointers, its float objects and its slot in the segment list, each in the
+// block the object allocator gives it (small requests rounded up to 16
+// bytes; a float's 24 take 32). Components that are exactly +0.0 share one
+// float and take less; the segment lists and the tuple come on top.
 std::uint64_t state_history_bytes(const ZohStateHistorySize& size) {
 #ifdef Py_GIL_DISABLED
     constexpr std::uint64_t collector_header = 0;
 #else
     constexpr std::uint64_t collector_header = 2 * sizeof(PyObject*);
 #endif
-    const std::uint64_t per_state = collector_header + sizeof(PyListObject) +
-                                    size.dimension * (sizeof(PyObject*) + sizeof(PyFloatObject)) + sizeof(PyObject*);
+    constexpr auto block = [](std::uint64_t bytes) { return bytes > 512 ? bytes : (bytes + 15) / 16 * 16; };
+    const std::uint64_t per_state = block(collector_header + sizeof(PyListObject)) +
+                                    block(size.dimension * sizeof(PyObject*)) +
+                                    size.dimension * block(sizeof(PyFloatObject)) + sizeof(PyObject*);
     return saturating_add(size.buffer_bytes, saturating_mul(size.states, per_state));
 }
 
