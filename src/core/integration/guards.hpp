@@ -88,12 +88,13 @@ struct SystemCall {
 };
 
 // The guard of a system (a model type) over the constants of one run,
-// reported under the system's name:
-//     auto guard = guard_system<Cr3bpDynamics>(Cr3bpDynamics::constants(parameters));
-//     auto run = run_guarded_dop853(guard.system(), guard, t0, tf, y0, options);
+// reported under the system's name.
 template <OdeSystem System, GuardTime Time = GuardTime::Forward>
 using GuardedRhs = CallableGuard<System::state_size, SystemCall<System>, Time>;
 
+// A driver's guard over a model type M (dop853_run.hpp runs it):
+//     auto guard = guard_system<M>(M::constants(parameters));
+//     auto run = run_guarded_dop853(guard.system(), guard, t0, tf, y0, options);
 template <OdeSystem System, GuardTime Time = GuardTime::Forward>
 GuardedRhs<System, Time> guard_system(const typename System::Constants& constants, double reference_time = 0.0) {
     return {System::name, {constants}, reference_time};
