@@ -275,6 +275,8 @@ SIGNATURE_MISMATCHES = {
     13: "a FloatOr default differs from its text signature",
     14: "a StrOr default differs from its text signature",
     15: "a CountOr default differs from its text signature",
+    16: "orvex::py::BodyRef",  # no conversion: every body declares its parameters
+    17: "orvex::py::NewBodyRef",
 }
 
 

@@ -11,9 +11,8 @@
 
 #include "check_framework.hpp"
 #include "core/integration/dop853.hpp"
+#include "core/integration/dop853_run.hpp"
 #include "core/integration/guards.hpp"
-#include "core/integration/guards.hpp"
-#include "core/integration/integration_errors.hpp"
 #include "core/integration/sample_times.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "core/propagation/zoh.hpp"
@@ -49,6 +48,12 @@ struct Oscillator {
         dy = {y[1], -y[0]};
     }
 };
+
+// A guard over a test model callable (double t, const S& y, S& out) -> Status.
+template <std::size_t N, class Model>
+CallableGuard<N, Model> guard_rhs(const char* system, Model model) {
+    return {system, std::move(model)};
+}
 
 std::string text(const Dop853Report& report) { return report.failure ? report.failure->text : std::string("ok"); }
 

@@ -13,9 +13,11 @@ PyObject* batch_body(Array2, double, bool, FloatOr<1.0>, std::uint64_t) { return
 PyObject* with_call(Call&, std::vector<double>, std::optional<std::string_view>) { return nullptr; }
 PyObject* named(std::string_view, StrOr<"mjd2000">, std::optional<double>) { return nullptr; }
 PyObject* counted(double, CountOr<100000>, std::uint64_t) { return nullptr; }
-PyObject* plain(Call&) { return nullptr; }
 PyObject* make(PyTypeObject*, double, std::optional<std::string_view>) { return nullptr; }
-PyObject* plain_new(PyTypeObject*, Call&) { return nullptr; }
+#if CASE == 16 || CASE == 17
+PyObject* by_index(Call&) { return nullptr; }
+PyObject* new_by_index(PyTypeObject*, Call&) { return nullptr; }
+#endif
 
 constexpr FnSpec specs[] = {
     {"f", "f(x)\n--\n\n", float_function<one>},
@@ -25,8 +27,6 @@ constexpr FnSpec specs[] = {
     {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call>},
     {"m", "m(name, scale='mjd2000', radius=None)\n--\n\n", typed_body<named>},
     {"n_batch", "n_batch(x, maximum_steps=100000, workers=0)\n--\n\n", typed_body<counted>},
-    {"p", "p(a, b, c)\n--\n\n", plain},
-    {"q", "q(a, b=2)\n--\n\n", plain},
 #if CASE == 1  // one parameter too many in the text
     {"f", "f(x, y)\n--\n\n", float_function<one>},
 #elif CASE == 2  // one too few
@@ -53,16 +53,19 @@ constexpr FnSpec specs[] = {
     {"m", "m(name, scale=\"mjd\", radius=None)\n--\n\n", typed_body<named>},
 #elif CASE == 15  // a count default other than the body's
     {"n_batch", "n_batch(x, maximum_steps=10000, workers=0)\n--\n\n", typed_body<counted>},
+#elif CASE == 16  // a body that reads the call by index: nothing to hold against the text
+    {"p", "p(a, b)\n--\n\n", by_index},
 #endif
 };
 
 constexpr NewSpec constructors[] = {
     {"C", "C(value=0.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
-    {"D", "D(a, b=1)\n--\n\n", plain_new},
 #if CASE == 8  // a constructor default the body cannot know
     {"C", "C(value=1.0, scale=\"mjd2000\")\n--\n\n", typed_new<make>},
 #elif CASE == 10  // a constructor without a body
     {"E", "E(a)\n--\n\n", nullptr},
+#elif CASE == 17  // a constructor that reads the call by index
+    {"D", "D(a, b=1)\n--\n\n", new_by_index},
 #endif
 };
 

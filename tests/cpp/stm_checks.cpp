@@ -20,11 +20,10 @@
 #include "core/dynamics/cr3bp.hpp"
 #include "core/dynamics/kepler.hpp"
 #include "core/integration/augmented_state.hpp"
+#include "core/integration/dop853_run.hpp"
 #include "core/integration/guards.hpp"
-#include "core/integration/integration_errors.hpp"
 #include "core/integration/variational_rhs.hpp"
 #include "core/integration/variational_run.hpp"
-#include "core/integration/guards.hpp"
 #include "core/propagation/uncontrolled.hpp"
 #include "core/propagation/with_stm.hpp"
 
@@ -48,6 +47,10 @@ bool all_default_nan(const AugmentedState<N, M>& y) {
 }
 
 // --- augmented states -----------------------------------------------------------
+
+// The state of a solar-sail zero-order-hold leg with its sensitivities to the
+// initial state and the two sail angles.
+using SolarSailAugmentedState = AugmentedState<6, 8>;
 
 void check_augmented() {
     static_assert(sizeof(StmState) == 42 * sizeof(double));

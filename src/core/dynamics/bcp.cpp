@@ -28,7 +28,8 @@ struct Geometry {
 
 // The tests of a point after the time and the state: the primaries, then
 // the Sun.
-Check locate(std::span<const double, 6> st, double mu, double rho_sun, double omega_sun, double time, Geometry& g) {
+ModelCheck locate(std::span<const double, 6> st, double mu, double rho_sun, double omega_sun, double time,
+                  Geometry& g) {
     ORVEX_CHECKED(locate_primaries(st, mu, CONTEXTS, g.primaries));
     const double theta = time * omega_sun;
     g.c = std::cos(theta);
@@ -38,7 +39,7 @@ Check locate(std::span<const double, 6> st, double mu, double rho_sun, double om
     return check_squared_distance(g.d3sq, B::sun_context);
 }
 
-Check check_point_at(const B::Constants& k, std::span<const double, 6> st, double time, Geometry& g) {
+ModelCheck check_point_at(const B::Constants& k, std::span<const double, 6> st, double time, Geometry& g) {
     ORVEX_CHECKED(check_time_and_state(st, time));
     return locate(st, k.mu, k.rho_sun, k.omega_sun, time, g);
 }
@@ -69,7 +70,7 @@ Status check_variational_finite(std::span<const double, 36> a, std::span<const d
 
 }  // namespace
 
-Check BcpDynamics::check_constants(std::span<const double, 4> parameters) noexcept {
+ModelCheck BcpDynamics::check_constants(std::span<const double, 4> parameters) noexcept {
     const double mu = parameters[0], mu_sun = parameters[1], rho_sun = parameters[2], omega_sun = parameters[3];
     ORVEX_CHECKED(check_mass_ratio(mu));
     if (!std::isfinite(mu_sun)) return non_finite("mu_sun");
@@ -86,22 +87,22 @@ BcpDynamics::Constants BcpDynamics::constants(std::span<const double, 4> paramet
     return {parameters[0], mu_sun, rho_sun, parameters[3], -mu_sun / (rho_sun * rho_sun), k2, k2 / rho_sun};
 }
 
-Check BcpDynamics::check(std::span<const double, 6> st, std::span<const double, 4> parameters,
-                         double time) noexcept {
+ModelCheck BcpDynamics::check(std::span<const double, 6> st, std::span<const double, 4> parameters,
+                              double time) noexcept {
     ORVEX_CHECKED(check_time_and_state(st, time));
     ORVEX_CHECKED(check_constants(parameters));
     Geometry g;
     return locate(st, parameters[0], parameters[2], parameters[3], time, g);
 }
 
-Check BcpDynamics::check_point(const Constants& k, std::span<const double, 6> st, double time) noexcept {
+ModelCheck BcpDynamics::check_point(const Constants& k, std::span<const double, 6> st, double time) noexcept {
     Geometry g;
     return check_point_at(k, st, time, g);
 }
 
 Status BcpDynamics::rhs(const Constants& k, std::span<const double, 6> st, double time, std::span<double, 6> out) {
     Geometry g;
-    if (const Check c = check_point_at(k, st, time, g); !c.ok()) [[unlikely]] return c.error();
+    if (const ModelCheck c = check_point_at(k, st, time, g); !c.ok()) [[unlikely]] return c.error();
     Vector3 a1, a2, a3;
     ORVEX_CHECK(primary_accelerations(g.primaries, k.mu, CONTEXTS, a1, a2));
     if (point_mass_in_safe_range(g.d3sq, k.mu_sun)) [[likely]] {

@@ -16,7 +16,7 @@ namespace {
 using C = Cr3bpDynamics;
 constexpr PrimaryContexts CONTEXTS{C::primary_one_context, C::primary_two_context};
 
-Check check_point_at(double mu, std::span<const double, 6> s, double time, Primaries& p) noexcept {
+ModelCheck check_point_at(double mu, std::span<const double, 6> s, double time, Primaries& p) noexcept {
     ORVEX_CHECKED(check_time_and_state(s, time));
     return locate_primaries(s, mu, CONTEXTS, p);
 }
@@ -71,7 +71,7 @@ void jacobians_in_safe_range(const Primaries& p, double mu, std::span<const doub
 // failure reported.
 Status rhs_checked(double mu, std::span<const double, 6> s, double time, std::span<double, 6> out) {
     Primaries p;
-    if (const Check c = check_point_at(mu, s, time, p); !c.ok()) return c.error();
+    if (const ModelCheck c = check_point_at(mu, s, time, p); !c.ok()) return c.error();
     Vector3 a1, a2;
     ORVEX_CHECK(primary_accelerations(p, mu, CONTEXTS, a1, a2));
     const double x = s[0], y = s[1], vx = s[3], vy = s[4];
@@ -82,19 +82,19 @@ Status rhs_checked(double mu, std::span<const double, 6> s, double time, std::sp
 
 }  // namespace
 
-Check Cr3bpDynamics::check_constants(std::span<const double, 1> parameters) noexcept {
+ModelCheck Cr3bpDynamics::check_constants(std::span<const double, 1> parameters) noexcept {
     return check_mass_ratio(parameters[0]);
 }
 
-Check Cr3bpDynamics::check(std::span<const double, 6> s, std::span<const double, 1> parameters,
-                           double time) noexcept {
+ModelCheck Cr3bpDynamics::check(std::span<const double, 6> s, std::span<const double, 1> parameters,
+                                double time) noexcept {
     ORVEX_CHECKED(check_time_and_state(s, time));
     ORVEX_CHECKED(check_mass_ratio(parameters[0]));
     Primaries p;
     return locate_primaries(s, parameters[0], CONTEXTS, p);
 }
 
-Check Cr3bpDynamics::check_point(const Constants& c, std::span<const double, 6> s, double time) noexcept {
+ModelCheck Cr3bpDynamics::check_point(const Constants& c, std::span<const double, 6> s, double time) noexcept {
     Primaries p;
     return check_point_at(c.mu, s, time, p);
 }
@@ -147,7 +147,7 @@ Status Cr3bpDynamics::jacobians(const Constants& c, std::span<const double, 6> s
 
 Result<double> effective_potential(std::span<const double, 6> s, double mu) {
     const std::array<double, 1> parameters{mu};
-    if (const Check c = C::check(s, parameters, 0.0); !c.ok()) [[unlikely]] return c.error();
+    if (const ModelCheck c = C::check(s, parameters, 0.0); !c.ok()) [[unlikely]] return c.error();
     const double x = s[0], y = s[1], z = s[2];
     const double q = x + mu;
     const double q1 = q - 1.0;

@@ -14,7 +14,7 @@ namespace {
 
 using K = KeplerDynamics;
 
-Check check_radius(std::span<const double, 6> s) noexcept {
+ModelCheck check_radius(std::span<const double, 6> s) noexcept {
     return check_squared_distance(squared_length(s[0], s[1], s[2]), K::radius_context);
 }
 
@@ -30,21 +30,21 @@ Status rhs_checked(double mu, std::span<const double, 6> s, double time, std::sp
 
 }  // namespace
 
-Check KeplerDynamics::check_constants(std::span<const double, 1> parameters) noexcept {
+ModelCheck KeplerDynamics::check_constants(std::span<const double, 1> parameters) noexcept {
     const double mu = parameters[0];
     if (!std::isfinite(mu)) return non_finite("mu");
     if (mu <= 0.0) return invalid("mu", "must be greater than zero");
     return PASSED;
 }
 
-Check KeplerDynamics::check(std::span<const double, 6> s, std::span<const double, 1> parameters,
-                            double time) noexcept {
+ModelCheck KeplerDynamics::check(std::span<const double, 6> s, std::span<const double, 1> parameters,
+                                 double time) noexcept {
     ORVEX_CHECKED(check_time_and_state(s, time));
     ORVEX_CHECKED(check_constants(parameters));
     return check_radius(s);
 }
 
-Check KeplerDynamics::check_point(const Constants&, std::span<const double, 6> s, double time) noexcept {
+ModelCheck KeplerDynamics::check_point(const Constants&, std::span<const double, 6> s, double time) noexcept {
     ORVEX_CHECKED(check_time_and_state(s, time));
     return check_radius(s);
 }

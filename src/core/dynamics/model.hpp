@@ -32,8 +32,6 @@
 
 namespace orvex {
 
-using ModelCheck = dynamics_detail::Check;
-
 template <class M>
 using ModelState = std::array<double, M::state_size>;
 template <class M>

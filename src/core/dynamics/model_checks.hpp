@@ -2,8 +2,8 @@
 // final finiteness tests of the variational functions.
 //
 // The validations run on every right-hand-side evaluation, so they report
-// through `Check`, a trivially copyable record of the first failed test; the
-// CoreError (which may own a string) is only built when a test fails.
+// through `ModelCheck`, a trivially copyable record of the first failed test;
+// the CoreError (which may own a string) is only built when a test fails.
 #pragma once
 
 #include <array>
@@ -14,10 +14,10 @@
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
-namespace orvex::dynamics_detail {
+namespace orvex {
 
-// The outcome of a validation: passed, or the error to report.
-struct Check {
+// The outcome of a model's validation: passed, or the error to report.
+struct ModelCheck {
     ErrorKind kind = ErrorKind::Invalid;
     const char* name = nullptr;    // null: passed
     const char* reason = nullptr;  // Invalid only
@@ -34,16 +34,20 @@ struct Check {
     Status status() const { return ok() ? ok_status() : Status(error()); }
 };
 
-inline constexpr Check PASSED{};
-constexpr Check non_finite(const char* name) noexcept { return {ErrorKind::NonFinite, name, nullptr}; }
-constexpr Check invalid(const char* name, const char* reason) noexcept {
+}  // namespace orvex
+
+namespace orvex::dynamics_detail {
+
+inline constexpr ModelCheck PASSED{};
+constexpr ModelCheck non_finite(const char* name) noexcept { return {ErrorKind::NonFinite, name, nullptr}; }
+constexpr ModelCheck invalid(const char* name, const char* reason) noexcept {
     return {ErrorKind::Invalid, name, reason};
 }
 
-#define ORVEX_CHECKED(expr)                        \
-    do {                                           \
-        const ::orvex::dynamics_detail::Check c_ = (expr); \
-        if (!c_.ok()) [[unlikely]] return c_;      \
+#define ORVEX_CHECKED(expr)                   \
+    do {                                      \
+        const ::orvex::ModelCheck c_ = (expr); \
+        if (!c_.ok()) [[unlikely]] return c_; \
     } while (false)
 
 // True when every value is finite, in one test for the lot: x - x is 0 for a
@@ -70,21 +74,21 @@ Status store_derivative(const std::array<double, N>& f, std::span<double, N> out
 
 // Every model tests the time first, then the whole state.
 template <std::size_t N>
-Check check_time_and_state(std::span<const double, N> state, double time) noexcept {
+ModelCheck check_time_and_state(std::span<const double, N> state, double time) noexcept {
     if (!std::isfinite(time)) return non_finite("time");
     if (!finite_values<N>(state)) return non_finite("state");
     return PASSED;
 }
 
 // A mass ratio: finite, inside [0, 1] (both ends included).
-inline Check check_mass_ratio(double mu) noexcept {
+inline ModelCheck check_mass_ratio(double mu) noexcept {
     if (!std::isfinite(mu)) return non_finite("mu");
     if (mu < 0.0 || mu > 1.0) return invalid("mu", "must lie in the closed interval [0, 1]");
     return PASSED;
 }
 
 // A squared distance: zero is singular, a non-finite one an overflow.
-inline Check check_squared_distance(double d2, const char* context) noexcept {
+inline ModelCheck check_squared_distance(double d2, const char* context) noexcept {
     if (d2 == 0.0) return {ErrorKind::SingularGeometry, context, nullptr};
     if (!std::isfinite(d2)) return {ErrorKind::Overflow, context, nullptr};
     return PASSED;

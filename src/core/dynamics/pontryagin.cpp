@@ -9,16 +9,16 @@ namespace orvex {
 
 namespace {
 
-using dynamics_detail::Check;
-
-constexpr Check singular(const char* context) noexcept { return {ErrorKind::SingularGeometry, context, nullptr}; }
-constexpr Check overflow(const char* context) noexcept { return {ErrorKind::Overflow, context, nullptr}; }
+constexpr ModelCheck singular(const char* context) noexcept {
+    return {ErrorKind::SingularGeometry, context, nullptr};
+}
+constexpr ModelCheck overflow(const char* context) noexcept { return {ErrorKind::Overflow, context, nullptr}; }
 
 // Throttle, direction and switching function from the primer vector. The two
 // throttle branches are the same root in (0, 1) of S u (1 - u) = eps (1 - 2u),
 // each in the form that subtracts no nearly equal numbers on its side of S = 0.
-Check control_from_primer(const Vector3& primer, PontryaginPoint state, const PontryaginParameters& parameters,
-                          const char* context, PontryaginControl& control) {
+ModelCheck control_from_primer(const Vector3& primer, PontryaginPoint state, const PontryaginParameters& parameters,
+                               const char* context, PontryaginControl& control) {
     const double norm_squared = (primer[0] * primer[0] + primer[1] * primer[1]) + primer[2] * primer[2];
     if (norm_squared == 0.0) return singular(context);
     const double n = std::sqrt(norm_squared);
@@ -41,7 +41,8 @@ Check control_from_primer(const Vector3& primer, PontryaginPoint state, const Po
     return dynamics_detail::PASSED;
 }
 
-Check cartesian_control(PontryaginPoint state, const PontryaginParameters& parameters, PontryaginControl& control) {
+ModelCheck cartesian_control(PontryaginPoint state, const PontryaginParameters& parameters,
+                             PontryaginControl& control) {
     const double r2 = (state[0] * state[0] + state[1] * state[1]) + state[2] * state[2];
     if (r2 == 0.0) return singular("Cartesian Pontryagin radius");
     if (!std::isfinite(r2)) return overflow("Cartesian Pontryagin radius");
@@ -50,7 +51,8 @@ Check cartesian_control(PontryaginPoint state, const PontryaginParameters& param
 }
 
 // B^T times the element costates, the full 6 x 3 product summed row by row.
-Check equinoctial_control(PontryaginPoint state, const PontryaginParameters& parameters, PontryaginControl& control) {
+ModelCheck equinoctial_control(PontryaginPoint state, const PontryaginParameters& parameters,
+                               PontryaginControl& control) {
     const double p = state[0];
     if (!std::isfinite(p)) return dynamics_detail::non_finite("semilatus_rectum");
     if (!(p > 0.0)) return dynamics_detail::invalid("semilatus_rectum", "must be greater than zero");
@@ -71,8 +73,8 @@ Check equinoctial_control(PontryaginPoint state, const PontryaginParameters& par
 }  // namespace
 
 template <PontryaginSystem System>
-Check checked_minimizing_control(PontryaginPoint state, const PontryaginParameters& parameters,
-                                 PontryaginControl& control) {
+ModelCheck checked_minimizing_control(PontryaginPoint state, const PontryaginParameters& parameters,
+                                      PontryaginControl& control) {
     const double mass = state[6];
     if (!std::isfinite(mass)) return dynamics_detail::non_finite("mass");
     if (!(mass > 0.0)) return dynamics_detail::invalid("mass", "must be greater than zero");
@@ -144,15 +146,14 @@ template <PontryaginSystem System>
 Status pontryagin_detail::checked_evaluation(PontryaginPoint state, const PontryaginParameters& parameters,
                                              std::span<double, 14> out) {
     PontryaginControl control;
-    if (const Check found = checked_minimizing_control<System>(state, parameters, control); !found.ok()) [[unlikely]] {
-        return found.error();
-    }
+    const ModelCheck found = checked_minimizing_control<System>(state, parameters, control);
+    if (!found.ok()) [[unlikely]] return found.error();
     return evaluate_system<System>(state, parameters, control, out);
 }
 
 #define ORVEX_INSTANTIATE(System)                                                                                  \
-    template Check checked_minimizing_control<System>(PontryaginPoint, const PontryaginParameters&,               \
-                                                      PontryaginControl&);                                        \
+    template ModelCheck checked_minimizing_control<System>(PontryaginPoint, const PontryaginParameters&,          \
+                                                           PontryaginControl&);                                   \
     template Result<double> minimized_hamiltonian<System>(PontryaginPoint, const PontryaginParameters&,           \
                                                           const PontryaginControl&);                              \
     template Status pontryagin_detail::evaluate_system<System>(PontryaginPoint, const PontryaginParameters&,      \

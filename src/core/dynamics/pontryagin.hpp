@@ -25,7 +25,7 @@ namespace orvex {
 namespace pontryagin_detail {
 
 // Time, then state, each NonFinite.
-inline dynamics_detail::Check check_time_and_state(PontryaginPoint state, double time) noexcept {
+inline ModelCheck check_time_and_state(PontryaginPoint state, double time) noexcept {
     return dynamics_detail::check_time_and_state<14>(state, time);
 }
 
@@ -63,31 +63,30 @@ struct PontryaginDynamics {
     static constexpr bool derivative_checked = true;
 
     using Parameters = std::span<const double, parameter_count>;
-    using Check = dynamics_detail::Check;
 
     struct Constants {
         PontryaginParameters parameters;
     };
 
-    static Check check_constants(Parameters p) noexcept {
+    static ModelCheck check_constants(Parameters p) noexcept {
         return check_pontryagin_parameters(PontryaginParameters::from_list(p));
     }
     static Constants constants(Parameters p) noexcept { return {PontryaginParameters::from_list(p)}; }
 
-    static Check check(PontryaginPoint x, Parameters p, double t) {
+    static ModelCheck check(PontryaginPoint x, Parameters p, double t) {
         ORVEX_CHECKED(pontryagin_detail::check_time_and_state(x, t));
         ORVEX_CHECKED(check_constants(p));
         PontryaginControl found;
         return checked_minimizing_control<System>(x, PontryaginParameters::from_list(p), found);
     }
-    static Check check_point(const Constants& c, PontryaginPoint x, double t) {
+    static ModelCheck check_point(const Constants& c, PontryaginPoint x, double t) {
         ORVEX_CHECKED(pontryagin_detail::check_time_and_state(x, t));
         PontryaginControl found;
         return checked_minimizing_control<System>(x, c.parameters, found);
     }
     // The point checked, the control computed once, then the system under it.
     static Status rhs(const Constants& c, PontryaginPoint x, double t, std::span<double, 14> out) {
-        if (const Check point = pontryagin_detail::check_time_and_state(x, t); !point.ok()) [[unlikely]] {
+        if (const ModelCheck point = pontryagin_detail::check_time_and_state(x, t); !point.ok()) [[unlikely]] {
             return point.error();
         }
         return pontryagin_detail::checked_evaluation<System>(x, c.parameters, out);

@@ -27,8 +27,8 @@ using PontryaginPoint = std::span<const double, 14>;
 // (equinoctial), then the primer norm; the control is written to `control`
 // and must then be finite in its three parts.
 template <PontryaginSystem System>
-dynamics_detail::Check checked_minimizing_control(PontryaginPoint state, const PontryaginParameters& parameters,
-                                                  PontryaginControl& control);
+ModelCheck checked_minimizing_control(PontryaginPoint state, const PontryaginParameters& parameters,
+                                      PontryaginControl& control);
 
 // The Hamiltonian at the minimizing control `control` of `state`:
 // (lambda0 T / c) (u - epsilon log(u (1 - u))) + lambda . f in mass-optimal

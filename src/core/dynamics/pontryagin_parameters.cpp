@@ -7,10 +7,8 @@ namespace orvex {
 
 namespace {
 
-using dynamics_detail::Check;
-
 // Finite first (NaN is never reported as out of range), then the range.
-Check require_positive(double value, const char* name) noexcept {
+ModelCheck require_positive(double value, const char* name) noexcept {
     if (!std::isfinite(value)) return dynamics_detail::non_finite(name);
     if (!(value > 0.0)) return dynamics_detail::invalid(name, "must be greater than zero");
     return dynamics_detail::PASSED;
@@ -23,7 +21,7 @@ double PontryaginParameters::barrier_weight() const {
     return *barrier;
 }
 
-Check check_pontryagin_parameters(const PontryaginParameters& parameters) noexcept {
+ModelCheck check_pontryagin_parameters(const PontryaginParameters& parameters) noexcept {
     ORVEX_CHECKED(require_positive(parameters.mu, "mu"));
     if (!std::isfinite(parameters.maximum_thrust)) return dynamics_detail::non_finite("maximum_thrust");
     if (parameters.maximum_thrust < 0.0) {

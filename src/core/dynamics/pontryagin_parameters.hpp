@@ -44,6 +44,6 @@ struct PontryaginParameters {
 
 // mu > 0, maximum_thrust >= 0, exhaust_velocity > 0, lambda0 > 0, then the
 // barrier when present; the first failure is reported.
-dynamics_detail::Check check_pontryagin_parameters(const PontryaginParameters& parameters) noexcept;
+ModelCheck check_pontryagin_parameters(const PontryaginParameters& parameters) noexcept;
 
 }  // namespace orvex

@@ -30,8 +30,8 @@ struct Primaries {
 };
 
 // Builds the relative positions and tests both distances (primary one first).
-inline Check locate_primaries(std::span<const double, 6> s, double mu, const PrimaryContexts& contexts,
-                              Primaries& out) noexcept {
+inline ModelCheck locate_primaries(std::span<const double, 6> s, double mu, const PrimaryContexts& contexts,
+                                   Primaries& out) noexcept {
     const double q = s[0] + mu;
     out.r1 = {q, s[1], s[2]};
     out.r2 = {q - 1.0, s[1], s[2]};

@@ -10,12 +10,12 @@ using namespace dynamics_detail;
 
 namespace {
 
-Check check_mu_range(double mu) noexcept {
+ModelCheck check_mu_range(double mu) noexcept {
     if (mu < 0.0 || mu > 1.0) return invalid("mu", "must lie in the closed interval [0, 1]");
     return PASSED;
 }
 
-Check check_distances(std::span<const double, 7> s, double mu) noexcept {
+ModelCheck check_distances(std::span<const double, 7> s, double mu) noexcept {
     const double x = s[0], y = s[1], z = s[2];
     const double d1 = x + mu;
     ORVEX_CHECKED(check_squared_distance(z * z + (y * y + d1 * d1), ZohCr3bpDynamics::primary_one_context));

@@ -12,7 +12,7 @@
 
 namespace orvex {
 
-struct ZohCr3bpDynamics : ZohSizes<7, 4, 2> {
+struct ZohCr3bpDynamics : ZohModelBase<7, 4, 2> {
     static constexpr const char* name = "ZOH CR3BP dynamics";
     static constexpr const char* primary_one_context = "ZOH CR3BP primary-one distance";
     static constexpr const char* primary_two_context = "ZOH CR3BP primary-two distance";

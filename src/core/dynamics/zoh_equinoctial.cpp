@@ -12,7 +12,7 @@ namespace {
 
 // The point's checks after the time and the state; on success sin L, cos L
 // and w = g sin L + (f cos L + 1) for the right-hand side.
-Check check_elements(std::span<const double, 7> s, double& sL, double& cL, double& w) noexcept {
+ModelCheck check_elements(std::span<const double, 7> s, double& sL, double& cL, double& w) noexcept {
     if (!(s[0] > 0.0)) return invalid("semilatus_rectum", "must be greater than zero");
     ORVEX_CHECKED(check_zoh_mass(s[6]));
     sL = std::sin(s[5]);
@@ -22,7 +22,7 @@ Check check_elements(std::span<const double, 7> s, double& sL, double& cL, doubl
     return PASSED;
 }
 
-Check check_point_with(std::span<const double, 7> s, double time, double& sL, double& cL, double& w) noexcept {
+ModelCheck check_point_with(std::span<const double, 7> s, double time, double& sL, double& cL, double& w) noexcept {
     ORVEX_CHECKED(check_time_and_state(s, time));
     return check_elements(s, sL, cL, w);
 }
@@ -45,7 +45,7 @@ ModelCheck ZohEquinoctialDynamics::check_point(const Constants&, std::span<const
 Status ZohEquinoctialDynamics::rhs(const Constants& c, std::span<const double, 7> s, double time,
                                    std::span<double, 7> out) {
     double sL, cL, w;
-    if (const Check check = check_point_with(s, time, sL, cL, w); !check.ok()) [[unlikely]] return check.error();
+    if (const ModelCheck check = check_point_with(s, time, sL, cL, w); !check.ok()) [[unlikely]] return check.error();
     const double p = s[0], f = s[1], g = s[2], h = s[3], k = s[4], m = s[6];
     const double s2 = (h * h + 1.0) + k * k;
     const double hk = h * sL - k * cL;

@@ -12,7 +12,7 @@
 
 namespace orvex {
 
-struct ZohEquinoctialDynamics : ZohSizes<7, 4, 1> {
+struct ZohEquinoctialDynamics : ZohModelBase<7, 4, 1> {
     static constexpr const char* name = "ZOH equinoctial dynamics";
     static constexpr const char* denominator_context = "ZOH equinoctial radial denominator";
     static constexpr std::array<bool, 7> capped{true, false, false, false, false, false, true};

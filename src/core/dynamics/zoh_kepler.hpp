@@ -14,7 +14,7 @@
 
 namespace orvex {
 
-struct ZohKeplerDynamics : ZohSizes<7, 4, 1> {
+struct ZohKeplerDynamics : ZohModelBase<7, 4, 1> {
     static constexpr const char* name = "ZOH Kepler dynamics";
     static constexpr const char* radius_context = "ZOH Kepler radius";
     static constexpr std::array<bool, 7> capped{false, false, false, false, false, false, true};

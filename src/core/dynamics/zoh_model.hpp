@@ -48,7 +48,7 @@ namespace orvex {
 // row followed by the constants; all four are autonomous and report every
 // non-finite derivative themselves.
 template <std::size_t StateSize, std::size_t ControlSize, std::size_t ConstantCount>
-struct ZohSizes {
+struct ZohModelBase {
     static constexpr std::size_t state_size = StateSize;
     static constexpr std::size_t control_size = ControlSize;
     static constexpr std::size_t constant_count = ConstantCount;
@@ -199,11 +199,11 @@ Status finish_zoh_rhs(bool regular, const typename M::Constants& c, std::span<co
         for (std::size_t i = 0; i < N; ++i) out[i] = rates[i];
         return ok_status();
     }
-    if (const Check check = M::check_point(c, state, time); !check.ok()) return check.error();
+    if (const ModelCheck check = M::check_point(c, state, time); !check.ok()) return check.error();
     return store_derivative(rates, out, M::name);
 }
 
-inline Check check_zoh_mass(double m) noexcept {
+inline ModelCheck check_zoh_mass(double m) noexcept {
     if (!(m > 0.0)) return invalid("mass", "must be greater than zero");
     return PASSED;
 }
@@ -211,15 +211,15 @@ inline Check check_zoh_mass(double m) noexcept {
 // Every parameter finite: what the constants of the models without a
 // range to test check.
 template <std::size_t K>
-Check check_zoh_parameters(std::span<const double, K> parameters) noexcept {
+ModelCheck check_zoh_parameters(std::span<const double, K> parameters) noexcept {
     if (!finite_values<K>(parameters)) return non_finite("parameters");
     return PASSED;
 }
 
 // Time, the whole state, then every parameter, as all four checks begin.
 template <std::size_t N, std::size_t K>
-Check check_zoh_inputs(std::span<const double, N> state, std::span<const double, K> parameters,
-                       double time) noexcept {
+ModelCheck check_zoh_inputs(std::span<const double, N> state, std::span<const double, K> parameters,
+                            double time) noexcept {
     ORVEX_CHECKED(check_time_and_state(state, time));
     return check_zoh_parameters<K>(parameters);
 }

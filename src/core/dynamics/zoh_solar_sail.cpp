@@ -11,7 +11,7 @@ using namespace dynamics_detail;
 
 namespace {
 
-Check check_geometry(std::span<const double, 6> s) noexcept {
+ModelCheck check_geometry(std::span<const double, 6> s) noexcept {
     const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
     ORVEX_CHECKED(check_squared_distance(squared_length(x, y, z), ZohSolarSailDynamics::radius_context));
     const double hx = y * vz - z * vy, hy = vx * z - vz * x, hz = x * vy - y * vx;

@@ -14,7 +14,7 @@
 
 namespace orvex {
 
-struct ZohSolarSailDynamics : ZohSizes<6, 2, 1> {
+struct ZohSolarSailDynamics : ZohModelBase<6, 2, 1> {
     static constexpr const char* name = "ZOH solar-sail dynamics";
     static constexpr const char* radius_context = "ZOH solar-sail radius";
     static constexpr const char* angular_momentum_context = "ZOH solar-sail angular momentum";

@@ -40,7 +40,6 @@ struct AugmentedState {
 };
 
 using StmState = AugmentedState<6, 6>;
-using SolarSailAugmentedState = AugmentedState<6, 8>;
 
 // The n x m start value: the identity in the first n columns, zero elsewhere.
 template <std::size_t N, std::size_t M>

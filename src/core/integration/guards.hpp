@@ -75,13 +75,6 @@ private:
     double reference_time_;
 };
 
-// A guard over any model callable, e.g. a lambda over the Pontryagin systems:
-//     auto guard = guard_rhs<14>(CARTESIAN_MASS_OPTIMAL_DYNAMICS, [&](double t, const auto& y, auto& out) {...});
-template <std::size_t N, GuardTime Time = GuardTime::Forward, class Model>
-CallableGuard<N, Model, Time> guard_rhs(const char* system, Model model, double reference_time = 0.0) {
-    return {system, std::move(model), reference_time};
-}
-
 // A system's right-hand side over the constants of one run, as a callable.
 template <OdeSystem System>
 struct SystemCall {
@@ -99,6 +92,9 @@ struct SystemCall {
 template <OdeSystem System, GuardTime Time = GuardTime::Forward>
 using GuardedRhs = CallableGuard<System::state_size, SystemCall<System>, Time>;
 
+// A driver's guard over a model type M (dop853_run.hpp runs it):
+//     auto guard = guard_system<M>(M::constants(parameters));
+//     auto run = run_guarded_dop853(guard.system(), guard, t0, tf, y0, options);
 template <OdeSystem System, GuardTime Time = GuardTime::Forward>
 GuardedRhs<System, Time> guard_system(const typename System::Constants& constants, double reference_time = 0.0) {
     return {System::name, {constants}, reference_time};

@@ -12,7 +12,7 @@
 #include "augmented_state.hpp"
 #include "core/error.hpp"
 #include "dop853.hpp"
-#include "integration_errors.hpp"
+#include "dop853_run.hpp"
 #include "options.hpp"
 #include "requests.hpp"
 

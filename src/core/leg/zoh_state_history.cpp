@@ -8,7 +8,7 @@
 #include <new>
 
 #include "core/integration/dop853.hpp"
-#include "core/integration/integration_errors.hpp"
+#include "core/integration/dop853_run.hpp"
 #include "core/integration/requests.hpp"
 #include "core/integration/sample_times.hpp"
 #include "core/leg/zoh.hpp"

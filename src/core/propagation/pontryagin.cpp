@@ -1,7 +1,7 @@
 #include "pontryagin.hpp"
 
 #include "core/integration/guards.hpp"
-#include "core/integration/integration_errors.hpp"
+#include "core/integration/dop853_run.hpp"
 
 namespace orvex {
 

@@ -2,7 +2,7 @@
 
 #include "core/dynamics/models.hpp"
 #include "core/integration/guards.hpp"
-#include "core/integration/integration_errors.hpp"
+#include "core/integration/dop853_run.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "taylor_series.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "core/dynamics/zoh_schedule.hpp"
 #include "core/integration/guards.hpp"
-#include "core/integration/integration_errors.hpp"
+#include "core/integration/dop853_run.hpp"
 
 namespace orvex {
 

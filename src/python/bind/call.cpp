@@ -1,7 +1,5 @@
 #include "call.hpp"
 
-#include "fault.hpp"
-
 #include <cstring>
 #include <string>
 
@@ -42,12 +40,6 @@ std::string Call::display_name() const {
     if (owner_) out.append(owner_).append(".");
     out.append(sig_.name).append("()");
     return out;
-}
-
-bool Call::beyond_signature(std::size_t i) const {
-    raise_fault((display_name() + " reads parameter " + std::to_string(i) + " of " + std::to_string(sig_.count))
-                    .c_str());
-    return false;
 }
 
 void Call::note_parameter(std::size_t i) const {

@@ -1,9 +1,7 @@
 // One Python call: binds the arguments to the parameters of a Signature
 // (vector form or tuple + dict form) with CPython's own wording for missing,
-// duplicate and unexpected arguments, then converts them one by one.
-//
-//   double value;
-//   if (!call.arg(0, value)) return nullptr;   // absent optional: value keeps its default
+// duplicate and unexpected arguments, then converts them one by one for the
+// body (an absent optional one leaves its value as it was).
 //
 // A failed conversion keeps the interpreter's exception and message and adds
 // the note "while processing '<parameter>'".
@@ -31,24 +29,18 @@ public:
     bool bind(PyObject* args, PyObject* kwargs);
 
     PyObject* self() const noexcept { return self_; }
-    // The bound argument (borrowed), or null when an optional one was omitted.
-    PyObject* operator[](std::size_t i) const noexcept { return slots_[i]; }
-    // Whether an optional parameter was given.
-    bool given(std::size_t i) const noexcept { return slots_[i] != nullptr; }
 
+    // Converts parameter i into `out`. Only the body templates of bodies.hpp
+    // read parameters, and the compiler has held the parameters they read
+    // against the signature, so i is always within it.
     template <class T>
     [[gnu::always_inline]] bool arg(std::size_t i, T& out) {
-        // Typed and ready-made bodies are checked against the signature when
-        // compiled; a plain body reading past it is a bug, not a crash.
-        if (i >= sig_.count) [[unlikely]] return beyond_signature(i);
         PyObject* o = slots_[i];
         if (!o || convert(o, out)) return true;
         note_parameter(i);
         return false;
     }
 
-    // Raises the fault exception for a read of parameter i past the signature.
-    [[gnu::cold, gnu::noinline]] bool beyond_signature(std::size_t i) const;
     // Adds the note naming parameter i to the current exception.
     void note_parameter(std::size_t i) const;
     // "name()" or "Owner.name()" as CPython prints it in argument errors.

@@ -3,9 +3,9 @@
 // parsed from the docstring, runs the body and converts any escaping C++
 // exception (see fault.hpp). It holds no logic of its own.
 //
-// A body of a function or method with parameters:
-//     PyObject* body(Call& call);             // new reference, or null with an exception set
-// A body without parameters:
+// A body of a function or method with parameters declares them (bodies.hpp:
+// `typed_body`, `typed_new`, the ready-made bodies), and the compiler holds
+// them against the text signature. A body without parameters:
 //     PyObject* body(PyObject* self);         // self is null for static methods and functions
 #pragma once
 
@@ -21,28 +21,28 @@ namespace orvex::py {
 using Body = PyObject* (*)(Call&);
 using NoArgBody = PyObject* (*)(PyObject* self);
 
-// Accepts every parameter list: a plain `Call&` body reads its arguments by
-// index, which only the running call can check.
-constexpr bool any_parameters(const Signature&) { return true; }
-
-// A body as registered: the function, and a check of the parameter list the
-// body reads against the text signature, run at compile time. A body made by
-// `typed_body` / `typed_new` or a ready-made body template (bodies.hpp)
-// declares its parameters, and a docstring that disagrees with them does not
-// compile; a plain function converts to a body without that check. Every entry
-// has a body: a null one does not compile.
+// A body as registered: the function that reads the bound call, and a check
+// of the parameter list it reads against the text signature, run at compile
+// time. Only `typed_body` / `typed_new` and the ready-made body templates
+// (bodies.hpp) make one, so a docstring that disagrees with its body does not
+// compile. Every entry has a body: a null one does not compile.
 template <class Fn>
 struct BodyOf {
     Fn fn;
     bool (*check)(const Signature&);
 
-    constexpr BodyOf(Fn body) : fn(body), check(any_parameters) {}
     constexpr BodyOf(Fn body, bool (*checked)(const Signature&)) : fn(body), check(checked) {}
     BodyOf(std::nullptr_t) = delete;
 };
 using BodyRef = BodyOf<Body>;
+
 // A body without parameters: no signature to hold it against.
-using NoArgBodyRef = BodyOf<NoArgBody>;
+struct NoArgBodyRef {
+    NoArgBody fn;
+
+    constexpr NoArgBodyRef(NoArgBody body) : fn(body) {}
+    NoArgBodyRef(std::nullptr_t) = delete;
+};
 
 // A function or method with parameters. `doc` opens with its text signature.
 struct FnSpec {

@@ -64,21 +64,6 @@ private:
     PyObject* p_ = nullptr;
 };
 
-// Releases the interpreter lock for the lifetime of the object. Nothing in
-// scope may touch a Python object. Prefer without_gil: re-taking the lock
-// may end the thread (finalisation), which a destructor that runs during
-// another exception's unwinding cannot pass on.
-class AllowThreads {
-public:
-    AllowThreads() noexcept : state_(PyEval_SaveThread()) {}
-    ~AllowThreads() noexcept(false) { PyEval_RestoreThread(state_); }
-    AllowThreads(const AllowThreads&) = delete;
-    AllowThreads& operator=(const AllowThreads&) = delete;
-
-private:
-    PyThreadState* state_;
-};
-
 // Runs f with the interpreter lock released and returns its result. The lock
 // is re-taken outside any destructor, so that the forced unwind of a thread
 // ended by finalisation passes up to the interpreter.

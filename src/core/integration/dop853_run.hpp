@@ -1,10 +1,10 @@
-// How a DOP853 integration reports failure, and the one run that every
-// driver shares: build the solver, integrate over a guarded right-hand side
-// keeping only the last point, then decide the result in a fixed order: the
-// right-hand side's kept error first (the model's own error wins over the
-// solver failure it caused), then the solver's failure, then a missing last
-// point, then a non-finite final state (and, for augmented states,
-// non-finite sensitivities).
+// The one DOP853 run that every driver shares, and how it reports failure:
+// build the solver, integrate over a guarded right-hand side keeping only the
+// last point, then decide the result in a fixed order: the right-hand side's
+// kept error first (the model's own error wins over the solver failure it
+// caused), then the solver's failure, then a missing last point, then a
+// non-finite final state (and, for augmented states, non-finite
+// sensitivities).
 #pragma once
 
 #include <array>
@@ -107,16 +107,6 @@ Result<IntegrationOutcome<std::array<double, N>>> run_guarded_dop853(const char*
                                                                     const IntegrationOptions& options,
                                                                     Observer&&... observer) {
     return run_dop853<PlainStateEnd>(system, guard, t0, tf, y0, options, std::forward<Observer>(observer)...);
-}
-
-// The request check every model driver starts with: the common checks, then
-// the model's own check of the initial state at the initial time,
-// `model_check(state, parameters, time)`.
-template <std::size_t N, std::size_t P, class ModelCheck>
-Status check_model_request(const PropagationRequest<N, P>& request, const IntegrationOptions& options,
-                           ModelCheck model_check) {
-    ORVEX_CHECK(check_request_values(request, options));
-    return model_check(request.initial_state, request.parameters, request.initial_time);
 }
 
 // A plain-state driver whole: `check(request, options)`; equal times answer
