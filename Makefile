@@ -17,7 +17,8 @@ $(VPY):
 venv: $(VPY)
 
 # The build also makes the C++ check programs of tests/cpp, which the tests
-# find through ORVEX_CHECKS_DIR; a plain `pip install .` leaves them out.
+# find through ORVEX_CHECKS_DIR, and the benchmarks' helpers of bench/; a
+# plain `pip install .` leaves them out.
 build: $(VPY)
 	@mkdir -p build
 	flock build/.lock $(VPY) -m pip install --quiet --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) \
@@ -55,10 +56,14 @@ BENCH_NO_DEPS := hapsira
 BENCH_EXTRA = $(VPY) -c 'import re, sys, tomllib; \
     deps = tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["bench"]; \
     print(" ".join(d for d in deps if (re.match(r"[\w.-]+", d).group() in sys.argv[2:]) == (sys.argv[1] == "bare")))'
+# Every script runs, and any that fails fails the target. The scripts run
+# their C++ helpers from the build, found through ORVEX_BENCH_DIR.
 bench: build
 	$(VPY) -m pip install --quiet $$($(BENCH_EXTRA) full $(BENCH_NO_DEPS))
 	$(VPY) -m pip install --quiet --no-deps $$($(BENCH_EXTRA) bare $(BENCH_NO_DEPS))
-	@for f in bench/[!_]*.py; do echo "== $$f"; $(VPY) $$f; done
+	@failed=; for f in bench/[!_]*.py; do echo "== $$f"; \
+	    ORVEX_BENCH_DIR=$(abspath $(BUILD_DIR))/bench $(VPY) $$f || failed="$$failed $$f"; done; \
+	    if [ -n "$$failed" ]; then echo "failed:$$failed" >&2; exit 1; fi
 
 clean:
 	rm -rf build $(VENV)

@@ -16,19 +16,16 @@ efficiency of propagate_zoh_kepler_batch at workers 2, 4 and os.cpu_count()
 goal: 0.8).
 
 CyRK and numba are optional (the `bench` extra); without them the CyRK lines
-are skipped. Our step counts come from a small C++ program built from the
-core (needs g++).
+are skipped. Our step counts come from a small C++ program built with the
+core (bench/_dop853_steps.cpp).
 """
 
 import math
 import os
-import pathlib
-import shutil
-import subprocess
-import tempfile
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
+from _helpers import run_helper  # noqa: E402
 from _timing import best_of, print_batch_efficiency  # noqa: E402
 
 import numpy as np  # noqa: E402
@@ -42,7 +39,6 @@ try:
 except ImportError:  # pragma: no cover - optional peers
     nb = None
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 TOL = 1e-12
 
 ARENSTORF = dict(
@@ -147,19 +143,9 @@ def cyrk_run(case):
 
 
 def our_steps(case):
-    if shutil.which("g++") is None:
-        return "?"
-    core = ROOT / "src/core"
-    sources = [*(core / "integration").glob("*.cpp"), *(core / "integration/taylor").glob("*.cpp"),
-               *(core / "dynamics").glob("*.cpp"), core / "propagation/zoh.cpp", core / "linalg.cpp",
-               core / "error.cpp"]
-    exe = pathlib.Path(tempfile.mkdtemp()) / "dop853_steps"
-    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{ROOT / 'src'}",
-                    str(ROOT / "bench/_dop853_steps.cpp"), *map(str, sources), "-o", str(exe)], check=True)
     args = [case["model"], repr(case["duration"]), *map(repr, case["control"] + case["constants"]),
             *map(repr, case["state"])]
-    steps, rejected, evaluations = subprocess.run([str(exe), *args], capture_output=True, text=True,
-                                                  check=True).stdout.split()
+    steps, rejected, evaluations = run_helper("dop853_steps", *args).split()
     return f"{steps} steps ({rejected} rejected, {evaluations} evaluations)"
 
 

@@ -12,22 +12,21 @@ and, for VSOP2013 planets (the Earth-Moon barycentre and Pluto at the
 thresholds 1e-5, 1e-7 and 1e-9) over 10^4 epochs spread over 1800-2200:
   - Planet.states at workers=1 in nanoseconds per retained term, and as a
     ratio to one glibc sincos per term, timed in the same run on the very
-    phases the series produce (bench/_sincos_reference.cpp, built here with
-    g++; goal: at most 1.5),
+    phases the series produce (bench/_sincos_reference.cpp, built with the
+    core; goal: at most 1.5),
   - the parallel efficiency at os.cpu_count() workers (goal: at least 0.8),
   - the time to create the planet (Planet.vsop2013).
 """
 
 import os
 import pathlib
-import shutil
-import subprocess
 import tempfile
 
 # NumPy's BLAS threads would compete with our worker pool; nothing here
 # needs them.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
+from _helpers import run_helper  # noqa: E402
 from _timing import best_of  # noqa: E402
 
 import erfa  # noqa: E402
@@ -59,37 +58,21 @@ def main():
               f"parallel efficiency {single / (workers * t):.2f}")
 
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 VSOP_EPOCHS = 10_000
 VSOP_CASES = [("earth_moon", 3), ("pluto", 9)]  # name, body index
 VSOP_THRESHOLDS = [1e-5, 1e-7, 1e-9]
 REFERENCE_PHASES = 4_000_000  # sincos calls timed per reference
 
 
-def build_sincos_reference(directory):
-    """The sincos reference program, or None without a compiler."""
-    if shutil.which("g++") is None:
-        return None
-    exe = directory / "sincos_reference"
-    sources = ["bench/_sincos_reference.cpp", "src/core/ephemeris/vsop2013_coefficients.cpp",
-               "src/core/error.cpp", "src/core/ephemeris/vsop2013_block.S"]
-    subprocess.run(["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}",
-                    f"-Wa,-I{ROOT / 'src/core/ephemeris'}", *[str(ROOT / s) for s in sources], "-o", str(exe)],
-                   check=True)
-    return exe
-
-
-def sincos_reference(exe, directory, body, threshold, epochs):
+def sincos_reference(directory, body, threshold, epochs):
     """(retained terms, ns per sincos) on the phases of a spread of the epochs."""
     probe = directory / "one_epoch.bin"
     epochs[:1].tofile(probe)
-    phases = int(subprocess.run([str(exe), str(body), repr(threshold), str(probe)], capture_output=True,
-                                text=True, check=True).stdout.split()[0])
+    phases = int(run_helper("sincos_reference", body, repr(threshold), probe).split()[0])
     sample = directory / "epochs.bin"
     step = max(1, len(epochs) * phases // REFERENCE_PHASES)
     epochs[::step].tofile(sample)
-    out = subprocess.run([str(exe), str(body), repr(threshold), str(sample)], capture_output=True, text=True,
-                         check=True).stdout.split()
+    out = run_helper("sincos_reference", body, repr(threshold), sample).split()
     return phases, float(out[1])
 
 
@@ -100,7 +83,6 @@ def vsop2013():
     print(f"Planet.states (vsop2013), {VSOP_EPOCHS} epochs over 1800-2200; sincos: glibc, same phases")
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
-        exe = build_sincos_reference(tmp)
         for name, body in VSOP_CASES:
             for threshold in VSOP_THRESHOLDS:
                 create = best_of(lambda: ox.Planet.vsop2013(name, threshold), 5)
@@ -113,14 +95,10 @@ def vsop2013():
                 repeat = max(1, min(20, int(2.0 / once)))
                 single = min(once, best_of(lambda: planet.states(epochs, workers=1), repeat))
                 parallel = best_of(lambda: planet.states(epochs, workers=cpus), max(3, min(40, int(8.0 / once))))
-                line = f"  {name:10s} threshold={threshold:g}: "
-                if exe is not None:
-                    terms, sincos_ns = sincos_reference(exe, tmp, body, threshold, epochs)
-                    per_term = single / (VSOP_EPOCHS * terms) * 1e9
-                    line += (f"{terms:6d} terms, {per_term:6.2f} ns per term, {per_term / sincos_ns:4.2f}x sincos "
-                             f"({sincos_ns:5.2f} ns); ")
-                else:
-                    line += f"{single / VSOP_EPOCHS * 1e6:8.2f} us per epoch (no g++: no sincos ratio); "
+                terms, sincos_ns = sincos_reference(tmp, body, threshold, epochs)
+                per_term = single / (VSOP_EPOCHS * terms) * 1e9
+                line = (f"  {name:10s} threshold={threshold:g}: {terms:6d} terms, {per_term:6.2f} ns per term, "
+                        f"{per_term / sincos_ns:4.2f}x sincos ({sincos_ns:5.2f} ns); ")
                 line += (f"workers={cpus}: parallel efficiency {single / (cpus * parallel):.2f}; "
                          f"creation {create * 1e3:.2f} ms")
                 print(line)

@@ -6,7 +6,7 @@ periods, forwards and backwards):
     (one core), and as a ratio to the libm floor: the sincos, atan2 and sqrt
     calls that the propagations of a sample of these states make, counted
     and recorded by the library's own propagator and timed alone on the same
-    arguments (bench/_lagrangian_libm_floor.cpp, built here with g++; the
+    arguments (bench/_lagrangian_libm_floor.cpp, built with the core; the
     trigonometric calls of one case wait for one another as in the Newton
     chain; goal: at most 1.6),
   - its parallel efficiency at workers 2, 4 and os.cpu_count(): the
@@ -22,8 +22,6 @@ shows how much of a scalar call is the propagation itself).
 import math
 import os
 import pathlib
-import shutil
-import subprocess
 import tempfile
 import time
 
@@ -31,6 +29,7 @@ import time
 # needs them.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
+from _helpers import run_helper  # noqa: E402
 from _timing import best_of, per_call  # noqa: E402
 
 import numpy as np  # noqa: E402
@@ -39,39 +38,16 @@ import _orvex_native as ox  # noqa: E402
 
 N = 1_000_000
 MU = ox.MU_EARTH
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 FLOOR_CASES = 100_000  # states of the benchmark whose libm calls are timed
-# The propagator and what it calls, compiled into the floor program.
-FLOOR_SOURCES = ["astro/propagation/lagrangian", "astro/propagation/universal", "astro/universal_kepler",
-                 "astro/stumpff", "astro/kepler_equation", "astro/elements", "astro/element_conversions", "error"]
-FLOOR_WRAPPED = ["sincos", "sin", "cos", "atan2", "sqrt"]
+FLOOR_WRAPPED = ["sincos", "sin", "cos", "atan2", "sqrt"]  # the calls counted, in the order printed
 
 
-def build_libm_floor(directory):
-    """The libm floor program, or None without a compiler."""
-    if shutil.which("g++") is None:
-        return None
-    flags = ["g++", "-std=c++20", "-O2", "-ffp-contract=off", f"-I{ROOT / 'src'}"]
-    objects = []
-    for source in FLOOR_SOURCES:
-        obj = directory / (source.replace("/", "_") + ".o")
-        # Square roots as calls, so that the wrapper records them too.
-        subprocess.run([*flags, "-fno-builtin-sqrt", "-c", str(ROOT / "src/core" / (source + ".cpp")), "-o",
-                        str(obj)], check=True)
-        objects.append(str(obj))
-    exe = directory / "lagrangian_libm_floor"
-    subprocess.run([*flags, str(ROOT / "bench/_lagrangian_libm_floor.cpp"), *objects,
-                    "-Wl," + ",".join(f"--wrap={name}" for name in FLOOR_WRAPPED), "-o", str(exe)], check=True)
-    return exe
-
-
-def libm_floor(exe, directory, states, times):
+def libm_floor(directory, states, times):
     """(calls per propagation by name, ns per propagation) of the libm calls alone."""
     states_file, times_file = directory / "states.bin", directory / "times.bin"
     np.ascontiguousarray(states).tofile(states_file)
     np.ascontiguousarray(times).tofile(times_file)
-    out = subprocess.run([str(exe), repr(MU), str(states_file), str(times_file)], capture_output=True, text=True,
-                         check=True).stdout.split()
+    out = run_helper("lagrangian_libm_floor", repr(MU), states_file, times_file).split()
     counts = dict(zip(FLOOR_WRAPPED, (float(v) for v in out[1:6])))
     return {name: c for name, c in counts.items() if c}, float(out[6])
 
@@ -108,20 +84,13 @@ def main():
 
     cpus = os.cpu_count() or 1
     with tempfile.TemporaryDirectory() as tmp:
-        try:
-            exe = build_libm_floor(pathlib.Path(tmp))
-            floor = exe and libm_floor(exe, pathlib.Path(tmp), states[:FLOOR_CASES], times[:FLOOR_CASES])
-        except subprocess.CalledProcessError as error:
-            print(f"libm floor not measured: {error}")
-            floor = None
+        counts, floor_ns = libm_floor(pathlib.Path(tmp), states[:FLOOR_CASES], times[:FLOOR_CASES])
     single = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, 1), 5)
     print(f"propagate_lagrangian_batch, {N} elliptic states")
     print(f"  workers=1: {single / N * 1e9:8.1f} ns per propagation per core  (goal <= 300 ns)")
-    if floor:
-        counts, floor_ns = floor
-        calls = ", ".join(f"{c:.2f} {name}" for name, c in counts.items())
-        print(f"  libm floor: {calls} per propagation = {floor_ns:.1f} ns; workers=1 is "
-              f"{single / N * 1e9 / floor_ns:.2f}x the floor  (goal <= 1.6x)")
+    calls = ", ".join(f"{c:.2f} {name}" for name, c in counts.items())
+    print(f"  libm floor: {calls} per propagation = {floor_ns:.1f} ns; workers=1 is "
+          f"{single / N * 1e9 / floor_ns:.2f}x the floor  (goal <= 1.6x)")
     for workers in sorted({2, 4, cpus}):
         ox.propagate_lagrangian_batch(states[:1000], times[:1000], MU, workers)  # build the pool
         t = best_of(lambda: ox.propagate_lagrangian_batch(states, times, MU, workers), 3)

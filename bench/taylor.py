@@ -13,19 +13,16 @@ propagate_cr3bp_batch at workers 2, 4 and os.cpu_count() (the single-worker
 time divided by workers x the time with that many workers; goal: 0.8).
 
 heyoka.py is optional (the `bench` extra); without it the heyoka columns are
-skipped. Our step counts come from a small C++ program built from the core
-(needs g++).
+skipped. Our step counts come from a small C++ program built with the core
+(bench/_taylor_steps.cpp).
 """
 
 import math
 import os
-import pathlib
-import shutil
-import subprocess
-import tempfile
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
+from _helpers import run_helper  # noqa: E402
 from _timing import best_of, print_batch_efficiency  # noqa: E402
 
 import numpy as np  # noqa: E402
@@ -37,8 +34,6 @@ try:
 except ImportError:  # pragma: no cover - optional peer
     hy = None
 from scipy.integrate import solve_ivp  # noqa: E402
-
-ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 ARENSTORF = dict(
     name="CR3BP Arenstorf, one period",
@@ -115,16 +110,8 @@ def dop853(case, tol):
 
 
 def our_steps(case):
-    if shutil.which("g++") is None:
-        return None
-    core = ROOT / "src/core"
-    sources = [*(core / "integration").glob("*.cpp"), *(core / "integration/taylor").glob("*.cpp"),
-               *(core / "dynamics").glob("*.cpp"), core / "linalg.cpp", core / "error.cpp"]
-    exe = pathlib.Path(tempfile.mkdtemp()) / "taylor_steps"
-    subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{ROOT / 'src'}",
-                    str(ROOT / "bench/_taylor_steps.cpp"), *map(str, sources), "-o", str(exe)], check=True)
     args = [case["model"], repr(case["duration"]), *map(repr, case["parameters"]), *map(repr, case["state"])]
-    return int(subprocess.run([str(exe), *args], capture_output=True, text=True, check=True).stdout)
+    return int(run_helper("taylor_steps", *args))
 
 
 def error(state, reference):
