@@ -1,5 +1,6 @@
 """The Lambert solver: LambertProblem, LambertSolution and lambert_problem_batch."""
 
+import itertools
 import math
 import time
 
@@ -386,6 +387,12 @@ def universal_variable_lambert_mp(r1, r2, t, clockwise, dps=50):
     """Zero-revolution velocities (mu = 1) of an elliptic arc from the
     universal-variable equation in mpmath, bisected for z in (0, 4 pi^2);
     long flights put z just below 4 pi^2."""
+    v1, v2 = universal_variable_lambert_exact(r1, r2, t, clockwise, dps)
+    return [float(v) for v in v1], [float(v) for v in v2]
+
+
+def universal_variable_lambert_exact(r1, r2, t, clockwise, dps=50):
+    """universal_variable_lambert_mp's velocities as mpmath numbers."""
     with mpmath.workdps(dps):
         a_vec, b_vec = [mpmath.mpf(v) for v in r1], [mpmath.mpf(v) for v in r2]
         n1 = mpmath.sqrt(sum(v * v for v in a_vec))
@@ -416,7 +423,7 @@ def universal_variable_lambert_mp(r1, r2, t, clockwise, dps=50):
         f, g, gdot = 1 - y / n1, a * mpmath.sqrt(y), 1 - y / n2
         v1 = [(v - f * u) / g for u, v in zip(a_vec, b_vec)]
         v2 = [(gdot * v - u) / g for u, v in zip(a_vec, b_vec)]
-        return [float(v) for v in v1], [float(v) for v in v2]
+        return v1, v2
 
 
 @pytest.mark.parametrize(
@@ -458,6 +465,50 @@ def test_nearly_half_and_zero_turns(r1, r2, clockwise):
         final = np.array(ox.propagate_universal(r1 + s.departure_velocity, 30.0, 1.0))
         assert np.linalg.norm(final[:3] - r2) < 2e-9
         assert np.linalg.norm(final[3:] - s.arrival_velocity) < 1e-8 * np.linalg.norm(s.arrival_velocity)
+
+
+def turned(r, ratio, angle, axis):
+    """r scaled by `ratio` and turned by `angle` about `axis` (a unit vector
+    normal to r), rounded to doubles."""
+    r, axis = np.array(r, dtype=float), np.array(axis, dtype=float)
+    return list(ratio * (math.cos(angle) * r + math.sin(angle) * np.cross(axis, r)))
+
+
+NEAR_TURN_R1 = [0.6, -0.7, 0.3]
+NEAR_TURN_AXIS = [0.0, 0.0, 1.0] - NEAR_TURN_R1[2] / np.dot(NEAR_TURN_R1, NEAR_TURN_R1) * np.array(NEAR_TURN_R1)
+NEAR_TURN_AXIS /= np.linalg.norm(NEAR_TURN_AXIS)  # normal to r1, tilted from z
+
+
+@pytest.mark.parametrize(
+    "ratio, angle, clockwise",
+    [
+        (1.0, 2 * math.pi - 3.6e-11, False),  # equal radii: a small chord, lambda near -1
+        (1.0, 2 * math.pi - 4.8e-3, True),
+        (1.0 + 1e-9, 2 * math.pi - 1e-11, False),  # the chord nearly |r2| - |r1|
+        (1.7, 2 * math.pi - 1e-8, True),
+        (0.6, 2 * math.pi - 4.8e-3, False),
+        (2.0, 1e-6, False),  # the short way round, near a zero turn
+    ],
+)
+def test_near_full_and_zero_turns_within_their_conditioning(ratio, angle, clockwise):
+    """Near a zero or full turn one rounding of the positions can move the exact
+    velocities by up to about eps |v| / (angle from the turn); the solver's are
+    within a small multiple of what it moves them, however small that is (with
+    radii that differ, about eps |v|)."""
+    r1 = NEAR_TURN_R1
+    # Prograde arcs turn about +z, clockwise ones about -z.
+    r2 = turned(r1, ratio, -angle if clockwise else angle, NEAR_TURN_AXIS)
+    s = solve(r1, r2, 9.0, clockwise=clockwise, maximum_revolutions=0).solutions[0]
+    exact = universal_variable_lambert_exact(r1, r2, 9.0, clockwise)
+    moved = [0.0, 0.0]
+    for which, k, toward in itertools.product(range(2), range(3), (-math.inf, math.inf)):
+        a, b = list(r1), list(r2)
+        (a, b)[which][k] = math.nextafter((a, b)[which][k], toward)
+        for i, v in enumerate(universal_variable_lambert_exact(a, b, 9.0, clockwise)):
+            moved[i] = max(moved[i], float(mpmath.norm([p - q for p, q in zip(v, exact[i])])))
+    for i, v in enumerate((s.departure_velocity, s.arrival_velocity)):
+        error = float(mpmath.norm([mpmath.mpf(p) - q for p, q in zip(v, exact[i])]))
+        assert error <= 8 * moved[i]
 
 
 # --- The batch ----------------------------------------------------------------

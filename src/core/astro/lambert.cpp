@@ -23,6 +23,11 @@ constexpr std::uint64_t SERIES_TERMS = 10000;
 constexpr double ZERO_REVOLUTION_TOLERANCE = 1e-05;
 constexpr double MULTI_REVOLUTION_TOLERANCE = 1e-08;
 
+// Beyond this rho^2 the chord is nearly ||r1| - |r2||: a nearly zero or full
+// turn between radii that differ (or radii far apart), where rho and sigma
+// are taken from the positions themselves (see set_shares).
+constexpr double FLAT_TRIANGLE_RHO2 = 0.875;
+
 // NaN passes through unchanged.
 double clamp_unit(double v) {
     if (v < -1.0) return -1.0;
@@ -114,7 +119,44 @@ struct Geometry {
     Vector3 ir2;
     Vector3 it1;  // signs already set for the direction of motion
     Vector3 it2;
+    double rho;    // (|r1| - |r2|) / c
+    double sigma;  // sqrt(1 - rho^2)
 };
+
+// Sets rho and sigma, the legs of the right triangle whose hypotenuse is the
+// chord: c^2 = (|r1| - |r2|)^2 + |r1| |r2| |ir1 - ir2|^2. Where that triangle
+// is flat (rho^2 near 1), 1 - rho^2 from the norms is a difference of nearly
+// equal numbers, decided by their roundings rather than by the problem:
+// sigma would be off by about eps / sigma where one rounding of the positions
+// moves it by about eps, and within about 1e-7 rad of a zero turn 1 - rho^2
+// would even round below 0. There the legs come from the positions:
+// |r1| - |r2| as (r1 - r2) . (r1 + r2) / (|r1| + |r2|), which the rounding of
+// the norms does not touch, and sqrt(|r1| |r2|) |ir1 - ir2|, as exact as the
+// directions are; both are divided by their own hypotenuse, so that
+// rho^2 + sigma^2 = 1 holds as the velocity formulas assume. (Legs that
+// underflow to nothing, at scales near the smallest doubles, leave the norms'
+// form in place.)
+void set_shares(Geometry& g, const Vector3& r1, const Vector3& r2, double c) {
+    const double rho = (g.r1 - g.r2) / c;
+    if (rho * rho > FLAT_TRIANGLE_RHO2) {
+        const double sum = g.r1 + g.r2;
+        const Vector3 difference{r1[0] - r2[0], r1[1] - r2[1], r1[2] - r2[2]};
+        const Vector3 scaled_sum{(r1[0] + r2[0]) / sum, (r1[1] + r2[1]) / sum, (r1[2] + r2[2]) / sum};
+        const double radial_leg =
+            (difference[0] * scaled_sum[0] + difference[1] * scaled_sum[1]) + difference[2] * scaled_sum[2];
+        const double tangential_leg =
+            kernels::norm(Vector3{g.ir1[0] - g.ir2[0], g.ir1[1] - g.ir2[1], g.ir1[2] - g.ir2[2]}) *
+            (std::sqrt(g.r1) * std::sqrt(g.r2));
+        const double hypotenuse = std::hypot(radial_leg, tangential_leg);
+        if (hypotenuse > 0.0) {
+            g.rho = radial_leg / hypotenuse;
+            g.sigma = tangential_leg / hypotenuse;
+            return;
+        }
+    }
+    g.rho = rho;
+    g.sigma = std::sqrt(std::max(1.0 - rho * rho, 0.0));
+}
 
 // The two velocities of the branch at x; appends the branch.
 Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, double x,
@@ -122,10 +164,8 @@ Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, doubl
     const double lambda = problem.lambda;
     const double lambda2 = lambda * lambda;
     const double gamma = std::sqrt((problem.mu * problem.semi_perimeter) * 0.5);
-    const double rho = (g.r1 - g.r2) / problem.chord;
-    // Within about 1e-7 rad of a zero transfer angle c can round just below
-    // |R1 - R2|, and 1 - rho^2 to a small negative number.
-    const double sigma = std::sqrt(std::max(1.0 - rho * rho, 0.0));
+    const double rho = g.rho;
+    const double sigma = g.sigma;
     const double y = std::sqrt((1.0 - lambda2) + x * (x * lambda2));
 
     const double vr1 = gamma * ((lambda * y - x) - rho * (lambda * y + x)) / g.r1;
@@ -297,6 +337,7 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     if (ih[2] == 0.0) return CoreError::singular_geometry("LambertProblem::automatic_direction");
     ORVEX_TRY(g.it1, unit_normal(ih, g.ir1));
     ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
+    set_shares(g, r1, r2, c);
 
     const double s = (g.r2 + (g.r1 + c)) * 0.5;
     // Within about 1e-7 rad of a half turn c can round just above R1 + R2,
