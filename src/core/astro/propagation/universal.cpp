@@ -434,10 +434,16 @@ FormedSum chi_g_dot(const UniversalCase& c, const AnomalyTerms& a, double sigma0
     return formed_sum(first, (sigma0 * a.chi) * (1.0 - a.psi * a.sz), magnitude);
 }
 
-// Whether the form from Kepler's equation cancels less than the one from chi
-// alone; any doubt (a NaN ratio, terms out of range) is for the latter.
+// By how much the form from Kepler's equation must cancel less than the one
+// from chi alone to replace it far out: where neither cancels much, either
+// serves, and the latter stays.
+constexpr double CLEARLY_LESS = 2.0;
+
+// Whether the form from Kepler's equation cancels clearly less than the one
+// from chi alone; any doubt (a NaN ratio, terms out of range) is for the
+// latter.
 bool kepler_form_cancels_less(const FormedSum& kepler, const FormedSum& from_chi) {
-    return kepler.cancellation < from_chi.cancellation;
+    return CLEARLY_LESS * kepler.cancellation < from_chi.cancellation;
 }
 
 // How much Kepler's equation may cancel at its root before chi is refined.
@@ -515,15 +521,16 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         }
     }
     const bool far_out = std::fabs(a.f) > FAR_OUT;
-    FormedSum g = kepler_g(c, a);
+    const FormedSum plain_g = kepler_g(c, a);
+    double g = plain_g.value;
     if (far_out) {
         const FormedSum from_chi = chi_g(c, a, sigma0);
-        if (!kepler_form_cancels_less(g, from_chi)) g = FormedSum{from_chi.value / sqrt_mu, from_chi.cancellation};
+        if (!kepler_form_cancels_less(plain_g, from_chi)) g = from_chi.value / sqrt_mu;
     }
     const double chi = a.chi, psi = a.psi, sz = a.sz, f = a.f;
-    const double px = vx * g.value + x * f;
-    const double py = vy * g.value + y * f;
-    const double pz = vz * g.value + z * f;
+    const double px = vx * g + x * f;
+    const double py = vy * g + y * f;
+    const double pz = vz * g + z * f;
     const double rr_final = (px * px + py * py) + pz * pz;
     if (rr_final == 0.0) return CoreError::singular_geometry("propagate_universal");
     const double r = std::sqrt(rr_final);
@@ -532,14 +539,15 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
 
     const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
-    FormedSum g_dot = kepler_g_dot(a, r);
+    const FormedSum plain_g_dot = kepler_g_dot(a, r);
+    double g_dot = plain_g_dot.value;
     if (far_out) {
         const FormedSum from_chi = chi_g_dot(c, a, sigma0);
-        if (!kepler_form_cancels_less(g_dot, from_chi)) g_dot = FormedSum{from_chi.value / r, from_chi.cancellation};
+        if (!kepler_form_cancels_less(plain_g_dot, from_chi)) g_dot = from_chi.value / r;
     }
-    double wx = f_dot * x + g_dot.value * vx;
-    double wy = f_dot * y + g_dot.value * vy;
-    double wz = f_dot * z + g_dot.value * vz;
+    double wx = f_dot * x + g_dot * vx;
+    double wy = f_dot * y + g_dot * vy;
+    double wz = f_dot * z + g_dot * vz;
     if (c.backwards) {
         wx = -wx;
         wy = -wy;
@@ -549,7 +557,7 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         // Backwards, the solve ran forwards with the velocity reversed: the
         // anomaly, G and Fdot change sign with respect to the caller's state.
         const double sign = c.backwards ? -1.0 : 1.0;
-        *coefficients = UniversalCoefficients{sign * chi, f, sign * g.value, sign * f_dot, g_dot.value, r};
+        *coefficients = UniversalCoefficients{sign * chi, f, sign * g, sign * f_dot, g_dot, r};
     }
     return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
 }
