@@ -337,7 +337,7 @@ def backwards(state, dt):
 
 
 RADIAL_ARCS = [
-    # (state, dt, mu): the issue-style arc, flown backwards from outbound ...
+    # (state, dt, mu): an arc given outbound and flown backwards through periapsis ...
     ([0.44493340093214195, 0.8563396649807802, 0.26213860249029164, 5.834351994158832, 11.22905883877009,
       3.4373866755406923], -15577.245117667668, 1.0),
     # ... and arcs built at 1e-9 to 1e-3 rad from radial, 3 to 11 times the

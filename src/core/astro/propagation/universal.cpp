@@ -470,8 +470,8 @@ constexpr int REFINEMENT_STEPS = 8;
 double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
     const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu, alpha = c.alpha;
     const double n_time = sqrt_mu * c.problem.t;
-    const double residual_terms = (((std::fabs(sigma0) * a.chi2) * a.cz + (1.0 - alpha * r0) * ((a.chi * a.chi2) * a.sz)) +
-                                   r0 * a.chi) + n_time;
+    const double growing_terms = (std::fabs(sigma0) * a.chi2) * a.cz + (1.0 - alpha * r0) * ((a.chi * a.chi2) * a.sz);
+    const double residual_terms = (growing_terms + r0 * a.chi) + n_time;
     const double residual_cancellation = residual_terms / n_time;
     if (!(residual_cancellation > REFINED_CANCELLATION)) return a.chi;
 
