@@ -62,27 +62,27 @@ def mp_stumpff(psi):
     return (mpmath.sinh(x) - x) / x**3, (mpmath.cosh(x) - 1) / (-psi)
 
 
-def mp_propagate(state, dt, mu):
-    """The final state from the exact double inputs, dt > 0, solved at 50 digits."""
-    with mpmath.workdps(50):
-        r0v = [mpmath.mpf(v) for v in state[:3]]
-        v0v = [mpmath.mpf(v) for v in state[3:]]
-        mu_, t = mpmath.mpf(mu), mpmath.mpf(dt)
-        r0 = mpmath.sqrt(sum(v * v for v in r0v))
-        sqrt_mu = mpmath.sqrt(mu_)
-        alpha = 2 / r0 - sum(v * v for v in v0v) / mu_
-        sigma = sum(a * b for a, b in zip(r0v, v0v)) / sqrt_mu
+def mp_solution(values, chi=None):
+    """The final state and chi for values = state + [dt, mu] (mpf, dt > 0) at
+    the working precision; Newton from chi when one is given, else from a
+    bisected bracket."""
+    r0v, v0v, t, mu = values[:3], values[3:6], values[6], values[7]
+    r0 = mpmath.sqrt(sum(v * v for v in r0v))
+    sqrt_mu = mpmath.sqrt(mu)
+    alpha = 2 / r0 - sum(v * v for v in v0v) / mu
+    sigma = sum(a * b for a, b in zip(r0v, v0v)) / sqrt_mu
 
-        def f(chi):
-            s, c = mp_stumpff(alpha * chi * chi)
-            return r0 * chi + (1 - alpha * r0) * chi**3 * s + sigma * chi**2 * c - sqrt_mu * t
+    def f(chi):
+        s, c = mp_stumpff(alpha * chi * chi)
+        return r0 * chi + (1 - alpha * r0) * chi**3 * s + sigma * chi**2 * c - sqrt_mu * t
 
-        def fp(chi):
-            s, c = mp_stumpff(alpha * chi * chi)
-            return r0 + (1 - alpha * r0) * chi**2 * c + sigma * chi * (1 - alpha * chi * chi * s)
+    def fp(chi):
+        s, c = mp_stumpff(alpha * chi * chi)
+        return r0 + (1 - alpha * r0) * chi**2 * c + sigma * chi * (1 - alpha * chi * chi * s)
 
-        # F increases with chi (at the rate of the radius) from -sqrt(mu) t at
-        # 0: bracket, bisect to a few digits, then Newton to all 50.
+    if chi is None:
+        # F increases with chi (at the rate of the radius) from -sqrt(mu) t
+        # at 0: bracket, bisect to a few digits, then Newton to all of them.
         lo, hi = mpmath.mpf(0), mpmath.mpf(1)
         while f(hi) < 0:
             lo, hi = hi, hi * 2
@@ -90,18 +90,29 @@ def mp_propagate(state, dt, mu):
             mid = (lo + hi) / 2
             lo, hi = (mid, hi) if f(mid) < 0 else (lo, mid)
         chi = (lo + hi) / 2
-        for _ in range(8):
+    for _ in range(8):
+        step = f(chi) / fp(chi)
+        chi -= step
+        if abs(step) < abs(chi) * mpmath.eps**0.75:
             chi -= f(chi) / fp(chi)
-        psi = alpha * chi * chi
-        s, c = mp_stumpff(psi)
-        ff = 1 - chi**2 / r0 * c
-        g = t - chi**3 / sqrt_mu * s
-        pos = [ff * a + g * b for a, b in zip(r0v, v0v)]
-        r = mpmath.sqrt(sum(v * v for v in pos))
-        fdot = sqrt_mu / (r * r0) * chi * (psi * s - 1)
-        gdot = 1 - chi**2 / r * c
-        vel = [fdot * a + gdot * b for a, b in zip(r0v, v0v)]
-        return [float(v) for v in pos + vel]
+            break
+    psi = alpha * chi * chi
+    s, c = mp_stumpff(psi)
+    ff = 1 - chi**2 / r0 * c
+    g = t - chi**3 / sqrt_mu * s
+    pos = [ff * a + g * b for a, b in zip(r0v, v0v)]
+    r = mpmath.sqrt(sum(v * v for v in pos))
+    fdot = sqrt_mu / (r * r0) * chi * (psi * s - 1)
+    gdot = 1 - chi**2 / r * c
+    vel = [fdot * a + gdot * b for a, b in zip(r0v, v0v)]
+    return pos + vel, chi
+
+
+def mp_propagate(state, dt, mu):
+    """The final state from the exact double inputs, dt > 0, solved at 50 digits."""
+    with mpmath.workdps(50):
+        final, _ = mp_solution([mpmath.mpf(v) for v in list(state) + [dt, mu]])
+        return [float(v) for v in final]
 
 
 ELLIPSE_LEO = [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0]
@@ -280,3 +291,76 @@ def test_batch_error_is_the_lowest_failing_case_whichever_lane_it_runs_in(count,
                 ox.propagate_universal_batch(np.array([s for s, _ in cases]), np.array([t for _, t in cases]), 1.0,
                                              workers)
             assert str(info.value) == str(expected.value)
+
+
+# ------------------------------- nearly radial arcs through a close periapsis
+
+
+def nearly_radial_arc(angle, escape_multiple, periapsis_passes, mu, r0):
+    """A state flying in towards the centre at `angle` (rad) from radial with
+    `escape_multiple` times the escape speed, and a duration that takes it
+    out through periapsis, `periapsis_passes` times the time to the centre."""
+    rhat = np.array([0.3, -0.5, 0.8]) / math.sqrt(0.98)
+    side = np.cross(rhat, [0.0, 0.0, 1.0])
+    side /= np.linalg.norm(side)
+    speed = escape_multiple * math.sqrt(2.0 * mu / r0)
+    velocity = speed * (-math.cos(angle) * rhat + math.sin(angle) * side)
+    return [float(v) for v in np.concatenate([r0 * rhat, velocity])], periapsis_passes * r0 / speed
+
+
+def exact_and_one_ulp_moves(state, dt, mu):
+    """The 60-digit final state from the exact inputs, and how far one rounding
+    of any input (state, dt, mu) moves its position and its velocity at most."""
+    forwards = state[:3] + [-v for v in state[3:]] if dt < 0 else list(state)
+    inputs = forwards + [abs(dt), mu]
+    with mpmath.workdps(60):
+        values = [mpmath.mpf(v) for v in inputs]
+        exact, chi = mp_solution(values)
+        moves = [mpmath.mpf(0), mpmath.mpf(0)]
+        for i, v in enumerate(inputs):
+            ends = []
+            for sign in (1, -1):
+                moved = list(values)
+                moved[i] += sign * math.ulp(v)
+                ends.append(mp_solution(moved, chi)[0])
+            for part, sl in enumerate((slice(0, 3), slice(3, 6))):
+                shift = mpmath.sqrt(sum(((a - b) / 2) ** 2 for a, b in zip(ends[0][sl], ends[1][sl])))
+                moves[part] = max(moves[part], shift)
+        if dt < 0:
+            exact = exact[:3] + [-v for v in exact[3:]]
+        return exact, moves
+
+
+def backwards(state, dt):
+    """The same arc given from its other end: velocity reversed, dt negated."""
+    return state[:3] + [-v for v in state[3:]], -dt
+
+
+RADIAL_ARCS = [
+    # (state, dt, mu): an arc given outbound and flown backwards through periapsis ...
+    ([0.44493340093214195, 0.8563396649807802, 0.26213860249029164, 5.834351994158832, 11.22905883877009,
+      3.4373866755406923], -15577.245117667668, 1.0),
+    # ... and arcs built at 1e-9 to 1e-3 rad from radial, 3 to 11 times the
+    # escape speed, some far out past periapsis, one just through it.
+    (*nearly_radial_arc(1e-9, 3.0, 3e3, 1.0, 1.0), 1.0),
+    (*backwards(*nearly_radial_arc(1e-6, 11.0, 3e4, 1.0, 1.0)), 1.0),
+    (*nearly_radial_arc(1e-3, 5.0, 7.0, 1.0, 1.0), 1.0),
+    (*nearly_radial_arc(3e-8, 8.0, 1e3, MU_EARTH, 7e6), MU_EARTH),
+]
+
+
+@pytest.mark.parametrize(
+    "state,dt,mu", RADIAL_ARCS, ids=["outbound_backwards", "1e-9rad", "1e-6rad_backwards", "1e-3rad_short", "earth"]
+)
+def test_nearly_radial_arc_is_within_a_few_input_roundings_of_a_60_digit_solution(state, dt, mu):
+    """Flown in and out again through a close periapsis, the terms of Kepler's
+    equation and of the Lagrange coefficients cancel by hundreds to thousands:
+    the final state must still lie within a few times the distance by which
+    one rounding of any input moves the exact one."""
+    got = ox.propagate_universal(state, dt, mu)
+    exact, (position_move, velocity_move) = exact_and_one_ulp_moves(state, dt, mu)
+    with mpmath.workdps(60):
+        position_error = mpmath.sqrt(sum((mpmath.mpf(a) - b) ** 2 for a, b in zip(got[:3], exact[:3])))
+        velocity_error = mpmath.sqrt(sum((mpmath.mpf(a) - b) ** 2 for a, b in zip(got[3:], exact[3:])))
+    assert position_error <= 16 * position_move
+    assert velocity_error <= 16 * velocity_move

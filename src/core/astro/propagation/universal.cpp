@@ -373,30 +373,161 @@ Prepared prepare(const CartesianState& state, double dt, double mu) {
                                         UniversalProblem(t, r0, vr0, alpha, mu)}};
 }
 
+// chi with the Stumpff values of psi = alpha chi^2 and the coefficient f.
+struct AnomalyTerms {
+    double chi;
+    double chi2;
+    double psi;
+    double sz;
+    double cz;
+    double f;
+};
+
+Result<AnomalyTerms> anomaly_terms(const UniversalCase& c, double chi) {
+    const double psi = chi * (c.alpha * chi);
+    if (!std::isfinite(psi)) return CoreError::non_finite("x");
+    ORVEX_TRY(const StumpffPair stumpff, stumpff_pair(psi));
+    const double chi2 = chi * chi;
+    return AnomalyTerms{chi, chi2, psi, stumpff.s, stumpff.c, 1.0 - (chi2 / c.r0) * stumpff.c};
+}
+
+// A coefficient formed as the sum of two terms, and how much that sum
+// cancels: the magnitudes of the terms over its own, the factor by which the
+// round-off of the terms grows in it.
+struct FormedSum {
+    double value;
+    double cancellation;
+};
+
+FormedSum formed_sum(double first, double second, double first_magnitude) {
+    const double sum = first + second;
+    return {sum, (first_magnitude + std::fabs(second)) / std::fabs(sum)};
+}
+
+// g and gdot each have two forms. As Kepler's equation gives them,
+// g = t - chi^3 S / sqrt(mu) and gdot = 1 - C chi^2 / r, they are the
+// difference of two terms that far out along an arc grow without bound (or
+// stay near 1), so that the round-off of chi and of alpha pulls the state off
+// its conic. With Kepler's equation taken out they come from chi alone,
+//   g sqrt(mu) = r0 chi (1 - psi S) + sigma0 chi^2 C,
+//   gdot r = r0 (1 - psi C) + sigma0 chi (1 - psi S),
+// whose two terms cancel in their turn where the flight runs in towards the
+// centre (sigma0 < 0) and out again through a close periapsis, nearly
+// radially. Far out, each takes the form that cancels less; the magnitude of
+// a term 1 - psi X is counted as 1 + |psi X|.
+FormedSum kepler_g(const UniversalCase& c, const AnomalyTerms& a) {
+    const double term = ((a.chi * a.chi2) / c.sqrt_mu) * a.sz;
+    return formed_sum(c.problem.t, -term, c.problem.t);
+}
+
+FormedSum chi_g(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
+    const double first = (c.r0 * a.chi) * (1.0 - a.psi * a.sz);
+    const double magnitude = std::fabs(c.r0 * a.chi) * (1.0 + std::fabs(a.psi * a.sz));
+    return formed_sum(first, (sigma0 * a.chi2) * a.cz, magnitude);
+}
+
+FormedSum kepler_g_dot(const AnomalyTerms& a, double r) { return formed_sum(1.0, -(a.cz * (a.chi2 / r)), 1.0); }
+
+FormedSum chi_g_dot(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
+    const double first = c.r0 * (1.0 - a.psi * a.cz);
+    const double magnitude = c.r0 * (1.0 + std::fabs(a.psi * a.cz));
+    return formed_sum(first, (sigma0 * a.chi) * (1.0 - a.psi * a.sz), magnitude);
+}
+
+// By how much the form from Kepler's equation must cancel less than the one
+// from chi alone to replace it far out: where neither cancels much, either
+// serves, and the latter stays.
+constexpr double CLEARLY_LESS = 2.0;
+
+// Whether the form from Kepler's equation cancels clearly less than the one
+// from chi alone; any doubt (a NaN ratio, terms out of range) is for the
+// latter.
+bool kepler_form_cancels_less(const FormedSum& kepler, const FormedSum& from_chi) {
+    return CLEARLY_LESS * kepler.cancellation < from_chi.cancellation;
+}
+
+// How much Kepler's equation may cancel at its root before chi is refined.
+constexpr double REFINED_CANCELLATION = 16.0;
+// At most this many Newton steps refine chi.
+constexpr int REFINEMENT_STEPS = 8;
+
+// On a hyperbola flown in towards the centre and out again, nearly radially,
+// the terms of Kepler's equation in sigma0 and in 1 - alpha r0 grow like e^u
+// (u = chi sqrt(-alpha), the hyperbolic anomaly swept) and cancel down to
+// sqrt(mu) t: the round-off of the residual leaves the solved chi thousands
+// of ulps from the root, where the problem itself fixes it to a few. Written
+// with u, the equation is
+//   F sqrt(-alpha)^3 = A (e^u - 1) - B (e^-u - 1) - u - N,
+// and its growing part cancels once, in 2A = (1 - alpha r0) + sigma0
+// sqrt(-alpha); that cancellation is taken out: with w = sqrt(mu) sqrt(-alpha)
+// (so that v^2 - w^2 = 2 mu / r0), v the speed and h the angular momentum,
+//   2A = (2 mu / r0) / (v + w)^2 + w h^2 / (mu r0 (v - vr0)),
+// whose terms are positive for vr0 < 0, as are those of
+// 2B = (1 - alpha r0) - sigma0 sqrt(-alpha). Where the residual cancels more
+// than this form does, a few Newton steps on it from the solved chi give the
+// root to its last few ulps. Should a step leave the double range, or the
+// steps not settle, chi stays as solved.
+double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
+    const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu, alpha = c.alpha;
+    const double n_time = sqrt_mu * c.problem.t;
+    const double growing_terms = (std::fabs(sigma0) * a.chi2) * a.cz + (1.0 - alpha * r0) * ((a.chi * a.chi2) * a.sz);
+    const double residual_terms = (growing_terms + r0 * a.chi) + n_time;
+    const double residual_cancellation = residual_terms / n_time;
+    if (!(residual_cancellation > REFINED_CANCELLATION)) return a.chi;
+
+    const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
+    const double v = std::sqrt((vx * vx + vy * vy) + vz * vz);
+    const double root_beta = std::sqrt(-alpha);
+    const double w = sqrt_mu * root_beta;
+    const double hx = y * vz - z * vy;
+    const double hy = z * vx - x * vz;
+    const double hz = x * vy - y * vx;
+    const double hh = (hx * hx + hy * hy) + hz * hz;
+    const double half_a = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - c.vr0)));
+    const double half_b = 0.5 * ((1.0 - alpha * r0) - sigma0 * root_beta);
+    const double n = n_time * (root_beta * (root_beta * root_beta));
+    double u = a.chi * root_beta;
+    const double anomaly_terms_sum = ((half_a * std::expm1(u) - half_b * std::expm1(-u)) + u) + n;
+    if (!(anomaly_terms_sum / n < residual_cancellation)) return a.chi;
+    for (int step = 0; step < REFINEMENT_STEPS; ++step) {
+        const double residual = ((half_a * std::expm1(u) - half_b * std::expm1(-u)) - u) - n;
+        const double derivative = (half_a * std::exp(u) + half_b * std::exp(-u)) - 1.0;
+        const double next = u - residual / derivative;
+        if (!std::isfinite(next)) return a.chi;
+        const bool settled = std::fabs(next - u) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
+        u = next;
+        if (settled) {
+            const double chi = u / root_beta;
+            return chi > 0.0 && std::isfinite(chi) ? chi : a.chi;
+        }
+    }
+    return a.chi;
+}
+
 // The final state from the universal anomaly chi that solves the case; the
 // coefficients too, when asked for, with respect to the caller's state and
 // duration.
-Result<CartesianState> final_state(const UniversalCase& c, double chi, UniversalCoefficients* coefficients = nullptr) {
+Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
+                                   UniversalCoefficients* coefficients = nullptr) {
     const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
-    const double r0 = c.r0, sqrt_mu = c.sqrt_mu, alpha = c.alpha, vr0 = c.vr0, t = c.problem.t;
-    const double psi = chi * (alpha * chi);
-    if (!std::isfinite(psi)) return CoreError::non_finite("x");
-    ORVEX_TRY(const StumpffPair stumpff, stumpff_pair(psi));
-    const double sz = stumpff.s;
-    const double cz = stumpff.c;
-
-    const double chi2 = chi * chi;
-    const double f = 1.0 - (chi2 / r0) * cz;
-    // Far out along an arc, g = t - chi^3 S / sqrt(mu) is the small difference
-    // of two terms that grow without bound, and gdot = 1 - C chi^2 / r that of
-    // two terms near 1; the round-off of chi and of alpha then pulls the state
-    // off its conic. There, both come from chi alone, with Kepler's equation
-    // taken out: g = (r0 chi (1 - psi S) + sigma0 chi^2 C) / sqrt(mu) and
-    // gdot = (r0 (1 - psi C) + sigma0 chi (1 - psi S)) / r.
-    const bool far_out = std::fabs(f) > FAR_OUT;
-    const double sigma0 = (r0 * vr0) / sqrt_mu;
-    const double g = far_out ? ((r0 * chi) * (1.0 - psi * sz) + (sigma0 * chi2) * cz) / sqrt_mu
-                             : t - ((chi * chi2) / sqrt_mu) * sz;
+    const double r0 = c.r0, sqrt_mu = c.sqrt_mu;
+    ORVEX_TRY(AnomalyTerms a, anomaly_terms(c, solved_chi));
+    const double sigma0 = (r0 * c.vr0) / sqrt_mu;
+    if (c.alpha < 0.0 && sigma0 < 0.0) {
+        const double chi = refined_inbound_anomaly(c, a, sigma0);
+        if (chi != a.chi) {
+            const Result<AnomalyTerms> refined = anomaly_terms(c, chi);
+            if (refined.ok()) a = refined.value();
+        }
+    }
+    const bool far_out = std::fabs(a.f) > FAR_OUT;
+    const FormedSum plain_g = kepler_g(c, a);
+    double g = plain_g.value;
+    if (far_out) {
+        const FormedSum from_chi = chi_g(c, a, sigma0);
+        if (!kepler_form_cancels_less(plain_g, from_chi)) g = from_chi.value / sqrt_mu;
+    }
+    const double chi = a.chi, psi = a.psi, sz = a.sz, f = a.f;
     const double px = vx * g + x * f;
     const double py = vy * g + y * f;
     const double pz = vz * g + z * f;
@@ -408,8 +539,12 @@ Result<CartesianState> final_state(const UniversalCase& c, double chi, Universal
     if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
 
     const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
-    const double g_dot = far_out ? (r0 * (1.0 - psi * cz) + (sigma0 * chi) * (1.0 - psi * sz)) / r
-                                 : 1.0 - cz * (chi2 / r);
+    const FormedSum plain_g_dot = kepler_g_dot(a, r);
+    double g_dot = plain_g_dot.value;
+    if (far_out) {
+        const FormedSum from_chi = chi_g_dot(c, a, sigma0);
+        if (!kepler_form_cancels_less(plain_g_dot, from_chi)) g_dot = from_chi.value / r;
+    }
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
     double wz = f_dot * z + g_dot * vz;
