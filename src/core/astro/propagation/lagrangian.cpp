@@ -106,9 +106,8 @@ struct EllipticStart {
     double x;
 };
 
-[[gnu::always_inline]] inline Status start_elliptic(EllipticStart& start, double dt, double mu, double a, double r0,
+[[gnu::always_inline]] inline Status start_elliptic(EllipticStart& start, double dt, double n, double a, double r0,
                                                     double sigma0) {
-    const double n = std::sqrt(mu / (a * (a * a)));
     const double s = std::sin(dt * n);
     const double c = std::cos(dt * n);
     double dm = std::atan2(s, c);
@@ -180,9 +179,8 @@ struct EllipticStart {
 // may end without converging (`converged` then false, `out` untouched): from
 // +-1 the first step of a long arc can land beyond the useful range, and
 // halving back towards zero, where the steps are longer still, never recovers.
-[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, bool& converged, double dt, double mu, double a,
-                                                      double r0, double sigma0) {
-    const double n = std::sqrt(-mu / (a * (a * a)));
+[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, bool& converged, double dt, double n, double mu,
+                                                      double a, double r0, double sigma0) {
     const double dn = dt * n;
     if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
 
@@ -353,8 +351,19 @@ struct OpenEllipse {
         // mean anomaly is taken forwards within its very long revolution).
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
+    // mu / a^3, the squared mean motion on an ellipse and its negation on a
+    // hyperbola. Beyond |a| of about 5.6e102, or below about 3e-103, the cube
+    // leaves the range of normal doubles (as the quotient does for extreme
+    // mu): the mean motion would come out zero, infinite or without its
+    // digits, the arc frozen or refused. The universal variable needs no
+    // cube of a and takes those arcs. A non-finite energy keeps its error.
+    const double cube = a * (a * a);
+    const double signed_n_squared = mu / cube;
+    if (std::isfinite(energy) && !(std::isnormal(cube) && std::isnormal(signed_n_squared))) {
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+    }
     if (a > 0.0) {
-        ORVEX_CHECK(start_elliptic(ellipse.start, dt, mu, a, r0, sigma0));
+        ORVEX_CHECK(start_elliptic(ellipse.start, dt, std::sqrt(signed_n_squared), a, r0, sigma0));
         ellipse.a = a;
         ellipse.r0 = r0;
         ellipse.sigma0 = sigma0;
@@ -363,7 +372,7 @@ struct OpenEllipse {
     }
     Conic conic{};
     bool converged = false;
-    ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, mu, a, r0, sigma0));
+    ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, std::sqrt(-signed_n_squared), mu, a, r0, sigma0));
     // The same arc, where the iteration from +-1 did not reach it.
     if (!converged) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     return end_conic(conic, state, a, r0, out, solution);
