@@ -284,6 +284,42 @@ struct EllipticStart {
     return ok_status();
 }
 
+[[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
+                                                        CartesianState& out, TwoBodyPropagation& solution);
+
+// An arc whose mean motion leaves the double range, propagated in its own
+// units (where it is in range) and brought back; the record's lengths and
+// times are brought back with it. Where no scaling helps (|a| vanishing
+// against r0), the universal variable takes it as it is.
+[[gnu::noinline]] Status propagate_in_own_units(const CartesianState& state, double dt, double mu, double r0,
+                                                double a, double sigma0, CartesianState& out,
+                                                TwoBodyPropagation& solution) {
+    detail::ArcInUnits arc;
+    if (!detail::arc_in_own_units(state, dt, mu, r0, a, arc)) {
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+    }
+    TwoBodyPropagation scaled;
+    ORVEX_CHECK(propagate_two_body(arc.state, arc.dt, arc.mu, scaled.final_state, scaled));
+    const int speed = arc.length - arc.time;
+    CartesianState final_state;
+    for (int i = 0; i < 3; ++i) {
+        final_state[i] = std::ldexp(scaled.final_state[i], arc.length);
+        final_state[i + 3] = std::ldexp(scaled.final_state[i + 3], speed);
+    }
+    if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
+    out = final_state;
+    solution.final_radius = std::ldexp(scaled.final_radius, arc.length);
+    solution.semi_major_axis = a;
+    solution.scaled_sigma0 = scaled.scaled_sigma0;
+    solution.radius_complement = scaled.radius_complement;
+    solution.delta_anomaly = scaled.delta_anomaly;
+    solution.lagrange_f = scaled.lagrange_f;
+    solution.lagrange_g = std::ldexp(scaled.lagrange_g, arc.time);
+    solution.lagrange_f_dot = std::ldexp(scaled.lagrange_f_dot, -arc.time);
+    solution.lagrange_g_dot = scaled.lagrange_g_dot;
+    return ok_status();
+}
+
 // An elliptic propagation opened up to its Newton iteration.
 struct OpenEllipse {
     double a;
@@ -351,16 +387,9 @@ struct OpenEllipse {
         // mean anomaly is taken forwards within its very long revolution).
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
-    // mu / a^3, the squared mean motion on an ellipse and its negation on a
-    // hyperbola. Beyond |a| of about 5.6e102, or below about 3e-103, the cube
-    // leaves the range of normal doubles (as the quotient does for extreme
-    // mu): the mean motion would come out zero, infinite or without its
-    // digits, the arc frozen or refused. The universal variable needs no
-    // cube of a and takes those arcs. A non-finite energy keeps its error.
-    const double cube = a * (a * a);
-    const double signed_n_squared = mu / cube;
-    if (std::isfinite(energy) && !(std::isnormal(cube) && std::isnormal(signed_n_squared))) {
-        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+    double signed_n_squared;
+    if (!detail::mean_motion_in_range(energy, a, mu, signed_n_squared)) {
+        return propagate_in_own_units(state, dt, mu, r0, a, sigma0, out, solution);
     }
     if (a > 0.0) {
         ORVEX_CHECK(start_elliptic(ellipse.start, dt, std::sqrt(signed_n_squared), a, r0, sigma0));
@@ -400,6 +429,24 @@ struct OpenEllipse {
 }  // namespace
 
 namespace detail {
+
+bool arc_in_own_units(const CartesianState& state, double dt, double mu, double r0, double a, ArcInUnits& arc) {
+    if (!std::isnormal(a)) return false;
+    // Shifts of negative exponents round towards minus infinity.
+    const int length = (std::ilogb(r0) + std::ilogb(a)) >> 1;
+    const int time = (3 * length - std::ilogb(mu)) >> 1;
+    if (length == 0 && time == 0) return false;
+    arc.length = length;
+    arc.time = time;
+    for (int i = 0; i < 3; ++i) {
+        arc.state[i] = std::ldexp(state[i], -length);
+        arc.state[i + 3] = std::ldexp(state[i + 3], time - length);
+    }
+    arc.dt = std::ldexp(dt, -time);
+    arc.mu = std::ldexp(mu, 2 * time - 3 * length);
+    return all_finite(arc.state) && std::isnormal(radius_squared(arc.state)) && std::isnormal(arc.dt) &&
+           std::isnormal(arc.mu);
+}
 
 Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu) {
     if (!all_finite(state)) return CoreError::non_finite("state");

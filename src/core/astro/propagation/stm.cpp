@@ -315,9 +315,29 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
         return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
     }
 
+    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
+    // Where the propagation went to the arc's own units, so does the matrix:
+    // its gradients hold products of three lengths, which leave the double
+    // range with the cube of a. The blocks that mix positions and velocities
+    // carry a unit of time.
+    double signed_n_squared;
+    detail::ArcInUnits arc;
+    if (!nearly_parabolic && !detail::mean_motion_in_range(p.energy, p.semi_major_axis, mu, signed_n_squared) &&
+        detail::arc_in_own_units(state, dt, mu, p.initial_radius, p.semi_major_axis, arc)) {
+        ORVEX_TRY(const LagrangianStm scaled, state_transition_matrix_lagrangian(arc.state, arc.dt, arc.mu));
+        Matrix6x6 phi = scaled.stm;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                phi[6 * i + j + 3] = std::ldexp(phi[6 * i + j + 3], arc.time);
+                phi[6 * (i + 3) + j] = std::ldexp(phi[6 * (i + 3) + j], -arc.time);
+            }
+        }
+        if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
+        return LagrangianStm{p.final_state, phi};
+    }
+
     const double sqrt_mu = std::sqrt(mu);
     const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
-    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
     if (strongly_hyperbolic || nearly_parabolic) {
         const EndStateScalars e = strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
                                                       : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
