@@ -285,12 +285,13 @@ struct EllipticStart {
 }
 
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
-                                                        CartesianState& out, TwoBodyPropagation& solution);
+                                                        CartesianState& out, TwoBodyPropagation& solution,
+                                                        bool in_own_units);
 
 // An arc whose mean motion leaves the double range, propagated in its own
 // units (where it is in range) and brought back; the record's lengths and
-// times are brought back with it. Where no scaling helps (|a| vanishing
-// against r0), the universal variable takes it as it is.
+// times are brought back with it. Where it is still out of range there (|a|
+// vanishing against r0), the universal variable takes it.
 [[gnu::noinline]] Status propagate_in_own_units(const CartesianState& state, double dt, double mu, double r0,
                                                 double a, double sigma0, CartesianState& out,
                                                 TwoBodyPropagation& solution) {
@@ -299,7 +300,7 @@ struct EllipticStart {
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
     TwoBodyPropagation scaled;
-    ORVEX_CHECK(propagate_two_body(arc.state, arc.dt, arc.mu, scaled.final_state, scaled));
+    ORVEX_CHECK(propagate_two_body(arc.state, arc.dt, arc.mu, scaled.final_state, scaled, true));
     const int speed = arc.length - arc.time;
     CartesianState final_state;
     for (int i = 0; i < 3; ++i) {
@@ -332,10 +333,11 @@ struct OpenEllipse {
 // (a failure, dt = 0, a parabola, a hyperbola) is finished here, and `open`
 // is false. The final state goes to `out` (which may be `state` itself:
 // every component is read before any is written), every other field to
-// `solution`, whose own final state is left alone.
+// `solution`, whose own final state is left alone. `in_own_units`: the arc
+// is already in its own units, and is not scaled again.
 [[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
                                                    CartesianState& out, TwoBodyPropagation& solution,
-                                                   OpenEllipse& ellipse, bool& open) {
+                                                   OpenEllipse& ellipse, bool& open, bool in_own_units = false) {
     open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
@@ -389,6 +391,7 @@ struct OpenEllipse {
     }
     double signed_n_squared;
     if (!detail::mean_motion_in_range(energy, a, mu, signed_n_squared)) {
+        if (in_own_units) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
         return propagate_in_own_units(state, dt, mu, r0, a, sigma0, out, solution);
     }
     if (a > 0.0) {
@@ -418,10 +421,11 @@ struct OpenEllipse {
 // The whole propagation. Inlined into both entries, so that the one that
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
-                                                        CartesianState& out, TwoBodyPropagation& solution) {
+                                                        CartesianState& out, TwoBodyPropagation& solution,
+                                                        bool in_own_units = false) {
     OpenEllipse ellipse{};
     bool open;
-    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open));
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, in_own_units));
     if (!open) return ok_status();
     return finish_two_body(ellipse, state, mu, out, solution);
 }

@@ -5,7 +5,10 @@
 // need no special treatment. An exactly parabolic state (energy exactly zero)
 // is handed to the universal-variable propagator, and so are nearly parabolic
 // states and the hyperbolic arcs that the Newton iteration from +-1 does not
-// reach; the record then holds the universal solution's coefficients.
+// reach; the record then holds the universal solution's coefficients. An arc
+// whose mean motion leaves the double range (|a| beyond about 5.6e102 or
+// below 3e-103, or an extreme mu) is propagated in units of its own, scaled
+// by exact powers of two.
 #pragma once
 
 #include <cstddef>

@@ -305,10 +305,9 @@ Vector3 apply(const Matrix3x3& m, const Vector3& v) {
 
 double vector_norm(const Vector3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 
-}  // namespace
-
-Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
-                                                         double mu) {
+// The matrix; `in_own_units`: the arc is already in its own units, and is
+// not scaled again.
+Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu, bool in_own_units) {
     ORVEX_TRY(const TwoBodyPropagation p, two_body_propagation(state, dt, mu));
     if (dt == 0.0) return LagrangianStm{p.final_state, identity_6x6()};
     if (!std::isfinite(p.semi_major_axis)) {
@@ -322,9 +321,10 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     // carry a unit of time.
     double signed_n_squared;
     detail::ArcInUnits arc;
-    if (!nearly_parabolic && !detail::mean_motion_in_range(p.energy, p.semi_major_axis, mu, signed_n_squared) &&
+    if (!in_own_units && !nearly_parabolic &&
+        !detail::mean_motion_in_range(p.energy, p.semi_major_axis, mu, signed_n_squared) &&
         detail::arc_in_own_units(state, dt, mu, p.initial_radius, p.semi_major_axis, arc)) {
-        ORVEX_TRY(const LagrangianStm scaled, state_transition_matrix_lagrangian(arc.state, arc.dt, arc.mu));
+        ORVEX_TRY(const LagrangianStm scaled, lagrangian_stm(arc.state, arc.dt, arc.mu, true));
         Matrix6x6 phi = scaled.stm;
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
@@ -364,6 +364,13 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     }
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
     return LagrangianStm{p.final_state, phi};
+}
+
+}  // namespace
+
+Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
+                                                         double mu) {
+    return lagrangian_stm(state, dt, mu, false);
 }
 
 Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& v0, const Vector3& r,
