@@ -484,7 +484,8 @@ def conic_state(r0, a, mu):
 
 # |a| beyond about 5.6e102 or below 3e-103 (a^3 leaves the normal doubles), or a
 # light body whose mu / a^3 does: each arc sweeps an anomaly of about a radian
-# or more (dt = 1e155 moves the first arc some 500 r0).
+# or more (dt = 1e155 moves the first arc some 500 r0). The tiny ellipse was
+# refused, the huge arcs frozen where they started.
 EXTREME_ARCS = {
     "huge-hyperbola": (conic_state(1e101, -1e103, 1.0), 1e155, 1.0),
     "huge-hyperbola-backwards": (conic_state(1e101, -1e103, 1.0), -1e155, 1.0),
@@ -493,6 +494,8 @@ EXTREME_ARCS = {
     "tiny-near-hyperbola": (conic_state(1e-103, -0.7e-103, 1.0), 3e-154, 1.0),
     "tiny-ellipse": (conic_state(1e-103, 0.7e-103, 1.0), -3e-155, 1.0),
     "light-body": (conic_state(1e4, 2e4, 1e-300), 1e157, 1e-300),
+    # |a| so small against r0 that no units bring the cube into range.
+    "vanishing-a-hyperbola": (conic_state(1e100, -1e-110, 1.0), 1e45, 1.0),
 }
 
 
