@@ -370,11 +370,10 @@ def hyperbolic_arcs(seed, n, mu, r_range, dt_range):
     return states, dt
 
 
-def universal_truth(state, dt, mu, digits=60):
-    """The final state of a hyperbolic arc in `digits`-digit arithmetic, from
-    the exact doubles given, by the universal variable: Newton's method inside
-    a bracket grown from chi = 0 (where the residual is -sqrt(mu) dt) and
-    bisected down to a quarter radian of anomaly."""
+def kepler_truth(state, dt, mu, digits, find_root):
+    """The final state in `digits`-digit arithmetic, from the exact doubles
+    given, by the universal variable; find_root(residual, alpha, sqrt(mu) dt, r0)
+    solves Kepler's equation, residual(chi) giving F and F'."""
     with mpmath.workdps(digits):
         r0v, v0v = [mpmath.mpf(c) for c in state[:3]], [mpmath.mpf(c) for c in state[3:]]
         mu, t = mpmath.mpf(mu), mpmath.mpf(dt)
@@ -382,18 +381,38 @@ def universal_truth(state, dt, mu, digits=60):
         root_mu = mpmath.sqrt(mu)
         sigma = mpmath.fdot(r0v, v0v) / root_mu
         alpha = 2 / r0 - mpmath.fdot(v0v, v0v) / mu
-        root_beta = mpmath.sqrt(-alpha)
 
         def stumpff(chi):
-            u = chi * root_beta
-            return (mpmath.cosh(u) - 1) / u**2, (mpmath.sinh(u) - u) / u**3
+            z = alpha * chi**2
+            u = mpmath.sqrt(abs(z))
+            if z == 0:
+                return mpmath.mpf(1) / 2, mpmath.mpf(1) / 6
+            if z > 0:
+                return (1 - mpmath.cos(u)) / z, (u - mpmath.sin(u)) / u**3
+            return (mpmath.cosh(u) - 1) / -z, (mpmath.sinh(u) - u) / u**3
 
         def residual(chi):
             c, s = stumpff(chi)
             f = r0 * chi + sigma * chi**2 * c + (1 - alpha * r0) * chi**3 * s - root_mu * t
             return f, r0 + sigma * chi * (1 - alpha * chi**2 * s) + (1 - alpha * r0) * chi**2 * c
 
-        direction = 1 if t > 0 else -1
+        chi = find_root(residual, alpha, root_mu * t, r0)
+        c, s = stumpff(chi)
+        f, g = 1 - chi**2 / r0 * c, t - chi**3 / root_mu * s
+        r = [f * a + g * b for a, b in zip(r0v, v0v)]
+        rn = mpmath.sqrt(mpmath.fdot(r, r))
+        f_dot, g_dot = root_mu / (r0 * rn) * chi * (alpha * chi**2 * s - 1), 1 - chi**2 / rn * c
+        return [float(x) for x in r + [f_dot * a + g_dot * b for a, b in zip(r0v, v0v)]]
+
+
+def universal_truth(state, dt, mu, digits=60):
+    """The final state of a hyperbolic arc in `digits`-digit arithmetic:
+    Newton's method inside a bracket grown from chi = 0 (where the residual is
+    -sqrt(mu) dt) and bisected down to a quarter radian of anomaly."""
+
+    def find_root(residual, alpha, n, _):
+        root_beta = mpmath.sqrt(-alpha)
+        direction = 1 if n > 0 else -1
         lo, hi = mpmath.mpf(0), direction / root_beta
         while direction * residual(hi)[0] < 0:
             lo, hi = hi, 2 * hi
@@ -406,15 +425,10 @@ def universal_truth(state, dt, mu, digits=60):
             f, fp = residual(chi)
             chi -= f / fp
             if abs(f / fp) < mpmath.mpf(10) ** (10 - digits) * abs(chi):
-                break
-        else:
-            raise AssertionError("the truth did not converge")
-        c, s = stumpff(chi)
-        f, g = 1 - chi**2 / r0 * c, t - chi**3 / root_mu * s
-        r = [f * a + g * b for a, b in zip(r0v, v0v)]
-        rn = mpmath.sqrt(mpmath.fdot(r, r))
-        f_dot, g_dot = root_mu / (r0 * rn) * chi * (alpha * chi**2 * s - 1), 1 - chi**2 / rn * c
-        return [float(x) for x in r + [f_dot * a + g_dot * b for a, b in zip(r0v, v0v)]]
+                return chi
+        raise AssertionError("the truth did not converge")
+
+    return kepler_truth(state, dt, mu, digits, find_root)
 
 
 @pytest.mark.parametrize("name,mu,r_range,dt_range", ARC_REGIMES, ids=[r[0] for r in ARC_REGIMES])
@@ -455,6 +469,96 @@ def test_lagrangian_stm_on_long_hyperbolic_arcs(state, dt, mu):
     phi = unit_free(stm, state)
     fd = unit_free(end_state_differences(ox.propagate_universal, state, dt, mu), state)
     assert np.abs(phi - fd).max() <= 1e-6 * np.abs(phi).max()
+    assert abs(np.linalg.det(phi) - 1.0) < 1e-9
+
+
+# ------------------------------------- semi-major axes whose cube leaves the doubles
+
+
+def conic_state(r0, a, mu):
+    """A state at distance r0 on the conic of semi-major axis a, flying 0.3 rad
+    off the local horizontal, out of the x-y plane."""
+    v = math.sqrt(mu * (2.0 / r0 - 1.0 / a))
+    return [r0, 0.0, 0.0, 0.3 * v, 0.8 * v, math.sqrt(0.27) * v]
+
+
+# |a| beyond about 5.6e102 or below 3e-103 (a^3 leaves the normal doubles), or a
+# light body whose mu / a^3 does: each arc sweeps an anomaly of about a radian
+# or more (dt = 1e155 moves the first arc some 500 r0). The tiny ellipse was
+# refused, the huge arcs frozen where they started.
+EXTREME_ARCS = {
+    "huge-hyperbola": (conic_state(1e101, -1e103, 1.0), 1e155, 1.0),
+    "huge-hyperbola-backwards": (conic_state(1e101, -1e103, 1.0), -1e155, 1.0),
+    "huge-ellipse": (conic_state(1e103, 2e103, 1.0), 1e155, 1.0),
+    "tiny-hyperbola": ([1.0, 0.0, 0.0, 0.0, 6e51, 0.0], 1.0, 1.0),
+    "tiny-near-hyperbola": (conic_state(1e-103, -0.7e-103, 1.0), 3e-154, 1.0),
+    "tiny-ellipse": (conic_state(1e-103, 0.7e-103, 1.0), -3e-155, 1.0),
+    "light-body": (conic_state(1e4, 2e4, 1e-300), 1e157, 1e-300),
+    # |a| so small against r0 that no units bring the cube into range.
+    "vanishing-a-hyperbola": (conic_state(1e100, -1e-110, 1.0), 1e45, 1.0),
+}
+
+
+def conic_truth(state, dt, mu, digits=60):
+    """The final state on any conic in `digits`-digit arithmetic: the root
+    bracketed from chi = 0 and bisected to full precision."""
+
+    def find_root(residual, _, n, r0):
+        lo, hi = sorted([mpmath.mpf(0), n / r0])
+        while residual(hi)[0] < 0:
+            lo, hi = hi, 2 * hi
+        while residual(lo)[0] > 0:
+            lo, hi = 2 * lo, lo
+        while hi - lo > mpmath.mpf(10) ** (10 - digits) * max(abs(lo), abs(hi)):
+            middle = (lo + hi) / 2
+            lo, hi = (middle, hi) if residual(middle)[0] < 0 else (lo, middle)
+        return (lo + hi) / 2
+
+    return kepler_truth(state, dt, mu, digits, find_root)
+
+
+@pytest.mark.parametrize("state,dt,mu", EXTREME_ARCS.values(), ids=EXTREME_ARCS)
+def test_extreme_semi_major_axes_against_high_precision(state, dt, mu):
+    """Neither frozen (a zero mean motion) nor refused (an infinite one)."""
+    final = ox.propagate_lagrangian(state, dt, mu)
+    assert relative_difference(final, conic_truth(state, dt, mu))[0] < 1e-13
+
+
+@pytest.mark.parametrize("state,dt,mu", EXTREME_ARCS.values(), ids=EXTREME_ARCS)
+def test_extreme_semi_major_axes_in_every_form(state, dt, mu):
+    """The transition-matrix, batch and grid forms, a Keplerian planet and a
+    Sims-Flanagan coast give the scalar propagation's bits."""
+    expected = bits(ox.propagate_lagrangian(state, dt, mu))
+    final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    assert np.array_equal(bits(final), expected)
+    assert ox.state_transition_matrix_lagrangian(state, dt, mu) == stm
+    for workers in (0, 3):
+        states, durations = np.array([state] * 3), np.array([dt] * 3)
+        assert np.array_equal(bits(ox.propagate_lagrangian_batch(states, durations, mu, workers)[2]), expected)
+        finals, stms = ox.propagate_lagrangian_with_stm_batch(states, durations, mu, workers)
+        assert np.array_equal(bits(finals[2]), expected) and np.array_equal(bits(stms[2]), bits(stm))
+        grid = ox.propagate_lagrangian_grid(state, np.array([0.0, dt]), mu, workers)
+        assert np.array_equal(bits(grid[1]), expected)
+    planet = ox.Planet.keplerian_from_state(0.0, state, mu)
+    assert planet.state(dt / 86400.0) == ox.propagate_lagrangian(state, dt / 86400.0 * 86400.0, mu)
+    # A one-segment leg without thrust coasts half the flight on each side of
+    # its impulse: it meets the state two half coasts away exactly.
+    half = abs(dt) / 2
+    arrival = ox.propagate_lagrangian(ox.propagate_lagrangian(state, half, mu), half, mu)
+    leg = ox.SimsFlanaganLeg(departure_state=state, departure_mass=1.0, throttles=[[0.0, 0.0, 0.0]],
+                             arrival_state=arrival, arrival_mass=1.0, time_of_flight=abs(dt), maximum_thrust=1.0,
+                             exhaust_velocity=1.0, mu=mu, cut=1.0)
+    assert leg.mismatch_constraints() == [0.0] * 7
+
+
+@pytest.mark.parametrize("state,dt,mu", EXTREME_ARCS.values(), ids=EXTREME_ARCS)
+def test_extreme_semi_major_axes_stm(state, dt, mu):
+    """The matrix is the derivative of the flow (central differences) and
+    preserves volume."""
+    _, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    phi = unit_free(stm, state)
+    fd = unit_free(end_state_differences(ox.propagate_lagrangian, state, dt, mu), state)
+    assert np.abs(phi - fd).max() <= 1e-6 * max(1.0, np.abs(phi).max())
     assert abs(np.linalg.det(phi) - 1.0) < 1e-9
 
 

@@ -106,9 +106,8 @@ struct EllipticStart {
     double x;
 };
 
-[[gnu::always_inline]] inline Status start_elliptic(EllipticStart& start, double dt, double mu, double a, double r0,
+[[gnu::always_inline]] inline Status start_elliptic(EllipticStart& start, double dt, double n, double a, double r0,
                                                     double sigma0) {
-    const double n = std::sqrt(mu / (a * (a * a)));
     const double s = std::sin(dt * n);
     const double c = std::cos(dt * n);
     double dm = std::atan2(s, c);
@@ -180,9 +179,8 @@ struct EllipticStart {
 // may end without converging (`converged` then false, `out` untouched): from
 // +-1 the first step of a long arc can land beyond the useful range, and
 // halving back towards zero, where the steps are longer still, never recovers.
-[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, bool& converged, double dt, double mu, double a,
-                                                      double r0, double sigma0) {
-    const double n = std::sqrt(-mu / (a * (a * a)));
+[[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, bool& converged, double dt, double n, double mu,
+                                                      double a, double r0, double sigma0) {
     const double dn = dt * n;
     if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
 
@@ -286,6 +284,43 @@ struct EllipticStart {
     return ok_status();
 }
 
+[[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
+                                                        CartesianState& out, TwoBodyPropagation& solution,
+                                                        bool in_own_units);
+
+// An arc whose mean motion leaves the double range, propagated in its own
+// units (where it is in range) and brought back; the record's lengths and
+// times are brought back with it. Where it is still out of range there (|a|
+// vanishing against r0), the universal variable takes it.
+[[gnu::noinline]] Status propagate_in_own_units(const CartesianState& state, double dt, double mu, double r0,
+                                                double a, double sigma0, CartesianState& out,
+                                                TwoBodyPropagation& solution) {
+    detail::ArcInUnits arc;
+    if (!detail::arc_in_own_units(state, dt, mu, r0, a, arc)) {
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+    }
+    TwoBodyPropagation scaled;
+    ORVEX_CHECK(propagate_two_body(arc.state, arc.dt, arc.mu, scaled.final_state, scaled, true));
+    const int speed = arc.length - arc.time;
+    CartesianState final_state;
+    for (int i = 0; i < 3; ++i) {
+        final_state[i] = std::ldexp(scaled.final_state[i], arc.length);
+        final_state[i + 3] = std::ldexp(scaled.final_state[i + 3], speed);
+    }
+    if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
+    out = final_state;
+    solution.final_radius = std::ldexp(scaled.final_radius, arc.length);
+    solution.semi_major_axis = a;
+    solution.scaled_sigma0 = scaled.scaled_sigma0;
+    solution.radius_complement = scaled.radius_complement;
+    solution.delta_anomaly = scaled.delta_anomaly;
+    solution.lagrange_f = scaled.lagrange_f;
+    solution.lagrange_g = std::ldexp(scaled.lagrange_g, arc.time);
+    solution.lagrange_f_dot = std::ldexp(scaled.lagrange_f_dot, -arc.time);
+    solution.lagrange_g_dot = scaled.lagrange_g_dot;
+    return ok_status();
+}
+
 // An elliptic propagation opened up to its Newton iteration.
 struct OpenEllipse {
     double a;
@@ -298,10 +333,11 @@ struct OpenEllipse {
 // (a failure, dt = 0, a parabola, a hyperbola) is finished here, and `open`
 // is false. The final state goes to `out` (which may be `state` itself:
 // every component is read before any is written), every other field to
-// `solution`, whose own final state is left alone.
+// `solution`, whose own final state is left alone. `in_own_units`: the arc
+// is already in its own units, and is not scaled again.
 [[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
                                                    CartesianState& out, TwoBodyPropagation& solution,
-                                                   OpenEllipse& ellipse, bool& open) {
+                                                   OpenEllipse& ellipse, bool& open, bool in_own_units = false) {
     open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
@@ -353,8 +389,13 @@ struct OpenEllipse {
         // mean anomaly is taken forwards within its very long revolution).
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
+    double signed_n_squared;
+    if (!detail::mean_motion_in_range(energy, a, mu, signed_n_squared)) {
+        if (in_own_units) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+        return propagate_in_own_units(state, dt, mu, r0, a, sigma0, out, solution);
+    }
     if (a > 0.0) {
-        ORVEX_CHECK(start_elliptic(ellipse.start, dt, mu, a, r0, sigma0));
+        ORVEX_CHECK(start_elliptic(ellipse.start, dt, std::sqrt(signed_n_squared), a, r0, sigma0));
         ellipse.a = a;
         ellipse.r0 = r0;
         ellipse.sigma0 = sigma0;
@@ -363,7 +404,7 @@ struct OpenEllipse {
     }
     Conic conic{};
     bool converged = false;
-    ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, mu, a, r0, sigma0));
+    ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, std::sqrt(-signed_n_squared), mu, a, r0, sigma0));
     // The same arc, where the iteration from +-1 did not reach it.
     if (!converged) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     return end_conic(conic, state, a, r0, out, solution);
@@ -380,10 +421,11 @@ struct OpenEllipse {
 // The whole propagation. Inlined into both entries, so that the one that
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
-                                                        CartesianState& out, TwoBodyPropagation& solution) {
+                                                        CartesianState& out, TwoBodyPropagation& solution,
+                                                        bool in_own_units = false) {
     OpenEllipse ellipse{};
     bool open;
-    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open));
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, in_own_units));
     if (!open) return ok_status();
     return finish_two_body(ellipse, state, mu, out, solution);
 }
@@ -391,6 +433,24 @@ struct OpenEllipse {
 }  // namespace
 
 namespace detail {
+
+bool arc_in_own_units(const CartesianState& state, double dt, double mu, double r0, double a, ArcInUnits& arc) {
+    if (!std::isnormal(a)) return false;
+    // Shifts of negative exponents round towards minus infinity.
+    const int length = (std::ilogb(r0) + std::ilogb(a)) >> 1;
+    const int time = (3 * length - std::ilogb(mu)) >> 1;
+    if (length == 0 && time == 0) return false;
+    arc.length = length;
+    arc.time = time;
+    for (int i = 0; i < 3; ++i) {
+        arc.state[i] = std::ldexp(state[i], -length);
+        arc.state[i + 3] = std::ldexp(state[i + 3], time - length);
+    }
+    arc.dt = std::ldexp(dt, -time);
+    arc.mu = std::ldexp(mu, 2 * time - 3 * length);
+    return all_finite(arc.state) && std::isnormal(radius_squared(arc.state)) && std::isnormal(arc.dt) &&
+           std::isnormal(arc.mu);
+}
 
 Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu) {
     if (!all_finite(state)) return CoreError::non_finite("state");

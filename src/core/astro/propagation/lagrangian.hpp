@@ -5,7 +5,10 @@
 // need no special treatment. An exactly parabolic state (energy exactly zero)
 // is handed to the universal-variable propagator, and so are nearly parabolic
 // states and the hyperbolic arcs that the Newton iteration from +-1 does not
-// reach; the record then holds the universal solution's coefficients.
+// reach; the record then holds the universal solution's coefficients. An arc
+// whose mean motion leaves the double range (|a| beyond about 5.6e102 or
+// below 3e-103, or an extreme mu) is propagated in units of its own, scaled
+// by exact powers of two.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +68,36 @@ namespace detail {
 // is formed from the end states.
 inline constexpr double NEARLY_PARABOLIC = 0.0009765625;  // 2^-10
 inline bool nearly_parabolic(double r0, double a) { return std::fabs(r0 / a) < NEARLY_PARABOLIC; }
+
+// Whether the mean motion can be formed: the cube of a and mu / a^3 (the
+// squared mean motion, negated on a hyperbola, left in `signed_n_squared`)
+// are normal doubles. Beyond |a| of about 5.6e102, below about 3e-103, or
+// for an extreme mu, they are not: the mean motion would come out zero,
+// infinite or without its digits. A non-finite energy counts as in range (it
+// keeps its own error).
+inline bool mean_motion_in_range(double energy, double a, double mu, double& signed_n_squared) {
+    const double cube = a * (a * a);
+    signed_n_squared = mu / cube;
+    return !std::isfinite(energy) || (std::isnormal(cube) && std::isnormal(signed_n_squared));
+}
+
+// An arc in units of its own: lengths divided by 2^length, about the
+// geometric mean of r0 and |a|, and times by 2^time, which brings mu near 1
+// (speeds divided by 2^(length - time)). Scaling by powers of two is exact,
+// so it is the same arc, with r0, |a| and mu near 1 where the mean motion is
+// in range.
+struct ArcInUnits {
+    int length;
+    int time;
+    CartesianState state;
+    double dt;
+    double mu;
+};
+
+// The arc (r0 = |R0|, a its semi-major axis) in its own units; false when
+// those are the units it has, or when a scaled input would leave the normal
+// doubles.
+bool arc_in_own_units(const CartesianState& state, double dt, double mu, double r0, double a, ArcInUnits& arc);
 
 // The validation shared by the analytic propagators: finite state, time and
 // mu, mu > 0, non-zero position. Returns the squared position norm.

@@ -305,19 +305,39 @@ Vector3 apply(const Matrix3x3& m, const Vector3& v) {
 
 double vector_norm(const Vector3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); }
 
-}  // namespace
-
-Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
-                                                         double mu) {
+// The matrix; `in_own_units`: the arc is already in its own units, and is
+// not scaled again.
+Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu, bool in_own_units) {
     ORVEX_TRY(const TwoBodyPropagation p, two_body_propagation(state, dt, mu));
     if (dt == 0.0) return LagrangianStm{p.final_state, identity_6x6()};
     if (!std::isfinite(p.semi_major_axis)) {
         return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
     }
 
+    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
+    // Where the propagation went to the arc's own units, so does the matrix:
+    // its gradients hold products of three lengths, which leave the double
+    // range with the cube of a. The blocks that mix positions and velocities
+    // carry a unit of time.
+    double signed_n_squared;
+    detail::ArcInUnits arc;
+    if (!in_own_units && !nearly_parabolic &&
+        !detail::mean_motion_in_range(p.energy, p.semi_major_axis, mu, signed_n_squared) &&
+        detail::arc_in_own_units(state, dt, mu, p.initial_radius, p.semi_major_axis, arc)) {
+        ORVEX_TRY(const LagrangianStm scaled, lagrangian_stm(arc.state, arc.dt, arc.mu, true));
+        Matrix6x6 phi = scaled.stm;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                phi[6 * i + j + 3] = std::ldexp(phi[6 * i + j + 3], arc.time);
+                phi[6 * (i + 3) + j] = std::ldexp(phi[6 * (i + 3) + j], -arc.time);
+            }
+        }
+        if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
+        return LagrangianStm{p.final_state, phi};
+    }
+
     const double sqrt_mu = std::sqrt(mu);
     const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
-    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
     if (strongly_hyperbolic || nearly_parabolic) {
         const EndStateScalars e = strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
                                                       : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
@@ -344,6 +364,13 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     }
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
     return LagrangianStm{p.final_state, phi};
+}
+
+}  // namespace
+
+Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
+                                                         double mu) {
+    return lagrangian_stm(state, dt, mu, false);
 }
 
 Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& v0, const Vector3& r,
