@@ -14,8 +14,9 @@
 // driver reports the kept error in preference to the solver's own.
 //
 // Over any variational system (system.hpp) with M columns of sensitivities:
-// M = n gives the state-transition matrix of a model; the zero-order-hold
-// legs carry their segment's control values as further columns.
+// M = n gives the state-transition matrix of a model; further columns carry
+// the sensitivities to further fixed quantities (a leg segment's control
+// values, seeded through P).
 #pragma once
 
 #include <array>
