@@ -151,7 +151,8 @@ def our_steps(case):
         return "?"
     core = ROOT / "src/core"
     sources = [*(core / "integration").glob("*.cpp"), *(core / "integration/taylor").glob("*.cpp"),
-               *(core / "dynamics").glob("*.cpp"), core / "propagation/zoh.cpp", core / "linalg.cpp",
+               *(core / "dynamics").glob("*.cpp"), core / "propagation/zoh.cpp",
+               core / "propagation/dop853_propagate.cpp", core / "linalg.cpp",
                core / "error.cpp"]
     exe = pathlib.Path(tempfile.mkdtemp()) / "dop853_steps"
     subprocess.run(["g++", "-std=c++20", "-O1", "-ffp-contract=off", f"-I{ROOT / 'src'}",
