@@ -37,9 +37,9 @@ namespace orvex {
 // --- The guarded right-hand side ------------------------------------------------
 
 // Holds one run of the system (its constants and workspace), a reference to
-// the seeds (they must outlive it) and the error slot. Called by the solver as rhs(t, y, dydt),
-// from one thread, one call at a time. Allocation-free except for the text
-// of the error it keeps.
+// the seeds (they must outlive it) and the error slot. Called by the solver
+// as rhs(t, y, dydt), from one thread, one call at a time. Allocation-free
+// except for the text of the error it keeps.
 template <VariationalSystem System, std::size_t Columns = System::state_size>
 class VariationalRhs : public KeptError {
 public:
@@ -132,7 +132,7 @@ private:
         dydt.state.fill(std::numeric_limits<double>::quiet_NaN());
         dydt.sensitivities.fill(std::numeric_limits<double>::quiet_NaN());
     }
-    void fail(State& dydt, CoreError&& error) const {
+    void fail(State& dydt, CoreError&& error) {
         keep(std::move(error));
         fill_nan(dydt);
     }
