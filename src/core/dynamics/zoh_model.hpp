@@ -265,7 +265,9 @@ namespace dynamics_detail {
 // parameter vector is new constants, checked as a single evaluation checks
 // them, evaluated with a fresh workspace that takes over what `w` remembers
 // of the state alone (and hands back what it formed). Either way the outcome
-// is that of the whole check, so bit for bit `zoh_jacobians`.
+// is that of the whole check, so bit for bit `zoh_jacobians`. The evaluation
+// is inlined into the difference loop: called 2 (n + k) times per Jacobian,
+// the call would cost more than the memo saves.
 template <class M>
 Status zoh_run_jacobians(const typename M::Constants& c, SystemWorkspace<M>& w,
                          std::span<const double, M::state_size> x, double t,
@@ -274,7 +276,7 @@ Status zoh_run_jacobians(const typename M::Constants& c, SystemWorkspace<M>& w,
     constexpr std::size_t N = M::state_size;
     constexpr std::size_t K = M::parameter_count;
     auto model = [&c, &w](std::span<const double, N> y, std::span<const double, K> p, double time,
-                          std::span<double, N> out) -> Status {
+                          std::span<double, N> out) __attribute__((always_inline)) -> Status {
         if (p.data() == c.parameters.data()) return system_rhs<M>(c, w, y, time, out);
         if (!M::check_constants(p).ok()) return evaluate_rhs<M>(y, p, time, out);
         const typename M::Constants moved = M::constants(p);
