@@ -24,13 +24,13 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 6; ++i) r.parameters[i] = values[i];
         for (int i = 0; i < 7; ++i) r.initial_state[i] = values[6 + i];
         r.final_time = final_time;
-        out = integrate_zoh_segment<ZohCr3bpDynamics>(r, IntegrationOptions{});
+        out = dop853_propagate<ZohCr3bpDynamics>(r, IntegrationOptions{});
     } else {
         ModelRequest<ZohKeplerDynamics> r;
         for (int i = 0; i < 5; ++i) r.parameters[i] = values[i];
         for (int i = 0; i < 7; ++i) r.initial_state[i] = values[5 + i];
         r.final_time = final_time;
-        out = integrate_zoh_segment<ZohKeplerDynamics>(r, IntegrationOptions{});
+        out = dop853_propagate<ZohKeplerDynamics>(r, IntegrationOptions{});
     }
     if (!out.ok()) {
         std::printf("%s\n", out.error().display().c_str());

@@ -5,7 +5,12 @@
 #include "classes.hpp"
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <type_traits>
+#include <utility>
+
+#include "core/dynamics/models.hpp"
 
 namespace orvex::py {
 
@@ -67,16 +72,35 @@ struct EnumClass {
     };
 };
 
+// The name of each zero-order-hold model's ZohModel variant. The variants
+// are the models of ZohModels in that order (variant n is the model at place
+// n, which ZohLeg's constructor and its `model` property rely on); a model
+// added to the list without a name here does not compile.
+template <class M>
+constexpr const char* zoh_variant_name() {
+    if constexpr (std::is_same_v<M, ZohKeplerDynamics>) return "Kepler";
+    else if constexpr (std::is_same_v<M, ZohCr3bpDynamics>) return "Cr3bp";
+    else if constexpr (std::is_same_v<M, ZohEquinoctialDynamics>) return "Equinoctial";
+    else if constexpr (std::is_same_v<M, ZohSolarSailDynamics>) return "SolarSail";
+    else static_assert(sizeof(M) == 0, "every zero-order-hold model has a ZohModel variant name");
+}
+
+template <class... Models>
+struct ZohVariantNames {
+    static constexpr std::array<const char*, sizeof...(Models)> names{zoh_variant_name<Models>()...};
+};
+
 struct ZohModelEnum : EnumClass<ZohModelEnum> {
     static constexpr const char* name = "ZohModel";
-    static constexpr std::array<const char*, 4> names = {"Kepler", "Cr3bp", "Equinoctial", "SolarSail"};
-    static inline std::array<OnceCell, 4> variants;
-    static inline const ClassAttr attrs[] = {
-        {"Kepler", make_variant<0>},
-        {"Cr3bp", make_variant<1>},
-        {"Equinoctial", make_variant<2>},
-        {"SolarSail", make_variant<3>},
-    };
+    static constexpr auto names = ZohModels::apply<ZohVariantNames>::names;
+    static inline std::array<OnceCell, ZohModels::size> variants;
+    // One class attribute per variant, in variant order.
+    template <std::size_t... N>
+    static constexpr std::array<ClassAttr, sizeof...(N)> variant_attrs(std::index_sequence<N...>) {
+        return {ClassAttr{names[N], make_variant<static_cast<int>(N)>}...};
+    }
+    static inline const std::array<ClassAttr, ZohModels::size> attrs =
+        variant_attrs(std::make_index_sequence<ZohModels::size>());
     static inline const ClassSpec spec{
         "ZohModel", nullptr, "Built-in dynamics for a generic ZOH leg.", instance_size<Variant>(),
         dealloc_instance<Variant>, {}, {}, slots, attrs,

@@ -163,7 +163,7 @@ namespace pontryagin {
 // One state to one final time on the model's driver.
 template <DynamicalModel M>
 Result<PontryaginState> final_state(const ModelRequest<M>& request, const IntegrationOptions& options) {
-    ORVEX_TRY(auto outcome, integrate_pontryagin<M>(request, options));
+    ORVEX_TRY(auto outcome, dop853_propagate<M>(request, options));
     return outcome.final_state;
 }
 

@@ -301,24 +301,6 @@ constexpr BodyRef alpha_batch =
 
 // Zero-order-hold legs.
 
-// The model types in the order of the ZohModel variants (the order of
-// ORVEX_ZOH_MODELS): the one place the runtime value meets the types.
-template <class Void, class... Models>
-struct ZohModelTable {
-    // f.template operator()<M>() for the model of `variant`.
-    template <class F>
-    static PyObject* visit(int variant, F&& f) {
-        int index = 0;
-        PyObject* out = nullptr;
-        const bool found = ((index++ == variant && (out = f.template operator()<Models>(), true)) || ...);
-        if (!found) throw InternalFault("unknown ZohModel variant");
-        return out;
-    }
-};
-#define ORVEX_ZOH_MODEL_ENTRY(M) , M
-using ZohModelTypes = ZohModelTable<void ORVEX_ZOH_MODELS(ORVEX_ZOH_MODEL_ENTRY)>;
-#undef ORVEX_ZOH_MODEL_ENTRY
-
 // The widths in argument order (initial state, rows, final state, constants),
 // then the core construction.
 template <ZohDynamicalModel M>
@@ -345,10 +327,14 @@ PyObject* zoh_leg_new(PyTypeObject* subtype, ZohModelArg model, std::vector<doub
                                      absolute_tolerance.value,
                                      maximum_steps.value_or(STANDARD_MAXIMUM_STEPS),
                                      STANDARD_MAXIMUM_REJECTIONS};
-    return ZohModelTypes::visit(model.variant, [&]<class M>() {
-        return wrap(subtype, build_zoh_leg<M>(initial_state, controls, final_state, std::move(time_grid), constants,
-                                              cut.value, options));
+    // The ZohModel variants follow ZohModels' order (enums.cpp).
+    PyObject* out = nullptr;
+    const bool known = ZohModels::visit(static_cast<std::size_t>(model.variant), [&]<class M>() {
+        out = wrap(subtype, build_zoh_leg<M>(initial_state, controls, final_state, std::move(time_grid), constants,
+                                             cut.value, options));
     });
+    if (!known) throw InternalFault("unknown ZohModel variant");
+    return out;
 }
 
 // Results.

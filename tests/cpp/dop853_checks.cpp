@@ -473,7 +473,7 @@ void check_zoh() {
     r.final_time = 10.0;
     IntegrationOptions o;
     o.maximum_steps = 1;
-    auto limited = integrate_zoh_segment<ZohCr3bpDynamics>(r, o);
+    auto limited = dop853_propagate<ZohCr3bpDynamics>(r, o);
     auto guard = guard_system<ZohCr3bpDynamics>(ZohCr3bpDynamics::constants(r.parameters));
     auto solver = build_dop853_solver<std::array<double, 7>>(o);
     Dop853LastPoint<std::array<double, 7>> last;
@@ -486,12 +486,12 @@ void check_zoh() {
           limited.ok() ? "ok" : limited.error().display().c_str(), expected.c_str());
     // Zero length: the state and zero counts, after the checks.
     r.final_time = 0.0;
-    auto still = integrate_zoh_segment<ZohCr3bpDynamics>(r, IntegrationOptions{});
+    auto still = dop853_propagate<ZohCr3bpDynamics>(r, IntegrationOptions{});
     CHECK(still.ok() && still->final_state == r.initial_state && still->evaluations == 0 && still->steps == 0 &&
               still->final_time == 0.0,
           "zero length");
     r.initial_state[6] = 0.0;
-    still = integrate_zoh_segment<ZohCr3bpDynamics>(r, IntegrationOptions{});
+    still = dop853_propagate<ZohCr3bpDynamics>(r, IntegrationOptions{});
     CHECK(!still.ok() && still.error().display() == "invalid mass: must be greater than zero", "zero length, mass 0");
     // Backward segment: counts and the end within the rule.
     ModelRequest<ZohSolarSailDynamics> sail;
@@ -499,7 +499,7 @@ void check_zoh() {
     sail.initial_state = {1.0, 0.0, 0.0, 0.0, 1.0, 0.1};
     sail.initial_time = 3.0;
     sail.final_time = -1.0;
-    auto back = integrate_zoh_segment<ZohSolarSailDynamics>(sail, IntegrationOptions{});
+    auto back = dop853_propagate<ZohSolarSailDynamics>(sail, IntegrationOptions{});
     CHECK(back.ok() && std::fabs(back->final_time + 1.0) <= 2.220446049250313e-15 &&
               back->evaluations == 3 + 15 * back->steps + 11 * back->rejected_steps,
           "backward sail");

@@ -499,7 +499,7 @@ void run_jacobians_match(std::uint64_t seed) {
         std::array<double, N * N> a1{}, a2{};
         std::array<double, N * K> b1{}, b2{};
         const Status single = zoh_jacobians<M>(x, p, 0.5, a1, b1);
-        const Status run = M::jacobians(M::constants(p), x, 0.5, a2, b2);
+        const Status run = SystemRun<M>{M::constants(p)}.jacobians(x, 0.5, a2, b2);
         CHECK(text(single) == text(run), "%s trial %d: %s vs %s", M::name, trial, text(single).c_str(),
               text(run).c_str());
         CHECK(std::memcmp(a1.data(), a2.data(), sizeof(a1)) == 0 && std::memcmp(b1.data(), b2.data(), sizeof(b1)) == 0,

@@ -44,10 +44,10 @@ void check_system(const char* name, Driver driver, const PontryaginState& state,
 }
 
 void check_counts() {
-    check_system("Cartesian mass", integrate_pontryagin<PontryaginCartesianMass>, CARTESIAN, MASS);
-    check_system("Cartesian time", integrate_pontryagin<PontryaginCartesianTime>, CARTESIAN, TIME);
-    check_system("equinoctial mass", integrate_pontryagin<PontryaginEquinoctialMass>, EQUINOCTIAL, MASS);
-    check_system("equinoctial time", integrate_pontryagin<PontryaginEquinoctialTime>, EQUINOCTIAL, TIME);
+    check_system("Cartesian mass", dop853_propagate<PontryaginCartesianMass>, CARTESIAN, MASS);
+    check_system("Cartesian time", dop853_propagate<PontryaginCartesianTime>, CARTESIAN, TIME);
+    check_system("equinoctial mass", dop853_propagate<PontryaginEquinoctialMass>, EQUINOCTIAL, MASS);
+    check_system("equinoctial time", dop853_propagate<PontryaginEquinoctialTime>, EQUINOCTIAL, TIME);
 }
 
 template <class Driver, class List>
@@ -62,10 +62,10 @@ void check_no_allocation(const char* name, Driver driver, const PontryaginState&
 }
 
 void check_allocations() {
-    check_no_allocation("Cartesian mass", integrate_pontryagin<PontryaginCartesianMass>, CARTESIAN, MASS);
-    check_no_allocation("Cartesian time", integrate_pontryagin<PontryaginCartesianTime>, CARTESIAN, TIME);
-    check_no_allocation("equinoctial mass", integrate_pontryagin<PontryaginEquinoctialMass>, EQUINOCTIAL, MASS);
-    check_no_allocation("equinoctial time", integrate_pontryagin<PontryaginEquinoctialTime>, EQUINOCTIAL, TIME);
+    check_no_allocation("Cartesian mass", dop853_propagate<PontryaginCartesianMass>, CARTESIAN, MASS);
+    check_no_allocation("Cartesian time", dop853_propagate<PontryaginCartesianTime>, CARTESIAN, TIME);
+    check_no_allocation("equinoctial mass", dop853_propagate<PontryaginEquinoctialMass>, EQUINOCTIAL, MASS);
+    check_no_allocation("equinoctial time", dop853_propagate<PontryaginEquinoctialTime>, EQUINOCTIAL, TIME);
 }
 
 }  // namespace

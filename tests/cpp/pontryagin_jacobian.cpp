@@ -1,13 +1,12 @@
 // The Dual<7> state Jacobian of both Pontryagin systems against central
 // differences of the double evaluation, the value bits of the two
-// evaluations, the dynamics' quotient against the dual rule it shortens, the
-// split of the model checks (parameters once, then the point) against the
-// whole check, and the check order of the right-hand sides at a non-finite
-// time, which Python (always at time 0) cannot reach.
+// evaluations, the dynamics' quotient against the dual rule it shortens, and
+// the check order of the right-hand sides at a non-finite time, which Python
+// (always at time 0) cannot reach. (The split of the model checks is held
+// for every model by model_contract.cpp.)
 //
 // Prints: "values <same|differ>", "jacobian <worst relative error>",
-// "quotient <mismatches> of <cases>", "split <mismatches> of <cases>", then
-// one line per check.
+// "quotient <mismatches> of <cases>", then one line per check.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,50 +48,6 @@ void check_quotient() {
         }
     }
     std::printf("quotient %ld of %ld\n", mismatches, cases);
-}
-
-// For parameters that pass check_constants, check(x, p, t) and
-// check_point(constants(p), x, t) report the same first failure at every
-// point; for parameters that fail, check fails. Random points with special
-// components, for the four models.
-template <DynamicalModel M>
-void split_cases(std::mt19937_64& generator, long& mismatches, long& cases) {
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    const double specials[] = {0.0, -0.0, -1.0, INFINITY, -INFINITY, std::nan(""), 1e200, 1e-200, 1e308};
-    auto special = [&](double v) {
-        return unit(generator) > 0.9 ? specials[generator() % std::size(specials)] : v;
-    };
-    for (int trial = 0; trial < 3000; ++trial) {
-        ModelParameters<M> p{};
-        const double base[] = {1.0, 0.05, 1.5, 0.1, 1.0};
-        for (std::size_t i = 0; i < M::parameter_count; ++i) p[i] = unit(generator) > 0.8 ? special(base[i]) : base[i];
-        ModelState<M> x;
-        for (std::size_t i = 0; i < 14; ++i) x[i] = special(unit(generator));
-        x[0] = special(1.0 + 0.5 * unit(generator));
-        x[6] = special(1.0 + 0.3 * unit(generator));
-        const double t = special(unit(generator));
-        const ModelCheck whole = M::check(x, p, t);
-        bool same = true;
-        if (M::check_constants(p).ok()) {
-            const ModelCheck point = M::check_point(M::constants(p), x, t);
-            same = whole.ok() == point.ok() && whole.kind == point.kind && whole.name == point.name &&
-                   whole.reason == point.reason;
-        } else {
-            same = !whole.ok();
-        }
-        mismatches += same ? 0 : 1;
-        ++cases;
-    }
-}
-
-void check_split() {
-    std::mt19937_64 generator(30);
-    long mismatches = 0, cases = 0;
-    PontryaginModels::all([&]<class M> {
-        split_cases<M>(generator, mismatches, cases);
-        return true;
-    });
-    std::printf("split %ld of %ld\n", mismatches, cases);
 }
 
 void print_status(const Status& status) {
@@ -154,7 +109,6 @@ int main() {
     std::printf("values %s\n", same_values ? "same" : "differ");
     std::printf("jacobian %.3e\n", worst);
     check_quotient();
-    check_split();
 
     const double nan = std::nan("");
     PontryaginState bad{};

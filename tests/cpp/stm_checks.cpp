@@ -177,7 +177,8 @@ void check_system(const std::array<double, System::state_size>& x,
     std::array<double, N> f{};
     std::array<double, N * N> a{};
     std::array<double, N * K> b{};
-    CHECK(System::rhs(c, x, t, f).ok() && System::jacobians(c, x, t, a, b).ok(), "%s model", System::name);
+    SystemRun<System> run{c};
+    CHECK(run.rhs(x, t, f).ok() && run.jacobians(x, t, a, b).ok(), "%s model", System::name);
     CHECK(dydt.state == f, "%s state derivative", System::name);
     bool equal = true;
     for (std::size_t i = 0; i < N; ++i) {

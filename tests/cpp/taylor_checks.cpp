@@ -22,10 +22,11 @@
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
 #include "core/integration/taylor/integrator.hpp"
-#include "core/integration/taylor/systems.hpp"
 #include "core/integration/taylor/tape.hpp"
-#include "core/integration/taylor/tape_coefficients.hpp"
+#include "core/propagation/taylor_kepler.hpp"
 #include "core/propagation/taylor_series.hpp"
+#include "core/propagation/taylor_tape_kernels.hpp"
+#include "core/propagation/taylor_tapes.hpp"
 #include "core/propagation/uncontrolled.hpp"
 
 #include "check_framework.hpp"

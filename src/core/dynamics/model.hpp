@@ -16,7 +16,9 @@
 // error keeps its text and its order.
 //
 // Within a run, `rhs(c, x, t, out)` checks the point and writes the
-// derivative; `jacobians(c, x, t, a, b)` writes A = df/dx (n x n, row-major)
+// derivative (a model that keeps per-run scratch takes its workspace after
+// the constants, as system.hpp describes); `jacobians(c, x, t, a, b)` writes
+// A = df/dx (n x n, row-major)
 // and B = df/dp (n x k, row-major) at a point where `rhs` has just succeeded,
 // so it does not test the point again. Both are allocation-free on success and
 // leave their outputs untouched when a check fails.
@@ -28,6 +30,7 @@
 #include <span>
 
 #include "core/error.hpp"
+#include "core/integration/system.hpp"
 #include "model_checks.hpp"
 
 namespace orvex {
@@ -37,32 +40,27 @@ using ModelState = std::array<double, M::state_size>;
 template <class M>
 using ModelParameters = std::array<double, M::parameter_count>;
 
+// A model is a system of the integrators (core/integration/system.hpp: its
+// state size, name, constants and right-hand side, with or without a
+// workspace) that also carries its parameter count, its time dependence and
+// its checks.
 template <class M>
 concept DynamicalModel =
+    OdeSystem<M> &&
     requires {
-        requires std::same_as<decltype(M::state_size), const std::size_t>;
         requires std::same_as<decltype(M::parameter_count), const std::size_t>;
-        { M::name } -> std::convertible_to<const char*>;
         { M::time_dependent } -> std::convertible_to<bool>;
-        typename M::Constants;
     } &&
     requires(std::span<const double, M::state_size> x, std::span<const double, M::parameter_count> p, double t,
-             std::span<double, M::state_size> out, const typename M::Constants& c) {
+             const typename M::Constants& c) {
         { M::check_constants(p) } -> std::same_as<ModelCheck>;
         { M::constants(p) } -> std::same_as<typename M::Constants>;
         { M::check(x, p, t) } -> std::same_as<ModelCheck>;
         { M::check_point(c, x, t) } -> std::same_as<ModelCheck>;
-        { M::rhs(c, x, t, out) } -> std::same_as<Status>;
     };
 
 template <class M>
-concept ModelWithJacobians =
-    DynamicalModel<M> &&
-    requires(std::span<const double, M::state_size> x, double t, const typename M::Constants& c,
-             std::span<double, M::state_size * M::state_size> a,
-             std::span<double, M::state_size * M::parameter_count> b) {
-        { M::jacobians(c, x, t, a, b) } -> std::same_as<Status>;
-    };
+concept ModelWithJacobians = DynamicalModel<M> && VariationalSystem<M>;
 
 // --- One evaluation outside any run: every check, in the model's order -------
 
@@ -81,7 +79,7 @@ Status evaluate_rhs(std::span<const double, M::state_size> x, std::span<const do
         const ModelCheck first = M::check(x, p, t);
         return first.ok() ? c.error() : first.error();
     }
-    return M::rhs(M::constants(p), x, t, out);
+    return SystemRun<M>{M::constants(p)}.rhs(x, t, out);
 }
 
 template <ModelWithJacobians M>
@@ -89,7 +87,7 @@ Status evaluate_jacobians(std::span<const double, M::state_size> x, std::span<co
                           double t, std::span<double, M::state_size * M::state_size> a,
                           std::span<double, M::state_size * M::parameter_count> b) {
     if (const ModelCheck c = M::check(x, p, t); !c.ok()) [[unlikely]] return c.error();
-    return M::jacobians(M::constants(p), x, t, a, b);
+    return SystemRun<M>{M::constants(p)}.jacobians(x, t, a, b);
 }
 
 }  // namespace orvex

@@ -46,7 +46,7 @@ ModelCheck ZohCr3bpDynamics::check_point(const Constants& c, std::span<const dou
 
 // The squared distances are formed as the check forms them (the sums
 // commute), so one evaluation serves both.
-Status ZohCr3bpDynamics::rhs(const Constants& c, std::span<const double, 7> s, double time,
+Status ZohCr3bpDynamics::rhs(const Constants& c, Workspace& w, std::span<const double, 7> s, double time,
                              std::span<double, 7> out) {
     const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], m = s[6];
     const double mu = c.mu;
@@ -56,7 +56,7 @@ Status ZohCr3bpDynamics::rhs(const Constants& c, std::span<const double, 7> s, d
     const double r2sq = (y * y + d2 * d2) + z * z;
     const double k1 = c.one_minus_mu / (r1sq * std::sqrt(r1sq));
     const double k2 = mu / (r2sq * std::sqrt(r2sq));
-    const double* thrust = c.flow.thrust_acceleration(c.thrust, m);
+    const double* thrust = w.thrust_acceleration(c.thrust, m);
     std::array<double, 7> rates;
     rates[0] = vx;
     rates[1] = vy;
@@ -64,7 +64,7 @@ Status ZohCr3bpDynamics::rhs(const Constants& c, std::span<const double, 7> s, d
     rates[3] = thrust[0] + (((x + 2.0 * vy) - d1 * k1) - d2 * k2);
     rates[4] = thrust[1] + ((y - 2.0 * vx) - y * (k1 + k2));
     rates[5] = thrust[2] - z * (k1 + k2);
-    rates[6] = c.negative_flow * c.flow.flow_factor(m);
+    rates[6] = c.negative_flow * w.flow_factor(m);
     const bool regular = regular_evaluation(std::isfinite(time) && m > 0.0 && r1sq != 0.0 && r2sq != 0.0, s, rates,
                                             std::array<double, 2>{r1sq, r2sq});
     return finish_zoh_rhs<ZohCr3bpDynamics>(regular, c, s, time, rates, out);

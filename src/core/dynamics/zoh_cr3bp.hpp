@@ -22,6 +22,7 @@ struct ZohCr3bpDynamics : ZohModelBase<7, 4, 2> {
         double mu;
         double one_minus_mu;
     };
+    using Workspace = dynamics_detail::ThrustWorkspace;
 
     // Every parameter finite, then mu inside [0, 1].
     static ModelCheck check_constants(std::span<const double, 6> parameters) noexcept;
@@ -33,10 +34,11 @@ struct ZohCr3bpDynamics : ZohModelBase<7, 4, 2> {
     static ModelCheck check(std::span<const double, 7> state, std::span<const double, 6> parameters,
                             double time) noexcept;
     static ModelCheck check_point(const Constants& c, std::span<const double, 7> state, double time) noexcept;
-    static Status rhs(const Constants& c, std::span<const double, 7> state, double time, std::span<double, 7> out);
-    static Status jacobians(const Constants& c, std::span<const double, 7> state, double time,
+    static Status rhs(const Constants& c, Workspace& w, std::span<const double, 7> state, double time,
+                      std::span<double, 7> out);
+    static Status jacobians(const Constants& c, Workspace& w, std::span<const double, 7> state, double time,
                             std::span<double, 49> a, std::span<double, 42> b) {
-        return dynamics_detail::zoh_run_jacobians<ZohCr3bpDynamics>(c, state, time, a, b);
+        return dynamics_detail::zoh_run_jacobians<ZohCr3bpDynamics>(c, w, state, time, a, b);
     }
 };
 

@@ -42,7 +42,7 @@ ModelCheck ZohEquinoctialDynamics::check_point(const Constants&, std::span<const
 }
 
 // The division by the mass comes last in each thrust term.
-Status ZohEquinoctialDynamics::rhs(const Constants& c, std::span<const double, 7> s, double time,
+Status ZohEquinoctialDynamics::rhs(const Constants& c, Workspace& memo, std::span<const double, 7> s, double time,
                                    std::span<double, 7> out) {
     double sL, cL, w;
     if (const ModelCheck check = check_point_with(s, time, sL, cL, w); !check.ok()) [[unlikely]] return check.error();
@@ -59,7 +59,7 @@ Status ZohEquinoctialDynamics::rhs(const Constants& c, std::span<const double, 7
     rates[3] = (tn * (cL * q)) / m;
     rates[4] = (tn * (sL * q)) / m;
     rates[5] = (w * w) / std::pow(p, 1.5) + (((sp * hk) / w) * tn) / m;
-    rates[6] = c.negative_flow * c.flow.flow_factor(m);
+    rates[6] = c.negative_flow * memo.flow_factor(m);
     return store_derivative(rates, out, name);
 }
 

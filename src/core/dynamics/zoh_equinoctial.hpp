@@ -18,6 +18,7 @@ struct ZohEquinoctialDynamics : ZohModelBase<7, 4, 1> {
     static constexpr std::array<bool, 7> capped{true, false, false, false, false, false, true};
 
     using Constants = dynamics_detail::ThrustConstants<5>;
+    using Workspace = dynamics_detail::ThrustWorkspace;
 
     // Every parameter finite.
     static ModelCheck check_constants(std::span<const double, 5> parameters) noexcept {
@@ -31,10 +32,11 @@ struct ZohEquinoctialDynamics : ZohModelBase<7, 4, 1> {
     static ModelCheck check(std::span<const double, 7> state, std::span<const double, 5> parameters,
                             double time) noexcept;
     static ModelCheck check_point(const Constants& c, std::span<const double, 7> state, double time) noexcept;
-    static Status rhs(const Constants& c, std::span<const double, 7> state, double time, std::span<double, 7> out);
-    static Status jacobians(const Constants& c, std::span<const double, 7> state, double time,
+    static Status rhs(const Constants& c, Workspace& w, std::span<const double, 7> state, double time,
+                      std::span<double, 7> out);
+    static Status jacobians(const Constants& c, Workspace& w, std::span<const double, 7> state, double time,
                             std::span<double, 49> a, std::span<double, 35> b) {
-        return dynamics_detail::zoh_run_jacobians<ZohEquinoctialDynamics>(c, state, time, a, b);
+        return dynamics_detail::zoh_run_jacobians<ZohEquinoctialDynamics>(c, w, state, time, a, b);
     }
 };
 

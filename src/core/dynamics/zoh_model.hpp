@@ -139,33 +139,34 @@ Status central_difference_jacobians(Model&& model, std::span<const double, N> st
 // equinoctial one uses 1e10): each reproduces the model it was defined with,
 // so do not unify them.
 //
-// What depends on the mass alone is remembered for the last mass it was
-// formed for: the factor exp((-1 / m) / 1e16) and the thrust accelerations
-// T d / m. Within a run most evaluations (every stage at zero thrust, every
-// column of the Jacobians but the mass's) see a mass equal to the last one,
-// and an equal mass gives the same bits. A run uses its constants from one
-// thread.
-// The accelerations belong to the thrust of their constants; the factor to
-// the mass alone, so constants with another thrust may take it over.
-struct MassMemo {
-    mutable double factor_mass = std::numeric_limits<double>::quiet_NaN();
-    mutable double factor = 0.0;
-    mutable double acceleration_mass = std::numeric_limits<double>::quiet_NaN();
-    mutable double acceleration[3] = {0.0, 0.0, 0.0};
+// The workspace of a thrusted model's run remembers what depends on the mass
+// for the last mass it was formed for: the factor exp((-1 / m) / 1e16) and
+// the thrust accelerations T d / m. Within a run most evaluations (every
+// stage at zero thrust, every column of the Jacobians but the mass's) see a
+// mass equal to the last one, and an equal mass gives the same bits. The
+// factor depends on the mass alone, so the workspace of a run with other
+// constants may take it over; the accelerations belong to the run's thrust.
+struct ThrustWorkspace {
+    double factor_mass = std::numeric_limits<double>::quiet_NaN();
+    double factor = 0.0;
+    double acceleration_mass = std::numeric_limits<double>::quiet_NaN();
+    double acceleration[3] = {0.0, 0.0, 0.0};
 
-    void take_factor(const MassMemo& other) const noexcept {
+    // What `other`, the workspace of a run with other constants, remembers
+    // of the state alone.
+    void take_state_terms(const ThrustWorkspace& other) noexcept {
         factor_mass = other.factor_mass;
         factor = other.factor;
     }
-    double flow_factor(double m) const {
+    double flow_factor(double m) {
         if (!(m == factor_mass)) {
             factor = std::exp((-1.0 / m) / 1e16);
             factor_mass = m;
         }
         return factor;
     }
-    // T d / m for the thrust components `thrust` of the same constants.
-    const double* thrust_acceleration(const double (&thrust)[3], double m) const noexcept {
+    // T d / m for the thrust components `thrust` of the run's constants.
+    const double* thrust_acceleration(const double (&thrust)[3], double m) noexcept {
         if (!(m == acceleration_mass)) {
             for (int i = 0; i < 3; ++i) acceleration[i] = thrust[i] / m;
             acceleration_mass = m;
@@ -232,10 +233,6 @@ struct ThrustConstants {
     std::array<double, K> parameters;
     double thrust[3];
     double negative_flow;
-    MassMemo flow;
-
-    // What other constants of the model remember of the state alone.
-    void take_state_terms(const ThrustConstants& other) const noexcept { flow.take_factor(other.flow); }
 };
 
 template <std::size_t K>
@@ -244,7 +241,6 @@ ThrustConstants<K> thrust_constants(std::span<const double, K> p) noexcept {
     std::copy(p.begin(), p.end(), c.parameters.begin());
     for (std::size_t i = 0; i < 3; ++i) c.thrust[i] = p[0] * p[1 + i];
     c.negative_flow = -(p[4] * p[0]);
-    c.flow = {};
     return c;
 }
 
@@ -264,25 +260,30 @@ Status zoh_jacobians(std::span<const double, M::state_size> x, std::span<const d
 namespace dynamics_detail {
 
 // The Jacobians within a run, at a point where `rhs` has just succeeded
-// with the run's constants `c`: a perturbed state is evaluated against `c`
-// (its constants passed their check); a perturbed parameter vector is new
-// constants, checked as a single evaluation checks them, which take over
-// what `c` remembers of the state alone. Either way the
-// outcome is that of the whole check, so bit for bit `zoh_jacobians`.
+// with the run's constants `c` and workspace `w`: a perturbed state is
+// evaluated against `c` (its constants passed their check); a perturbed
+// parameter vector is new constants, checked as a single evaluation checks
+// them, evaluated with a fresh workspace that takes over what `w` remembers
+// of the state alone (and hands back what it formed). Either way the outcome
+// is that of the whole check, so bit for bit `zoh_jacobians`. The evaluation
+// is inlined into the difference loop: called 2 (n + k) times per Jacobian,
+// the call would cost more than the memo saves.
 template <class M>
-Status zoh_run_jacobians(const typename M::Constants& c, std::span<const double, M::state_size> x, double t,
+Status zoh_run_jacobians(const typename M::Constants& c, SystemWorkspace<M>& w,
+                         std::span<const double, M::state_size> x, double t,
                          std::span<double, M::state_size * M::state_size> a,
                          std::span<double, M::state_size * M::parameter_count> b) {
     constexpr std::size_t N = M::state_size;
     constexpr std::size_t K = M::parameter_count;
-    auto model = [&c](std::span<const double, N> y, std::span<const double, K> p, double time,
-                      std::span<double, N> out) -> Status {
-        if (p.data() == c.parameters.data()) return M::rhs(c, y, time, out);
+    auto model = [&c, &w](std::span<const double, N> y, std::span<const double, K> p, double time,
+                          std::span<double, N> out) __attribute__((always_inline)) -> Status {
+        if (p.data() == c.parameters.data()) return system_rhs<M>(c, w, y, time, out);
         if (!M::check_constants(p).ok()) return evaluate_rhs<M>(y, p, time, out);
-        typename M::Constants moved = M::constants(p);
-        if constexpr (requires { moved.take_state_terms(c); }) moved.take_state_terms(c);
-        Status status = M::rhs(moved, y, time, out);
-        if constexpr (requires { moved.take_state_terms(c); }) c.take_state_terms(moved);
+        const typename M::Constants moved = M::constants(p);
+        SystemWorkspace<M> scratch{};
+        if constexpr (requires { scratch.take_state_terms(w); }) scratch.take_state_terms(w);
+        Status status = system_rhs<M>(moved, scratch, y, time, out);
+        if constexpr (requires { w.take_state_terms(scratch); }) w.take_state_terms(scratch);
         return status;
     };
     return central_difference_jacobians<N, K>(model, x, std::span<const double, K>(c.parameters), t, M::capped, a, b);

@@ -42,7 +42,8 @@ struct ZohSolarSailDynamics : ZohModelBase<6, 2, 1> {
     static Status rhs(const Constants& c, std::span<const double, 6> state, double time, std::span<double, 6> out);
     static Status jacobians(const Constants& c, std::span<const double, 6> state, double time,
                             std::span<double, 36> a, std::span<double, 18> b) {
-        return dynamics_detail::zoh_run_jacobians<ZohSolarSailDynamics>(c, state, time, a, b);
+        NoWorkspace none;
+        return dynamics_detail::zoh_run_jacobians<ZohSolarSailDynamics>(c, none, state, time, a, b);
     }
 };
 

@@ -1,12 +1,12 @@
 // A model state integrated together with its sensitivities: the n state
 // components and the n x m matrix of their partial derivatives with respect
-// to m fixed quantities (the initial state, and for the zero-order-hold legs
-// also the segment's control values).
+// to m fixed quantities (the initial state, and where a driver asks for them
+// further ones, such as a leg segment's control values).
 //
 //   n  m   components  used for
-//   6  6   42          state-transition matrices of the uncontrolled models
-//   6  8   54          solar-sail zero-order-hold legs (+ alpha, beta)
-//   7  11  84          thrusted zero-order-hold legs (+ thrust, direction)
+//   6  6   42          state-transition matrices of six-component states
+//   6  8   54          six-component states with two control values
+//   7  11  84          seven-component states with four control values
 //
 // The DOP853 solver integrates it with the vector operations below (its
 // Dop853StateOps at the end). Every operation walks the components in one

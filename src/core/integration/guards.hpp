@@ -41,7 +41,7 @@ public:
     CallableGuard(const char* system, Model model, double reference_time = 0.0)
         : system_(system), model_(std::move(model)), reference_time_(reference_time) {}
 
-    void operator()(double s, const State& y, State& out) const {
+    void operator()(double s, const State& y, State& out) {
         if (failed()) return fill_nan(out);
         const double t = Time == GuardTime::Forward ? s : reference_time_ - s;
         Status status = model_(t, y, out);
@@ -75,15 +75,16 @@ private:
     double reference_time_;
 };
 
-// A system's right-hand side over the constants of one run, as a callable.
+// A system's right-hand side over one run (its constants and workspace), as
+// a callable.
 template <OdeSystem System>
 struct SystemCall {
     // Whether the system's rhs fails on every non-finite derivative it forms.
     static constexpr bool derivative_checked = requires { requires System::derivative_checked; };
-    typename System::Constants constants;
+    SystemRun<System> run;
     Status operator()(double t, const std::array<double, System::state_size>& y,
-                      std::array<double, System::state_size>& out) const {
-        return System::rhs(constants, y, t, out);
+                      std::array<double, System::state_size>& out) {
+        return run.rhs(y, t, out);
     }
 };
 
@@ -97,7 +98,7 @@ using GuardedRhs = CallableGuard<System::state_size, SystemCall<System>, Time>;
 //     auto run = run_guarded_dop853(guard.system(), guard, t0, tf, y0, options);
 template <OdeSystem System, GuardTime Time = GuardTime::Forward>
 GuardedRhs<System, Time> guard_system(const typename System::Constants& constants, double reference_time = 0.0) {
-    return {System::name, {constants}, reference_time};
+    return {System::name, {{constants}}, reference_time};
 }
 
 }  // namespace orvex

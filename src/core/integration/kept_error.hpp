@@ -1,9 +1,8 @@
 // The error slot of a guarded right-hand side. The DOP853 solver's
 // right-hand side cannot fail; a model can. The slot keeps the first failure
-// only, written through the solver's read-only view of the right-hand side
-// (one integration, one thread); `failed()` stops the solver at once, and the
-// driver takes the error out and reports it in preference to whatever the
-// solver said.
+// only (one integration, one thread); `failed()` stops the solver at once,
+// and the driver takes the error out and reports it in preference to
+// whatever the solver said.
 #pragma once
 
 #include <optional>
@@ -25,10 +24,10 @@ public:
     }
 
 protected:
-    void keep(CoreError&& error) const { error_.emplace(std::move(error)); }
+    void keep(CoreError&& error) { error_.emplace(std::move(error)); }
 
 private:
-    mutable std::optional<CoreError> error_;
+    std::optional<CoreError> error_;
 };
 
 }  // namespace orvex

@@ -14,8 +14,9 @@
 // driver reports the kept error in preference to the solver's own.
 //
 // Over any variational system (system.hpp) with M columns of sensitivities:
-// M = n gives the state-transition matrix of a model; the zero-order-hold
-// legs carry their segment's control values as further columns.
+// M = n gives the state-transition matrix of a model; further columns carry
+// the sensitivities to further fixed quantities (a leg segment's control
+// values, seeded through P).
 #pragma once
 
 #include <array>
@@ -35,10 +36,10 @@ namespace orvex {
 
 // --- The guarded right-hand side ------------------------------------------------
 
-// Holds the constants of one run, a reference to the seeds (they must
-// outlive it) and the error slot. Called by the solver as rhs(t, y, dydt),
-// from one thread, one call at a time. Allocation-free except for the text
-// of the error it keeps.
+// Holds one run of the system (its constants and workspace), a reference to
+// the seeds (they must outlive it) and the error slot. Called by the solver
+// as rhs(t, y, dydt), from one thread, one call at a time. Allocation-free
+// except for the text of the error it keeps.
 template <VariationalSystem System, std::size_t Columns = System::state_size>
 class VariationalRhs : public KeptError {
 public:
@@ -51,16 +52,16 @@ public:
     static constexpr const char* system = System::name;
 
     VariationalRhs(const Constants& constants, const Seeds& seeds) noexcept
-        : constants_(constants), seeds_(seeds), zero_state_columns_(state_columns_zero(seeds)) {}
+        : run_{constants}, seeds_(seeds), zero_state_columns_(state_columns_zero(seeds)) {}
     VariationalRhs(const Constants&, Seeds&&) = delete;
 
-    void operator()(double t, const State& y, State& dydt) const {
+    void operator()(double t, const State& y, State& dydt) {
         if (failed()) return fill_nan(dydt);
-        if (Status s = System::rhs(constants_, y.state, t, dydt.state); !s.ok()) return fail(dydt, s.take_error());
+        if (Status s = run_.rhs(y.state, t, dydt.state); !s.ok()) return fail(dydt, s.take_error());
 
         std::array<double, N * N> a{};
         std::array<double, N * K> b{};
-        if (Status s = System::jacobians(constants_, y.state, t, a, b); !s.ok()) {
+        if (Status s = run_.jacobians(y.state, t, a, b); !s.ok()) {
             return fail(dydt, s.take_error());
         }
 
@@ -131,12 +132,12 @@ private:
         dydt.state.fill(std::numeric_limits<double>::quiet_NaN());
         dydt.sensitivities.fill(std::numeric_limits<double>::quiet_NaN());
     }
-    void fail(State& dydt, CoreError&& error) const {
+    void fail(State& dydt, CoreError&& error) {
         keep(std::move(error));
         fill_nan(dydt);
     }
 
-    Constants constants_;
+    SystemRun<System> run_;
     const Seeds& seeds_;
     bool zero_state_columns_;
 };

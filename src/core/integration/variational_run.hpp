@@ -4,7 +4,7 @@
 // the solver failure it caused), then the solver's failure, then a missing
 // last point, then a non-finite final state, then non-finite final
 // sensitivities. Shared by the state-transition-matrix propagation and the
-// zero-order-hold legs' segment sensitivities.
+// legs' segment sensitivities.
 #pragma once
 
 #include <utility>

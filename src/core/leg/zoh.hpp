@@ -68,17 +68,15 @@ Result<ZohLegRecord<M>> zoh_leg_new(const typename ZohLegRecord<M>::State& initi
                                     const IntegrationOptions& options, double cut);
 
 namespace zoh_leg_detail {
-template <class Void, class... Models>
+template <class... Models>
 using Records = std::variant<ZohLegRecord<Models>...>;
 }  // namespace zoh_leg_detail
 
-// A leg under any of the models of ORVEX_ZOH_MODELS; `model_index()` is the
-// model's place in that list.
+// A leg under any of the models of ZohModels; `model_index()` is the model's
+// place in that list.
 class ZohLeg {
 public:
-#define ORVEX_ZOH_LEG_RECORD(M) , M
-    using Record = zoh_leg_detail::Records<void ORVEX_ZOH_MODELS(ORVEX_ZOH_LEG_RECORD)>;
-#undef ORVEX_ZOH_LEG_RECORD
+    using Record = ZohModels::apply<zoh_leg_detail::Records>;
 
     template <ZohDynamicalModel M>
     ZohLeg(ZohLegRecord<M> record) : record_(std::move(record)) {}

@@ -65,7 +65,7 @@ Result<ZohSegmentSensitivity<M>> segment_sensitivity(const ModelRequest<M>& requ
         for (std::size_t j = 0; j < d; ++j) record.state_transition_matrix[i * d + j] = end.sensitivities[i * columns + j];
         for (std::size_t j = 0; j < c; ++j) record.control_sensitivity[i * c + j] = end.sensitivities[i * columns + d + j];
     }
-    ORVEX_CHECK(M::rhs(constants, end.state, request.final_time, record.rate));
+    ORVEX_CHECK(SystemRun<M>{constants}.rhs(end.state, request.final_time, record.rate));
     return record;
 }
 

@@ -17,7 +17,7 @@ Result<std::vector<double>> mismatch(const ZohLegRecord<M>& leg) {
         auto x = forward ? leg.initial_state : leg.final_state;
         ORVEX_CHECK(zoh_leg_detail::walk_branch(leg, forward, [&](std::size_t k, double start, double end) -> Status {
             const ModelRequest<M> request{leg.parameters(k), start, x, end};
-            ORVEX_TRY(const auto outcome, integrate_zoh_segment<M>(request, leg.options));
+            ORVEX_TRY(const auto outcome, dop853_propagate<M>(request, leg.options));
             x = outcome.final_state;
             return ok_status();
         }));

@@ -7,20 +7,15 @@
 // state (parameter values, mass, geometry, a defined minimizing control);
 // answers a zero-length interval with the initial state; and otherwise
 // integrates with a right-hand side that keeps the first model error, which
-// wins over whatever the solver then reports.
+// wins over whatever the solver then reports. The driver is the one every
+// model shares: dop853_propagate<M> over the four systems of PontryaginModels.
 #pragma once
 
 #include "core/dynamics/models.hpp"
-#include "core/error.hpp"
-#include "core/integration/options.hpp"
-#include "core/integration/requests.hpp"
-#include "model_request.hpp"
+#include "dop853_propagate.hpp"
 
 namespace orvex {
 
 using PontryaginOutcome = IntegrationOutcome<PontryaginState>;
-
-template <DynamicalModel M>
-Result<PontryaginOutcome> integrate_pontryagin(const ModelRequest<M>& request, const IntegrationOptions& options);
 
 }  // namespace orvex

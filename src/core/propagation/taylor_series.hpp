@@ -8,9 +8,9 @@
 
 #include "core/dynamics/models.hpp"
 #include "core/error.hpp"
-#include "core/integration/taylor/systems.hpp"
 #include "core/integration/taylor/tape.hpp"
-#include "core/integration/taylor/tape_coefficients.hpp"
+#include "taylor_kepler.hpp"
+#include "taylor_tape_kernels.hpp"
 
 namespace orvex {
 

@@ -1,9 +1,8 @@
 #include "uncontrolled.hpp"
 
 #include "core/dynamics/models.hpp"
-#include "core/integration/guards.hpp"
-#include "core/integration/dop853_run.hpp"
 #include "core/integration/taylor/integrator.hpp"
+#include "dop853_propagate.hpp"
 #include "taylor_series.hpp"
 
 namespace orvex {
@@ -36,8 +35,7 @@ template <DynamicalModel M>
 Result<StateOutcome> integrate_dynamics(IntegrationBackend backend, const ModelRequest<M>& request,
                                         const IntegrationOptions& options) {
     if (backend == IntegrationBackend::Taylor) return taylor_propagate<M>(request, options);
-    return integrate_guarded(request, options, validate_propagation_inputs<M>,
-                             [](const auto& parameters) { return guard_system<M>(M::constants(parameters)); });
+    return dop853_propagate<M>(request, options);
 }
 
 #define ORVEX_INSTANTIATE(M)                                                                      \

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "core/dynamics/zoh_schedule.hpp"
-#include "core/integration/guards.hpp"
-#include "core/integration/dop853_run.hpp"
 
 namespace orvex {
 
@@ -25,12 +23,6 @@ Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vec
 }  // namespace
 
 template <ZohDynamicalModel M>
-Result<ZohSegmentOutcome<M>> integrate_zoh_segment(const ModelRequest<M>& request, const IntegrationOptions& options) {
-    return integrate_guarded(request, options, validate_propagation_inputs<M>,
-                             [](const auto& parameters) { return guard_system<M>(M::constants(parameters)); });
-}
-
-template <ZohDynamicalModel M>
 Result<ModelState<M>> propagate_zoh_schedule(std::vector<double> boundaries, std::vector<std::vector<double>> controls,
                                              const ModelState<M>& state, bool backward,
                                              const IntegrationOptions& options, const ZohConstants<M>& constants) {
@@ -46,15 +38,13 @@ Result<ModelState<M>> propagate_zoh_schedule(std::vector<double> boundaries, std
         for (std::size_t j = 0; j < W; ++j) request.parameters[j] = schedule.controls[k][j];
         request.initial_time = backward ? schedule.end(k) : schedule.start(k);
         request.final_time = backward ? schedule.start(k) : schedule.end(k);
-        ORVEX_TRY(const auto outcome, integrate_zoh_segment<M>(request, options));
+        ORVEX_TRY(const auto outcome, dop853_propagate<M>(request, options));
         request.initial_state = outcome.final_state;
     }
     return request.initial_state;
 }
 
 #define ORVEX_INSTANTIATE(M)                                                                                       \
-    template Result<ZohSegmentOutcome<M>> integrate_zoh_segment<M>(const ModelRequest<M>&,                         \
-                                                                   const IntegrationOptions&);                     \
     template Result<ModelState<M>> propagate_zoh_schedule<M>(std::vector<double>, std::vector<std::vector<double>>, \
                                                              const ModelState<M>&, bool, const IntegrationOptions&, \
                                                              const ZohConstants<M>&);

@@ -1,5 +1,6 @@
 // Propagation under the zero-order-hold models: one segment (one constant
-// control row) with a guarded DOP853 run, and a whole schedule of them.
+// control row) is one guarded DOP853 run (dop853_propagate), and a whole
+// schedule of them.
 //
 // A segment's request carries the control row followed by the model's
 // constants as its parameters (zoh_model.hpp). The schedule propagation
@@ -18,21 +19,16 @@
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
+#include "dop853_propagate.hpp"
 #include "model_request.hpp"
 
 namespace orvex {
 
 template <ZohDynamicalModel M>
-using ZohSegmentOutcome = IntegrationOutcome<ModelState<M>>;
+using ZohSegmentOutcome = ModelOutcome<M>;
 
 template <ZohDynamicalModel M>
 using ZohConstants = std::array<double, M::constant_count>;
-
-// The request check (validate_propagation_inputs); equal times return the
-// initial state with zero counts; otherwise one guarded DOP853 run in either
-// direction, reported under the model's name (the model's own error first).
-template <ZohDynamicalModel M>
-Result<ZohSegmentOutcome<M>> integrate_zoh_segment(const ModelRequest<M>& request, const IntegrationOptions& options);
 
 // Rows of another width than the model's control fail on the first one,
 // before the schedule is looked at.

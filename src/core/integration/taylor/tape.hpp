@@ -83,13 +83,6 @@ struct SinCos {
 SinCos tape_sin_cos(TapeExpr operand);
 TaylorTape taylor_tape_pair_sincos(std::vector<TapeNode>&& nodes, const std::array<std::uint64_t, 6>& outputs);
 
-// The recordings of the CR3BP (38 nodes) and BCP (72 nodes) right-hand sides.
-TaylorTape build_cr3bp_tape();
-TaylorTape build_bcp_tape();
-// The process-wide tapes, recorded on first use.
-const TaylorTape& cr3bp_tape();
-const TaylorTape& bcp_tape();
-
 // Generic evaluation of any tape: fills the table with the coefficients of
 // orders 0..order (zeros above) through the state at time t. Unchecked: the
 // caller has validated the point. Uses the calling thread's scratch, which

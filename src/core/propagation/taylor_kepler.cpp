@@ -1,4 +1,4 @@
-#include "systems.hpp"
+#include "taylor_kepler.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "core/error.hpp"
-#include "tape.hpp"
+#include "core/integration/taylor/tape.hpp"
 
 namespace orvex {
 

@@ -1,10 +1,11 @@
-#include "tape_coefficients.hpp"
+#include "taylor_tape_kernels.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "lanes.hpp"
+#include "core/integration/taylor/lanes.hpp"
+#include "taylor_tapes.hpp"
 
 namespace orvex {
 
