@@ -27,13 +27,14 @@ std::size_t online_processors() {
 
 namespace {
 
-// Whether one pool thread sits out a batch with side work. With P
-// processors and at least P threads computing, the submitter gets a
-// processor only as they finish: the batch takes C / P + S, its cases' time
-// C, then its side work S after them. With P - 1 threads computing it takes
-// about max(C / (P - 1), S), the side work done beside the cases: less when
-// S > C / (P (P - 1)). Costs per case as last measured at the call site; a
-// side work of unknown cost counts as large.
+// Whether a batch with side work runs on P - 1 pool threads, leaving a
+// processor to the submitter. With P processors and at least P threads
+// computing, the submitter gets a processor only as they finish: the batch
+// takes C / P + S, its cases' time C, then its side work S after them. With
+// P - 1 threads computing it takes about max(C / (P - 1), S), the side work
+// done beside the cases: less when S > C / (P (P - 1)). Costs per case as
+// last measured at the call site; a side work of unknown cost counts as
+// large.
 bool sit_out(std::size_t threads, std::size_t processors, const CaseCost* cost, bool side_work,
              std::uint64_t side_ns) {
     if (!side_work || processors < 2 || threads < processors) return false;

@@ -3,7 +3,7 @@
 // (CaseCost, SMALL_BATCH_TIME); when the submitter of a batch hands its cases
 // over to the pool after running the first ones (the probe); how long idle
 // pool threads look for the next batch before sleeping (the idle spin);
-// whether one pool thread sits out a batch whose submitter has side work
+// whether a batch whose submitter has side work leaves a processor to it
 // (the sit-out); and how often that submitter looks for more side work (its
 // pacing).
 #pragma once

@@ -116,7 +116,7 @@ bool prepare_thread_storage() noexcept {
 
 // Job
 
-void WorkerPool::Job::await_completion(const std::chrono::nanoseconds* timeout) {
+inline void WorkerPool::Job::await_completion(const std::chrono::nanoseconds* timeout) {
     awaited.store(1, std::memory_order_seq_cst);
     // One of the two sees the other: this thread the completion, or the
     // completing one that this thread may sleep.
@@ -126,20 +126,20 @@ void WorkerPool::Job::await_completion(const std::chrono::nanoseconds* timeout) 
     }
 }
 
-bool WorkerPool::Job::mark_complete() {
+inline bool WorkerPool::Job::mark_complete() {
     completed_ns.store(steady_ns(), std::memory_order_relaxed);
     complete.store(1, std::memory_order_seq_cst);
     return awaited.load(std::memory_order_seq_cst) != 0;
 }
 
-bool WorkerPool::Job::join() {
+inline bool WorkerPool::Job::join() {
     if (runners.fetch_add(1, std::memory_order_relaxed) >= runner_limit) return false;
     std::int64_t none = 0;
     first_joined_ns.compare_exchange_strong(none, steady_ns(), std::memory_order_relaxed);
     return true;
 }
 
-void WorkerPool::Job::reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit) {
+inline void WorkerPool::Job::reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit) {
     body = b;
     n = count;
     chunk = chunk_size;
@@ -192,7 +192,7 @@ Result<std::shared_ptr<WorkerPool>> WorkerPool::start(std::size_t threads, bool 
 }
 
 // Ends and joins every started thread. Called on an idle pool only.
-void WorkerPool::stop() {
+inline void WorkerPool::stop() {
     stopping_.store(true, std::memory_order_seq_cst);
     wake_sleepers();
     for (std::thread& thread : workers_) {
@@ -203,25 +203,13 @@ void WorkerPool::stop() {
 
 // Whether every started thread has its per-thread storage; waits until
 // each has tried.
-bool WorkerPool::await_prepared() {
+inline bool WorkerPool::await_prepared() {
     std::unique_lock lock(prepare_mutex_);
     prepared_cv_.wait(lock, [&] { return prepared_ == workers_.size(); });
     return !unprepared_;
 }
 
 // Submitting a batch
-
-void WorkerPool::run(RangeFn body, std::size_t n, CaseCost* cost, SideWork side) {
-    std::unique_lock submit(submit_mutex_);
-    run_submitted(body, n, cost, side);
-}
-
-bool WorkerPool::try_run(RangeFn body, std::size_t n) {
-    std::unique_lock submit(submit_mutex_, std::try_to_lock);
-    if (!submit.owns_lock()) return false;
-    run_submitted(body, n);
-    return true;
-}
 
 // Should the side work be ended by a forced unwind, the pool's threads may
 // still be running cases on the caller's data: the unwinding waits for them.
@@ -249,7 +237,8 @@ void WorkerPool::run_submitted(RangeFn body, std::size_t n, CaseCost* cost, Side
     WithdrawOnUnwind unwinding{*this, job};
     {
         const AsPoolThread as_pool_thread;
-        // An open job stays open: workers yet to look at it must join.
+        // Closed once the submitter keeps the cases; an open job stays
+        // open, for workers yet to look at it must join.
         if (!probe_then_hand_over(job, cost)) job.state.store(Job::CLOSED, std::memory_order_release);
         if (side) side_work_until_complete(job, side);
     }
@@ -265,7 +254,7 @@ void WorkerPool::run_submitted(RangeFn body, std::size_t n, CaseCost* cost, Side
 // briefly, then giving up the processor, for the one awaited may be waiting
 // for it (the worker that completed the batch and woke this thread, on its
 // own processor).
-void WorkerPool::wait_for_previous_batch() {
+inline void WorkerPool::wait_for_previous_batch() {
     for (int spins = 0; active_.load(std::memory_order_seq_cst) != 0; ++spins) {
         if (spins < 256) {
             cpu_relax();
@@ -277,7 +266,7 @@ void WorkerPool::wait_for_previous_batch() {
 
 // Sets the job up for the batch and wakes the pool's threads to it, of which
 // `runner_limit` may run its cases.
-WorkerPool::Job& WorkerPool::publish(RangeFn body, std::size_t n, std::size_t runner_limit) {
+inline WorkerPool::Job& WorkerPool::publish(RangeFn body, std::size_t n, std::size_t runner_limit) {
     const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
     Job& job = job_storage_;
     job.reset(body, n, chunk, runner_limit);
@@ -290,7 +279,7 @@ WorkerPool::Job& WorkerPool::publish(RangeFn body, std::size_t n, std::size_t ru
 // The submitter runs cases alone, one at a time, until the probe's verdict:
 // then it either opens the job to the pool's threads (true) or keeps the
 // rest (false). False too when it has run every case during the probe.
-bool WorkerPool::probe_then_hand_over(Job& job, CaseCost* cost) {
+inline bool WorkerPool::probe_then_hand_over(Job& job, CaseCost* cost) {
     const std::size_t n = job.n;
     const auto start = std::chrono::steady_clock::now();
     std::size_t ran = 0;
@@ -316,7 +305,7 @@ bool WorkerPool::probe_then_hand_over(Job& job, CaseCost* cost) {
 
 // The submitter closes the job to the pool's threads and runs every case not
 // yet handed out.
-void WorkerPool::keep_rest(Job& job) {
+inline void WorkerPool::keep_rest(Job& job) {
     job.state.store(Job::CLOSED, std::memory_order_release);
     const std::size_t rest = job.next.exchange(job.n, std::memory_order_relaxed);
     if (rest < job.n && run_range(job, rest, job.n)) wake_all(job.complete);
@@ -325,7 +314,7 @@ void WorkerPool::keep_rest(Job& job) {
 // Side work while the pool's threads compute: at once again while it finds
 // some, else after a sleep as SideWorkPacing sets it, which the job's
 // completion cuts short.
-void WorkerPool::side_work_until_complete(Job& job, SideWork side) {
+inline void WorkerPool::side_work_until_complete(Job& job, SideWork side) {
     SideWorkPacing pacing;
     while (job.complete.load(std::memory_order_acquire) == 0) {
         if (side()) continue;
@@ -335,7 +324,7 @@ void WorkerPool::side_work_until_complete(Job& job, SideWork side) {
 }
 
 // Spins for the job's completion, then sleeps until it.
-void WorkerPool::wait_until_complete(Job& job) {
+inline void WorkerPool::wait_until_complete(Job& job) {
     if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
         job.await_completion();
     }
@@ -343,7 +332,7 @@ void WorkerPool::wait_until_complete(Job& job) {
 
 // Records at the call site how long a case took on the pool's threads, if
 // any joined.
-void WorkerPool::record_pooled_time(const Job& job, CaseCost* cost) const {
+inline void WorkerPool::record_pooled_time(const Job& job, CaseCost* cost) const {
     const std::int64_t first = job.first_joined_ns.load(std::memory_order_relaxed);
     if (cost && first != 0) {
         const std::int64_t last = job.completed_ns.load(std::memory_order_relaxed);
@@ -353,13 +342,13 @@ void WorkerPool::record_pooled_time(const Job& job, CaseCost* cost) const {
 }
 
 // Withdraws the job; workers still holding it find nothing to take.
-void WorkerPool::withdraw() { job_.store(nullptr, std::memory_order_seq_cst); }
+inline void WorkerPool::withdraw() { job_.store(nullptr, std::memory_order_seq_cst); }
 
 // The pool's threads
 
 // While the submitter probes the job alone: true once it opens the job
 // or the probe time has passed, false if it keeps the whole job.
-bool WorkerPool::wait_for_opening(Job& job) {
+inline bool WorkerPool::wait_for_opening(Job& job) {
     for (;;) {
         for (int i = 0; i < 64; ++i) {
             const int state = job.state.load(std::memory_order_acquire);
@@ -373,14 +362,14 @@ bool WorkerPool::wait_for_opening(Job& job) {
 // After a new generation or the stop: wakes the sleeping threads, all at
 // once (one by one through a mutex, the last started a hundred
 // microseconds after the first).
-void WorkerPool::wake_sleepers() {
+inline void WorkerPool::wake_sleepers() {
     wake_word_.fetch_add(1, std::memory_order_seq_cst);
     if (sleepers_.load(std::memory_order_seq_cst) > 0) wake_all(wake_word_);
 }
 
 // Runs cases [begin, end); returns whether they completed the job and a
 // thread sleeping until then must be woken.
-bool WorkerPool::run_range(Job& job, std::size_t begin, std::size_t end) {
+inline bool WorkerPool::run_range(Job& job, std::size_t begin, std::size_t end) {
     try {
         job.body(begin, end);
     } catch (...) {
@@ -392,7 +381,7 @@ bool WorkerPool::run_range(Job& job, std::size_t begin, std::size_t end) {
 }
 
 // Runs chunks until none is left; returns run_range's wake-up, if any.
-bool WorkerPool::run_chunks(Job& job) {
+inline bool WorkerPool::run_chunks(Job& job) {
     bool wake = false;
     for (;;) {
         const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
@@ -401,7 +390,7 @@ bool WorkerPool::run_chunks(Job& job) {
     }
 }
 
-void WorkerPool::work() {
+inline void WorkerPool::work() {
     const bool prepared = prepare_thread_storage();
     {
         std::lock_guard lock(prepare_mutex_);

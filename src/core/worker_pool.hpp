@@ -102,10 +102,18 @@ public:
     std::size_t size() const { return threads_; }
 
     // Runs the job on the pool's threads; blocks until every case is done.
-    void run(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {});
+    void run(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {}) {
+        std::unique_lock submit(submit_mutex_);
+        run_submitted(body, n, cost, side);
+    }
 
     // Runs the job only if no other job holds the pool; false if it is busy.
-    bool try_run(RangeFn body, std::size_t n);
+    bool try_run(RangeFn body, std::size_t n) {
+        std::unique_lock submit(submit_mutex_, std::try_to_lock);
+        if (!submit.owns_lock()) return false;
+        run_submitted(body, n);
+        return true;
+    }
 
 private:
     struct Job;
