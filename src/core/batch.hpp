@@ -1,5 +1,5 @@
-// The batch rule shared by every `_batch` function, and the worker pools
-// behind it.
+// The batch rule shared by every `_batch` function; the pools that run the
+// cases are worker_pool.hpp's, found through pool_registry.hpp.
 //
 //   workers > 1024         -> CoreError::Invalid("workers", "must not exceed 1024"), always first
 //   n < 2 or workers == 1  -> cases run in order on the calling thread
@@ -20,164 +20,21 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
+#include "batch_policy.hpp"
+#include "batch_storage.hpp"
 #include "error.hpp"
+#include "pool_registry.hpp"
+#include "worker_pool.hpp"
 
 namespace orvex {
-
-inline constexpr std::uint64_t MAXIMUM_WORKERS = 1024;
-// The most threads that all worker pools of the process may have together.
-inline constexpr std::size_t MAXIMUM_POOL_THREADS = 4096;
-
-class WorkerPool;
-
-// Storage of batch vectors. Buffers of 4 MiB and more are aligned to 2 MiB
-// and offered to the kernel for transparent huge pages, as NumPy does for its
-// own large arrays: first touching a fresh buffer then costs one fault per
-// 2 MiB instead of one per 4 KiB page.
-void* allocate_batch_storage(std::size_t bytes);
-void free_batch_storage(void* p) noexcept;
-
-// An allocator that default-initialises: a vector of plain numbers is not
-// zero-filled on the calling thread before the workers overwrite every
-// element, so its pages are first touched, in parallel, by the cases.
-template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
-    DefaultInitAllocator() noexcept = default;
-    template <class U>
-    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_alloc();
-        return static_cast<T*>(allocate_batch_storage(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t) noexcept { free_batch_storage(p); }
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
-    }
-};
-
-// The result vector of a batch: one element per case, in input order.
-template <class T>
-using BatchVector = std::vector<T, DefaultInitAllocator<T>>;
-
-// A non-owning reference to a callable run over [begin, end) ranges of cases.
-class RangeFn {
-public:
-    template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, RangeFn>)
-    RangeFn(F& f) noexcept
-        : object_(&f), call_([](void* o, std::size_t b, std::size_t e) { (*static_cast<F*>(o))(b, e); }) {}
-    void operator()(std::size_t begin, std::size_t end) const { call_(object_, begin, end); }
-
-private:
-    void* object_;
-    void (*call_)(void*, std::size_t, std::size_t);
-};
-
-// Other work for the thread that submits a batch to a pool, taken up while
-// the pool's threads run its cases: called again at once while it finds
-// some, and after short sleeps while it does not, until the cases are done.
-// It returns whether it did something; false means nothing is to be done
-// yet. A pool with as many threads as there are processors leaves one of
-// them out of a batch whose side work is worth a processor of its own (by
-// its cost per case). It may throw only a forced unwind (the thread being
-// ended), after which the submitter waits for the pool's threads to finish
-// before passing it on.
-class SideWork {
-public:
-    static constexpr std::uint64_t UNKNOWN = UINT64_MAX;
-
-    SideWork() noexcept = default;
-    // `per_case_ns`: what the side work of one case cost when last measured.
-    template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, SideWork>)
-    SideWork(F& f, std::uint64_t per_case_ns = UNKNOWN) noexcept
-        : object_(&f), call_([](void* o) { return (*static_cast<F*>(o))(); }), per_case_ns_(per_case_ns) {}
-    explicit operator bool() const noexcept { return call_ != nullptr; }
-    bool operator()() const { return call_(object_); }
-    std::uint64_t per_case_ns() const noexcept { return per_case_ns_; }
-
-private:
-    void* object_ = nullptr;
-    bool (*call_)(void*) = nullptr;
-    std::uint64_t per_case_ns_ = UNKNOWN;
-};
-
-// Checks the workers limit.
-Status check_workers(std::uint64_t workers);
-
-// The cached pool of exactly `workers` threads (2..=1024), built on first use.
-Result<std::shared_ptr<WorkerPool>> worker_pool(std::uint64_t workers);
-
-// Size of the default pool: ORVEX_NUM_THREADS when it holds a positive
-// integer, else the number of online processors; at most MAXIMUM_WORKERS.
-std::size_t default_pool_size();
 
 // Runs `body` over the n cases on the pool that `workers` selects, but only
 // if that pool exists and is idle right now: returns false, having run
 // nothing, rather than build a pool or wait for one. For work done while a
 // lock that others may need is held (the interpreter lock).
 bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
-
-// The time one case of a batch took when last measured, kept per call site:
-// a batch that pooled threads would finish later than the calling thread
-// alone runs there without waking the pool. Such batches are timed only now
-// and then: two clock reads would cost more than a small batch of cheap
-// cases gains by staying on the calling thread.
-class CaseCost {
-public:
-    void record(std::chrono::steady_clock::duration elapsed, std::size_t cases) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-        nanoseconds_.store(static_cast<std::uint64_t>(ns) / cases, std::memory_order_relaxed);
-    }
-    // A pooled batch's cases took `elapsed` from their start to the last
-    // one's end on `threads` threads.
-    void record_pooled(std::chrono::steady_clock::duration elapsed, std::size_t cases, std::size_t threads) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-        pooled_ns_.store(static_cast<std::uint64_t>(ns) * threads / cases, std::memory_order_relaxed);
-    }
-    // The time of one case by the last pooled batch, UINT64_MAX when unknown:
-    // a steadier measure than the first cases' timing, which a cold start
-    // inflates.
-    std::uint64_t pooled_per_case_ns() const { return pooled_ns_.load(std::memory_order_relaxed); }
-    bool total_below(std::size_t cases, std::chrono::nanoseconds limit) const {
-        const std::uint64_t each = nanoseconds_.load(std::memory_order_relaxed);
-        std::uint64_t total;
-        return !__builtin_mul_overflow(each, static_cast<std::uint64_t>(cases), &total) &&
-               total < static_cast<std::uint64_t>(limit.count());
-    }
-    // Whether this run on the calling thread is one to time: every
-    // TIMING_PERIOD-th. Concurrent callers may both count the same call;
-    // that only moves the next timing.
-    bool timing_due() {
-        const std::uint32_t calls = untimed_.load(std::memory_order_relaxed);
-        const bool due = calls + 1 >= TIMING_PERIOD;
-        untimed_.store(due ? 0 : calls + 1, std::memory_order_relaxed);
-        return due;
-    }
-
-private:
-    static constexpr std::uint32_t TIMING_PERIOD = 8;
-    std::atomic<std::uint64_t> nanoseconds_{UINT64_MAX};  // unknown
-    std::atomic<std::uint64_t> pooled_ns_{UINT64_MAX};
-    std::atomic<std::uint32_t> untimed_{0};
-};
-
-// Batches expected to take less than this run on the calling thread.
-inline constexpr std::chrono::nanoseconds SMALL_BATCH_TIME{20000};
 
 // Runs `body` over all n cases under the batch rule. An internal fault (C++
 // exception) thrown by a case is carried back and rethrown on this thread

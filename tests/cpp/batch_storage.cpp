@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/batch.hpp"
+#include "core/batch_storage.hpp"
 
 int main() {
     constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
