@@ -23,20 +23,6 @@ PyTypeObject* solution_type();
 const LambertProblem& problem_of(PyObject* self) { return record<LambertProblem>(self); }
 const LambertSolution& solution_of(PyObject* self) { return record<LambertSolution>(self); }
 
-// A new list holding one new object per element of `items`.
-template <class Range, class Make>
-PyObject* list_of(Range&& items, Make make) {
-    Ref list(new_hidden_list(std::size(items)));
-    if (!list) return nullptr;
-    Py_ssize_t i = 0;
-    for (auto&& item : items) {
-        PyObject* object = make(item);
-        if (!object) return nullptr;
-        PyList_SET_ITEM(list.get(), i++, object);
-    }
-    return reveal_list(list.release());
-}
-
 // Constructor.
 
 PyObject* lambert_problem_new(PyTypeObject* subtype, const std::vector<double>& initial,
@@ -55,8 +41,8 @@ PyObject* lambert_problem_new(PyTypeObject* subtype, const std::vector<double>& 
 
 PyObject* solutions(PyObject* self) {
     PyTypeObject* type = solution_type();
-    return list_of(problem_of(self).solutions,
-                   [type](const LambertSolution& s) { return new_instance(type, LambertSolution(s)); });
+    return list_map(problem_of(self).solutions,
+                    [type](const LambertSolution& s) { return new_instance(type, LambertSolution(s)); });
 }
 PyObject* maximum_revolutions(PyObject* self) {
     const auto& branches = problem_of(self).solutions;

@@ -391,17 +391,18 @@ Result<AnomalyTerms> anomaly_terms(const UniversalCase& c, double chi) {
     return AnomalyTerms{chi, chi2, psi, stumpff.s, stumpff.c, 1.0 - (chi2 / c.r0) * stumpff.c};
 }
 
-// A coefficient formed as the sum of two terms, and how much that sum
-// cancels: the magnitudes of the terms over its own, the factor by which the
-// round-off of the terms grows in it.
+// A coefficient formed as the sum of two terms, with the sum of the terms'
+// magnitudes. How much the sum cancels, the factor by which the round-off of
+// the terms grows in it, is the one over the other: formed only where the
+// choice of form is made (far out), not on every arc.
 struct FormedSum {
     double value;
-    double cancellation;
+    double magnitude;
+    double cancellation() const { return magnitude / std::fabs(value); }
 };
 
 FormedSum formed_sum(double first, double second, double first_magnitude) {
-    const double sum = first + second;
-    return {sum, (first_magnitude + std::fabs(second)) / std::fabs(sum)};
+    return {first + second, first_magnitude + std::fabs(second)};
 }
 
 // g and gdot each have two forms. As Kepler's equation gives them,
@@ -443,7 +444,7 @@ constexpr double CLEARLY_LESS = 2.0;
 // from chi alone; any doubt (a NaN ratio, terms out of range) is for the
 // latter.
 bool kepler_form_cancels_less(const FormedSum& kepler, const FormedSum& from_chi) {
-    return CLEARLY_LESS * kepler.cancellation < from_chi.cancellation;
+    return CLEARLY_LESS * kepler.cancellation() < from_chi.cancellation();
 }
 
 // How much Kepler's equation may cancel at its root before chi is refined.
