@@ -44,10 +44,6 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
         return ok_status();
     }
     ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
-    // A case's failure is rethrown here: this thread too must be able to
-    // throw at the memory limit. (Where memory is already out, the batch
-    // runs all the same.)
-    prepare_thread_storage();
     if (pool->size() < 2) {
         body(0, n);
     } else if (is_small_batch(cost, n)) {
@@ -55,6 +51,10 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
         // waking the pool would take longer than the whole batch.
         run_here_timed(n, body, *cost);
     } else {
+        // A case's failure on the pool is rethrown here: this thread too
+        // must be able to throw at the memory limit. (Where memory is
+        // already out, the batch runs all the same.)
+        prepare_thread_storage();
         pool->run(body, n, cost, side);
     }
     return ok_status();
