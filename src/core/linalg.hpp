@@ -18,6 +18,12 @@ using Vector6 = std::array<double, 6>;
 using Matrix3x3 = std::array<double, 9>;   // element (i, j) at 3i + j
 using Matrix6x6 = std::array<double, 36>;  // element (i, j) at 6i + j
 
+inline Matrix6x6 identity_6x6() noexcept {
+    Matrix6x6 m{};
+    for (int i = 0; i < 6; ++i) m[6 * i + i] = 1.0;
+    return m;
+}
+
 // x, y, z, vx, vy, vz
 using CartesianState = std::array<double, 6>;
 

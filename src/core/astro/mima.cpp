@@ -26,12 +26,6 @@ double maximum_mass(double acceleration, double time, double maximum_thrust, dou
            (std::exp((-(acceleration * time)) / effective_exhaust_velocity) + 1.0);
 }
 
-Matrix6x6 identity_6x6() {
-    Matrix6x6 m{};
-    for (std::size_t i = 0; i < 6; ++i) m[6 * i + i] = 1.0;
-    return m;
-}
-
 Matrix6x6 scaled(Matrix6x6 m, double k) {
     for (double& x : m) x = x * k;
     return m;
