@@ -6,7 +6,8 @@ propagation of the CR3BP and bicircular models, det = 1, composition over two
 legs; the state part against the plain propagation. Then the refusals with
 their texts and precedence, and the batch rule. The C++ checks of the
 augmented states, the variational right-hand sides and both backends live in
-tests/cpp/stm_checks.cpp."""
+tests/cpp/stm_checks.cpp. Last, the analytic Reynolds matrix of the two-body
+problem posed in other units of length and time."""
 
 import math
 
@@ -212,3 +213,107 @@ def test_batch_refusals():
         ox.propagate_cr3bp_with_stm_batch(states.astype(np.float32), np.zeros(3), EARTH_MOON)
     with pytest.raises(ValueError, match=r"^invalid mu: must lie in the closed interval \[0, 1\]$"):
         ox.propagate_cr3bp_with_stm_batch(states, np.zeros(3), 2.0)
+
+
+# ---------------------------------------------------------------- the Reynolds matrix in other units
+
+
+def skew(b):
+    return np.array([[0.0, -b[2], b[1]], [b[2], 0.0, -b[0]], [-b[1], b[0], 0.0]])
+
+
+def reynolds_fundamental(r0, v0, r, v, t, mu):
+    """The fundamental matrix Y(t) of the Reynolds construction, in numpy."""
+    n0 = np.linalg.norm(r0)
+    p, w = r0 / math.sqrt(mu * n0), n0 * v0 / mu
+    big_r, big_v = skew(r), skew(v)
+    rho = mu / np.linalg.norm(r) ** 3
+    d = big_r @ big_v + skew(np.cross(r, v))
+    e = rho * big_r @ big_r - big_v @ big_v
+    return np.vstack([np.column_stack([big_r, -d @ p, -d @ w, 1.5 * t * v - r]),
+                      np.column_stack([big_v, e @ p, e @ w, 0.5 * v - 1.5 * t * rho * r])])
+
+
+def reynolds_error_scale(state, final, t):
+    """eps cond(Y(0)) |Y(t)| |Y(0)^-1|: the size of the rounding errors of a
+    Reynolds matrix of a problem in canonical units (mu = 1)."""
+    s, f = np.array(state), np.array(final)
+    y0 = reynolds_fundamental(s[:3], s[3:], s[:3], s[3:], 0.0, 1.0)
+    yt = reynolds_fundamental(s[:3], s[3:], f[:3], f[3:], t, 1.0)
+    return 2.2e-16 * np.linalg.cond(y0) * np.linalg.norm(yt, 2) * np.linalg.norm(np.linalg.inv(y0), 2)
+
+
+def canonical_arcs(n=12, seed=41):
+    """Elliptic and hyperbolic arcs with mu = 1 and 1 <= |r0| < 4: already in
+    their own units, so that power-of-two units reproduce their bits."""
+    rng = np.random.default_rng(seed)
+    arcs = []
+    while len(arcs) < n:
+        hyperbolic = len(arcs) % 3 == 2
+        a = -rng.uniform(1, 3) if hyperbolic else rng.uniform(1, 3)
+        e = rng.uniform(1.05, 3.0) if hyperbolic else rng.uniform(0.0, 0.9)
+        nu = rng.uniform(-2.0, 2.0) if hyperbolic else rng.uniform(-3.0, 3.0)
+        state = ox.classical_to_cartesian([a, e, rng.uniform(0.05, 3.0), rng.uniform(0, 6), rng.uniform(0, 6), nu], 1.0)
+        if 1.0 <= np.linalg.norm(state[:3]) < 4.0:
+            t = rng.uniform(-8.0, 8.0)
+            arcs.append((list(state), ox.propagate_lagrangian(list(state), t, 1.0), t))
+    return arcs
+
+
+ARCS = canonical_arcs()
+
+
+def in_units(state, length, time):
+    return [x * length for x in state[:3]] + [x * length / time for x in state[3:]]
+
+
+def reynolds_in_units(state, final, t, length, time):
+    """The Reynolds matrix of the arc posed in other units, its blocks brought
+    back to canonical units."""
+    m = np.array(ox.state_transition_matrix_reynolds(in_units(state, length, time), in_units(final, length, time),
+                                                     t * time, length**3 / time**2))
+    m[:3, 3:] /= time
+    m[3:, :3] *= time
+    return m
+
+
+def test_reynolds_agrees_with_the_lagrangian_stm():
+    for state, final, t in ARCS:
+        reynolds = np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))
+        lagrangian = np.array(ox.state_transition_matrix_lagrangian(state, t, 1.0))
+        assert np.abs(reynolds - lagrangian).max() <= 16 * reynolds_error_scale(state, final, t)
+
+
+@pytest.mark.parametrize("length, time", [
+    (1e-12, 86400.0), (1e-9, 3.15576e7), (1.0, 1e-80),  # once refused: every entry below the pivot threshold
+    (1e-12, 1.0), (1.0, 3e13), (3e19, 3e13), (1e7, 86400.0), (1.0, 1e15), (1e3, 1e20),
+])
+def test_reynolds_in_decimal_units(length, time):
+    for state, final, t in ARCS:
+        canonical = np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))
+        error = np.abs(reynolds_in_units(state, final, t, length, time) - canonical).max()
+        assert error <= 16 * reynolds_error_scale(state, final, t)
+
+
+@pytest.mark.parametrize("length, time", [
+    (2.0**-60, 1.0), (2.0**40, 1.0), (1.0, 2.0**40), (1.0, 2.0**-300), (2.0**100, 2.0**200), (2.0**-200, 2.0**40),
+    (2.0**20, 2.0**-36),
+])
+def test_reynolds_in_power_of_two_units_keeps_the_bits(length, time):
+    # Lengths by an even power of two: the arcs' own units follow exactly.
+    for state, final, t in ARCS:
+        canonical = np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))
+        assert np.array_equal(reynolds_in_units(state, final, t, length, time), canonical)
+
+
+def test_reynolds_refuses_what_cannot_be_held():
+    # Forty time units along a circle: |d r / d v0| reaches about 120 time
+    # units, which in units of 2^1018 leaves the doubles; every input is held.
+    state, t = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 40.0
+    final = ox.propagate_lagrangian(state, t, 1.0)
+    length, time = 2.0**700, 2.0**1018
+    assert np.abs(np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))[:3, 3:]).max() > 64
+    with pytest.raises(OverflowError) as info:
+        ox.state_transition_matrix_reynolds(in_units(state, length, time), in_units(final, length, time),
+                                            t * time, math.ldexp(1.0, 3 * 700 - 2 * 1018))
+    assert info.value.args == ("floating-point overflow in state_transition_matrix_reynolds",)

@@ -3,6 +3,7 @@ symmetries and limits, the refusals and the batch forms."""
 
 import math
 
+import mpmath
 import numpy as np
 import pytest
 
@@ -70,13 +71,13 @@ RADIUS = "invalid radius: must be greater than zero"
         (ox.hohmann, (math.nan, -1.0, 1.0), ValueError, "radius must be finite"),
         (ox.hohmann, (1.0, math.inf, 1.0), ValueError, "radius must be finite"),
         (ox.hohmann, (1e300, 1e300, 1.0), OverflowError, "floating-point overflow in hohmann"),
-        (ox.hohmann, (1e-300, 1.0, 1e300), OverflowError, "floating-point overflow in hohmann"),
+        (ox.hohmann, (1e200, 1e200, 1e-300), OverflowError, "floating-point overflow in hohmann"),
         (ox.bielliptic, (1.0, 1.0, 1.0, -1.0), ValueError, "invalid mu: must be greater than zero"),
         (ox.bielliptic, (1.0, 1.0, 0.0, 1.0), ValueError, RADIUS),
         (ox.bielliptic, (1.0, 0.0, math.nan, 1.0), ValueError, RADIUS),
         (ox.bielliptic, (1.0, 1.0, math.nan, 1.0), ValueError, "radius must be finite"),
         (ox.bielliptic, (1e300, 1.0, 1e300, 1.0), OverflowError, "floating-point overflow in bielliptic"),
-        (ox.bielliptic, (1e-300, 1.0, 1.0, 1e300), OverflowError, "floating-point overflow in bielliptic"),
+        (ox.bielliptic, (1.0, 1.0, 1e200, 1e-300), OverflowError, "floating-point overflow in bielliptic"),
     ],
 )
 def test_refusals(fn, args, exc, text):
@@ -128,3 +129,94 @@ def test_batch_refusals(scalar, batch, radii):
     with pytest.raises(TypeError) as info:
         batch(*columns[:-1], [1.0] * 8, MU)
     assert info.value.__notes__[0].startswith("while processing 'r")
+
+
+# --- Units --------------------------------------------------------------------
+# The same transfer posed in other consistent units (lengths times L, times
+# times T, mu times L^3 / T^2) is the same transfer.
+
+UNIT_TRANSFERS = [
+    (ox.hohmann, (1.0, 3.7), 1.0),
+    (ox.hohmann, (0.21, 1.0), 1.0),
+    (ox.bielliptic, (1.0, 3.7, 11.3), 1.0),
+    (ox.bielliptic, (6678e3, 42164e3, 3e8), MU),
+]
+EPS = 2.0**-52
+
+
+@pytest.mark.parametrize(
+    "k, m",
+    # Binary exponents of L and T; around the switch to units of the transfer's own too.
+    [(-400, -400), (-400, -100), (400, 400), (300, 0), (0, 400), (0, -400), (-200, 100), (200, -150),
+     (64, 0), (66, 0), (-66, -32), (-300, -450)],
+)
+def test_power_of_two_units_keep_every_bit(k, m):
+    for fn, radii, mu in UNIT_TRANSFERS:
+        total, time, impulses = fn(*radii, mu)
+        scaled = fn(*(math.ldexp(r, k) for r in radii), math.ldexp(mu, 3 * k - 2 * m))
+        assert scaled == (math.ldexp(total, k - m), math.ldexp(time, m), [math.ldexp(v, k - m) for v in impulses])
+
+
+@pytest.mark.parametrize(
+    "L, T",
+    [(L, T) for L in (1e-12, 1e-3, 6.378e6, 1.495978707e11, 3e19) for T in (1.0, 86400.0, 3e13)]
+    # Units in which the time once came back as zero, or an overflow was raised.
+    + [(1e-150, 1e-100), (1e120, 1e30), (1e-200, 1e-290), (1e250, 1e300)],
+)
+def test_decimal_units_give_the_canonical_answer(L, T):
+    """Within a few roundings: the scaled inputs are rounded once each."""
+    for fn, radii, mu in UNIT_TRANSFERS[:3]:
+        total, time, impulses = fn(*radii, mu)
+        scaled = fn(*(r * L for r in radii), mu * L * (L / T) ** 2)
+        assert scaled[0] * (T / L) == pytest.approx(total, rel=16 * EPS)
+        assert scaled[1] / T == pytest.approx(time, rel=16 * EPS)
+        assert np.abs(np.array(scaled[2]) * (T / L) - impulses).max() <= 16 * EPS * total
+
+
+def exact_transfer(radii, mu):
+    """Total, time and impulses from vis-viva at 60 digits: through the
+    apsis rb of a bi-elliptic transfer, or straight across for Hohmann."""
+    with mpmath.workdps(60):
+        r1, r2, *rest = (mpmath.mpf(x) for x in radii)
+        mu = mpmath.mpf(mu)
+
+        def speed(at, a):
+            return mpmath.sqrt(mu * (2 / at - 1 / a))
+
+        legs = [(r1, r2)] if not rest else [(r1, rest[0]), (rest[0], r2)]
+        stops = [r1] + [b for _, b in legs]
+        axes = [(a + b) / 2 for a, b in legs]
+        orbits = [r1] + axes + [r2]  # the semi-major axis before and after each stop
+        impulses = [abs(speed(at, orbits[i + 1]) - speed(at, orbits[i])) for i, at in enumerate(stops)]
+        time = mpmath.pi * sum(mpmath.sqrt(a**3 / mu) for a in axes)
+        return float(sum(impulses)), float(time), [float(v) for v in impulses]
+
+
+@pytest.mark.parametrize(
+    "fn, radii, mu",
+    [
+        # Answers in range whose formulas once left it: mu / r1 or s^3 overflows.
+        (ox.hohmann, (1e-300, 1.0), 1e300),
+        (ox.bielliptic, (1e-300, 1.0, 1.0), 1e300),
+        (ox.hohmann, (1e280, 3e280), 1e300),
+        (ox.bielliptic, (2e-120, 1e-120, 7e-120), 1e-300),  # a^3 underflows: once a time of 0
+    ],
+)
+def test_answers_in_range_are_given(fn, radii, mu):
+    total, time, impulses = fn(*radii, mu)
+    exact_total, exact_time, exact_impulses = exact_transfer(radii, mu)
+    assert total == pytest.approx(exact_total, rel=16 * EPS, abs=0.0)
+    assert time == pytest.approx(exact_time, rel=16 * EPS, abs=0.0)
+    assert np.abs(np.array(impulses) - exact_impulses).max() <= 16 * EPS * exact_total
+
+
+@pytest.mark.parametrize("scalar, batch, radii", BATCHES)
+@pytest.mark.parametrize("k, m", [(-400, -100), (300, 0)])
+def test_batch_equals_scalar_in_extreme_units(scalar, batch, radii, k, m):
+    rng = np.random.default_rng(radii + abs(k))
+    columns = [np.ldexp(rng.uniform(0.3, 30.0, 50), k) for _ in range(radii)]
+    mu = math.ldexp(1.0, 3 * k - 2 * m)
+    expected = [scalar(*(float(c[i]) for c in columns), mu) for i in range(50)]
+    total, time, impulses = batch(*columns, mu, workers=3)
+    assert total.tolist() == [e[0] for e in expected] and time.tolist() == [e[1] for e in expected]
+    assert impulses.tolist() == [e[2] for e in expected]

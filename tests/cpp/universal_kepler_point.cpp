@@ -4,8 +4,10 @@
 //   - universal_kepler_residual_and_derivative gives the residual's value and
 //     the derivative's, bit for bit, with the S and C of their psi; on failure
 //     the residual's error, else the derivative's;
-//   - detail::try_universal_kepler_point says yes only with those same bits,
-//     and never where the checked function fails;
+//   - detail::try_universal_kepler_point says yes only with those same bits
+//     (where the units are near the problem's own: elsewhere the checked
+//     forms are evaluated in those), and never where the checked function
+//     fails;
 //   - stumpff_pair gives stumpff_s and stumpff_c bit for bit, S's error first.
 //
 // Usage: universal_kepler_point; prints one line per failed check, then the
@@ -19,6 +21,7 @@
 
 #include "check_framework.hpp"
 #include "core/astro/kepler_equation.hpp"
+#include "core/astro/own_units.hpp"
 #include "core/astro/stumpff.hpp"
 
 using namespace orvex;
@@ -83,7 +86,9 @@ int main() {
                             CHECK(same_bits(q.residual, f.value()) && same_bits(q.derivative, d.value()) &&
                                       same_bits(q.s, stumpff_s(psi).value()) && same_bits(q.c, stumpff_c(psi).value()),
                                   "ds=%a t=%a r0=%a vr0=%a alpha=%a mu=%a", ds, t, r0, vr0, a, m);
-                            if (fast_ok) {
+                            // The inline form is the propagation's, which evaluates it in
+                            // units near the problem's own only.
+                            if (fast_ok && detail::own_units(r0, m).native()) {
                                 CHECK(same_bits(fast.residual, q.residual) && same_bits(fast.derivative, q.derivative) &&
                                           same_bits(fast.s, q.s) && same_bits(fast.c, q.c),
                                       "fast path: ds=%a t=%a r0=%a vr0=%a alpha=%a mu=%a", ds, t, r0, vr0, a, m);

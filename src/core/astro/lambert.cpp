@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/astro/own_units.hpp"
 #include "core/constants.hpp"
 
 namespace orvex {
@@ -314,8 +315,11 @@ Result<LambertHouseholderResult> LambertProblem::householder(std::uint64_t revol
     return CoreError::not_converged("LambertProblem::householder", HOUSEHOLDER_STEPS);
 }
 
-Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r2, double time, double mu,
-                                             bool clockwise, std::uint64_t maximum_revolutions) {
+namespace {
+
+// The construction in the units the inputs are given in.
+Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
+                                      std::uint64_t maximum_revolutions) {
     if (!all_finite(r1) || !all_finite(r2)) return CoreError::non_finite("position");
     if (!std::isfinite(time)) return CoreError::non_finite("time");
     if (!std::isfinite(mu)) return CoreError::non_finite("mu");
@@ -367,18 +371,71 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     // For T beyond about 7e16 the guess rounds to x = -1 itself, where no
     // time is defined; the iteration starts at the nearest point inside.
     const double x0 = std::max(zero_revolution_guess(t, t00, q, lambda), std::nextafter(-1.0, 0.0));
-    ORVEX_TRY(const auto zero, householder(0, lambda, t, x0, ZERO_REVOLUTION_TOLERANCE));
+    ORVEX_TRY(const auto zero, LambertProblem::householder(0, lambda, t, x0, ZERO_REVOLUTION_TOLERANCE));
     ORVEX_CHECK(velocity_reconstruction(problem, g, zero.x, zero.iterations, 0, LambertPath::Zero));
 
     for (std::uint64_t i = 1; i <= revolutions; ++i) {
         const double k_left = std::pow(static_cast<double>(i + 1) * PI / (t * 8.0), TWO_THIRDS);
-        ORVEX_TRY(const auto left, householder(i, lambda, t, (k_left - 1.0) / (k_left + 1.0),
-                                               MULTI_REVOLUTION_TOLERANCE));
+        ORVEX_TRY(const auto left, LambertProblem::householder(i, lambda, t, (k_left - 1.0) / (k_left + 1.0),
+                                                               MULTI_REVOLUTION_TOLERANCE));
         ORVEX_CHECK(velocity_reconstruction(problem, g, left.x, left.iterations, i, LambertPath::Left));
         const double k_right = std::pow(t * 8.0 / (static_cast<double>(i) * PI), TWO_THIRDS);
-        ORVEX_TRY(const auto right, householder(i, lambda, t, (k_right - 1.0) / (k_right + 1.0),
-                                                MULTI_REVOLUTION_TOLERANCE));
+        ORVEX_TRY(const auto right, LambertProblem::householder(i, lambda, t, (k_right - 1.0) / (k_right + 1.0),
+                                                                MULTI_REVOLUTION_TOLERANCE));
         ORVEX_CHECK(velocity_reconstruction(problem, g, right.x, right.iterations, i, LambertPath::Right));
+    }
+    return problem;
+}
+
+// The units of the problem's own: lengths near its larger radius (the
+// semi-perimeter lies between it and twice it), mu near 1; there the
+// nondimensional time is the time itself. Inputs that the construction
+// refuses, or whose time those units cannot hold, stay in the caller's
+// units, where the construction reports them as it always has.
+detail::OwnUnits lambert_units(const Vector3& r1, const Vector3& r2, double time, double mu) {
+    const Vector3 difference{r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]};
+    if (!all_finite(r1) || !all_finite(r2) || !all_finite(difference) ||
+        !std::isfinite(kernels::norm(difference))) {
+        return {};
+    }
+    const detail::OwnUnits units = detail::own_units(std::max(kernels::norm(r1), kernels::norm(r2)), mu);
+    if (!std::isnormal(units.time_in(time))) return {};
+    return units;
+}
+
+Vector3 lengths_in(const detail::OwnUnits& units, const Vector3& r) {
+    return {units.length_in(r[0]), units.length_in(r[1]), units.length_in(r[2])};
+}
+
+Vector3 speeds_out(const detail::OwnUnits& units, const Vector3& v) {
+    return {units.speed_out(v[0]), units.speed_out(v[1]), units.speed_out(v[2])};
+}
+
+}  // namespace
+
+// Solved in the caller's units where they are near the problem's own, else in
+// its own units and brought back: the inputs as given, the geometry's lengths
+// and every velocity scaled back exactly. The solver variable x, lambda and
+// the nondimensional times are the same in any units.
+Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r2, double time, double mu,
+                                             bool clockwise, std::uint64_t maximum_revolutions) {
+    const detail::OwnUnits units = lambert_units(r1, r2, time, mu);
+    if (units.native()) return solve_as_given(r1, r2, time, mu, clockwise, maximum_revolutions);
+    ORVEX_TRY(LambertProblem problem, solve_as_given(lengths_in(units, r1), lengths_in(units, r2),
+                                                     units.time_in(time), units.mu_in(mu), clockwise,
+                                                     maximum_revolutions));
+    problem.initial_position = r1;
+    problem.final_position = r2;
+    problem.time = time;
+    problem.mu = mu;
+    problem.chord = units.length_out(problem.chord);
+    problem.semi_perimeter = units.length_out(problem.semi_perimeter);
+    for (LambertSolution& solution : problem.solutions) {
+        solution.departure_velocity = speeds_out(units, solution.departure_velocity);
+        solution.arrival_velocity = speeds_out(units, solution.arrival_velocity);
+        if (!all_finite(solution.departure_velocity) || !all_finite(solution.arrival_velocity)) {
+            return CoreError::overflow("LambertProblem::velocity_reconstruction");
+        }
     }
     return problem;
 }

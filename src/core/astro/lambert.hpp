@@ -63,6 +63,9 @@ struct LambertProblem {
 
     // Solves the problem for every branch with at most `maximum_revolutions`
     // complete revolutions. Any failing branch fails the whole construction.
+    // Inputs in units far from the problem's own are solved in units of its
+    // own and brought back, so that only velocities beyond the double range
+    // overflow.
     static Result<LambertProblem> solve(const Vector3& initial_position, const Vector3& final_position,
                                         double time, double mu, bool clockwise,
                                         std::uint64_t maximum_revolutions);

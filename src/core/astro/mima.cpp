@@ -172,11 +172,12 @@ Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arriv
     return MimaEstimate{mass, a};
 }
 
-Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& departure_delta_v,
-                           const Vector3& arrival_delta_v, double time, double maximum_thrust,
-                           double effective_exhaust_velocity, double mu) {
-    ORVEX_CHECK(check_engine(time, maximum_thrust, effective_exhaust_velocity));
-    ORVEX_CHECK(require_positive(mu, "mu"));
+namespace {
+
+// The MIMA2 search for validated scalars, in the units given.
+Result<MimaEstimate> mima2_search(const CartesianState& initial_state, const Vector3& departure_delta_v,
+                                  const Vector3& arrival_delta_v, double time, double maximum_thrust,
+                                  double effective_exhaust_velocity, double mu) {
     Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu);
 
     // Walk away from p = 0 in doubling steps until the residual changes sign;
@@ -215,6 +216,45 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
         }
     }
     return CoreError::not_converged("mima2", MAXIMUM_BISECTIONS);
+}
+
+// The estimate as a result, with the acceleration found (`found`, in the
+// units searched) given in the caller's units: finite, except the unbounded
+// mass where no acceleration is needed at all.
+Result<MimaEstimate> held(double mass, double found, double acceleration) {
+    if (!std::isfinite(acceleration) || (!std::isfinite(mass) && found != 0.0)) return CoreError::overflow("mima2");
+    return MimaEstimate{mass, acceleration};
+}
+
+}  // namespace
+
+Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& departure_delta_v,
+                           const Vector3& arrival_delta_v, double time, double maximum_thrust,
+                           double effective_exhaust_velocity, double mu) {
+    ORVEX_CHECK(check_engine(time, maximum_thrust, effective_exhaust_velocity));
+    ORVEX_CHECK(require_positive(mu, "mu"));
+
+    // The transition matrices and the system inverted carry positions and
+    // velocities in their rows: in units far from the orbit's own the
+    // accelerations leave the double range when squared, and the
+    // eliminations pivot on rows of very different scales. The estimate is
+    // then made in the orbit's own units. The mass is the same in all units
+    // (the thrust counts as the acceleration of unit mass).
+    const detail::OwnUnits own = detail::own_units_at(initial_state[0], initial_state[1], initial_state[2], mu);
+    if (detail::eliminates_as_given(own)) {
+        Result<MimaEstimate> e = mima2_search(initial_state, departure_delta_v, arrival_delta_v, time,
+                                              maximum_thrust, effective_exhaust_velocity, mu);
+        if (e.ok()) return held(e->maximum_mass, e->acceleration, e->acceleration);
+        if ((own.length == 0 && own.time == 0) || !detail::refused_pivot(e.error())) return e;
+    }
+    const Vector3 dv1{own.speed_in(departure_delta_v[0]), own.speed_in(departure_delta_v[1]),
+                      own.speed_in(departure_delta_v[2])};
+    const Vector3 dv2{own.speed_in(arrival_delta_v[0]), own.speed_in(arrival_delta_v[1]),
+                      own.speed_in(arrival_delta_v[2])};
+    ORVEX_TRY(const MimaEstimate e,
+              mima2_search(own.state_in(initial_state), dv1, dv2, own.time_in(time), own.in(maximum_thrust, 1, -2),
+                           own.speed_in(effective_exhaust_velocity), own.mu_in(mu)));
+    return held(e.maximum_mass, e.acceleration, own.out(e.acceleration, 1, -2));
 }
 
 Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,

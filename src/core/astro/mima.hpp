@@ -9,7 +9,10 @@
 //          searched so that both arcs need the same acceleration magnitude.
 //
 // Both return (maximum_mass, acceleration), with the mass
-// 2 Tmax / (a (1 + exp(-a T / veff))).
+// 2 Tmax / (a (1 + exp(-a T / veff))). MIMA2 works in the orbit's own units
+// where the caller's are far from them, and returns a finite estimate or
+// Overflow("mima2"), except the unbounded mass of two zero impulses (an
+// acceleration of exactly 0).
 #pragma once
 
 #include "core/error.hpp"

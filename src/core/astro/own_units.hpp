@@ -11,7 +11,9 @@
 // among the normal doubles in both unit systems gives the same bits in both.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/linalg.hpp"
@@ -25,6 +27,17 @@ namespace orvex::detail {
 // astronomical units, canonical units, for bodies from asteroids to the
 // galaxy) lies within it.
 inline constexpr int NATIVE_REACH = 64;
+
+// ilogb of a positive finite x, without a call for normal numbers.
+inline int binary_exponent(double x) {
+    const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
+    return biased != 0 ? biased - 1023 : std::ilogb(x);
+}
+
+// 2^e for e in the normal range, without a call.
+inline double power_of_two(int e) {
+    return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+}
 
 struct OwnUnits {
     int length = 0;  // lengths are divided by 2^length
@@ -68,8 +81,8 @@ struct OwnUnits {
 inline OwnUnits own_units(double length_scale, double mu) {
     if (!(length_scale > 0.0 && mu > 0.0 && std::isfinite(length_scale) && std::isfinite(mu))) return {};
     // Shifts of negative exponents round towards minus infinity.
-    const int length = (std::ilogb(length_scale) >> 1) * 2;
-    const int time = (3 * length - std::ilogb(mu)) >> 1;
+    const int length = (binary_exponent(length_scale) >> 1) * 2;
+    const int time = (3 * length - binary_exponent(mu)) >> 1;
     return {length, time};
 }
 

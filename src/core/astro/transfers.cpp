@@ -1,20 +1,18 @@
 #include "core/astro/transfers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "core/astro/own_units.hpp"
 #include "core/astro/scalar_checks.hpp"
 
 namespace orvex {
 
 namespace {
 using detail::require_positive;
-}  // namespace
 
-Result<Transfer<2>> hohmann(double r1, double r2, double mu) {
-    ORVEX_CHECK(require_positive(mu, "mu"));
-    ORVEX_CHECK(require_positive(r1, "radius"));
-    ORVEX_CHECK(require_positive(r2, "radius"));
+Result<Transfer<2>> hohmann_as_given(double r1, double r2, double mu) {
     const double s = r1 + r2;
     const double k1 = mu / r1;
     const double k2 = mu / r2;
@@ -32,11 +30,7 @@ Result<Transfer<2>> hohmann(double r1, double r2, double mu) {
     return Transfer<2>{total, time, {dv1, dv2}};
 }
 
-Result<Transfer<3>> bielliptic(double r1, double r2, double rb, double mu) {
-    ORVEX_CHECK(require_positive(mu, "mu"));
-    ORVEX_CHECK(require_positive(r1, "radius"));
-    ORVEX_CHECK(require_positive(r2, "radius"));
-    ORVEX_CHECK(require_positive(rb, "radius"));
+Result<Transfer<3>> bielliptic_as_given(double r1, double r2, double rb, double mu) {
     // Twice the semi-major axes of the two ellipses.
     const double a1 = r1 + rb;
     const double a2 = r2 + rb;
@@ -51,6 +45,40 @@ Result<Transfer<3>> bielliptic(double r1, double r2, double rb, double mu) {
         (std::sqrt(((a1 * a1) * a1) / (mu * 8.0)) + std::sqrt(((a2 * a2) * a2) / (mu * 8.0))) * std::numbers::pi;
     if (!std::isfinite(total) || !std::isfinite(time)) return CoreError::overflow("bielliptic");
     return Transfer<3>{total, time, {dv1, dv2, dv3}};
+}
+
+// A transfer computed by `as_given` in the caller's units where they are near
+// the transfer's own, else in its own units (lengths near the largest radius,
+// mu near 1) and brought back: speeds and the time scaled back exactly.
+template <typename AsGiven, typename... Radii>
+auto in_own_units(AsGiven as_given, const char* name, double mu, Radii... radii) -> decltype(as_given(radii..., mu)) {
+    const detail::OwnUnits units = detail::own_units(std::max({radii...}), mu);
+    if (units.native()) return as_given(radii..., mu);
+    ORVEX_TRY(auto transfer, as_given(units.length_in(radii)..., units.mu_in(mu)));
+    transfer.total_delta_v = units.speed_out(transfer.total_delta_v);
+    transfer.transfer_time = units.time_out(transfer.transfer_time);
+    for (double& impulse : transfer.impulses) impulse = units.speed_out(impulse);
+    if (!std::isfinite(transfer.total_delta_v) || !std::isfinite(transfer.transfer_time)) {
+        return CoreError::overflow(name);
+    }
+    return transfer;
+}
+
+}  // namespace
+
+Result<Transfer<2>> hohmann(double r1, double r2, double mu) {
+    ORVEX_CHECK(require_positive(mu, "mu"));
+    ORVEX_CHECK(require_positive(r1, "radius"));
+    ORVEX_CHECK(require_positive(r2, "radius"));
+    return in_own_units(hohmann_as_given, "hohmann", mu, r1, r2);
+}
+
+Result<Transfer<3>> bielliptic(double r1, double r2, double rb, double mu) {
+    ORVEX_CHECK(require_positive(mu, "mu"));
+    ORVEX_CHECK(require_positive(r1, "radius"));
+    ORVEX_CHECK(require_positive(r2, "radius"));
+    ORVEX_CHECK(require_positive(rb, "radius"));
+    return in_own_units(bielliptic_as_given, "bielliptic", mu, r1, r2, rb);
 }
 
 }  // namespace orvex

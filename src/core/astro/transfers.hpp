@@ -2,6 +2,8 @@
 // about one body: Hohmann (two impulses) and bi-elliptic through an
 // intermediate apsis radius rb (three impulses). Any positive radii are
 // accepted, in any order; the impulses are magnitudes, in application order.
+// Transfers in units far from their own are computed in units of their own
+// and brought back, so that only answers beyond the double range overflow.
 #pragma once
 
 #include <array>

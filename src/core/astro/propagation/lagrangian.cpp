@@ -21,6 +21,9 @@ using constants::TWO_PI;
 constexpr double STEP_TOLERANCE = detail::PROPAGATION_STEP_TOLERANCE;
 constexpr int MAX_EVALUATIONS = detail::PROPAGATION_MAX_EVALUATIONS;
 constexpr double HYPERBOLIC_ITERATE_LIMIT = 50.0;
+// How much the anomaly equation of a hyperbola flown inbound may cancel at
+// its root before the arc goes to the universal variable.
+constexpr double INBOUND_CANCELLATION = 16.0;
 
 // What both branches hand to the common end.
 struct Conic {
@@ -50,6 +53,11 @@ inline void conic_at(Conic& out, double x, double sin_x, double cos_x, double mu
     out.g = (r0 * std::sqrt(abs_a / mu)) * sin_x + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - cos_x);
     out.mu_abs_a = mu * abs_a;
 }
+
+// Which units a propagation is computed in.
+struct Scaling {
+    bool chosen = false;  // the caller chose them already: take none of its own
+};
 
 inline bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -286,37 +294,34 @@ struct EllipticStart {
 
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool in_own_units);
+                                                        Scaling scaling);
 
-// An arc whose mean motion leaves the double range, propagated in its own
-// units (where it is in range) and brought back; the record's lengths and
-// times are brought back with it. Where it is still out of range there (|a|
-// vanishing against r0), the universal variable takes it.
+// An arc propagated in its frame (see detail::arc_frame) and brought back,
+// the record's lengths and times with it; the record's r0, energy and sigma0
+// stay as computed in the caller's units. Where it has no frame, the
+// universal variable takes it as it stands.
 [[gnu::noinline]] Status propagate_in_own_units(const CartesianState& state, double dt, double mu, double r0,
-                                                double a, double sigma0, CartesianState& out,
-                                                TwoBodyPropagation& solution) {
-    detail::ArcInUnits arc;
-    if (!detail::arc_in_own_units(state, dt, mu, r0, a, arc)) {
+                                                double sigma0, CartesianState& out, TwoBodyPropagation& solution) {
+    detail::ArcFrame frame;
+    if (!detail::arc_frame(state, dt, mu, frame)) {
+        const double a = -mu / (solution.energy + solution.energy);
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
+    const detail::OwnUnits& units = frame.units;
     TwoBodyPropagation scaled;
-    ORVEX_CHECK(propagate_two_body(arc.state, arc.dt, arc.mu, scaled.final_state, scaled, true));
-    const int speed = arc.length - arc.time;
-    CartesianState final_state;
-    for (int i = 0; i < 3; ++i) {
-        final_state[i] = std::ldexp(scaled.final_state[i], arc.length);
-        final_state[i + 3] = std::ldexp(scaled.final_state[i + 3], speed);
-    }
+    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled,
+                                   Scaling{true}));
+    const CartesianState final_state = units.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
     out = final_state;
-    solution.final_radius = std::ldexp(scaled.final_radius, arc.length);
-    solution.semi_major_axis = a;
+    solution.final_radius = units.length_out(scaled.final_radius);
+    solution.semi_major_axis = units.length_out(scaled.semi_major_axis);
     solution.scaled_sigma0 = scaled.scaled_sigma0;
     solution.radius_complement = scaled.radius_complement;
     solution.delta_anomaly = scaled.delta_anomaly;
     solution.lagrange_f = scaled.lagrange_f;
-    solution.lagrange_g = std::ldexp(scaled.lagrange_g, arc.time);
-    solution.lagrange_f_dot = std::ldexp(scaled.lagrange_f_dot, -arc.time);
+    solution.lagrange_g = units.time_out(scaled.lagrange_g);
+    solution.lagrange_f_dot = units.out(scaled.lagrange_f_dot, 0, -1);
     solution.lagrange_g_dot = scaled.lagrange_g_dot;
     return ok_status();
 }
@@ -333,11 +338,10 @@ struct OpenEllipse {
 // (a failure, dt = 0, a parabola, a hyperbola) is finished here, and `open`
 // is false. The final state goes to `out` (which may be `state` itself:
 // every component is read before any is written), every other field to
-// `solution`, whose own final state is left alone. `in_own_units`: the arc
-// is already in its own units, and is not scaled again.
+// `solution`, whose own final state is left alone.
 [[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
                                                    CartesianState& out, TwoBodyPropagation& solution,
-                                                   OpenEllipse& ellipse, bool& open, bool in_own_units = false) {
+                                                   OpenEllipse& ellipse, bool& open, Scaling scaling = {}) {
     open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
@@ -369,9 +373,15 @@ struct OpenEllipse {
         solution.lagrange_g_dot = 1.0;
         return ok_status();
     }
+    // Posed in units far from its own, the arc is computed in its own.
+    if (!scaling.chosen && !detail::own_units(r0, mu).native()) {
+        return propagate_in_own_units(state, dt, mu, r0, sigma0, out, solution);
+    }
 
     if (energy == 0.0) {
-        ORVEX_TRY(const CartesianState final_state, propagate_universal(state, dt, mu));
+        UniversalCoefficients unused;
+        ORVEX_TRY(const CartesianState final_state,
+                  propagate_universal_with_coefficients(state, dt, mu, unused));
         out = final_state;
         solution.final_radius = std::sqrt(radius_squared(final_state));
         solution.semi_major_axis = std::numeric_limits<double>::infinity();
@@ -391,8 +401,10 @@ struct OpenEllipse {
     }
     double signed_n_squared;
     if (!detail::mean_motion_in_range(energy, a, mu, signed_n_squared)) {
-        if (in_own_units) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
-        return propagate_in_own_units(state, dt, mu, r0, a, sigma0, out, solution);
+        if (scaling.chosen) {
+            return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+        }
+        return propagate_in_own_units(state, dt, mu, r0, sigma0, out, solution);
     }
     if (a > 0.0) {
         ORVEX_CHECK(start_elliptic(ellipse.start, dt, std::sqrt(signed_n_squared), a, r0, sigma0));
@@ -404,9 +416,18 @@ struct OpenEllipse {
     }
     Conic conic{};
     bool converged = false;
-    ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, std::sqrt(-signed_n_squared), mu, a, r0, sigma0));
-    // The same arc, where the iteration from +-1 did not reach it.
-    if (!converged) return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+    const double n = std::sqrt(-signed_n_squared);
+    ORVEX_CHECK(solve_hyperbolic(conic, converged, dt, n, mu, a, r0, sigma0));
+    // The same arc, where the iteration from +-1 did not reach it, or where
+    // it is flown in towards the centre and out again nearly radially: there
+    // q sinh dH and k (cosh dH - 1) grow far beyond the mean anomaly swept and
+    // cancel down to it, and their round-off leaves dH far from its root. The
+    // universal solve takes that cancellation out of its equation.
+    if (!converged || (sigma0 * dt < 0.0 && std::fabs(conic.q * conic.sin_delta) +
+                                                    std::fabs(conic.k * (conic.cos_delta - 1.0)) >
+                                                INBOUND_CANCELLATION * std::fabs(dt * n))) {
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+    }
     return end_conic(conic, state, a, r0, out, solution);
 }
 
@@ -422,10 +443,10 @@ struct OpenEllipse {
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool in_own_units = false) {
+                                                        Scaling scaling = {}) {
     OpenEllipse ellipse{};
     bool open;
-    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, in_own_units));
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, scaling));
     if (!open) return ok_status();
     return finish_two_body(ellipse, state, mu, out, solution);
 }
@@ -434,22 +455,35 @@ struct OpenEllipse {
 
 namespace detail {
 
-bool arc_in_own_units(const CartesianState& state, double dt, double mu, double r0, double a, ArcInUnits& arc) {
-    if (!std::isnormal(a)) return false;
-    // Shifts of negative exponents round towards minus infinity.
-    const int length = (std::ilogb(r0) + std::ilogb(a)) >> 1;
-    const int time = (3 * length - std::ilogb(mu)) >> 1;
-    if (length == 0 && time == 0) return false;
-    arc.length = length;
-    arc.time = time;
-    for (int i = 0; i < 3; ++i) {
-        arc.state[i] = std::ldexp(state[i], -length);
-        arc.state[i + 3] = std::ldexp(state[i + 3], time - length);
+bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame) {
+    OwnUnits units = own_units(std::sqrt(radius_squared(state)), mu);
+    const bool foreign = !units.native();
+    if (!foreign) units = {};
+    // The mean motion in those units, formed as the propagation forms it.
+    const CartesianState s = units.state_in(state);
+    const double m = units.mu_in(mu);
+    const double r0 = std::sqrt(radius_squared(s));
+    const double energy = ((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]) * 0.5 - m / r0;
+    const double a = -m / (energy + energy);
+    double signed_n_squared;
+    int length = 0, time = 0;
+    if (energy != 0.0 && std::isnormal(a) && !nearly_parabolic(r0, a) &&
+        !mean_motion_in_range(energy, a, m, signed_n_squared)) {
+        // Shifts of negative exponents round towards minus infinity.
+        length = (std::ilogb(r0) + std::ilogb(a)) >> 1;
+        time = (3 * length - std::ilogb(m)) >> 1;
     }
-    arc.dt = std::ldexp(dt, -time);
-    arc.mu = std::ldexp(mu, 2 * time - 3 * length);
-    return all_finite(arc.state) && std::isnormal(radius_squared(arc.state)) && std::isnormal(arc.dt) &&
-           std::isnormal(arc.mu);
+    const bool far_axis = length != 0 || time != 0;
+    if (!foreign && !far_axis) return false;
+    frame.units = {units.length + length, units.time + time};
+    frame.state = frame.units.state_in(state);
+    frame.dt = frame.units.time_in(dt);
+    frame.mu = frame.units.mu_in(mu);
+    if (!(all_finite(frame.state) && std::isnormal(radius_squared(frame.state)) && std::isnormal(frame.mu))) {
+        return false;
+    }
+    // A duration that vanishes against the arc's own time unit is still one.
+    return far_axis ? std::isnormal(frame.dt) : std::isfinite(frame.dt);
 }
 
 Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu) {
@@ -468,6 +502,13 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
                                                 double mu) {
     TwoBodyPropagation out;
     ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out));
+    return out;
+}
+
+Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const CartesianState& state, double dt,
+                                                                 double mu) {
+    TwoBodyPropagation out;
+    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, Scaling{true}));
     return out;
 }
 

@@ -6,9 +6,9 @@
 // is handed to the universal-variable propagator, and so are nearly parabolic
 // states and the hyperbolic arcs that the Newton iteration from +-1 does not
 // reach; the record then holds the universal solution's coefficients. An arc
-// whose mean motion leaves the double range (|a| beyond about 5.6e102 or
-// below 3e-103, or an extreme mu) is propagated in units of its own, scaled
-// by exact powers of two.
+// posed in units far from its own (an extreme mu, radius or speed), or whose
+// mean motion leaves the double range (|a| far from r0), is propagated in
+// units of its own, scaled by exact powers of two.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "core/astro/own_units.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -81,23 +82,27 @@ inline bool mean_motion_in_range(double energy, double a, double mu, double& sig
     return !std::isfinite(energy) || (std::isnormal(cube) && std::isnormal(signed_n_squared));
 }
 
-// An arc in units of its own: lengths divided by 2^length, about the
-// geometric mean of r0 and |a|, and times by 2^time, which brings mu near 1
-// (speeds divided by 2^(length - time)). Scaling by powers of two is exact,
-// so it is the same arc, with r0, |a| and mu near 1 where the mean motion is
-// in range.
-struct ArcInUnits {
-    int length;
-    int time;
+// The units an arc is computed in, and the arc in them. Units far from the
+// caller's (r0 or mu far from 1) are brought near the arc's own; where the
+// mean motion then leaves the double range (|a| far from r0), lengths go on
+// to about the geometric mean of r0 and |a|, and times with them, so that
+// r0, |a| and mu all lie near 1. Scaling by powers of two is exact: it is
+// the same arc.
+struct ArcFrame {
+    OwnUnits units;
     CartesianState state;
     double dt;
     double mu;
 };
 
-// The arc (r0 = |R0|, a its semi-major axis) in its own units; false when
-// those are the units it has, or when a scaled input would leave the normal
-// doubles.
-bool arc_in_own_units(const CartesianState& state, double dt, double mu, double r0, double a, ArcInUnits& arc);
+// The frame of the arc (valid inputs, dt != 0); false when it is computed as
+// it stands: in the caller's units, or in none where scaled inputs would
+// leave the normal doubles.
+bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame);
+
+// two_body_propagation in the units given, taking none of its own: for
+// callers that took the arc's frame already.
+Result<TwoBodyPropagation> two_body_propagation_as_given(const CartesianState& state, double dt, double mu);
 
 // The validation shared by the analytic propagators: finite state, time and
 // mu, mu > 0, non-zero position. Returns the squared position norm.

@@ -76,13 +76,11 @@ Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& 
     return y;
 }
 
-Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
-                                                   const CartesianState& final_state, double time,
-                                                   double mu) {
-    ORVEX_CHECK(detail::validate_propagation_inputs(initial_state, time, mu));
-    if (!all_finite(final_state)) return CoreError::non_finite("state");
-    if (radius_squared(final_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
+namespace {
 
+// Y(t) Y(0)^-1 for validated end states, in the units given.
+Result<Matrix6x6> reynolds_matrix(const CartesianState& initial_state, const CartesianState& final_state,
+                                  double time, double mu) {
     const Vector3 r0{initial_state[0], initial_state[1], initial_state[2]};
     const Vector3 v0{initial_state[3], initial_state[4], initial_state[5]};
     const Vector3 r{final_state[0], final_state[1], final_state[2]};
@@ -91,6 +89,36 @@ Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial
     ORVEX_TRY(const Matrix6x6 y_0, reynolds_fundamental_matrix(r0, v0, r0, v0, 0.0, mu));
     ORVEX_TRY(const Matrix6x6 y_0_inverse, invert_matrix_6x6(y_0));
     const Matrix6x6 phi = kernels::matrix_multiply(y_t, y_0_inverse);
+    if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_reynolds");
+    return phi;
+}
+
+}  // namespace
+
+Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
+                                                   const CartesianState& final_state, double time,
+                                                   double mu) {
+    ORVEX_CHECK(detail::validate_propagation_inputs(initial_state, time, mu));
+    if (!all_finite(final_state)) return CoreError::non_finite("state");
+    if (radius_squared(final_state) == 0.0) return CoreError::singular_geometry("two_body_propagation");
+
+    // Both fundamental matrices carry lengths in their upper rows and speeds
+    // in their lower ones, so in other units Y = diag(L, L/T) Y' exactly, and
+    // the matrix's blocks that mix positions and velocities carry a time.
+    const detail::OwnUnits own = detail::own_units_at(initial_state[0], initial_state[1], initial_state[2], mu);
+    if (detail::eliminates_as_given(own)) {
+        Result<Matrix6x6> phi = reynolds_matrix(initial_state, final_state, time, mu);
+        const bool own_already = own.length == 0 && own.time == 0;
+        if (phi.ok() || own_already || !detail::refused_pivot(phi.error())) return phi;
+    }
+    ORVEX_TRY(Matrix6x6 phi, reynolds_matrix(own.state_in(initial_state), own.state_in(final_state),
+                                             own.time_in(time), own.mu_in(mu)));
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            phi[6 * i + j + 3] = own.time_out(phi[6 * i + j + 3]);
+            phi[6 * (i + 3) + j] = own.out(phi[6 * (i + 3) + j], 0, -1);
+        }
+    }
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_reynolds");
     return phi;
 }

@@ -286,37 +286,15 @@ Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, do
     return phi;
 }
 
-// The matrix; `in_own_units`: the arc is already in its own units, and is
-// not scaled again.
-Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu, bool in_own_units) {
-    ORVEX_TRY(const TwoBodyPropagation p, two_body_propagation(state, dt, mu));
+// The matrix of the arc in the units given.
+Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu) {
+    ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(state, dt, mu));
     if (dt == 0.0) return LagrangianStm{p.final_state, identity_6x6()};
     if (!std::isfinite(p.semi_major_axis)) {
         return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
     }
 
     const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
-    // Where the propagation went to the arc's own units, so does the matrix:
-    // its gradients hold products of three lengths, which leave the double
-    // range with the cube of a. The blocks that mix positions and velocities
-    // carry a unit of time.
-    double signed_n_squared;
-    detail::ArcInUnits arc;
-    if (!in_own_units && !nearly_parabolic &&
-        !detail::mean_motion_in_range(p.energy, p.semi_major_axis, mu, signed_n_squared) &&
-        detail::arc_in_own_units(state, dt, mu, p.initial_radius, p.semi_major_axis, arc)) {
-        ORVEX_TRY(const LagrangianStm scaled, lagrangian_stm(arc.state, arc.dt, arc.mu, true));
-        Matrix6x6 phi = scaled.stm;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                phi[6 * i + j + 3] = std::ldexp(phi[6 * i + j + 3], arc.time);
-                phi[6 * (i + 3) + j] = std::ldexp(phi[6 * (i + 3) + j], -arc.time);
-            }
-        }
-        if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
-        return LagrangianStm{p.final_state, phi};
-    }
-
     const double sqrt_mu = std::sqrt(mu);
     const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
     if (strongly_hyperbolic || nearly_parabolic) {
@@ -351,7 +329,25 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
 
 Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
                                                          double mu) {
-    return lagrangian_stm(state, dt, mu, false);
+    ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
+    // Where the propagation takes the arc's frame, so does the matrix: its
+    // gradients hold products of three lengths and of mu. The blocks that
+    // mix positions and velocities carry a unit of time.
+    detail::ArcFrame frame;
+    if (dt == 0.0 || !detail::arc_frame(state, dt, mu, frame)) return lagrangian_stm(state, dt, mu);
+    ORVEX_TRY(const LagrangianStm scaled, lagrangian_stm(frame.state, frame.dt, frame.mu));
+    const detail::OwnUnits& units = frame.units;
+    const CartesianState final_state = units.state_out(scaled.final_state);
+    if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
+    Matrix6x6 phi = scaled.stm;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            phi[6 * i + j + 3] = units.time_out(phi[6 * i + j + 3]);
+            phi[6 * (i + 3) + j] = units.out(phi[6 * (i + 3) + j], 0, -1);
+        }
+    }
+    if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
+    return LagrangianStm{final_state, phi};
 }
 
 }  // namespace orvex

@@ -9,6 +9,7 @@
 //               matrix of the variational equations.
 #pragma once
 
+#include "core/astro/own_units.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -24,7 +25,9 @@ struct LagrangianStm {
 Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
                                                          double mu);
 
-// The Reynolds matrix from the initial and the (caller-supplied) final state.
+// The Reynolds matrix from the initial and the (caller-supplied) final state;
+// in units far from the arc's own (detail::eliminates_as_given) it is
+// computed in those, its blocks that mix positions and velocities scaled back.
 Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
                                                    const CartesianState& final_state, double time,
                                                    double mu);
@@ -38,5 +41,38 @@ Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& 
 // one machine epsilon (absolute, not scaled) fails with
 // SingularGeometry("state_transition_matrix_reynolds"), whoever the caller is.
 Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 matrix);
+
+namespace detail {
+
+// The matrices of a two-body arc that get inverted (fundamental matrices,
+// transition matrices, the MIMA2 system) have rows of positions and rows of
+// velocities, whose scales differ by the arc's own unit of time in the
+// caller's units. The elimination pivots on raw magnitudes and refuses pivots
+// at or below an absolute epsilon. Within a ratio of 2^ROW_SCALE_REACH (every
+// usual unit system: canonical units, astronomical units and days, SI and
+// kilometres for orbits out to about 100 au) it is as accurate as in the
+// arc's own units, and is kept as it is: a small row's true entry loses its
+// pivot to a rounding error of a large row only below 2^-20 of its row's
+// scale. Beyond that ratio, and where the caller's units made every entry so
+// small that a pivot was refused, the problem is solved in its own units.
+inline constexpr int ROW_SCALE_REACH = 32;
+
+// Whether the elimination is first tried in the caller's units.
+inline bool eliminates_as_given(const OwnUnits& own) {
+    return own.native() && std::abs(own.time) <= ROW_SCALE_REACH;
+}
+
+// The refusal of a pivot by invert_matrix_6x6.
+inline bool refused_pivot(const CoreError& error) {
+    return error == CoreError::singular_geometry("state_transition_matrix_reynolds");
+}
+
+// The own units of an arc that starts at (x, y, z): only the binary order of
+// the radius matters, taken without squaring (which could leave the doubles).
+inline OwnUnits own_units_at(double x, double y, double z, double mu) {
+    return own_units(std::hypot(x, y, z), mu);
+}
+
+}  // namespace detail
 
 }  // namespace orvex

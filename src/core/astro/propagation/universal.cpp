@@ -10,6 +10,7 @@
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
+#include "core/astro/own_units.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
 #include "core/astro/stumpff.hpp"
@@ -39,14 +40,26 @@ struct UniversalProblem {
     double alpha;
     double mu;
     double sqrt_mu;
+    // The least scale of the step test: max(|chi|, floor).
+    double floor;
     // Whether every input but chi passes the checks of the residual.
     bool inputs_valid;
     detail::UniversalKeplerTerms terms;
 
     UniversalProblem(double t_, double r0_, double vr0_, double alpha_, double mu_)
-        : t(t_), r0(r0_), vr0(vr0_), alpha(alpha_), mu(mu_), sqrt_mu(std::sqrt(mu_)),
+        : t(t_), r0(r0_), vr0(vr0_), alpha(alpha_), mu(mu_), sqrt_mu(std::sqrt(mu_)), floor(step_floor(r0_)),
           inputs_valid(std::isfinite(t_) && detail::universal_kepler_inputs_valid(0.0, r0_, vr0_, alpha_, mu_)),
           terms(detail::universal_kepler_terms(t_, r0_, vr0_, alpha_, sqrt_mu)) {}
+
+    // chi is a square root of a length, so the step test's floor cannot be
+    // an absolute 1: far below r0 = 1 it would stop the iteration while chi
+    // is still far from its root. Below r0 = 2^-8 it is sqrt(r0) rounded
+    // down to a power of two (1 in the problem's own units, as for r0 near
+    // 1), else 1.
+    static double step_floor(double r0) {
+        const int exponent = detail::binary_exponent(r0);
+        return detail::power_of_two(exponent < -8 ? exponent >> 1 : 0);
+    }
 
     Result<double> residual(double chi) const {
         return universal_kepler_residual(chi, t, r0, vr0, alpha, mu);
@@ -119,17 +132,33 @@ std::optional<Bracket> elliptic_bracket(const UniversalProblem& problem, double 
 // sign of the residual there.
 constexpr double OPEN_END_WIDENING = 1.0 + 1e-6;
 
+// The coefficients of the hyperbolic form above (alpha < 0), as Kepler's
+// equation gives them: A (growing with e^u), B (decaying with e^-u), N, and
+// sqrt(-alpha), which turns chi into u.
+struct HyperbolicForm {
+    double root_beta;
+    double growing;
+    double decaying;
+    double n;
+};
+
+HyperbolicForm hyperbolic_form(const UniversalProblem& problem, double sigma) {
+    const double root_beta = std::sqrt(-problem.alpha);
+    const double radial = 1.0 - problem.alpha * problem.r0;
+    return {root_beta, (radial + sigma * root_beta) * 0.5, (radial - sigma * root_beta) * 0.5,
+            (problem.t * problem.sqrt_mu) * (root_beta * (root_beta * root_beta))};
+}
+
 std::optional<Bracket> open_bracket(const UniversalProblem& problem, double chi0) {
     if (!zero_is_below_root(problem)) return std::nullopt;
     const double n = problem.t * problem.sqrt_mu;
     const double sigma = (problem.r0 * problem.vr0) / problem.sqrt_mu;
     double hi = std::fmax(-6.0 * sigma, std::fmin(n / problem.r0, std::cbrt(12.0 * n)));
     if (problem.alpha < 0.0) {
-        const double root_beta = std::sqrt(-problem.alpha);
-        const double a = ((1.0 - problem.alpha * problem.r0) + sigma * root_beta) * 0.5;
-        const double n_anomaly = n * (root_beta * (root_beta * root_beta));
-        const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (a * n_anomaly))) / (2.0 * a);
-        const double chi = std::log1p(sqrt_w * sqrt_w) / root_beta;
+        const HyperbolicForm form = hyperbolic_form(problem, sigma);
+        const double a = form.growing;
+        const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (a * form.n))) / (2.0 * a);
+        const double chi = std::log1p(sqrt_w * sqrt_w) / form.root_beta;
         if (a > 0.0 && chi < hi) hi = chi;
     }
     hi = hi * OPEN_END_WIDENING;
@@ -212,12 +241,13 @@ struct NewtonState {
     double lo;
     double hi;
     double chi;
+    double floor;  // the problem's
     int evaluation;
 };
 
 // The bracket update from F at chi and the next iterate: Newton's candidate
-// when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
-// for the step test. Which way each choice goes is as good as random, and a
+// when strictly inside the bracket, else the bracket's middle; max(|next|,
+// floor) for the step test. Which way each choice goes is as good as random, and a
 // mispredicted branch would also throw away the work of the other lanes of
 // the batch form, so with SSE2 they are made with masks rather than branches.
 struct NextIterate {
@@ -239,7 +269,7 @@ struct NextIterate {
     const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
     const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
     // maxsd gives its second operand unless the first is greater.
-    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(1.0));
+    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(s.floor));
     s.lo = _mm_cvtsd_f64(lo);
     s.hi = _mm_cvtsd_f64(hi);
     return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
@@ -255,7 +285,7 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi)
                             ? candidate
                             : (s.lo + s.hi) * 0.5;
-    return {next, std::fabs(next) > 1.0 ? std::fabs(next) : 1.0};
+    return {next, std::fabs(next) > s.floor ? std::fabs(next) : s.floor};
 }
 #endif
 
@@ -282,7 +312,7 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
 }
 
 Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
-    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0});
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, problem.floor, 0});
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -331,17 +361,24 @@ struct UniversalCase {
 };
 
 // Either the result itself, when no solve is needed (an input error, dt = 0,
-// whole revolutions), or the case to solve.
+// whole revolutions), or the case to solve; or neither, when the problem is
+// to be solved in `units`, its own, far from the caller's.
 struct Prepared {
     std::optional<Result<CartesianState>> result;
     std::optional<UniversalCase> pending;
+    detail::OwnUnits units;
 };
 
-Prepared prepare(const CartesianState& state, double dt, double mu) {
+// `may_scale`: whether units of its own may be taken here.
+Prepared prepare(const CartesianState& state, double dt, double mu, bool may_scale) {
     const Result<double> checked = detail::validate_propagation_inputs(state, dt, mu);
-    if (!checked.ok()) return {Result<CartesianState>(checked.error()), std::nullopt};
+    if (!checked.ok()) return {Result<CartesianState>(checked.error()), std::nullopt, {}};
     const double rr = checked.value();
-    if (dt == 0.0) return {Result<CartesianState>(state), std::nullopt};
+    if (dt == 0.0) return {Result<CartesianState>(state), std::nullopt, {}};
+    if (may_scale) {
+        const detail::OwnUnits units = detail::own_units(std::sqrt(rr), mu);
+        if (!units.native()) return {std::nullopt, std::nullopt, units};
+    }
 
     // Backwards propagation is forwards propagation of the velocity-reversed
     // state, with the final velocity reversed again.
@@ -365,12 +402,14 @@ Prepared prepare(const CartesianState& state, double dt, double mu) {
         period = TWO_PI / (sqrt_mu * (alpha * std::sqrt(alpha)));
         if (t >= period) {
             t = std::fmod(t, period);
-            if (t == 0.0) return {Result<CartesianState>(state), std::nullopt};
+            if (t == 0.0) return {Result<CartesianState>(state), std::nullopt, {}};
         }
     }
     const double chi0 = alpha > 0.0 ? (t * sqrt_mu) * alpha : 3.0;
-    return {std::nullopt, UniversalCase{backwards, x, y, z, vx, vy, vz, r0, sqrt_mu, alpha, vr0, period, chi0,
-                                        UniversalProblem(t, r0, vr0, alpha, mu)}};
+    return {std::nullopt,
+            UniversalCase{backwards, x, y, z, vx, vy, vz, r0, sqrt_mu, alpha, vr0, period, chi0,
+                          UniversalProblem(t, r0, vr0, alpha, mu)},
+            {}};
 }
 
 // chi with the Stumpff values of psi = alpha chi^2 and the coefficient f.
@@ -478,21 +517,21 @@ double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, do
 
     const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
     const double v = std::sqrt((vx * vx + vy * vy) + vz * vz);
-    const double root_beta = std::sqrt(-alpha);
+    const HyperbolicForm form = hyperbolic_form(c.problem, sigma0);
+    const double root_beta = form.root_beta, decaying = form.decaying, n = form.n;
     const double w = sqrt_mu * root_beta;
     const double hx = y * vz - z * vy;
     const double hy = z * vx - x * vz;
     const double hz = x * vy - y * vx;
     const double hh = (hx * hx + hy * hy) + hz * hz;
-    const double half_a = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - c.vr0)));
-    const double half_b = 0.5 * ((1.0 - alpha * r0) - sigma0 * root_beta);
-    const double n = n_time * (root_beta * (root_beta * root_beta));
+    // A without its cancellation.
+    const double growing = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - c.vr0)));
     double u = a.chi * root_beta;
-    const double anomaly_terms_sum = ((half_a * std::expm1(u) - half_b * std::expm1(-u)) + u) + n;
+    const double anomaly_terms_sum = ((growing * std::expm1(u) - decaying * std::expm1(-u)) + u) + n;
     if (!(anomaly_terms_sum / n < residual_cancellation)) return a.chi;
     for (int step = 0; step < REFINEMENT_STEPS; ++step) {
-        const double residual = ((half_a * std::expm1(u) - half_b * std::expm1(-u)) - u) - n;
-        const double derivative = (half_a * std::exp(u) + half_b * std::exp(-u)) - 1.0;
+        const double residual = ((growing * std::expm1(u) - decaying * std::expm1(-u)) - u) - n;
+        const double derivative = (growing * std::exp(u) + decaying * std::exp(-u)) - 1.0;
         const double next = u - residual / derivative;
         if (!std::isfinite(next)) return a.chi;
         const bool settled = std::fabs(next - u) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
@@ -579,6 +618,42 @@ Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::op
 
 Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoefficients* coefficients = nullptr) {
     return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period), coefficients);
+}
+
+Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, bool may_scale,
+                                      UniversalCoefficients* coefficients);
+
+// A problem far from the caller's units, propagated in its own and brought
+// back; so are the coefficients, when asked for.
+[[gnu::noinline]] Result<CartesianState> propagate_in_own_units(const CartesianState& state, double dt, double mu,
+                                                                const detail::OwnUnits& units,
+                                                                UniversalCoefficients* coefficients) {
+    UniversalCoefficients scaled_coefficients;
+    ORVEX_TRY(const CartesianState scaled,
+              propagate_case(units.state_in(state), units.time_in(dt), units.mu_in(mu), false,
+                             coefficients ? &scaled_coefficients : nullptr));
+    const CartesianState out = units.state_out(scaled);
+    if (!all_finite(out)) return CoreError::overflow("propagate_universal");
+    if (coefficients) {
+        const UniversalCoefficients& k = scaled_coefficients;
+        *coefficients = UniversalCoefficients{std::ldexp(k.chi, units.half_length()), k.f, units.time_out(k.g),
+                                              units.out(k.f_dot, 0, -1), k.g_dot, units.length_out(k.r)};
+    }
+    return out;
+}
+
+Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, bool may_scale,
+                                      UniversalCoefficients* coefficients) {
+    const Prepared prepared = prepare(state, dt, mu, may_scale);
+    if (prepared.result) {
+        // No solve: dt = 0, or whole revolutions only.
+        if (coefficients) {
+            *coefficients = UniversalCoefficients{0.0, 1.0, 0.0, 0.0, 1.0, std::sqrt(radius_squared(state))};
+        }
+        return *prepared.result;
+    }
+    if (!prepared.pending) return propagate_in_own_units(state, dt, mu, prepared.units, coefficients);
+    return propagate_prepared(*prepared.pending, coefficients);
 }
 
 // One case of the batch form running in a lane of the side-by-side
@@ -714,9 +789,13 @@ private:
     std::optional<Lane> take() {
         while (next_ < end_) {
             const std::size_t i = next_++;
-            Prepared prepared = prepare(states_[i], dts_[i], mu_);
+            Prepared prepared = prepare(states_[i], dts_[i], mu_, true);
             if (prepared.result) {
                 store(i, std::move(*prepared.result));
+                continue;
+            }
+            if (!prepared.pending) {
+                store(i, propagate_in_own_units(states_[i], dts_[i], mu_, prepared.units, nullptr));
                 continue;
             }
             const UniversalCase& c = *prepared.pending;
@@ -725,7 +804,7 @@ private:
                 store(i, propagate_bracketed(c, bracket));
                 continue;
             }
-            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0}};
+            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, c.problem.floor, 0}};
         }
         return std::nullopt;
     }
@@ -757,20 +836,12 @@ private:
 }  // namespace
 
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
-    const Prepared prepared = prepare(state, dt, mu);
-    if (prepared.result) return *prepared.result;
-    return propagate_prepared(*prepared.pending);
+    return propagate_case(state, dt, mu, true, nullptr);
 }
 
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              UniversalCoefficients& coefficients) {
-    const Prepared prepared = prepare(state, dt, mu);
-    if (prepared.result) {
-        // No solve: dt = 0, or whole revolutions only.
-        coefficients = UniversalCoefficients{0.0, 1.0, 0.0, 0.0, 1.0, std::sqrt(radius_squared(state))};
-        return *prepared.result;
-    }
-    return propagate_prepared(*prepared.pending, &coefficients);
+    return propagate_case(state, dt, mu, false, &coefficients);
 }
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
