@@ -349,15 +349,26 @@ RADIAL_ARCS = [
 ]
 
 
+# Every propagator of the module, as it gives the final state of one arc.
+RADIAL_PROPAGATORS = {
+    "universal": ox.propagate_universal,
+    "lagrangian": ox.propagate_lagrangian,
+    "lagrangian_with_stm": lambda state, dt, mu: ox.propagate_lagrangian_with_stm(state, dt, mu)[0],
+    "lagrangian_batch": lambda state, dt, mu: list(ox.propagate_lagrangian_batch(np.array([state]), np.array([dt]), mu)[0]),
+    "lagrangian_grid": lambda state, dt, mu: list(ox.propagate_lagrangian_grid(state, np.array([0.0, dt]), mu)[1]),
+}
+
+
+@pytest.mark.parametrize("propagator", RADIAL_PROPAGATORS)
 @pytest.mark.parametrize(
     "state,dt,mu", RADIAL_ARCS, ids=["outbound_backwards", "1e-9rad", "1e-6rad_backwards", "1e-3rad_short", "earth"]
 )
-def test_nearly_radial_arc_is_within_a_few_input_roundings_of_a_60_digit_solution(state, dt, mu):
+def test_nearly_radial_arc_is_within_a_few_input_roundings_of_a_60_digit_solution(state, dt, mu, propagator):
     """Flown in and out again through a close periapsis, the terms of Kepler's
     equation and of the Lagrange coefficients cancel by hundreds to thousands:
     the final state must still lie within a few times the distance by which
     one rounding of any input moves the exact one."""
-    got = ox.propagate_universal(state, dt, mu)
+    got = RADIAL_PROPAGATORS[propagator](state, dt, mu)
     exact, (position_move, velocity_move) = exact_and_one_ulp_moves(state, dt, mu)
     with mpmath.workdps(60):
         position_error = mpmath.sqrt(sum((mpmath.mpf(a) - b) ** 2 for a, b in zip(got[:3], exact[:3])))

@@ -26,7 +26,7 @@ constexpr double MULTI_REVOLUTION_TOLERANCE = 1e-08;
 
 // Beyond this rho^2 the chord is nearly ||r1| - |r2||: a nearly zero or full
 // turn between radii that differ (or radii far apart), where rho and sigma
-// are taken from the positions themselves (see set_shares).
+// are taken from the positions themselves (see set_chord_legs).
 constexpr double FLAT_TRIANGLE_RHO2 = 0.875;
 
 // NaN passes through unchanged.
@@ -137,7 +137,7 @@ struct Geometry {
 // rho^2 + sigma^2 = 1 holds as the velocity formulas assume. (Legs that
 // underflow to nothing, at scales near the smallest doubles, leave the norms'
 // form in place.)
-void set_shares(Geometry& g, const Vector3& r1, const Vector3& r2, double c) {
+void set_chord_legs(Geometry& g, const Vector3& r1, const Vector3& r2, double c) {
     const double rho = (g.r1 - g.r2) / c;
     if (rho * rho > FLAT_TRIANGLE_RHO2) {
         const double sum = g.r1 + g.r2;
@@ -341,7 +341,7 @@ Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, doub
     if (ih[2] == 0.0) return CoreError::singular_geometry("LambertProblem::automatic_direction");
     ORVEX_TRY(g.it1, unit_normal(ih, g.ir1));
     ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
-    set_shares(g, r1, r2, c);
+    set_chord_legs(g, r1, r2, c);
 
     const double s = (g.r2 + (g.r1 + c)) * 0.5;
     // Within about 1e-7 rad of a half turn c can round just above R1 + R2,

@@ -29,8 +29,8 @@ struct ZohKeplerDynamics : ZohModelBase<7, 4, 1> {
         double r2 = 0.0;
         double gravity = 0.0;
 
-        void take_state_terms(const Workspace& other) noexcept {
-            ThrustWorkspace::take_state_terms(other);
+        void adopt_state_cache(const Workspace& other) noexcept {
+            ThrustWorkspace::adopt_state_cache(other);
             for (int i = 0; i < 3; ++i) position[i] = other.position[i];
             r2 = other.r2;
             gravity = other.gravity;

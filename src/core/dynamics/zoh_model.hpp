@@ -154,7 +154,7 @@ struct ThrustWorkspace {
 
     // What `other`, the workspace of a run with other constants, remembers
     // of the state alone.
-    void take_state_terms(const ThrustWorkspace& other) noexcept {
+    void adopt_state_cache(const ThrustWorkspace& other) noexcept {
         factor_mass = other.factor_mass;
         factor = other.factor;
     }
@@ -281,9 +281,9 @@ Status zoh_run_jacobians(const typename M::Constants& c, SystemWorkspace<M>& w,
         if (!M::check_constants(p).ok()) return evaluate_rhs<M>(y, p, time, out);
         const typename M::Constants moved = M::constants(p);
         SystemWorkspace<M> scratch{};
-        if constexpr (requires { scratch.take_state_terms(w); }) scratch.take_state_terms(w);
+        if constexpr (requires { scratch.adopt_state_cache(w); }) scratch.adopt_state_cache(w);
         Status status = system_rhs<M>(moved, scratch, y, time, out);
-        if constexpr (requires { w.take_state_terms(scratch); }) w.take_state_terms(scratch);
+        if constexpr (requires { w.adopt_state_cache(scratch); }) w.adopt_state_cache(scratch);
         return status;
     };
     return central_difference_jacobians<N, K>(model, x, std::span<const double, K>(c.parameters), t, M::capped, a, b);

@@ -13,9 +13,3 @@
 
 #include "core/dynamics/models.hpp"
 #include "dop853_propagate.hpp"
-
-namespace orvex {
-
-using PontryaginOutcome = IntegrationOutcome<PontryaginState>;
-
-}  // namespace orvex
