@@ -408,6 +408,18 @@ def test_an_item_that_cannot_be_made_is_made_again_after_the_batch():
         assert "exact" in outcomes[:4]
 
 
+# Inputs of N Lambert problems, and a limit on the address space at what the
+# process has plus `extra` bytes.
+LAMBERT_INPUTS = (
+    "N = {n}; rng = np.random.default_rng(1)\n"
+    "r1 = rng.uniform(-2, 2, (N, 3)); r2 = rng.uniform(-2, 2, (N, 3)); t = rng.uniform(0.5, 5, N)\n"
+)
+LIMIT_ADDRESS_SPACE = (
+    "vm = int(open('/proc/self/statm').read().split()[0]) * 4096\n"
+    "resource.setrlimit(resource.RLIMIT_AS, (vm + {extra}, resource.RLIM_INFINITY))\n"
+)
+
+
 @pytest.mark.skipif(under_address_sanitizer(), reason="the sanitizer reserves the whole address space")
 def test_running_out_of_memory_in_a_new_pool_raises_memory_error():
     # The pool's threads take their per-thread storage when they start: the
@@ -415,11 +427,9 @@ def test_running_out_of_memory_in_a_new_pool_raises_memory_error():
     # the process; the pool works on once memory is back.
     code = (
         "import resource, numpy as np, _orvex_native as ox\n"
-        "N = 2_000_000; rng = np.random.default_rng(1)\n"
-        "r1 = rng.uniform(-2, 2, (N, 3)); r2 = rng.uniform(-2, 2, (N, 3)); t = rng.uniform(0.5, 5, N)\n"
-        "vm = int(open('/proc/self/statm').read().split()[0]) * 4096\n"
-        "resource.setrlimit(resource.RLIMIT_AS, (vm + 500_000_000, resource.RLIM_INFINITY))\n"
-        "try:\n"
+        + LAMBERT_INPUTS.format(n="2_000_000")
+        + LIMIT_ADDRESS_SPACE.format(extra="500_000_000")
+        + "try:\n"
         "    ox.lambert_problem_batch(r1, r2, t, 1.0, False, 2, workers=3)\n"
         "    print('answered')\n"
         "except MemoryError:\n"
@@ -432,3 +442,92 @@ def test_running_out_of_memory_in_a_new_pool_raises_memory_error():
     )
     for _ in range(2):
         assert run_python(code).split() == ["MemoryError", "True"]
+
+
+def run_pythons(codes, timeout=120):
+    """Runs each code in its own interpreter, all at once: (exit status, output, errors) of each."""
+    procs = [subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+             for code in codes]
+    results = []
+    for p in procs:
+        out, err = p.communicate(timeout=timeout)
+        results.append((p.returncode, out, err))
+    return results
+
+
+# Runs `call` as the first use of the module on a fresh Python thread (after
+# `fill`, in that thread) and prints how it ended: "answered" or
+# "MemoryError". The thread keeps nothing it does not need: at the limit
+# even a traceback may not be printable.
+FIRST_CALL_ON_A_THREAD = """
+import resource, threading, numpy as np, _orvex_native as ox
+{setup}
+outcome = []
+def run():
+{fill}
+    try:
+        {call}
+        outcome.append("answered")
+    except MemoryError:
+        outcome.append("MemoryError")
+{release}
+thread = threading.Thread(target=run)
+thread.start(); thread.join()
+print(*outcome)
+"""
+
+
+def first_calls_on_a_thread(setups, call, fills=None, release=""):
+    """The outcome of each setup (with its fill) run as FIRST_CALL_ON_A_THREAD; every process must end well."""
+    fills = fills or [""] * len(setups)
+    codes = [FIRST_CALL_ON_A_THREAD.format(setup=setup, fill=fill, call=call, release=release)
+             for setup, fill in zip(setups, fills)]
+    outcomes = []
+    for code, (status, out, err) in zip(codes, run_pythons(codes)):
+        assert status == 0 and out.split() in (["MemoryError"], ["answered"]), (code, status, err)
+        outcomes.append(out.strip())
+    return outcomes
+
+
+@pytest.mark.skipif(under_address_sanitizer(), reason="the sanitizer reserves the whole address space")
+def test_running_out_of_memory_on_the_calling_thread_raises_memory_error():
+    # A batch at workers=1 runs on the calling thread, a Python thread that
+    # has never entered the module: at every limit its failure is a
+    # MemoryError, never the end of the process for want of the storage a
+    # C++ exception needs on that thread.
+    extras = [10, 40, 70, 100, 128, 160, 400]
+    setups = [LAMBERT_INPUTS.format(n="400_000") + LIMIT_ADDRESS_SPACE.format(extra=f"{extra}_000_000")
+              for extra in extras]
+    outcomes = first_calls_on_a_thread(setups, "ox.lambert_problem_batch(r1, r2, t, 1.0, False, 2, workers=1)")
+    assert outcomes[:2] == ["MemoryError"] * 2
+    assert outcomes[-1] == "answered"
+
+
+@pytest.mark.skipif(under_address_sanitizer(), reason="the sanitizer reserves the whole address space")
+def test_first_scalar_call_of_a_thread_with_memory_out():
+    # The thread takes all the address space the limit leaves, down to the
+    # smallest blocks, gives `spare` bytes back and only then calls into the
+    # module: with nothing at all left, the call raises MemoryError before it
+    # would need the storage to throw.
+    spares = [0, 64, 512, 4096, 1 << 16, 1 << 20, 1 << 23]
+    setup = LIMIT_ADDRESS_SPACE.format(extra=64 << 20) + "hold = [None] * 100_000"
+    fill = (
+        "    i = 0\n"
+        "    for size in (1 << 20, 1 << 16, 1 << 12, 1 << 9, 64):\n"
+        "        while True:\n"
+        "            try:\n"
+        "                hold[i] = bytearray(size)\n"
+        "            except MemoryError:\n"
+        "                break\n"
+        "            i += 1\n"
+        "    freed = 0\n"
+        "    while freed < {spare} and i > 0:\n"
+        "        i -= 1\n"
+        "        freed += len(hold[i])\n"
+        "        hold[i] = None"
+    )
+    outcomes = first_calls_on_a_thread(
+        [setup] * len(spares), "ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 200.0, 1.0, False, 30)",
+        fills=[fill.format(spare=spare) for spare in spares], release="    hold.clear()")
+    assert outcomes[0] == "MemoryError"
+    assert outcomes[-1] == "answered"

@@ -12,6 +12,7 @@ epoch, empty arrays."""
 import math
 import threading
 
+import mpmath
 import numpy as np
 import pytest
 
@@ -226,14 +227,86 @@ def test_jpl_published_examples_at_j2000():
     assert -math.pi <= mean[5] <= math.pi
 
 
-def test_jpl_earth_inclination_is_negative_after_j2000():
+# 2000-2050, where the Earth row's inclination is negative, and one epoch
+# before the sign change.
+EARTH_EPOCHS = [-100.0, 0.5, 1234.5, 5000.0, 9131.25, 14000.0, 18262.5]
+# The inclination rounds to zero here; it changes sign near -42.69.
+EARTH_ZERO_INCLINATION = -42.69236669169239
+
+
+def equinoctial_by_hand(c, retrograde):
+    """The classical -> modified equinoctial formulas in mpmath, at the
+    elements as given: tan(i/2) or cot(i/2), node and perihelion as they
+    stand, so an odd function of i."""
+    with mpmath.workdps(40):
+        a, e, i, node, peri, nu = (mpmath.mpf(x) for x in c)
+        sign = -1 if retrograde else 1
+        t = mpmath.cot(i / 2) if retrograde else mpmath.tan(i / 2)
+        phi = peri + sign * node
+        return [a * (1 - e * e), e * mpmath.cos(phi), e * mpmath.sin(phi), t * mpmath.cos(node),
+                t * mpmath.sin(node), peri + nu + sign * node]
+
+
+def assert_equinoctial_close(ours, truth, rtol, turns=False):
+    """p relative, (f, g) and (h, k) relative to their pair's length (k is 0
+    for the Earth's fixed node), L absolute, modulo 2 pi when `turns`."""
+    ours, truth = np.array(ours, dtype=float), np.array([float(x) for x in truth])
+    assert abs(ours[0] - truth[0]) <= rtol * truth[0]
+    for pair in (slice(1, 3), slice(3, 5)):
+        assert np.max(np.abs(ours[pair] - truth[pair])) <= rtol * np.hypot(*truth[pair])
+    dl = math.remainder(ours[5] - truth[5], 2 * math.pi) if turns else ours[5] - truth[5]
+    assert abs(dl) <= rtol * max(1.0, abs(truth[5]))
+
+
+def test_jpl_earth_classical_elements_keep_the_negative_inclination():
     p = jpl("earth")
-    text = "invalid inclination: must lie in 0..=pi"
-    for representation in ["modified_equinoctial", "modified_equinoctial_retrograde"]:
-        raises(ValueError, text, lambda: p.elements(0.5, representation))
-        p.elements(-100.0, representation)
     assert p.elements(-42.70)[2] > 0.0 > p.elements(-42.68)[2]
-    p.state(0.5), p.elements(0.5, "classical_mean"), p.period(0.5)
+    for t in EARTH_EPOCHS[1:]:
+        assert p.elements(t)[2] < 0.0 and p.elements(t, "classical_mean")[2] == p.elements(t)[2]
+        p.state(t), p.period(t)
+
+
+@pytest.mark.parametrize("retrograde", [False, True], ids=["prograde", "retrograde"])
+def test_jpl_earth_modified_equinoctial_at_any_inclination_sign(retrograde):
+    p = jpl("earth")
+    representation = "modified_equinoctial_retrograde" if retrograde else "modified_equinoctial"
+    for t in EARTH_EPOCHS:
+        classical = p.elements(t)
+        ours = p.elements(t, representation)
+        assert_equinoctial_close(ours, equinoctial_by_hand(classical, retrograde), 1e-15)
+        a, e, i, node, peri, nu = classical
+        if i < 0.0:
+            # The same orbit written with inclination |i| and node and
+            # perihelion both turned by pi, through the checked conversion,
+            # which still refuses a caller's negative inclination.
+            turned = [a, e, -i, node + math.pi, peri + math.pi, nu]
+            assert_equinoctial_close(ours, ox.classical_to_modified_equinoctial(turned, retrograde), 1e-14,
+                                     turns=True)
+            raises(ValueError, "invalid inclination: must lie in 0..=pi",
+                   lambda: ox.classical_to_modified_equinoctial(classical, retrograde))
+        else:
+            assert ours == ox.classical_to_modified_equinoctial(classical, retrograde)
+        if not retrograde:
+            # The planet's own state gives the same set; the retrograde set
+            # is ill-conditioned from a state near i = 0.
+            from_state = ox.cartesian_to_modified_equinoctial(p.state(t), ox.MU_SUN)
+            assert_equinoctial_close(ours, from_state, 1e-12, turns=True)
+    epochs = np.array(EARTH_EPOCHS)
+    for workers in [0, 1, 3]:
+        batch = p.elements_batch(epochs, representation, workers=workers)
+        scalar = np.array([p.elements(t, representation) for t in EARTH_EPOCHS])
+        assert batch.tobytes() == scalar.tobytes()
+
+
+def test_jpl_earth_equinoctial_where_the_inclination_vanishes():
+    p = jpl("earth")
+    for t in [EARTH_ZERO_INCLINATION, math.nextafter(EARTH_ZERO_INCLINATION, 0.0),
+              math.nextafter(EARTH_ZERO_INCLINATION, -INF)]:
+        classical = p.elements(t)
+        assert abs(classical[2]) < 1e-20
+        assert_equinoctial_close(p.elements(t, "modified_equinoctial"), equinoctial_by_hand(classical, False), 1e-15)
+        raises(ox.SingularGeometryError, "singular geometry in classical_to_modified_equinoctial",
+               lambda: p.elements(t, "modified_equinoctial_retrograde"))
 
 
 def standish_states(name, t):
@@ -535,9 +608,12 @@ def test_batches_report_the_lowest_failing_epoch():
     epochs[3] = 0.0
     raises(ValueError, "epoch_mjd2000 must be finite", lambda: p.states(epochs, workers=4))
     earth = jpl("earth")
-    mixed = np.array([-100.0, -200.0, 0.5, NAN])
-    raises(ValueError, "invalid inclination: must lie in 0..=pi",
-           lambda: earth.elements_batch(mixed, "modified_equinoctial", workers=3))
+    mixed = np.array([-100.0, 0.5, EARTH_ZERO_INCLINATION, NAN])
+    for workers in [0, 1, 3]:
+        raises(ox.SingularGeometryError, "singular geometry in classical_to_modified_equinoctial",
+               lambda: earth.elements_batch(mixed, "modified_equinoctial_retrograde", workers=workers))
+        raises(ValueError, "epoch_mjd2000 must be finite",
+               lambda: earth.elements_batch(mixed, "modified_equinoctial", workers=workers))
 
 
 @pytest.mark.parametrize("make", [m for _, m in PLANETS], ids=[n for n, _ in PLANETS])

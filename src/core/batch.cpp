@@ -23,7 +23,6 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
     if (n < 2 || workers == 1 || workers > MAXIMUM_WORKERS || inside_pool_worker()) return false;
     std::shared_ptr<WorkerPool> pool = existing_pool(workers);
     if (!pool || pool->size() < 2) return false;
-    prepare_thread_storage();  // as in batch_run
     return pool->try_run(body, n);
 }
 
@@ -51,10 +50,6 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
         // waking the pool would take longer than the whole batch.
         run_here_timed(n, body, *cost);
     } else {
-        // A case's failure on the pool is rethrown here: this thread too
-        // must be able to throw at the memory limit. (Where memory is
-        // already out, the batch runs all the same.)
-        prepare_thread_storage();
         pool->run(body, n, cost, side);
     }
     return ok_status();

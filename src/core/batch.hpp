@@ -41,6 +41,9 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
 // after every case has finished. `cost`, when given, is the call site's
 // record of what a case costs; `side`, when given, is what the calling thread
 // does while a pool runs the cases (nothing when they run on this thread).
+// The calling thread, like every thread that may throw at the memory limit,
+// has taken its storage (prepare_thread_storage): the module's entries take
+// it before they run, the pools' threads when they start.
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost = nullptr,
                  SideWork side = {});
 

@@ -2,8 +2,9 @@
 // and the steps of a batch: publish, run, wait, withdraw.
 #include "worker_pool.hpp"
 
+#include "memory.hpp"
+
 #include <pthread.h>
-#include <cxxabi.h>
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -93,26 +94,6 @@ private:
 };
 
 }  // namespace
-
-// The storage a thread needs before it can throw: the C++ runtime's
-// exception record and this library's thread-locals. Both live in libraries
-// loaded after the thread may have started (the interpreter links neither),
-// so the C library allocates them on a thread's first use, and ends the
-// process when it cannot: a bad_alloc thrown at the memory limit would never
-// reach its handler. Taken while memory is at hand, first making sure that
-// some is (a reserve larger than both, given back at once): false, with
-// nothing touched, when it is not.
-bool prepare_thread_storage() noexcept {
-    constexpr std::size_t RESERVE = std::size_t{64} << 10;
-    void* reserve = std::malloc(RESERVE);
-    if (reserve == nullptr) return false;
-    std::free(reserve);
-    bool* own = &detail::inside_pool_worker;
-    void* runtime = abi::__cxa_get_globals();
-    // Kept: the runtime declares its accessor free of side effects.
-    asm volatile("" : : "r"(own), "r"(runtime) : "memory");
-    return true;
-}
 
 // Job
 

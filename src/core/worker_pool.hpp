@@ -77,11 +77,6 @@ extern constinit thread_local bool inside_pool_worker;
 // on this one) could never end.
 inline bool inside_pool_worker() noexcept { return detail::inside_pool_worker; }
 
-// Takes the storage a thread needs before it can throw: the C++ runtime's
-// exception record and this library's thread-locals. False, with nothing
-// touched, when memory is short.
-bool prepare_thread_storage() noexcept;
-
 // A fixed set of threads running one job at a time. Cases are handed out in
 // chunks through an atomic counter, so no lock is taken on the hot path;
 // submitters from several threads queue on `submit_mutex_`. Destroying an

@@ -82,7 +82,10 @@ std::size_t index_of_largest_magnitude(const double* values, std::size_t count) 
     return best;
 }
 
-Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, double mu) {
+namespace {
+
+// cartesian_to_classical in the units the problem is given in.
+Result<ClassicalElements> classical_from_state(const CartesianState& state, double mu) {
     constexpr const char* context = "cartesian_to_classical";
     ORVEX_CHECK(check_state_and_mu(state, mu));
     const double x = state[0], y = state[1], z = state[2], vx = state[3], vy = state[4], vz = state[5];
@@ -169,7 +172,8 @@ Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, do
     return ensure_finite_state({a, e_out, i, raan, omega, nu}, context);
 }
 
-Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {
+// classical_to_cartesian in the units the problem is given in.
+Result<CartesianState> state_from_classical(const ClassicalElements& elements, double mu) {
     ORVEX_CHECK(detail::require_positive(mu, "mu"));
     const double a = elements[0], e = elements[1], i = elements[2];
     const double raan = elements[3], omega = elements[4], nu = elements[5];
@@ -209,8 +213,9 @@ Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements,
     return out;
 }
 
-Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const CartesianState& state, double mu,
-                                                                      bool retrograde) {
+// cartesian_to_modified_equinoctial in the units the problem is given in.
+Result<ModifiedEquinoctialElements> equinoctial_from_state(const CartesianState& state, double mu,
+                                                           bool retrograde) {
     constexpr const char* context = "cartesian_to_modified_equinoctial";
     ORVEX_CHECK(check_state_and_mu(state, mu));
     const double x = state[0], y = state[1], z = state[2];
@@ -262,11 +267,36 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
     return ensure_finite_state({p, f, g, h_eq, k_eq, l}, context);
 }
 
+}  // namespace
+
+// The conversions with a mu, in units of the problem's own: the length scale
+// of a state is its radius, that of classical elements |a|.
+Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, double mu) {
+    return detail::state_in_own_units(state, mu, detail::ELEMENT_DIMENSIONS, "cartesian_to_classical",
+                                      classical_from_state);
+}
+
+Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {
+    return detail::in_own_units(elements, detail::ELEMENT_DIMENSIONS, std::fabs(elements[0]), mu,
+                                detail::STATE_DIMENSIONS, "classical_to_cartesian", state_from_classical);
+}
+
+Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const CartesianState& state, double mu,
+                                                                      bool retrograde) {
+    return detail::state_in_own_units(state, mu, detail::ELEMENT_DIMENSIONS, "cartesian_to_modified_equinoctial",
+                                      detail::with_retrograde<equinoctial_from_state>(retrograde));
+}
+
 Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const ClassicalElements& elements,
                                                                       bool retrograde) {
-    constexpr const char* context = "classical_to_modified_equinoctial";
     ORVEX_CHECK(validate_classical_elements(elements));
     ORVEX_CHECK(check_inclination_range(elements[2]));
+    return detail::classical_to_modified_equinoctial_formulas(elements, retrograde);
+}
+
+Result<ModifiedEquinoctialElements> detail::classical_to_modified_equinoctial_formulas(
+    const ClassicalElements& elements, bool retrograde) {
+    constexpr const char* context = "classical_to_modified_equinoctial";
     const double a = elements[0], e = elements[1], i = elements[2];
     const double raan = elements[3], omega = elements[4], nu = elements[5];
     const double retro = retrograde_factor(retrograde);
@@ -294,8 +324,11 @@ Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const Clas
     return out;
 }
 
-Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
-                                                         bool retrograde) {
+namespace {
+
+// modified_equinoctial_to_cartesian in the units the problem is given in.
+Result<CartesianState> state_from_equinoctial(const ModifiedEquinoctialElements& elements, double mu,
+                                              bool retrograde) {
     ORVEX_CHECK(check_equinoctial(elements));
     ORVEX_CHECK(detail::require_positive(mu, "mu"));
     const double p = elements[0], f = elements[1], g = elements[2];
@@ -321,6 +354,16 @@ Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinocti
     }
     if (!all_finite(out)) return CoreError::overflow("modified_equinoctial_to_cartesian");
     return out;
+}
+
+}  // namespace
+
+// In units of the problem's own, whose length scale is p.
+Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
+                                                         bool retrograde) {
+    return detail::in_own_units(elements, detail::ELEMENT_DIMENSIONS, elements[0], mu, detail::STATE_DIMENSIONS,
+                                "modified_equinoctial_to_cartesian",
+                                detail::with_retrograde<state_from_equinoctial>(retrograde));
 }
 
 Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquinoctialElements& elements,

@@ -1,6 +1,9 @@
 // Closed-form conversions among Cartesian states, classical elements and
 // modified equinoctial elements. Pure functions: each returns the six converted
-// numbers or the first CoreError of its checks; none iterates.
+// numbers or the first CoreError of its checks; none iterates. Those that take
+// a mu compute in units of the problem's own (its radius, |a| or p, and mu
+// near 1) where the caller's units are far from them, with the same bits
+// wherever both are in range.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +31,15 @@ Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const Cart
 // Full classical validation (inclination range included); L is not reduced.
 Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const ClassicalElements& elements,
                                                                       bool retrograde);
+
+namespace detail {
+// The formulas of classical_to_modified_equinoctial for elements that passed
+// validate_classical_elements, at any inclination. They are odd in i: at -i
+// they give the elements of the orbit of inclination i with node and
+// periapsis both turned by pi.
+Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial_formulas(const ClassicalElements& elements,
+                                                                               bool retrograde);
+}  // namespace detail
 
 Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
                                                          bool retrograde);

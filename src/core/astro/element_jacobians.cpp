@@ -25,10 +25,9 @@ std::array<Dual6, 6> seed(const std::array<double, 6>& values) noexcept {
     return out;
 }
 
-}  // namespace
-
-Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianState& state, double mu,
-                                                              bool retrograde) {
+// cartesian_to_modified_equinoctial_jacobian in the units the problem is
+// given in.
+Result<Matrix6x6> equinoctial_jacobian_of_state(const CartesianState& state, double mu, bool retrograde) {
     constexpr const char* context = "cartesian_to_modified_equinoctial_jacobian";
     if (!all_finite(state)) return CoreError::non_finite("state");
     ORVEX_CHECK(detail::require_positive(mu, "mu"));
@@ -81,8 +80,22 @@ Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianStat
     return dual_jacobian_6x6({p, f, g, h, k, l}, context);
 }
 
-Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquinoctialElements& elements,
-                                                              double mu, bool retrograde) {
+}  // namespace
+
+// In units of the problem's own, whose length scale is the radius.
+Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianState& state, double mu,
+                                                              bool retrograde) {
+    return detail::state_in_own_units(state, mu, detail::ELEMENT_DIMENSIONS,
+                                      "cartesian_to_modified_equinoctial_jacobian",
+                                      detail::with_retrograde<equinoctial_jacobian_of_state>(retrograde));
+}
+
+namespace {
+
+// modified_equinoctial_to_cartesian_jacobian in the units the problem is
+// given in.
+Result<Matrix6x6> cartesian_jacobian_of_equinoctial(const ModifiedEquinoctialElements& elements, double mu,
+                                                    bool retrograde) {
     if (!all_finite(elements)) return CoreError::non_finite("elements");
     ORVEX_CHECK(detail::require_positive(mu, "mu"));
     if (elements[0] <= 0.0) return CoreError::invalid("semilatus_rectum", "must be greater than zero");
@@ -116,6 +129,16 @@ Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquin
         out[3 + i] = cx_dot * f_hat[i] + cy_dot * g_hat[i];
     }
     return dual_jacobian_6x6(out, "modified_equinoctial_to_cartesian_jacobian");
+}
+
+}  // namespace
+
+// In units of the problem's own, whose length scale is p.
+Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquinoctialElements& elements,
+                                                              double mu, bool retrograde) {
+    return detail::in_own_units(elements, detail::ELEMENT_DIMENSIONS, elements[0], mu, detail::STATE_DIMENSIONS,
+                                "modified_equinoctial_to_cartesian_jacobian",
+                                detail::with_retrograde<cartesian_jacobian_of_equinoctial>(retrograde));
 }
 
 }  // namespace orvex

@@ -1,6 +1,7 @@
 // Exact Jacobians of the two conversions between Cartesian states and modified
 // equinoctial elements, by forward-mode differentiation over Dual6 numbers.
-// Element (i, j) of the row-major result is d(output i)/d(input j).
+// Element (i, j) of the row-major result is d(output i)/d(input j). Both
+// compute in units of the problem's own where the caller's are far from them.
 #pragma once
 
 #include "core/astro/elements.hpp"

@@ -11,7 +11,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <cstddef>
+#include <type_traits>
 
+#include "core/astro/own_units.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -76,5 +80,91 @@ inline EquinoctialFrameOf<T> equinoctial_frame(const T& h, const T& k, const T& 
     return {{(hh + (one - kk)) / s2, (two * k * h) / s2, (-two * in * k) / s2},
             {(two * in * k * h) / s2, (in * ((kk + one) - hh)) / s2, (two * h) / s2}};
 }
+
+namespace detail {
+
+// The dimensions of the six numbers of a row: number j is a length^length[j]
+// time^time[j].
+struct RowDimensions {
+    std::array<int, 6> length;
+    std::array<int, 6> time;
+};
+// x, y, z, vx, vy, vz
+inline constexpr RowDimensions STATE_DIMENSIONS{{1, 1, 1, 1, 1, 1}, {0, 0, 0, -1, -1, -1}};
+// a (or p) and five numbers without dimension
+inline constexpr RowDimensions ELEMENT_DIMENSIONS{{1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
+
+// The largest magnitude among a state's position components: within a factor
+// sqrt(3) of the radius, and formed without squares that could leave the range.
+inline double position_scale(const CartesianState& state) noexcept {
+    return std::fmax(std::fabs(state[0]), std::fmax(std::fabs(state[1]), std::fabs(state[2])));
+}
+
+inline std::array<double, 6> row_in(const OwnUnits& units, const std::array<double, 6>& row,
+                                    const RowDimensions& dimensions) noexcept {
+    std::array<double, 6> out;
+    for (std::size_t j = 0; j < 6; ++j) out[j] = units.in(row[j], dimensions.length[j], dimensions.time[j]);
+    return out;
+}
+
+// An answer in own units back to the caller's: a row of dimensions `out`, or
+// a Jacobian whose entry (i, j), d(out i)/d(in j), has the unit of out i over
+// that of in j.
+inline std::array<double, 6> answer_out(const OwnUnits& units, const std::array<double, 6>& row,
+                                        const RowDimensions& out, const RowDimensions&) noexcept {
+    std::array<double, 6> back;
+    for (std::size_t j = 0; j < 6; ++j) back[j] = units.out(row[j], out.length[j], out.time[j]);
+    return back;
+}
+inline Matrix6x6 answer_out(const OwnUnits& units, const Matrix6x6& jacobian, const RowDimensions& out,
+                            const RowDimensions& in) noexcept {
+    Matrix6x6 back;
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t j = 0; j < 6; ++j) {
+            back[6 * i + j] = units.out(jacobian[6 * i + j], out.length[i] - in.length[j], out.time[i] - in.time[j]);
+        }
+    }
+    return back;
+}
+
+// `compute(row, mu, durations...)` on the problem of `row` (dimensions `in`)
+// in units of its own, where `length_scale` and mu lie near 1: lengths over
+// 2^units.length and times over 2^units.time. The answer, of dimensions
+// `out`, is brought back exactly; Overflow(context) where it cannot be held.
+// Near enough to the problem's own units, and where a scaled input would
+// leave the range (the problem's own extreme, not the units') or the scale
+// itself lies below the normal doubles, the problem is computed as given.
+template <class Compute, class... Durations>
+auto in_own_units(const std::array<double, 6>& row, const RowDimensions& in, double length_scale, double mu,
+                  const RowDimensions& out, const char* context, Compute compute, Durations... durations)
+    -> decltype(compute(row, mu, durations...)) {
+    static_assert((std::is_same_v<Durations, double> && ...));
+    const OwnUnits units = own_units(length_scale, mu);
+    if (units.native() || !std::isnormal(length_scale)) return compute(row, mu, durations...);
+    const std::array<double, 6> scaled = row_in(units, row, in);
+    if (!all_finite(scaled) || !(std::isfinite(units.time_in(durations)) && ...)) {
+        return compute(row, mu, durations...);
+    }
+    auto result = compute(scaled, units.mu_in(mu), units.time_in(durations)...);
+    if (!result.ok()) return result;
+    const auto answer = answer_out(units, result.value(), out, in);
+    if (!all_finite(answer)) return CoreError::overflow(context);
+    return answer;
+}
+
+// in_own_units for a problem posed by a state, whose length scale is its radius.
+template <class Compute, class... Durations>
+auto state_in_own_units(const CartesianState& state, double mu, const RowDimensions& out, const char* context,
+                        Compute compute, Durations... durations) {
+    return in_own_units(state, STATE_DIMENSIONS, position_scale(state), mu, out, context, compute, durations...);
+}
+
+// F(row, mu, retrograde) as a compute(row, mu) of in_own_units.
+template <auto F>
+auto with_retrograde(bool retrograde) {
+    return [retrograde](const std::array<double, 6>& row, double mu) { return F(row, mu, retrograde); };
+}
+
+}  // namespace detail
 
 }  // namespace orvex

@@ -113,10 +113,15 @@ Result<ElementSet> JplLowPrecisionPlanet::elements(double t, ElementRepresentati
             ORVEX_TRY(elements[5], true_to_mean_anomaly(elements[5], elements[1]));
             return elements;
         }
+        // The formulas as they stand at the table's inclination, negative or
+        // not: at -i they give the orbit of inclination i whose node and
+        // perihelion are both turned by pi, the one the states trace.
         case ElementRepresentation::ModifiedEquinoctial:
-            return classical_to_modified_equinoctial(elements, false);
-        case ElementRepresentation::ModifiedEquinoctialRetrograde:
-            return classical_to_modified_equinoctial(elements, true);
+        case ElementRepresentation::ModifiedEquinoctialRetrograde: {
+            ORVEX_CHECK(validate_classical_elements(elements));
+            const bool retrograde = representation == ElementRepresentation::ModifiedEquinoctialRetrograde;
+            return detail::classical_to_modified_equinoctial_formulas(elements, retrograde);
+        }
     }
     return CoreError::invalid("representation", "unknown element representation");
 }

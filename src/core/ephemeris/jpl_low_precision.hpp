@@ -5,8 +5,10 @@
 //
 // States are in the ecliptic frame of the table; no rotation is applied. The
 // row "earth" holds the Earth-Moon barycentre's elements, whose inclination
-// is negative after J2000.0 - 42.7 days: its states and classical elements
-// are answered there, its modified equinoctial elements are refused.
+// is negative after J2000.0 - 42.7 days. The classical elements keep it so;
+// the modified equinoctial formulas, odd in the inclination, turn it into the
+// orbit of inclination |i| with node and perihelion both turned by pi, the
+// same orbit the states trace.
 #pragma once
 
 #include <array>

@@ -4,7 +4,8 @@
 // time; nothing is precomputed or cached.
 //
 // Results are in the frame of the reference state, relative to the central
-// body, in the caller's units (days are converted to 86400 seconds).
+// body, in the caller's units (days are converted to 86400 seconds); they are
+// computed in units of the orbit's own where the caller's are extreme.
 #pragma once
 
 #include <optional>
@@ -42,6 +43,9 @@ public:
     const std::string& name() const noexcept override { return name_; }
     BodyConstants body_constants() const noexcept override { return constants_; }
     Result<ElementSet> elements(double epoch_mjd2000, ElementRepresentation representation) const override;
+    // The shared formula, in units of the orbit's own where the caller's are
+    // far from them.
+    Result<OrbitalPeriod> period(double epoch_mjd2000) const override;
 
 private:
     KeplerianPlanet() = default;

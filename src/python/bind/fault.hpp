@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "ref.hpp"
+#include "core/memory.hpp"
 
 #include <cxxabi.h>
 
@@ -56,14 +57,21 @@ void raise_current_exception();
 
 // Runs f (returning PyObject* or an int status) and converts any escaping
 // C++ exception into a Python exception; returns null / -1 then. A forced
-// unwind passes.
+// unwind passes. Every entry from the interpreter comes through here, so this
+// is where a thread takes the storage it needs to throw, on its first entry
+// (a check of the thread's mark on every later one): when it cannot, memory
+// is out and the entry raises MemoryError before any of our code runs.
 template <class F>
 auto guard(F&& f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (...) {
-        if (foreign_exception()) throw;
-        raise_current_exception();
+    if (prepare_thread_storage()) [[likely]] {
+        try {
+            return f();
+        } catch (...) {
+            if (foreign_exception()) throw;
+            raise_current_exception();
+        }
+    } else {
+        PyErr_NoMemory();
     }
     if constexpr (std::is_pointer_v<decltype(f())>) {
         return nullptr;

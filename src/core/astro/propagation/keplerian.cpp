@@ -29,16 +29,28 @@ Result<double> advance_true_anomaly(double a, double e, double nu, double dt, do
     return hyperbolic_mean_to_true(dt * std::sqrt(-mu / (a * (a * a))) + n0, e);
 }
 
-}  // namespace
-
-Result<CartesianState> propagate_keplerian(const CartesianState& state, double dt, double mu) {
-    ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
-    if (dt == 0.0) return state;
-
+// The propagation of a validated state over dt != 0, in the units it is
+// given in.
+Result<CartesianState> propagate_as_given(const CartesianState& state, double mu, double dt) {
     ORVEX_TRY(ClassicalElements elements, cartesian_to_classical(state, mu));
     const double a = elements[0], e = elements[1], nu = elements[5];
     ORVEX_TRY(elements[5], advance_true_anomaly(a, e, nu, dt, mu));
     return classical_to_cartesian_checked(elements, mu);
+}
+
+}  // namespace
+
+// Validated in the caller's units, as by every analytic propagator, then
+// propagated in units of the problem's own, whose length scale is the initial
+// radius: its elements and mean motion are then in range whatever the
+// caller's units (an orbit with |a| beyond about 1e102 initial radii, whose
+// mean motion leaves the range, is an extreme of its own). An answer that
+// cannot be held overflows as the final conversion does.
+Result<CartesianState> propagate_keplerian(const CartesianState& state, double dt, double mu) {
+    ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
+    if (dt == 0.0) return state;
+    return detail::state_in_own_units(state, mu, detail::STATE_DIMENSIONS, "classical_to_cartesian",
+                                      propagate_as_given, dt);
 }
 
 }  // namespace orvex

@@ -1,7 +1,8 @@
 // Two-body propagation through classical elements: the mean anomaly (or the
 // hyperbolic mean anomaly) advances linearly in time and is converted back to
 // a true anomaly and a Cartesian state. Exactly circular or equatorial states
-// have no classical elements and are refused.
+// have no classical elements and are refused. Computed in units of the
+// problem's own (its initial radius and mu near 1).
 #pragma once
 
 #include "core/error.hpp"

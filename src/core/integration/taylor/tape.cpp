@@ -155,6 +155,11 @@ public:
 
 }  // namespace
 
+void take_tape_scratch() noexcept {
+    // Kept: the access registers the destructor.
+    asm volatile("" : : "r"(&tape_scratch) : "memory");
+}
+
 void evaluate_tape(const TaylorTape& tape, double t, const double* state, const double* parameters,
                    std::size_t parameter_count, std::size_t order, TaylorCoefficientTable& table) {
     if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
