@@ -29,14 +29,9 @@ namespace orvex::detail {
 inline constexpr int NATIVE_REACH = 64;
 
 // ilogb of a positive finite x, without a call for normal numbers.
-inline int binary_exponent(double x) {
+[[gnu::always_inline]] inline int binary_exponent(double x) {
     const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
     return biased != 0 ? biased - 1023 : std::ilogb(x);
-}
-
-// 2^e for e in the normal range, without a call.
-inline double power_of_two(int e) {
-    return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
 }
 
 struct OwnUnits {
@@ -78,7 +73,7 @@ struct OwnUnits {
 // 1: lengths by the even power of two at or below the scale, times so that
 // mu falls in [1/2, 2). Anything but a positive finite scale and mu gives the
 // caller's units, where the computation reports its own error.
-inline OwnUnits own_units(double length_scale, double mu) {
+[[gnu::always_inline]] inline OwnUnits own_units(double length_scale, double mu) {
     if (!(length_scale > 0.0 && mu > 0.0 && std::isfinite(length_scale) && std::isfinite(mu))) return {};
     // Shifts of negative exponents round towards minus infinity.
     const int length = (binary_exponent(length_scale) >> 1) * 2;

@@ -40,26 +40,14 @@ struct UniversalProblem {
     double alpha;
     double mu;
     double sqrt_mu;
-    // The least scale of the step test: max(|chi|, floor).
-    double floor;
     // Whether every input but chi passes the checks of the residual.
     bool inputs_valid;
     detail::UniversalKeplerTerms terms;
 
     UniversalProblem(double t_, double r0_, double vr0_, double alpha_, double mu_)
-        : t(t_), r0(r0_), vr0(vr0_), alpha(alpha_), mu(mu_), sqrt_mu(std::sqrt(mu_)), floor(step_floor(r0_)),
+        : t(t_), r0(r0_), vr0(vr0_), alpha(alpha_), mu(mu_), sqrt_mu(std::sqrt(mu_)),
           inputs_valid(std::isfinite(t_) && detail::universal_kepler_inputs_valid(0.0, r0_, vr0_, alpha_, mu_)),
           terms(detail::universal_kepler_terms(t_, r0_, vr0_, alpha_, sqrt_mu)) {}
-
-    // chi is a square root of a length, so the step test's floor cannot be
-    // an absolute 1: far below r0 = 1 it would stop the iteration while chi
-    // is still far from its root. Below r0 = 2^-8 it is sqrt(r0) rounded
-    // down to a power of two (1 in the problem's own units, as for r0 near
-    // 1), else 1.
-    static double step_floor(double r0) {
-        const int exponent = detail::binary_exponent(r0);
-        return detail::power_of_two(exponent < -8 ? exponent >> 1 : 0);
-    }
 
     Result<double> residual(double chi) const {
         return universal_kepler_residual(chi, t, r0, vr0, alpha, mu);
@@ -241,13 +229,12 @@ struct NewtonState {
     double lo;
     double hi;
     double chi;
-    double floor;  // the problem's
     int evaluation;
 };
 
 // The bracket update from F at chi and the next iterate: Newton's candidate
-// when strictly inside the bracket, else the bracket's middle; max(|next|,
-// floor) for the step test. Which way each choice goes is as good as random, and a
+// when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
+// for the step test. Which way each choice goes is as good as random, and a
 // mispredicted branch would also throw away the work of the other lanes of
 // the batch form, so with SSE2 they are made with masks rather than branches.
 struct NextIterate {
@@ -269,7 +256,7 @@ struct NextIterate {
     const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
     const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
     // maxsd gives its second operand unless the first is greater.
-    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(s.floor));
+    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(1.0));
     s.lo = _mm_cvtsd_f64(lo);
     s.hi = _mm_cvtsd_f64(hi);
     return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
@@ -285,7 +272,7 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi)
                             ? candidate
                             : (s.lo + s.hi) * 0.5;
-    return {next, std::fabs(next) > s.floor ? std::fabs(next) : s.floor};
+    return {next, std::fabs(next) > 1.0 ? std::fabs(next) : 1.0};
 }
 #endif
 
@@ -312,7 +299,7 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
 }
 
 Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
-    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, problem.floor, 0});
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0});
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -369,15 +356,30 @@ struct Prepared {
     detail::OwnUnits units;
 };
 
+// The universal anomaly chi is a square root of a length, and the solve
+// starts, brackets and stops its iteration at fixed values of it: the step
+// test's floor of 1 is absolute. Far below r0 = 1 that would stop the
+// iteration while chi is still far from its root, so below r0 = 2^-8 (and
+// wherever the caller's units are far from the problem's own) the problem is
+// solved in its own units, where r0 and mu lie near 1.
+constexpr int SMALLEST_NATIVE_RADIUS_EXPONENT = -8;
+
 // `may_scale`: whether units of its own may be taken here.
 Prepared prepare(const CartesianState& state, double dt, double mu, bool may_scale) {
-    const Result<double> checked = detail::validate_propagation_inputs(state, dt, mu);
-    if (!checked.ok()) return {Result<CartesianState>(checked.error()), std::nullopt, {}};
-    const double rr = checked.value();
+    // The validation's own tests, inline: the full check, which builds the
+    // error, runs only when one of them fails.
+    const double rr = radius_squared(state);
+    if (!(all_finite(state) && std::isfinite(dt) && std::isfinite(mu) && mu > 0.0 && rr != 0.0)) {
+        const Result<double> checked = detail::validate_propagation_inputs(state, dt, mu);
+        if (!checked.ok()) return {Result<CartesianState>(checked.error()), std::nullopt, {}};
+    }
     if (dt == 0.0) return {Result<CartesianState>(state), std::nullopt, {}};
+    const double r0 = std::sqrt(rr);
     if (may_scale) {
-        const detail::OwnUnits units = detail::own_units(std::sqrt(rr), mu);
-        if (!units.native()) return {std::nullopt, std::nullopt, units};
+        const detail::OwnUnits units = detail::own_units(r0, mu);
+        if (!units.native() || detail::binary_exponent(r0) < SMALLEST_NATIVE_RADIUS_EXPONENT) {
+            return {std::nullopt, std::nullopt, units};
+        }
     }
 
     // Backwards propagation is forwards propagation of the velocity-reversed
@@ -389,7 +391,6 @@ Prepared prepare(const CartesianState& state, double dt, double mu, bool may_sca
     const double vy = backwards ? -state[4] : state[4];
     const double vz = backwards ? -state[5] : state[5];
 
-    const double r0 = std::sqrt(rr);
     const double sqrt_mu = std::sqrt(mu);
     const double alpha = 2.0 / r0 - ((vx * vx + vy * vy) + vz * vz) / mu;
     const double vr0 = ((x * vx + y * vy) + z * vz) / r0;
@@ -804,7 +805,7 @@ private:
                 store(i, propagate_bracketed(c, bracket));
                 continue;
             }
-            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, c.problem.floor, 0}};
+            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0}};
         }
         return std::nullopt;
     }
@@ -841,7 +842,7 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
 
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              UniversalCoefficients& coefficients) {
-    return propagate_case(state, dt, mu, false, &coefficients);
+    return propagate_case(state, dt, mu, true, &coefficients);
 }
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,

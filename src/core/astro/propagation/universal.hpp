@@ -16,8 +16,9 @@ namespace orvex {
 // Propagates `state` over `dt` (negative: backwards) under `mu`. dt = 0 runs
 // the full validation and returns the state unchanged. On an ellipse whole
 // revolutions are dropped first, so any span ends on the orbit. A problem
-// posed in units far from its own (an extreme mu, radius or speed) is
-// solved in its own units, exactly scaled, and brought back.
+// posed in units far from its own (an extreme mu, radius or speed), or with
+// a radius below 2^-8, is solved in its own units, exactly scaled, and
+// brought back.
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu);
 
 // The Lagrange coefficients of a universal propagation, with respect to the
@@ -33,9 +34,8 @@ struct UniversalCoefficients {
     double r;
 };
 
-// propagate_universal in the units given, also giving its coefficients (bit
-// for bit the same final state where those are near enough the problem's
-// own): for callers that have chosen the units of the problem already.
+// propagate_universal, also giving its coefficients (bit for bit the same
+// final state), with respect to the caller's state and duration.
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              UniversalCoefficients& coefficients);
 
