@@ -281,3 +281,25 @@ def test_mima2_batch_in_extreme_units_equals_scalars():
     for workers in (0, 1, 3):
         masses, accelerations = ox.mima2_batch(*columns, *cases[0][4:], workers=workers)
         assert list(zip(masses.tolist(), accelerations.tolist())) == expected
+
+
+@pytest.mark.parametrize("length, time, exact", [
+    (1e20, 1e-120, False), (1e120, 1e30, False),  # squared speeds squared once overflowed
+    (1e-150, 1e-30, False), (2.0**300, 2.0**-100, True), (2.0**-500, 2.0**-200, True), (2.0**70, 1.0, True),
+])
+def test_mima_in_units_far_from_the_impulses(length, time, exact):
+    """The closed form of the same transfer in other units: the same mass and
+    the acceleration scaled, exactly under powers of two."""
+    _, dv1, dv2, t, thrust, veff = CANONICAL
+    mass, a = ox.mima(dv1, dv2, t, thrust, veff)
+    speed = length / time
+    dv1, dv2 = [x * speed for x in dv1], [x * speed for x in dv2]
+    t, thrust, veff = t * time, thrust * speed / time, veff * speed
+    got_mass, got_a = ox.mima(dv1, dv2, t, thrust, veff)
+    masses, accelerations = ox.mima_batch(np.array([dv1]), np.array([dv2]), np.array([t]), thrust, veff, workers=1)
+    assert (masses.tolist(), accelerations.tolist()) == ([got_mass], [got_a])
+    if exact:
+        assert (got_mass, got_a) == (mass, a * length / time**2)
+    else:
+        assert got_mass == pytest.approx(mass, rel=1e-14)
+        assert got_a == pytest.approx(a * length / time**2, rel=1e-14)

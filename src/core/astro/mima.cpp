@@ -151,11 +151,11 @@ Matrix6x6 add_scaled_matrix_6x6(const Matrix6x6& a, const Matrix6x6& b, double k
     return r;
 }
 
-Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arrival_delta_v, double time,
-                          double maximum_thrust, double effective_exhaust_velocity) {
-    ORVEX_CHECK(check_engine(time, maximum_thrust, effective_exhaust_velocity));
-    if (!all_finite(departure_delta_v) || !all_finite(arrival_delta_v)) return CoreError::non_finite("delta_v");
+namespace {
 
+// The closed form for validated inputs, in the units given.
+Result<MimaEstimate> mima_as_given(const Vector3& departure_delta_v, const Vector3& arrival_delta_v, double time,
+                                   double maximum_thrust, double effective_exhaust_velocity) {
     Vector3 s, d;
     for (std::size_t i = 0; i < 3; ++i) {
         s[i] = departure_delta_v[i] + arrival_delta_v[i];
@@ -170,6 +170,40 @@ Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arriv
     const double mass = maximum_mass(a, time, maximum_thrust, effective_exhaust_velocity);
     if (!std::isfinite(mass) || !std::isfinite(a)) return CoreError::overflow("mima");
     return MimaEstimate{mass, a};
+}
+
+// The closed form squares squared speeds: beyond about 2^250 (or below
+// 2^-250) they leave the double range although the estimate is an ordinary
+// number. Speeds far from 1 are taken in a unit of their own, a power of two
+// near the largest impulse component, with the thrust (the acceleration of
+// unit mass) and the exhaust velocity; the mass is the same in any unit and
+// the acceleration is brought back exactly.
+constexpr int SPEED_REACH = 64;
+
+}  // namespace
+
+Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arrival_delta_v, double time,
+                          double maximum_thrust, double effective_exhaust_velocity) {
+    ORVEX_CHECK(check_engine(time, maximum_thrust, effective_exhaust_velocity));
+    if (!all_finite(departure_delta_v) || !all_finite(arrival_delta_v)) return CoreError::non_finite("delta_v");
+    double largest = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        largest = std::fmax(largest, std::fmax(std::fabs(departure_delta_v[i]), std::fabs(arrival_delta_v[i])));
+    }
+    const int speed = largest > 0.0 ? detail::binary_exponent(largest) : 0;
+    if (std::abs(speed) <= SPEED_REACH) {
+        return mima_as_given(departure_delta_v, arrival_delta_v, time, maximum_thrust, effective_exhaust_velocity);
+    }
+    Vector3 dv1, dv2;
+    for (std::size_t i = 0; i < 3; ++i) {
+        dv1[i] = std::ldexp(departure_delta_v[i], -speed);
+        dv2[i] = std::ldexp(arrival_delta_v[i], -speed);
+    }
+    ORVEX_TRY(const MimaEstimate e, mima_as_given(dv1, dv2, time, std::ldexp(maximum_thrust, -speed),
+                                                  std::ldexp(effective_exhaust_velocity, -speed)));
+    const double acceleration = std::ldexp(e.acceleration, speed);
+    if (!std::isfinite(acceleration)) return CoreError::overflow("mima");
+    return MimaEstimate{e.maximum_mass, acceleration};
 }
 
 namespace {
