@@ -85,7 +85,10 @@ def test_zero_impulses():
     with pytest.raises(ox.SingularGeometryError) as info:
         ox.mima([0.0] * 3, [0.0] * 3, 1.0, 1.0, 1.0)
     assert info.value.args == ("singular geometry in mima",)
-    assert ox.mima2(LEO, [0.0] * 3, [0.0] * 3, 3000.0, 1.0, 3000.0, MU) == (math.inf, 0.0)
+    # No acceleration at all: the mass it allows is unbounded, beyond any double.
+    with pytest.raises(OverflowError) as info:
+        ox.mima2(LEO, [0.0] * 3, [0.0] * 3, 3000.0, 1.0, 3000.0, MU)
+    assert info.value.args == ("floating-point overflow in mima2",)
 
 
 NAN3 = [0.0, math.nan, 0.0]
@@ -267,7 +270,8 @@ def test_mima2_zero_impulses_in_any_units():
     state, _, _, t, thrust, veff = CANONICAL
     for length, time in [(1.0, 1.0), (1e10, 1e90), (1.0, 1e-80)]:
         args = posed_in(length, time, (state, [0.0] * 3, [0.0] * 3, t, thrust, veff))
-        assert ox.mima2(*args) == (math.inf, 0.0)
+        with pytest.raises(OverflowError):
+            ox.mima2(*args)
 
 
 def test_mima2_batch_in_extreme_units_equals_scalars():

@@ -252,11 +252,11 @@ Result<MimaEstimate> mima2_search(const CartesianState& initial_state, const Vec
     return CoreError::not_converged("mima2", MAXIMUM_BISECTIONS);
 }
 
-// The estimate as a result, with the acceleration found (`found`, in the
-// units searched) given in the caller's units: finite, except the unbounded
-// mass where no acceleration is needed at all.
-Result<MimaEstimate> held(double mass, double found, double acceleration) {
-    if (!std::isfinite(acceleration) || (!std::isfinite(mass) && found != 0.0)) return CoreError::overflow("mima2");
+// The estimate as a result, the acceleration given in the caller's units:
+// finite, or Overflow. Where no acceleration is needed at all (no impulses),
+// the mass is unbounded, beyond any double too.
+Result<MimaEstimate> held(double mass, double acceleration) {
+    if (!std::isfinite(acceleration) || !std::isfinite(mass)) return CoreError::overflow("mima2");
     return MimaEstimate{mass, acceleration};
 }
 
@@ -278,7 +278,7 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
     if (detail::eliminates_as_given(own)) {
         Result<MimaEstimate> e = mima2_search(initial_state, departure_delta_v, arrival_delta_v, time,
                                               maximum_thrust, effective_exhaust_velocity, mu);
-        if (e.ok()) return held(e->maximum_mass, e->acceleration, e->acceleration);
+        if (e.ok()) return held(e->maximum_mass, e->acceleration);
         if ((own.length == 0 && own.time == 0) || !detail::refused_pivot(e.error())) return e;
     }
     const Vector3 dv1{own.speed_in(departure_delta_v[0]), own.speed_in(departure_delta_v[1]),
@@ -288,7 +288,7 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
     ORVEX_TRY(const MimaEstimate e,
               mima2_search(own.state_in(initial_state), dv1, dv2, own.time_in(time), own.in(maximum_thrust, 1, -2),
                            own.speed_in(effective_exhaust_velocity), own.mu_in(mu)));
-    return held(e.maximum_mass, e.acceleration, own.out(e.acceleration, 1, -2));
+    return held(e.maximum_mass, own.out(e.acceleration, 1, -2));
 }
 
 Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,
