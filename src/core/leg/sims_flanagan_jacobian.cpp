@@ -11,6 +11,7 @@
 // each walk only touches the columns that are already live: the start-state
 // block, the throttle columns of the segments walked so far and the last
 // column. The skipped products would all be sums of zeros.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -200,29 +201,28 @@ Status half_leg_sensitivities(SensitivityWalk& w, std::span<const Vector3> throt
     return ok_status();
 }
 
-}  // namespace
-
-Result<SimsFlanaganJacobian> mismatch_jacobian(const SimsFlanaganLeg& leg) {
-    const std::size_t n = leg.throttles.size();
-    const std::size_t f = static_cast<std::size_t>(leg.forward_segment_count);
-    const double dt = leg.parameters.time_of_flight / static_cast<double>(n);
+// The Jacobian of a leg given by its parts, computed in the units they are in.
+Result<SimsFlanaganJacobian> jacobian_as_given(const LegEndpoint& departure, const LegEndpoint& arrival,
+                                               std::span<const Vector3> throttles,
+                                               const LegParameters& parameters, std::uint64_t forward_count) {
+    const std::size_t n = throttles.size();
+    const std::size_t f = static_cast<std::size_t>(forward_count);
+    const double dt = parameters.time_of_flight / static_cast<double>(n);
     const double dw = 1.0 / static_cast<double>(n);
     const std::size_t width = 3 * n + 8;
     if (width / 3 < n || width > std::vector<double>().max_size() / 20) throw std::bad_alloc();
 
     // Both sensitivity matrices and the scratch rows in one block.
     std::vector<double> storage(20 * width, 0.0);
-    SensitivityWalk forward{leg.departure, storage.data(), width, 7, 7, storage.data() + 14 * width};
-    SensitivityWalk backward{leg.arrival, storage.data() + 7 * width, width, 7 + 3 * n, 7 + 3 * n,
+    SensitivityWalk forward{departure, storage.data(), width, 7, 7, storage.data() + 14 * width};
+    SensitivityWalk backward{arrival, storage.data() + 7 * width, width, 7 + 3 * n, 7 + 3 * n,
                              storage.data() + 14 * width};
     for (std::size_t i = 0; i < 7; ++i) {
         forward.row(i)[i] = 1.0;
         backward.row(i)[i] = 1.0;
     }
-    ORVEX_CHECK(half_leg_sensitivities(forward, leg.throttles, leg.parameters, f,
-                                       ShootingDirection::Forward, dt, dw));
-    ORVEX_CHECK(half_leg_sensitivities(backward, leg.throttles, leg.parameters, f,
-                                       ShootingDirection::Backward, dt, dw));
+    ORVEX_CHECK(half_leg_sensitivities(forward, throttles, parameters, f, ShootingDirection::Forward, dt, dw));
+    ORVEX_CHECK(half_leg_sensitivities(backward, throttles, parameters, f, ShootingDirection::Backward, dt, dw));
 
     SimsFlanaganJacobian out;
     const std::size_t columns = 3 * n + 1;
@@ -238,6 +238,63 @@ Result<SimsFlanaganJacobian> mismatch_jacobian(const SimsFlanaganLeg& leg) {
         for (std::size_t c = 0; c < columns; ++c) row[c] = sf[7 + c] - sb[7 + c];
     }
     if (!all_finite(out.controls.data(), out.controls.size())) {
+        return CoreError::overflow("Sims-Flanagan mismatch Jacobian");
+    }
+    return out;
+}
+
+// The dimensions (length, time exponents) of the mismatch's components and
+// of an endpoint's: three positions, three velocities, the mass.
+constexpr int COMPONENT_LENGTH[7] = {1, 1, 1, 1, 1, 1, 0};
+constexpr int COMPONENT_TIME[7] = {0, 0, 0, -1, -1, -1, 0};
+
+LegEndpoint endpoint_in(const detail::OwnUnits& units, const LegEndpoint& endpoint) {
+    LegEndpoint out;
+    for (std::size_t i = 0; i < 7; ++i) out[i] = units.in(endpoint[i], COMPONENT_LENGTH[i], COMPONENT_TIME[i]);
+    return out;
+}
+
+}  // namespace
+
+// In units far from the leg's own, the walk's products of lengths and inverse
+// times (a radius cubed, mu over it) leave the doubles where neither the leg
+// nor its Jacobian does, failing or losing terms. The leg is then walked in
+// its own units (masses, throttles and the cut as they are) and every entry
+// scaled back by its row's unit over its column's. The length unit follows
+// the larger endpoint radius: the two walks start from either end, and so
+// neither end's radius, nor its square or cube, exceeds the unit's order.
+Result<SimsFlanaganJacobian> mismatch_jacobian(const SimsFlanaganLeg& leg) {
+    const LegEndpoint& a = leg.departure;
+    const LegEndpoint& b = leg.arrival;
+    const LegParameters& p = leg.parameters;
+    const detail::OwnUnits units =
+        detail::own_units(std::max(std::hypot(a[0], a[1], a[2]), std::hypot(b[0], b[1], b[2])), p.mu);
+    if (units.native()) return jacobian_as_given(a, b, leg.throttles, p, leg.forward_segment_count);
+    const LegEndpoint departure = endpoint_in(units, a);
+    const LegEndpoint arrival = endpoint_in(units, b);
+    const LegParameters own{units.time_in(p.time_of_flight), units.in(p.maximum_thrust, 1, -2),
+                            units.speed_in(p.exhaust_velocity), units.mu_in(p.mu)};
+    // A leg whose own numbers leave the doubles is computed as given, and fails there as it did.
+    if (!all_finite(departure) || !all_finite(arrival) || !std::isfinite(own.time_of_flight) ||
+        !std::isfinite(own.maximum_thrust) || !std::isfinite(own.exhaust_velocity)) {
+        return jacobian_as_given(a, b, leg.throttles, p, leg.forward_segment_count);
+    }
+    ORVEX_TRY(SimsFlanaganJacobian out,
+              jacobian_as_given(departure, arrival, leg.throttles, own, leg.forward_segment_count));
+    const std::size_t columns = out.control_columns();
+    for (std::size_t i = 0; i < 7; ++i) {
+        const int l = COMPONENT_LENGTH[i], t = COMPONENT_TIME[i];
+        for (std::size_t j = 0; j < 7; ++j) {
+            const int lj = COMPONENT_LENGTH[j], tj = COMPONENT_TIME[j];
+            out.departure[7 * i + j] = units.out(out.departure[7 * i + j], l - lj, t - tj);
+            out.arrival[7 * i + j] = units.out(out.arrival[7 * i + j], l - lj, t - tj);
+        }
+        double* row = out.controls.data() + i * columns;
+        for (std::size_t c = 0; c + 1 < columns; ++c) row[c] = units.out(row[c], l, t);
+        row[columns - 1] = units.out(row[columns - 1], l, t - 1);
+    }
+    if (!all_finite(out.departure) || !all_finite(out.arrival) ||
+        !all_finite(out.controls.data(), out.controls.size())) {
         return CoreError::overflow("Sims-Flanagan mismatch Jacobian");
     }
     return out;
