@@ -387,19 +387,27 @@ Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, doub
     return problem;
 }
 
-// The units of the problem's own: lengths near its larger radius (the
-// semi-perimeter lies between it and twice it), mu near 1; there the
-// nondimensional time is the time itself. Inputs that the construction
-// refuses, or whose time those units cannot hold, stay in the caller's
-// units, where the construction reports them as it always has.
+// The units of the problem's own: lengths near its larger position
+// component (within sqrt(3) of its larger radius; the semi-perimeter lies
+// between that radius and twice it), mu near 1; there the nondimensional time
+// is the time itself. Inputs that the construction refuses (a chord that
+// cannot be held among them), or whose time those units cannot hold, stay in
+// the caller's units, where the construction reports them as it always has.
+// Formed without roots or calls: every problem takes this test.
 detail::OwnUnits lambert_units(const Vector3& r1, const Vector3& r2, double time, double mu) {
-    const Vector3 difference{r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]};
-    if (!all_finite(r1) || !all_finite(r2) || !all_finite(difference) ||
-        !std::isfinite(kernels::norm(difference))) {
-        return {};
+    constexpr double HALF_LARGEST = 0.5 * std::numeric_limits<double>::max();
+    if (!all_finite(r1) || !all_finite(r2)) return {};
+    double scale = 0.0;
+    bool chord_held = true;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double a = std::fabs(r1[k]), b = std::fabs(r2[k]);
+        scale = a > scale ? a : scale;
+        scale = b > scale ? b : scale;
+        chord_held = chord_held && std::fabs(r2[k] - r1[k]) < HALF_LARGEST;
     }
-    const detail::OwnUnits units = detail::own_units(std::max(kernels::norm(r1), kernels::norm(r2)), mu);
-    if (!std::isnormal(units.time_in(time))) return {};
+    if (!chord_held) return {};
+    const detail::OwnUnits units = detail::own_units(scale, mu);
+    if (units.native() || !std::isnormal(units.time_in(time))) return {};
     return units;
 }
 

@@ -456,13 +456,19 @@ struct OpenEllipse {
 namespace detail {
 
 bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame) {
-    OwnUnits units = own_units(std::sqrt(radius_squared(state)), mu);
+    double r0 = std::sqrt(radius_squared(state));
+    OwnUnits units = own_units(r0, mu);
     const bool foreign = !units.native();
-    if (!foreign) units = {};
     // The mean motion in those units, formed as the propagation forms it.
-    const CartesianState s = units.state_in(state);
-    const double m = units.mu_in(mu);
-    const double r0 = std::sqrt(radius_squared(s));
+    CartesianState s = state;
+    double m = mu;
+    if (foreign) {
+        s = units.state_in(state);
+        m = units.mu_in(mu);
+        r0 = std::sqrt(radius_squared(s));
+    } else {
+        units = {};
+    }
     const double energy = ((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]) * 0.5 - m / r0;
     const double a = -m / (energy + energy);
     double signed_n_squared;
