@@ -94,10 +94,9 @@ inline constexpr RowDimensions STATE_DIMENSIONS{{1, 1, 1, 1, 1, 1}, {0, 0, 0, -1
 // a (or p) and five numbers without dimension
 inline constexpr RowDimensions ELEMENT_DIMENSIONS{{1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}};
 
-// The largest magnitude among a state's position components: within a factor
-// sqrt(3) of the radius, and formed without squares that could leave the range.
+// The length scale of a state: its largest position component.
 inline double position_scale(const CartesianState& state) noexcept {
-    return std::fmax(std::fabs(state[0]), std::fmax(std::fabs(state[1]), std::fabs(state[2])));
+    return largest_magnitude(state[0], state[1], state[2]);
 }
 
 inline std::array<double, 6> row_in(const OwnUnits& units, const std::array<double, 6>& row,

@@ -397,26 +397,13 @@ Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, doub
 detail::OwnUnits lambert_units(const Vector3& r1, const Vector3& r2, double time, double mu) {
     constexpr double HALF_LARGEST = 0.5 * std::numeric_limits<double>::max();
     if (!all_finite(r1) || !all_finite(r2)) return {};
-    double scale = 0.0;
-    bool chord_held = true;
     for (std::size_t k = 0; k < 3; ++k) {
-        const double a = std::fabs(r1[k]), b = std::fabs(r2[k]);
-        scale = a > scale ? a : scale;
-        scale = b > scale ? b : scale;
-        chord_held = chord_held && std::fabs(r2[k] - r1[k]) < HALF_LARGEST;
+        if (!(std::fabs(r2[k] - r1[k]) < HALF_LARGEST)) return {};
     }
-    if (!chord_held) return {};
+    const double scale = std::max(detail::largest_magnitude(r1), detail::largest_magnitude(r2));
     const detail::OwnUnits units = detail::own_units(scale, mu);
     if (units.native() || !std::isnormal(units.time_in(time))) return {};
     return units;
-}
-
-Vector3 lengths_in(const detail::OwnUnits& units, const Vector3& r) {
-    return {units.length_in(r[0]), units.length_in(r[1]), units.length_in(r[2])};
-}
-
-Vector3 speeds_out(const detail::OwnUnits& units, const Vector3& v) {
-    return {units.speed_out(v[0]), units.speed_out(v[1]), units.speed_out(v[2])};
 }
 
 }  // namespace
@@ -429,7 +416,7 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
                                              bool clockwise, std::uint64_t maximum_revolutions) {
     const detail::OwnUnits units = lambert_units(r1, r2, time, mu);
     if (units.native()) return solve_as_given(r1, r2, time, mu, clockwise, maximum_revolutions);
-    ORVEX_TRY(LambertProblem problem, solve_as_given(lengths_in(units, r1), lengths_in(units, r2),
+    ORVEX_TRY(LambertProblem problem, solve_as_given(units.vector_in(r1, 1, 0), units.vector_in(r2, 1, 0),
                                                      units.time_in(time), units.mu_in(mu), clockwise,
                                                      maximum_revolutions));
     problem.initial_position = r1;
@@ -439,8 +426,8 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     problem.chord = units.length_out(problem.chord);
     problem.semi_perimeter = units.length_out(problem.semi_perimeter);
     for (LambertSolution& solution : problem.solutions) {
-        solution.departure_velocity = speeds_out(units, solution.departure_velocity);
-        solution.arrival_velocity = speeds_out(units, solution.arrival_velocity);
+        solution.departure_velocity = units.vector_out(solution.departure_velocity, 1, -1);
+        solution.arrival_velocity = units.vector_out(solution.arrival_velocity, 1, -1);
         if (!all_finite(solution.departure_velocity) || !all_finite(solution.arrival_velocity)) {
             return CoreError::overflow("LambertProblem::velocity_reconstruction");
         }

@@ -1,5 +1,6 @@
 #include "core/astro/mima.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -174,11 +175,10 @@ Result<MimaEstimate> mima_as_given(const Vector3& departure_delta_v, const Vecto
 
 // The closed form squares squared speeds: beyond about 2^250 (or below
 // 2^-250) they leave the double range although the estimate is an ordinary
-// number. Speeds far from 1 are taken in a unit of their own, a power of two
-// near the largest impulse component, with the thrust (the acceleration of
-// unit mass) and the exhaust velocity; the mass is the same in any unit and
-// the acceleration is brought back exactly.
-constexpr int SPEED_REACH = 64;
+// number. Speeds more than 2^64 from 1 are taken in a unit of their own, a
+// power of two near the largest impulse component, with the thrust (the
+// acceleration of unit mass) and the exhaust velocity; the mass is the same
+// in any unit and the acceleration is brought back exactly.
 
 }  // namespace
 
@@ -186,22 +186,18 @@ Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arriv
                           double maximum_thrust, double effective_exhaust_velocity) {
     ORVEX_CHECK(check_engine(time, maximum_thrust, effective_exhaust_velocity));
     if (!all_finite(departure_delta_v) || !all_finite(arrival_delta_v)) return CoreError::non_finite("delta_v");
-    double largest = 0.0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        largest = std::fmax(largest, std::fmax(std::fabs(departure_delta_v[i]), std::fabs(arrival_delta_v[i])));
-    }
-    const int speed = largest > 0.0 ? detail::binary_exponent(largest) : 0;
-    if (std::abs(speed) <= SPEED_REACH) {
+    const double largest =
+        std::max(detail::largest_magnitude(departure_delta_v), detail::largest_magnitude(arrival_delta_v));
+    // Units of speed (lengths over a unit time): the thrust, an acceleration,
+    // and the estimated acceleration scale with them.
+    const detail::OwnUnits speed{largest > 0.0 ? detail::binary_exponent(largest) : 0, 0};
+    if (speed.native()) {
         return mima_as_given(departure_delta_v, arrival_delta_v, time, maximum_thrust, effective_exhaust_velocity);
     }
-    Vector3 dv1, dv2;
-    for (std::size_t i = 0; i < 3; ++i) {
-        dv1[i] = std::ldexp(departure_delta_v[i], -speed);
-        dv2[i] = std::ldexp(arrival_delta_v[i], -speed);
-    }
-    ORVEX_TRY(const MimaEstimate e, mima_as_given(dv1, dv2, time, std::ldexp(maximum_thrust, -speed),
-                                                  std::ldexp(effective_exhaust_velocity, -speed)));
-    const double acceleration = std::ldexp(e.acceleration, speed);
+    ORVEX_TRY(const MimaEstimate e,
+              mima_as_given(speed.vector_in(departure_delta_v, 1, -1), speed.vector_in(arrival_delta_v, 1, -1), time,
+                            speed.in(maximum_thrust, 1, -2), speed.speed_in(effective_exhaust_velocity)));
+    const double acceleration = speed.out(e.acceleration, 1, -2);
     if (!std::isfinite(acceleration)) return CoreError::overflow("mima");
     return MimaEstimate{e.maximum_mass, acceleration};
 }
@@ -281,12 +277,9 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
         if (e.ok()) return held(e->maximum_mass, e->acceleration);
         if ((own.length == 0 && own.time == 0) || !detail::refused_pivot(e.error())) return e;
     }
-    const Vector3 dv1{own.speed_in(departure_delta_v[0]), own.speed_in(departure_delta_v[1]),
-                      own.speed_in(departure_delta_v[2])};
-    const Vector3 dv2{own.speed_in(arrival_delta_v[0]), own.speed_in(arrival_delta_v[1]),
-                      own.speed_in(arrival_delta_v[2])};
     ORVEX_TRY(const MimaEstimate e,
-              mima2_search(own.state_in(initial_state), dv1, dv2, own.time_in(time), own.in(maximum_thrust, 1, -2),
+              mima2_search(own.state_in(initial_state), own.vector_in(departure_delta_v, 1, -1),
+                           own.vector_in(arrival_delta_v, 1, -1), own.time_in(time), own.in(maximum_thrust, 1, -2),
                            own.speed_in(effective_exhaust_velocity), own.mu_in(mu)));
     return held(e.maximum_mass, own.out(e.acceleration, 1, -2));
 }

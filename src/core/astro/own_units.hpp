@@ -28,6 +28,16 @@ namespace orvex::detail {
 // galaxy) lies within it.
 inline constexpr int NATIVE_REACH = 64;
 
+// The largest of three magnitudes, the scale of a position (within sqrt(3) of
+// its norm) or of a velocity: formed without squares, which could leave the
+// range, and without calls.
+inline double largest_magnitude(double x, double y, double z) {
+    double m = std::fabs(x);
+    m = std::fabs(y) > m ? std::fabs(y) : m;
+    return std::fabs(z) > m ? std::fabs(z) : m;
+}
+inline double largest_magnitude(const Vector3& v) { return largest_magnitude(v[0], v[1], v[2]); }
+
 // ilogb of a positive finite x, without a call for normal numbers.
 [[gnu::always_inline]] inline int binary_exponent(double x) {
     const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
@@ -58,6 +68,12 @@ struct OwnUnits {
     double speed_out(double x) const { return out(x, 1, -1); }
     double mu_in(double x) const { return in(x, 3, -2); }
     double mu_out(double x) const { return out(x, 3, -2); }
+
+    // A three-vector of dimension length^l time^t into own units, and back.
+    Vector3 vector_in(const Vector3& v, int l, int t) const { return {in(v[0], l, t), in(v[1], l, t), in(v[2], l, t)}; }
+    Vector3 vector_out(const Vector3& v, int l, int t) const {
+        return {out(v[0], l, t), out(v[1], l, t), out(v[2], l, t)};
+    }
 
     CartesianState state_in(const CartesianState& s) const {
         return {length_in(s[0]), length_in(s[1]), length_in(s[2]),

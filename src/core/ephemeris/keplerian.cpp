@@ -31,28 +31,6 @@ std::array<double, 6> six(std::span<const double> values) {
     return out;
 }
 
-// A planet seen in given units: its states and mu scaled into them, for the
-// shared period formula (which cubes the semi-major axis).
-class InUnits final : public EphemerisProvider {
-public:
-    InUnits(const EphemerisProvider& planet, const detail::OwnUnits& units) : planet_(planet), units_(units) {}
-
-    Result<CartesianState> state(double epoch_mjd2000) const override {
-        ORVEX_TRY(const CartesianState s, planet_.state(epoch_mjd2000));
-        return units_.state_in(s);
-    }
-    const std::string& name() const noexcept override { return planet_.name(); }
-    BodyConstants body_constants() const noexcept override {
-        BodyConstants constants = planet_.body_constants();
-        constants.central_mu = units_.mu_in(*constants.central_mu);
-        return constants;
-    }
-
-private:
-    const EphemerisProvider& planet_;
-    detail::OwnUnits units_;
-};
-
 }  // namespace
 
 Status validate_body_constants(double central_mu, const OptionalBodyConstants& optional) {
@@ -110,7 +88,8 @@ Result<CartesianState> KeplerianPlanet::state(double t) const {
 Result<OrbitalPeriod> KeplerianPlanet::period(double t) const {
     const detail::OwnUnits units = detail::own_units(detail::position_scale(reference_state_), mu_);
     if (units.native()) return EphemerisProvider::period(t);
-    ORVEX_TRY(const OrbitalPeriod period, InUnits(*this, units).EphemerisProvider::period(t));
+    ORVEX_TRY(const CartesianState s, state(t));
+    ORVEX_TRY(const OrbitalPeriod period, osculating_period(units.state_in(s), units.mu_in(mu_)));
     if (!period) return period;
     return OrbitalPeriod{units.time_out(*period)};
 }

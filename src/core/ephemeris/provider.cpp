@@ -85,8 +85,11 @@ Result<OrbitalPeriod> EphemerisProvider::period(double epoch_mjd2000) const {
     ORVEX_CHECK(check_epoch(epoch_mjd2000));
     const std::optional<double> central_mu = body_constants().central_mu;
     if (!central_mu) return unsupported("central_mu");
-    const double mu = *central_mu;
     ORVEX_TRY(const CartesianState s, state(epoch_mjd2000));
+    return osculating_period(s, *central_mu);
+}
+
+Result<OrbitalPeriod> osculating_period(const CartesianState& s, double mu) {
     ORVEX_TRY(const double r, norm({s[0], s[1], s[2]}));
     const double energy = (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]) * 0.5 - mu / r;
     if (energy >= 0.0) return OrbitalPeriod{};

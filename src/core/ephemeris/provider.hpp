@@ -101,6 +101,10 @@ protected:
 // NonFinite("epoch_mjd2000") unless the epoch is finite.
 Status check_epoch(double epoch_mjd2000);
 
+// The period of the osculating orbit of `state` about mu; absent when the
+// specific energy is not negative.
+Result<OrbitalPeriod> osculating_period(const CartesianState& state, double mu);
+
 // The index of `name` in `names` after lower-casing only the ASCII letters
 // A-Z (every other byte stays), or Invalid("name", "supported names are a,
 // b, ..., and z").

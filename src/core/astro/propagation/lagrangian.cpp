@@ -54,11 +54,6 @@ inline void conic_at(Conic& out, double x, double sin_x, double cos_x, double mu
     out.mu_abs_a = mu * abs_a;
 }
 
-// Which units a propagation is computed in.
-struct Scaling {
-    bool chosen = false;  // the caller chose them already: take none of its own
-};
-
 inline bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
@@ -294,7 +289,7 @@ struct EllipticStart {
 
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        Scaling scaling);
+                                                        bool units_chosen);
 
 // An arc propagated in its frame (see detail::arc_frame) and brought back,
 // the record's lengths and times with it; the record's r0, energy and sigma0
@@ -310,7 +305,7 @@ struct EllipticStart {
     const detail::OwnUnits& units = frame.units;
     TwoBodyPropagation scaled;
     ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled,
-                                   Scaling{true}));
+                                   true));
     const CartesianState final_state = units.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
     out = final_state;
@@ -338,15 +333,16 @@ struct OpenEllipse {
 // (a failure, dt = 0, a parabola, a hyperbola) is finished here, and `open`
 // is false. The final state goes to `out` (which may be `state` itself:
 // every component is read before any is written), every other field to
-// `solution`, whose own final state is left alone.
+// `solution`, whose own final state is left alone. `units_chosen`: the caller
+// chose the arc's units already, and none of its own are taken.
 [[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
                                                    CartesianState& out, TwoBodyPropagation& solution,
-                                                   OpenEllipse& ellipse, bool& open, Scaling scaling = {}) {
+                                                   OpenEllipse& ellipse, bool& open, bool units_chosen = false) {
     open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
     double rr = radius_squared(state);
-    if (!(all_finite(state) && std::isfinite(dt) && std::isfinite(mu) && mu > 0.0 && rr != 0.0)) {
+    if (!detail::propagation_inputs_pass(state, dt, mu, rr)) {
         ORVEX_TRY(rr, detail::validate_propagation_inputs(state, dt, mu));
     }
     const double x = state[0], y = state[1], z = state[2];
@@ -374,7 +370,7 @@ struct OpenEllipse {
         return ok_status();
     }
     // Posed in units far from its own, the arc is computed in its own.
-    if (!scaling.chosen && !detail::own_units(r0, mu).native()) {
+    if (!units_chosen && !detail::own_units(r0, mu).native()) {
         return propagate_in_own_units(state, dt, mu, r0, sigma0, out, solution);
     }
 
@@ -401,7 +397,7 @@ struct OpenEllipse {
     }
     double signed_n_squared;
     if (!detail::mean_motion_in_range(energy, a, mu, signed_n_squared)) {
-        if (scaling.chosen) {
+        if (units_chosen) {
             return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
         }
         return propagate_in_own_units(state, dt, mu, r0, sigma0, out, solution);
@@ -443,10 +439,10 @@ struct OpenEllipse {
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        Scaling scaling = {}) {
+                                                        bool units_chosen = false) {
     OpenEllipse ellipse{};
     bool open;
-    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, scaling));
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, units_chosen));
     if (!open) return ok_status();
     return finish_two_body(ellipse, state, mu, out, solution);
 }
@@ -514,7 +510,7 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
 Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const CartesianState& state, double dt,
                                                                  double mu) {
     TwoBodyPropagation out;
-    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, Scaling{true}));
+    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, true));
     return out;
 }
 

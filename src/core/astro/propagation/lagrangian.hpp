@@ -108,6 +108,12 @@ Result<TwoBodyPropagation> two_body_propagation_as_given(const CartesianState& s
 // mu, mu > 0, non-zero position. Returns the squared position norm.
 Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu);
 
+// Its tests alone, inline, given the squared position norm: the full check,
+// which builds the error, need run only when they fail.
+inline bool propagation_inputs_pass(const CartesianState& state, double dt, double mu, double rr) {
+    return all_finite(state) && std::isfinite(dt) && std::isfinite(mu) && mu > 0.0 && rr != 0.0;
+}
+
 }  // namespace detail
 
 }  // namespace orvex

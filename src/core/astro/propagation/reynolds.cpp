@@ -111,14 +111,9 @@ Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial
         const bool own_already = own.length == 0 && own.time == 0;
         if (phi.ok() || own_already || !detail::refused_pivot(phi.error())) return phi;
     }
-    ORVEX_TRY(Matrix6x6 phi, reynolds_matrix(own.state_in(initial_state), own.state_in(final_state),
-                                             own.time_in(time), own.mu_in(mu)));
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            phi[6 * i + j + 3] = own.time_out(phi[6 * i + j + 3]);
-            phi[6 * (i + 3) + j] = own.out(phi[6 * (i + 3) + j], 0, -1);
-        }
-    }
+    ORVEX_TRY(const Matrix6x6 scaled, reynolds_matrix(own.state_in(initial_state), own.state_in(final_state),
+                                                      own.time_in(time), own.mu_in(mu)));
+    const Matrix6x6 phi = detail::transition_matrix_out(own, scaled);
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_reynolds");
     return phi;
 }

@@ -339,13 +339,7 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     const detail::OwnUnits& units = frame.units;
     const CartesianState final_state = units.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
-    Matrix6x6 phi = scaled.stm;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            phi[6 * i + j + 3] = units.time_out(phi[6 * i + j + 3]);
-            phi[6 * (i + 3) + j] = units.out(phi[6 * (i + 3) + j], 0, -1);
-        }
-    }
+    const Matrix6x6 phi = detail::transition_matrix_out(units, scaled.stm);
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
     return LagrangianStm{final_state, phi};
 }

@@ -67,6 +67,19 @@ inline bool refused_pivot(const CoreError& error) {
     return error == CoreError::singular_geometry("state_transition_matrix_reynolds");
 }
 
+// A transition matrix formed in `units` in the caller's units: the blocks
+// that mix positions and velocities carry a time (position by velocity) and
+// its inverse; the diagonal blocks have no dimension.
+inline Matrix6x6 transition_matrix_out(const OwnUnits& units, Matrix6x6 phi) {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            phi[6 * i + j + 3] = units.time_out(phi[6 * i + j + 3]);
+            phi[6 * (i + 3) + j] = units.out(phi[6 * (i + 3) + j], 0, -1);
+        }
+    }
+    return phi;
+}
+
 // The own units of an arc that starts at (x, y, z): only the binary order of
 // the radius matters, taken without squaring (which could leave the doubles).
 inline OwnUnits own_units_at(double x, double y, double z, double mu) {

@@ -366,10 +366,8 @@ constexpr int SMALLEST_NATIVE_RADIUS_EXPONENT = -8;
 
 // `may_scale`: whether units of its own may be taken here.
 Prepared prepare(const CartesianState& state, double dt, double mu, bool may_scale) {
-    // The validation's own tests, inline: the full check, which builds the
-    // error, runs only when one of them fails.
     const double rr = radius_squared(state);
-    if (!(all_finite(state) && std::isfinite(dt) && std::isfinite(mu) && mu > 0.0 && rr != 0.0)) {
+    if (!detail::propagation_inputs_pass(state, dt, mu, rr)) {
         const Result<double> checked = detail::validate_propagation_inputs(state, dt, mu);
         if (!checked.ok()) return {Result<CartesianState>(checked.error()), std::nullopt, {}};
     }
