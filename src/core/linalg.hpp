@@ -27,6 +27,17 @@ inline Matrix6x6 identity_6x6() noexcept {
 // x, y, z, vx, vy, vz
 using CartesianState = std::array<double, 6>;
 
+// r . r and r x v of a state, summed in this order, for values (T = double)
+// and for exact derivatives (T = Dual<N>).
+template <class T>
+T radius_squared(const std::array<T, 6>& s) noexcept {
+    return (s[0] * s[0] + s[1] * s[1]) + s[2] * s[2];
+}
+template <class T>
+std::array<T, 3> angular_momentum(const std::array<T, 6>& s) noexcept {
+    return {s[1] * s[5] - s[2] * s[4], s[2] * s[3] - s[0] * s[5], s[0] * s[4] - s[1] * s[3]};
+}
+
 inline bool all_finite(const double* values, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(values[i])) return false;

@@ -272,19 +272,21 @@ Result<ModifiedEquinoctialElements> equinoctial_from_state(const CartesianState&
 // The conversions with a mu, in units of the problem's own: the length scale
 // of a state is its radius, that of classical elements |a|.
 Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, double mu) {
-    return detail::state_in_own_units(state, mu, detail::ELEMENT_DIMENSIONS, "cartesian_to_classical",
-                                      classical_from_state);
+    return detail::state_in_own_units(
+        state, mu, detail::answer_out(detail::ELEMENT_DIMENSIONS, "cartesian_to_classical"), classical_from_state);
 }
 
 Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {
-    return detail::in_own_units(elements, detail::ELEMENT_DIMENSIONS, std::fabs(elements[0]), mu,
-                                detail::STATE_DIMENSIONS, "classical_to_cartesian", state_from_classical);
+    return detail::elements_in_own_units(elements, std::fabs(elements[0]), mu,
+                                         detail::answer_out(detail::STATE_DIMENSIONS, "classical_to_cartesian"),
+                                         state_from_classical);
 }
 
 Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const CartesianState& state, double mu,
                                                                       bool retrograde) {
-    return detail::state_in_own_units(state, mu, detail::ELEMENT_DIMENSIONS, "cartesian_to_modified_equinoctial",
-                                      detail::with_retrograde<equinoctial_from_state>(retrograde));
+    return detail::state_in_own_units(
+        state, mu, detail::answer_out(detail::ELEMENT_DIMENSIONS, "cartesian_to_modified_equinoctial"),
+        detail::with_retrograde<equinoctial_from_state>(retrograde));
 }
 
 Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const ClassicalElements& elements,
@@ -361,9 +363,9 @@ Result<CartesianState> state_from_equinoctial(const ModifiedEquinoctialElements&
 // In units of the problem's own, whose length scale is p.
 Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
                                                          bool retrograde) {
-    return detail::in_own_units(elements, detail::ELEMENT_DIMENSIONS, elements[0], mu, detail::STATE_DIMENSIONS,
-                                "modified_equinoctial_to_cartesian",
-                                detail::with_retrograde<state_from_equinoctial>(retrograde));
+    return detail::elements_in_own_units(
+        elements, elements[0], mu, detail::answer_out(detail::STATE_DIMENSIONS, "modified_equinoctial_to_cartesian"),
+        detail::with_retrograde<state_from_equinoctial>(retrograde));
 }
 
 Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquinoctialElements& elements,

@@ -85,8 +85,9 @@ Result<Matrix6x6> equinoctial_jacobian_of_state(const CartesianState& state, dou
 // In units of the problem's own, whose length scale is the radius.
 Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianState& state, double mu,
                                                               bool retrograde) {
-    return detail::state_in_own_units(state, mu, detail::ELEMENT_DIMENSIONS,
-                                      "cartesian_to_modified_equinoctial_jacobian",
+    return detail::state_in_own_units(state, mu,
+                                      detail::answer_out(detail::ELEMENT_DIMENSIONS, detail::STATE_DIMENSIONS,
+                                                         "cartesian_to_modified_equinoctial_jacobian"),
                                       detail::with_retrograde<equinoctial_jacobian_of_state>(retrograde));
 }
 
@@ -136,9 +137,10 @@ Result<Matrix6x6> cartesian_jacobian_of_equinoctial(const ModifiedEquinoctialEle
 // In units of the problem's own, whose length scale is p.
 Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquinoctialElements& elements,
                                                               double mu, bool retrograde) {
-    return detail::in_own_units(elements, detail::ELEMENT_DIMENSIONS, elements[0], mu, detail::STATE_DIMENSIONS,
-                                "modified_equinoctial_to_cartesian_jacobian",
-                                detail::with_retrograde<cartesian_jacobian_of_equinoctial>(retrograde));
+    return detail::elements_in_own_units(elements, elements[0], mu,
+                                         detail::answer_out(detail::STATE_DIMENSIONS, detail::ELEMENT_DIMENSIONS,
+                                                            "modified_equinoctial_to_cartesian_jacobian"),
+                                         detail::with_retrograde<cartesian_jacobian_of_equinoctial>(retrograde));
 }
 
 }  // namespace orvex

@@ -391,48 +391,56 @@ Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, doub
 // component (within sqrt(3) of its larger radius; the semi-perimeter lies
 // between that radius and twice it), mu near 1; there the nondimensional time
 // is the time itself. Inputs that the construction refuses (a chord that
-// cannot be held among them), or whose time those units cannot hold, stay in
-// the caller's units, where the construction reports them as it always has.
-// Formed without roots or calls: every problem takes this test.
-detail::OwnUnits lambert_units(const Vector3& r1, const Vector3& r2, double time, double mu) {
+// cannot be held among them) stay in the caller's units, where the
+// construction reports them as it always has. Formed without roots or calls:
+// every problem takes this test.
+detail::OwnUnits lambert_units(const Vector3& r1, const Vector3& r2, double mu) {
     constexpr double HALF_LARGEST = 0.5 * std::numeric_limits<double>::max();
     if (!all_finite(r1) || !all_finite(r2)) return {};
     for (std::size_t k = 0; k < 3; ++k) {
         if (!(std::fabs(r2[k] - r1[k]) < HALF_LARGEST)) return {};
     }
-    const double scale = std::max(detail::largest_magnitude(r1), detail::largest_magnitude(r2));
-    const detail::OwnUnits units = detail::own_units(scale, mu);
-    if (units.native() || !std::isnormal(units.time_in(time))) return {};
-    return units;
+    return detail::own_units(std::max(detail::largest_magnitude(r1), detail::largest_magnitude(r2)), mu);
 }
+
+// A problem solved in own units, brought back: the inputs as given and every
+// velocity scaled back exactly. The solver variable x, lambda and the
+// nondimensional times are the same in any units; the chord and the
+// semi-perimeter stay in the units the problem was solved in.
+struct LambertOut {
+    const Vector3& r1;
+    const Vector3& r2;
+    double time;
+    double mu;
+
+    Result<LambertProblem> operator()(const detail::OwnUnits& units, LambertProblem problem) const {
+        problem.initial_position = r1;
+        problem.final_position = r2;
+        problem.time = time;
+        problem.mu = mu;
+        for (LambertSolution& solution : problem.solutions) {
+            solution.departure_velocity = units.out(solution.departure_velocity, detail::SPEED);
+            solution.arrival_velocity = units.out(solution.arrival_velocity, detail::SPEED);
+            if (!all_finite(solution.departure_velocity) || !all_finite(solution.arrival_velocity)) {
+                return CoreError::overflow("LambertProblem::velocity_reconstruction");
+            }
+        }
+        return problem;
+    }
+};
 
 }  // namespace
 
 // Solved in the caller's units where they are near the problem's own, else in
-// its own units and brought back: the inputs as given, the geometry's lengths
-// and every velocity scaled back exactly. The solver variable x, lambda and
-// the nondimensional times are the same in any units.
+// its own units and brought back.
 Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r2, double time, double mu,
                                              bool clockwise, std::uint64_t maximum_revolutions) {
-    const detail::OwnUnits units = lambert_units(r1, r2, time, mu);
-    if (units.native()) return solve_as_given(r1, r2, time, mu, clockwise, maximum_revolutions);
-    ORVEX_TRY(LambertProblem problem, solve_as_given(units.vector_in(r1, 1, 0), units.vector_in(r2, 1, 0),
-                                                     units.time_in(time), units.mu_in(mu), clockwise,
-                                                     maximum_revolutions));
-    problem.initial_position = r1;
-    problem.final_position = r2;
-    problem.time = time;
-    problem.mu = mu;
-    problem.chord = units.length_out(problem.chord);
-    problem.semi_perimeter = units.length_out(problem.semi_perimeter);
-    for (LambertSolution& solution : problem.solutions) {
-        solution.departure_velocity = units.vector_out(solution.departure_velocity, 1, -1);
-        solution.arrival_velocity = units.vector_out(solution.arrival_velocity, 1, -1);
-        if (!all_finite(solution.departure_velocity) || !all_finite(solution.arrival_velocity)) {
-            return CoreError::overflow("LambertProblem::velocity_reconstruction");
-        }
-    }
-    return problem;
+    const auto solve = [&](const Vector3& a, const Vector3& b, double t, double m) {
+        return solve_as_given(a, b, t, m, clockwise, maximum_revolutions);
+    };
+    using namespace detail;
+    return in_own_units(lambert_units(r1, r2, mu), solve, LambertOut{r1, r2, time, mu}, given(r1, LENGTH),
+                        given(r2, LENGTH), given(time, TIME), given(mu, GRAVITATIONAL_PARAMETER));
 }
 
 }  // namespace orvex

@@ -56,8 +56,10 @@ struct LambertProblem {
     Vector3 final_position;
     double time;
     double mu;
-    double chord;           // |r2 - r1|
-    double semi_perimeter;  // (|r1| + |r2| + chord) / 2
+    // |r2 - r1| and (|r1| + |r2| + chord) / 2, in the units the problem was
+    // solved in (see solve): read by the construction alone.
+    double chord;
+    double semi_perimeter;
     double lambda;          // signed geometry parameter, |lambda| = sqrt(1 - chord / s)
     bool clockwise;
 

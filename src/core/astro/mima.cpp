@@ -173,33 +173,45 @@ Result<MimaEstimate> mima_as_given(const Vector3& departure_delta_v, const Vecto
     return MimaEstimate{mass, a};
 }
 
+// An estimate made in units of its own, brought back: the mass is the same
+// in all units (the thrust counts as the acceleration of unit mass), the
+// acceleration is scaled back. Where no acceleration is needed at all (no
+// impulses), the mass is unbounded and the estimate is (inf, 0) in any units.
+struct EstimateOut {
+    const char* name;
+
+    Result<MimaEstimate> operator()(const detail::OwnUnits& units, MimaEstimate e) const {
+        if (e.acceleration == 0.0) return e;
+        const double acceleration = units.out(e.acceleration, detail::ACCELERATION);
+        if (!std::isfinite(acceleration) || !std::isfinite(e.maximum_mass)) return CoreError::overflow(name);
+        return MimaEstimate{e.maximum_mass, acceleration};
+    }
+};
+
+}  // namespace
+
 // The closed form squares squared speeds: beyond about 2^250 (or below
 // 2^-250) they leave the double range although the estimate is an ordinary
 // number. Speeds more than 2^64 from 1 are taken in a unit of their own, a
 // power of two near the largest impulse component, with the thrust (the
-// acceleration of unit mass) and the exhaust velocity; the mass is the same
-// in any unit and the acceleration is brought back exactly.
-
-}  // namespace
-
+// acceleration of unit mass) and the exhaust velocity.
 Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arrival_delta_v, double time,
                           double maximum_thrust, double effective_exhaust_velocity) {
     ORVEX_CHECK(check_engine(time, maximum_thrust, effective_exhaust_velocity));
     if (!all_finite(departure_delta_v) || !all_finite(arrival_delta_v)) return CoreError::non_finite("delta_v");
-    const double largest =
-        std::max(detail::largest_magnitude(departure_delta_v), detail::largest_magnitude(arrival_delta_v));
-    // Units of speed (lengths over a unit time): the thrust, an acceleration,
-    // and the estimated acceleration scale with them.
-    const detail::OwnUnits speed{largest > 0.0 ? detail::binary_exponent(largest) : 0, 0};
-    if (speed.native()) {
+    // The closed form has no extreme of its own to meet as given: in speed
+    // units it is always computed there, where a thrust or an exhaust
+    // velocity beyond the doubles shows as the mass's overflow.
+    using namespace detail;
+    const OwnUnits units = own_units_of_speed(
+        std::max(largest_magnitude(departure_delta_v), largest_magnitude(arrival_delta_v)));
+    if (units.native()) {
         return mima_as_given(departure_delta_v, arrival_delta_v, time, maximum_thrust, effective_exhaust_velocity);
     }
     ORVEX_TRY(const MimaEstimate e,
-              mima_as_given(speed.vector_in(departure_delta_v, 1, -1), speed.vector_in(arrival_delta_v, 1, -1), time,
-                            speed.in(maximum_thrust, 1, -2), speed.speed_in(effective_exhaust_velocity)));
-    const double acceleration = speed.out(e.acceleration, 1, -2);
-    if (!std::isfinite(acceleration)) return CoreError::overflow("mima");
-    return MimaEstimate{e.maximum_mass, acceleration};
+              mima_as_given(units.in(departure_delta_v, SPEED), units.in(arrival_delta_v, SPEED), time,
+                            units.in(maximum_thrust, ACCELERATION), units.in(effective_exhaust_velocity, SPEED)));
+    return EstimateOut{"mima"}(units, e);
 }
 
 namespace {
@@ -248,14 +260,6 @@ Result<MimaEstimate> mima2_search(const CartesianState& initial_state, const Vec
     return CoreError::not_converged("mima2", MAXIMUM_BISECTIONS);
 }
 
-// The estimate as a result, the acceleration given in the caller's units:
-// finite, or Overflow. Where no acceleration is needed at all (no impulses),
-// the mass is unbounded, beyond any double too.
-Result<MimaEstimate> held(double mass, double acceleration) {
-    if (!std::isfinite(acceleration) || !std::isfinite(mass)) return CoreError::overflow("mima2");
-    return MimaEstimate{mass, acceleration};
-}
-
 }  // namespace
 
 Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& departure_delta_v,
@@ -268,22 +272,22 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
     // velocities in their rows: in units far from the orbit's own the
     // accelerations leave the double range when squared, and the
     // eliminations pivot on rows of very different scales. The estimate is
-    // then made in the orbit's own units. The mass is the same in all units
-    // (the thrust counts as the acceleration of unit mass).
-    const detail::OwnUnits own = detail::own_units_at(initial_state[0], initial_state[1], initial_state[2], mu);
-    if (detail::eliminates_as_given(own)) {
+    // then made in the orbit's own units.
+    using namespace detail;
+    const OwnUnits own = radius_units(initial_state, mu);
+    const EstimateOut back{"mima2"};
+    if (own.native_rows()) {
         Result<MimaEstimate> e = mima2_search(initial_state, departure_delta_v, arrival_delta_v, time,
                                               maximum_thrust, effective_exhaust_velocity, mu);
-        if (e.ok()) return held(e->maximum_mass, e->acceleration);
-        if ((own.length == 0 && own.time == 0) || !detail::refused_pivot(e.error())) return e;
+        if (e.ok()) return back(OwnUnits{}, *e);
+        if (own.callers() || !refused_pivot(e.error())) return e;
     }
     ORVEX_TRY(const MimaEstimate e,
-              mima2_search(own.state_in(initial_state), own.vector_in(departure_delta_v, 1, -1),
-                           own.vector_in(arrival_delta_v, 1, -1), own.time_in(time), own.in(maximum_thrust, 1, -2),
-                           own.speed_in(effective_exhaust_velocity), own.mu_in(mu)));
-    return held(e.maximum_mass, own.out(e.acceleration, 1, -2));
+              mima2_search(own.state_in(initial_state), own.in(departure_delta_v, SPEED),
+                           own.in(arrival_delta_v, SPEED), own.in(time, TIME), own.in(maximum_thrust, ACCELERATION),
+                           own.in(effective_exhaust_velocity, SPEED), own.in(mu, GRAVITATIONAL_PARAMETER)));
+    return back(own, e);
 }
-
 Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,
                                      const Vector3& arrival_delta_v, double p, double time, double mu) {
     return Mima2Search(initial_state, departure_delta_v, arrival_delta_v, time, mu).residual(p);

@@ -9,13 +9,34 @@
 // that the square roots of lengths, and of mu (a length cubed over a time
 // squared), scale exactly as well: a computation whose every operation stays
 // among the normal doubles in both unit systems gives the same bits in both.
+//
+// How a function gets this. Write its computation for the units given, name
+// the dimension of every input and of its answer (a Dimension, or a table of
+// them for an array), pick its units with `own_units(length_scale, mu)`, and
+// hand both to `in_own_units`:
+//
+//     const OwnUnits units = own_units(detail::position_scale(state), mu);
+//     return in_own_units(units, compute, answer_out(STATE_DIMENSIONS, "name"),
+//                         given(state, STATE_DIMENSIONS), given(mu, GRAVITATIONAL_PARAMETER));
+//
+// Near the caller's units (`native()`) it runs as given. Elsewhere it runs on
+// the scaled inputs, unless one of them would lose its digits there (`kept`),
+// and the answer comes back exactly, or as Overflow where a double cannot
+// hold it. A Jacobian comes back with `jacobian_out`, each entry in its row's
+// unit over its column's.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <type_traits>
+#include <utility>
 
+#include "core/error.hpp"
 #include "core/linalg.hpp"
 
 namespace orvex::detail {
@@ -28,6 +49,55 @@ namespace orvex::detail {
 // galaxy) lies within it.
 inline constexpr int NATIVE_REACH = 64;
 
+// The matrices of a two-body arc that get inverted (fundamental matrices,
+// transition matrices, the MIMA2 system) have rows of positions and rows of
+// velocities, whose scales differ by the arc's own unit of time in the
+// caller's units. The elimination pivots on raw magnitudes and refuses pivots
+// at or below an absolute epsilon. Within a ratio of 2^ROW_SCALE_REACH (every
+// usual unit system: canonical units, astronomical units and days, SI and
+// kilometres for orbits out to about 100 au) it is as accurate as in the
+// arc's own units, and is kept as it is: a small row's true entry loses its
+// pivot to a rounding error of a large row only below 2^-20 of its row's
+// scale.
+inline constexpr int ROW_SCALE_REACH = 32;
+
+// The universal anomaly chi is a square root of a length, and the universal
+// solve starts, brackets and stops its iteration at fixed values of it: the
+// step test's floor of 1 is absolute. Far below r0 = 1 that would stop the
+// iteration while chi is still far from its root; below r0 = 2^-8 the
+// problem is solved in its own units, where r0 and mu lie near 1.
+inline constexpr int SMALLEST_NATIVE_RADIUS_EXPONENT = -8;
+
+// The dimension of a quantity: length^(root_length / 2) time^time. Counted in
+// square roots of a length, so that the universal anomaly (one root) and
+// sqrt(mu) (three) have dimensions too.
+struct Dimension {
+    int root_length;
+    int time;
+};
+inline constexpr Dimension operator/(Dimension a, Dimension b) {
+    return {a.root_length - b.root_length, a.time - b.time};
+}
+
+inline constexpr Dimension NO_DIMENSION{0, 0};
+inline constexpr Dimension ROOT_LENGTH{1, 0};
+inline constexpr Dimension LENGTH{2, 0};
+inline constexpr Dimension TIME{0, 1};
+inline constexpr Dimension SPEED{2, -1};
+inline constexpr Dimension ACCELERATION{2, -2};  // also a thrust: masses are not scaled
+inline constexpr Dimension GRAVITATIONAL_PARAMETER{6, -2};
+inline constexpr Dimension RECIPROCAL_LENGTH{-2, 0};
+
+// The dimensions of the numbers of an array, in order.
+template <std::size_t N>
+using Dimensions = std::array<Dimension, N>;
+
+// x, y, z, vx, vy, vz
+inline constexpr Dimensions<6> STATE_DIMENSIONS{LENGTH, LENGTH, LENGTH, SPEED, SPEED, SPEED};
+// a (or p) and five numbers without dimension
+inline constexpr Dimensions<6> ELEMENT_DIMENSIONS{LENGTH,       NO_DIMENSION, NO_DIMENSION,
+                                                  NO_DIMENSION, NO_DIMENSION, NO_DIMENSION};
+
 // The largest of three magnitudes, the scale of a position (within sqrt(3) of
 // its norm) or of a velocity: formed without squares, which could leave the
 // range, and without calls.
@@ -38,51 +108,91 @@ inline double largest_magnitude(double x, double y, double z) {
 }
 inline double largest_magnitude(const Vector3& v) { return largest_magnitude(v[0], v[1], v[2]); }
 
+// The length scale of a state: its largest position component.
+inline double position_scale(const CartesianState& state) noexcept {
+    return largest_magnitude(state[0], state[1], state[2]);
+}
+
 // ilogb of a positive finite x, without a call for normal numbers.
 [[gnu::always_inline]] inline int binary_exponent(double x) {
     const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
     return biased != 0 ? biased - 1023 : std::ilogb(x);
 }
 
-struct OwnUnits {
-    int length = 0;  // lengths are divided by 2^length
-    int time = 0;    // times by 2^time
+// Whether scaling kept a number's digits: the scaled number is a normal
+// double, or the number as it was (a zero, or a number without dimension).
+inline bool kept(double given, double scaled) { return std::isnormal(scaled) || scaled == given; }
+
+class OwnUnits;
+OwnUnits own_units(double length_scale, double mu);
+OwnUnits own_units_of_speed(double speed_scale);
+
+// Units of a problem's own: lengths divided by 2^length (length even), times
+// by 2^time. Made only by own_units() and own_units_of_speed(), or default:
+// the caller's units.
+class OwnUnits {
+public:
+    OwnUnits() = default;
 
     // Whether the problem is computed in the caller's units as they are.
-    bool native() const { return std::abs(length) <= NATIVE_REACH && std::abs(time) <= NATIVE_REACH; }
+    bool native() const { return std::abs(length_) <= NATIVE_REACH && std::abs(time_) <= NATIVE_REACH; }
+    // Whether a transition matrix's rows of positions and of velocities lie
+    // near enough in the caller's units to be eliminated there.
+    bool native_rows() const { return native() && std::abs(time_) <= ROW_SCALE_REACH; }
+    // Whether the universal solve, whose chi starts and stops at fixed
+    // values, runs in the caller's units from the radius r0.
+    bool native_radius(double r0) const {
+        return native() && binary_exponent(r0) >= SMALLEST_NATIVE_RADIUS_EXPONENT;
+    }
+    // Whether these are the caller's units themselves.
+    bool callers() const { return length_ == 0 && time_ == 0; }
 
-    // The binary exponent of the unit of a quantity of dimension
-    // length^l time^t (l may be odd for square roots of lengths: length is even).
-    int exponent(int l, int t) const { return l * length + t * time; }
-    int half_length() const { return length / 2; }
+    // These units within `inner`, units of the problem already scaled by these.
+    OwnUnits within(const OwnUnits& inner) const { return {length_ + inner.length_, time_ + inner.time_}; }
 
-    // A quantity of dimension length^l time^t into own units, and back.
-    double in(double x, int l, int t) const { return std::ldexp(x, -exponent(l, t)); }
-    double out(double x, int l, int t) const { return std::ldexp(x, exponent(l, t)); }
+    // The binary exponent of the unit of a quantity of dimension d.
+    int exponent(Dimension d) const { return d.root_length * (length_ / 2) + d.time * time_; }
 
-    double length_in(double x) const { return in(x, 1, 0); }
-    double length_out(double x) const { return out(x, 1, 0); }
-    double time_in(double x) const { return in(x, 0, 1); }
-    double time_out(double x) const { return out(x, 0, 1); }
-    double speed_in(double x) const { return in(x, 1, -1); }
-    double speed_out(double x) const { return out(x, 1, -1); }
-    double mu_in(double x) const { return in(x, 3, -2); }
-    double mu_out(double x) const { return out(x, 3, -2); }
+    // A quantity of dimension d into these units, and back.
+    double in(double x, Dimension d) const { return std::ldexp(x, -exponent(d)); }
+    double out(double x, Dimension d) const { return std::ldexp(x, exponent(d)); }
 
-    // A three-vector of dimension length^l time^t into own units, and back.
-    Vector3 vector_in(const Vector3& v, int l, int t) const { return {in(v[0], l, t), in(v[1], l, t), in(v[2], l, t)}; }
-    Vector3 vector_out(const Vector3& v, int l, int t) const {
-        return {out(v[0], l, t), out(v[1], l, t), out(v[2], l, t)};
+    // An array of quantities, one dimension each (a table), or all of one.
+    template <std::size_t N>
+    std::array<double, N> in(const std::array<double, N>& v, const Dimensions<N>& d) const {
+        std::array<double, N> r;
+        for (std::size_t i = 0; i < N; ++i) r[i] = in(v[i], d[i]);
+        return r;
+    }
+    template <std::size_t N>
+    std::array<double, N> out(const std::array<double, N>& v, const Dimensions<N>& d) const {
+        std::array<double, N> r;
+        for (std::size_t i = 0; i < N; ++i) r[i] = out(v[i], d[i]);
+        return r;
+    }
+    template <std::size_t N>
+    std::array<double, N> in(const std::array<double, N>& v, Dimension d) const {
+        std::array<double, N> r;
+        for (std::size_t i = 0; i < N; ++i) r[i] = in(v[i], d);
+        return r;
+    }
+    template <std::size_t N>
+    std::array<double, N> out(const std::array<double, N>& v, Dimension d) const {
+        std::array<double, N> r;
+        for (std::size_t i = 0; i < N; ++i) r[i] = out(v[i], d);
+        return r;
     }
 
-    CartesianState state_in(const CartesianState& s) const {
-        return {length_in(s[0]), length_in(s[1]), length_in(s[2]),
-                speed_in(s[3]),  speed_in(s[4]),  speed_in(s[5])};
-    }
-    CartesianState state_out(const CartesianState& s) const {
-        return {length_out(s[0]), length_out(s[1]), length_out(s[2]),
-                speed_out(s[3]),  speed_out(s[4]),  speed_out(s[5])};
-    }
+    CartesianState state_in(const CartesianState& s) const { return in(s, STATE_DIMENSIONS); }
+    CartesianState state_out(const CartesianState& s) const { return out(s, STATE_DIMENSIONS); }
+
+private:
+    OwnUnits(int length, int time) : length_(length), time_(time) {}
+    friend OwnUnits own_units(double length_scale, double mu);
+    friend OwnUnits own_units_of_speed(double speed_scale);
+
+    int length_ = 0;  // even
+    int time_ = 0;
 };
 
 // The units in which `length_scale` (a radius, |a|, a chord) and mu lie near
@@ -95,6 +205,172 @@ struct OwnUnits {
     const int length = (binary_exponent(length_scale) >> 1) * 2;
     const int time = (3 * length - binary_exponent(mu)) >> 1;
     return {length, time};
+}
+
+// For a problem of speeds without a gravitational parameter: lengths by the
+// even power of two at or below `speed_scale`, times as given, so that such a
+// speed lies in [1, 4). Zero or anything not finite gives the caller's units.
+inline OwnUnits own_units_of_speed(double speed_scale) {
+    if (!(speed_scale > 0.0 && std::isfinite(speed_scale))) return {};
+    return {(binary_exponent(speed_scale) >> 1) * 2, 0};
+}
+
+// The units of an arc that starts from `state` under mu, r0 the root of its
+// squared norm in the caller's units: those of r0. Where the squares leave
+// the doubles (a position beyond about 2^511), r0 is infinite, and the
+// largest position component, formed without squares, gives them instead.
+// Every form of the analytic propagations asks this one first.
+[[gnu::always_inline]] inline OwnUnits arc_units(const CartesianState& state, double r0, double mu) {
+    return own_units(std::isfinite(r0) ? r0 : position_scale(state), mu);
+}
+
+// The own units of a problem posed by an initial state whose length scale is
+// its radius, taken without squaring.
+inline OwnUnits radius_units(const CartesianState& state, double mu) {
+    return own_units(std::hypot(state[0], state[1], state[2]), mu);
+}
+
+// An input of a computation and its dimension: a number (a Dimension), or an
+// array (a Dimensions table, or one Dimension for all its numbers).
+template <class T, class D>
+struct Given {
+    const T& value;
+    const D& dimension;
+};
+template <class T, class D>
+Given<T, D> given(const T& value, const D& dimension) {
+    return {value, dimension};
+}
+
+// Each number of an input with its dimension: f(x, d).
+template <class F>
+void for_each_number(const Given<double, Dimension>& input, F f) {
+    f(input.value, input.dimension);
+}
+template <std::size_t N, class F>
+void for_each_number(const Given<std::array<double, N>, Dimension>& input, F f) {
+    for (const double x : input.value) f(x, input.dimension);
+}
+template <std::size_t N, class F>
+void for_each_number(const Given<std::array<double, N>, Dimensions<N>>& input, F f) {
+    for (std::size_t i = 0; i < N; ++i) f(input.value[i], input.dimension[i]);
+}
+template <class T>
+constexpr std::size_t numbers_in() {
+    if constexpr (std::is_same_v<T, double>) {
+        return 1;
+    } else {
+        return std::tuple_size_v<T>;
+    }
+}
+
+// Whether a computation on these inputs runs in `units`: they are not the
+// caller's own, and the inputs keep their digits there. Digits are judged by
+// dimension: the largest magnitude among the inputs' numbers of one
+// dimension (the components of positions, say, of both ends) must be kept.
+// A number far below its dimension's largest is a small part of the problem,
+// not a scale of its own.
+template <class... T, class... D>
+bool scales(const OwnUnits& units, const Given<T, D>&... inputs) {
+    if (units.native()) return false;
+    constexpr std::size_t COUNT = (numbers_in<T>() + ...);
+    std::array<Dimension, COUNT> dimensions;
+    std::array<double, COUNT> largest;
+    std::size_t n = 0;
+    const auto take = [&](double x, Dimension d) {
+        const double magnitude = std::fabs(x);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (dimensions[k].root_length == d.root_length && dimensions[k].time == d.time) {
+                // A NaN, once met, stays the largest: it keeps nothing.
+                if (!std::isnan(largest[k]) && !(magnitude <= largest[k])) largest[k] = magnitude;
+                return;
+            }
+        }
+        dimensions[n] = d;
+        largest[n] = magnitude;
+        ++n;
+    };
+    (for_each_number(inputs, take), ...);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!kept(largest[k], units.in(largest[k], dimensions[k]))) return false;
+    }
+    return true;
+}
+
+// A Jacobian (row-major, rows.size() by columns.size()) formed in `units`
+// brought back to the caller's: entry (i, j), d(row i)/d(column j), has the
+// unit of row i over that of column j. `rows` and `columns` are indexable by
+// position (a Dimensions table, or any type with size() and operator[]).
+template <class Rows, class Columns>
+void jacobian_out(const OwnUnits& units, std::span<double> jacobian, const Rows& rows, const Columns& columns) {
+    const std::size_t n = columns.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            jacobian[n * i + j] = units.out(jacobian[n * i + j], rows[i] / columns[j]);
+        }
+    }
+}
+
+// A transition matrix of the state formed in `units`, in the caller's.
+inline Matrix6x6 transition_matrix_out(const OwnUnits& units, Matrix6x6 phi) {
+    jacobian_out(units, phi, STATE_DIMENSIONS, STATE_DIMENSIONS);
+    return phi;
+}
+
+// The usual way back for an answer that is an array: its numbers of
+// dimensions `rows` (an answer row), or with `columns` too, a Jacobian;
+// Overflow(context) where a double cannot hold it.
+template <std::size_t R, std::size_t C = 0>
+struct AnswerOut {
+    Dimensions<R> rows;
+    Dimensions<C> columns;
+    const char* context;
+
+    template <std::size_t N>
+    Result<std::array<double, N>> operator()(const OwnUnits& units, std::array<double, N> answer) const {
+        if constexpr (C == 0) {
+            answer = units.out(answer, rows);
+        } else {
+            static_assert(N == R * C);
+            jacobian_out(units, answer, rows, columns);
+        }
+        if (!all_finite(answer)) return CoreError::overflow(context);
+        return answer;
+    }
+};
+// The same for an answer that is one number of dimension `dimension`.
+struct NumberOut {
+    Dimension dimension;
+    const char* context;
+
+    Result<double> operator()(const OwnUnits& units, double answer) const {
+        answer = units.out(answer, dimension);
+        if (!std::isfinite(answer)) return CoreError::overflow(context);
+        return answer;
+    }
+};
+inline NumberOut answer_out(Dimension dimension, const char* context) { return {dimension, context}; }
+template <std::size_t R>
+AnswerOut<R> answer_out(const Dimensions<R>& rows, const char* context) {
+    return {rows, {}, context};
+}
+template <std::size_t R, std::size_t C>
+AnswerOut<R, C> answer_out(const Dimensions<R>& rows, const Dimensions<C>& columns, const char* context) {
+    return {rows, columns, context};
+}
+
+// `compute(inputs...)` in `units`: as given where those are the caller's
+// own or an input would lose its digits in them (there the computation meets
+// the problem's own extreme, not the units'); else on the inputs scaled, its
+// answer brought back by `back(units, answer)`, which returns the answer in
+// the caller's units or the error of one that a double cannot hold.
+template <class Compute, class Back, class... T, class... D>
+auto in_own_units(const OwnUnits& units, Compute compute, Back back, const Given<T, D>&... inputs)
+    -> decltype(compute(inputs.value...)) {
+    if (!scales(units, inputs...)) return compute(inputs.value...);
+    auto answer = compute(units.in(inputs.value, inputs.dimension)...);
+    if (!answer.ok()) return answer;
+    return back(units, std::move(answer).value());
 }
 
 }  // namespace orvex::detail

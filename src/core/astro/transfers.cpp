@@ -47,21 +47,29 @@ Result<Transfer<3>> bielliptic_as_given(double r1, double r2, double rb, double 
     return Transfer<3>{total, time, {dv1, dv2, dv3}};
 }
 
-// A transfer computed by `as_given` in the caller's units where they are near
-// the transfer's own, else in its own units (lengths near the largest radius,
-// mu near 1) and brought back: speeds and the time scaled back exactly.
-template <typename AsGiven, typename... Radii>
-auto in_own_units(AsGiven as_given, const char* name, double mu, Radii... radii) -> decltype(as_given(radii..., mu)) {
-    const detail::OwnUnits units = detail::own_units(std::max({radii...}), mu);
-    if (units.native()) return as_given(radii..., mu);
-    ORVEX_TRY(auto transfer, as_given(units.length_in(radii)..., units.mu_in(mu)));
-    transfer.total_delta_v = units.speed_out(transfer.total_delta_v);
-    transfer.transfer_time = units.time_out(transfer.transfer_time);
-    for (double& impulse : transfer.impulses) impulse = units.speed_out(impulse);
-    if (!std::isfinite(transfer.total_delta_v) || !std::isfinite(transfer.transfer_time)) {
-        return CoreError::overflow(name);
+// A transfer's speeds and its time, from own units back to the caller's.
+struct TransferOut {
+    const char* name;
+
+    template <std::size_t N>
+    Result<Transfer<N>> operator()(const detail::OwnUnits& units, Transfer<N> transfer) const {
+        transfer.total_delta_v = units.out(transfer.total_delta_v, detail::SPEED);
+        transfer.transfer_time = units.out(transfer.transfer_time, detail::TIME);
+        for (double& impulse : transfer.impulses) impulse = units.out(impulse, detail::SPEED);
+        if (!std::isfinite(transfer.total_delta_v) || !std::isfinite(transfer.transfer_time)) {
+            return CoreError::overflow(name);
+        }
+        return transfer;
     }
-    return transfer;
+};
+
+// A transfer computed by `as_given` in units of its own: lengths near the
+// largest radius, mu near 1.
+template <typename AsGiven, typename... Radii>
+auto transfer_in_own_units(AsGiven as_given, const char* name, double mu, const Radii&... radii) {
+    return detail::in_own_units(
+        detail::own_units(std::max({radii...}), mu), as_given, TransferOut{name},
+        detail::given(radii, detail::LENGTH)..., detail::given(mu, detail::GRAVITATIONAL_PARAMETER));
 }
 
 }  // namespace
@@ -70,7 +78,7 @@ Result<Transfer<2>> hohmann(double r1, double r2, double mu) {
     ORVEX_CHECK(require_positive(mu, "mu"));
     ORVEX_CHECK(require_positive(r1, "radius"));
     ORVEX_CHECK(require_positive(r2, "radius"));
-    return in_own_units(hohmann_as_given, "hohmann", mu, r1, r2);
+    return transfer_in_own_units(hohmann_as_given, "hohmann", mu, r1, r2);
 }
 
 Result<Transfer<3>> bielliptic(double r1, double r2, double rb, double mu) {
@@ -78,7 +86,7 @@ Result<Transfer<3>> bielliptic(double r1, double r2, double rb, double mu) {
     ORVEX_CHECK(require_positive(r1, "radius"));
     ORVEX_CHECK(require_positive(r2, "radius"));
     ORVEX_CHECK(require_positive(rb, "radius"));
-    return in_own_units(bielliptic_as_given, "bielliptic", mu, r1, r2, rb);
+    return transfer_in_own_units(bielliptic_as_given, "bielliptic", mu, r1, r2, rb);
 }
 
 }  // namespace orvex

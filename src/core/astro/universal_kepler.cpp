@@ -49,32 +49,24 @@ struct Inputs {
     double ds, dt, r0, vr0, alpha, mu;
 };
 
-// Scaled without losing digits: zero stays zero, anything else a normal double.
-bool kept(double given, double scaled) { return given == 0.0 ? scaled == 0.0 : std::isnormal(scaled); }
+// f(units, inputs with their dimensions...) for the problem's own units.
+template <class F>
+auto with_dimensions(const Inputs& in, F f) {
+    using namespace detail;
+    return f(own_units(in.r0, in.mu), given(in.ds, ROOT_LENGTH), given(in.dt, TIME), given(in.r0, LENGTH),
+             given(in.vr0, SPEED), given(in.alpha, RECIPROCAL_LENGTH), given(in.mu, GRAVITATIONAL_PARAMETER));
+}
 
-// The inputs in the problem's own units, and the binary exponent of a square
-// root of the caller's length there; false where they stay as given (and
-// where an input, out of proportion with the others, would lose digits).
-bool in_own_units(const Inputs& given, Inputs& scaled, int& half_length) {
-    const detail::OwnUnits units = detail::own_units(given.r0, given.mu);
-    if (units.native() || !std::isfinite(given.dt) ||
-        !detail::universal_kepler_inputs_valid(given.ds, given.r0, given.vr0, given.alpha, given.mu)) {
-        return false;
-    }
-    half_length = units.half_length();
-    scaled = {std::ldexp(given.ds, -half_length), units.time_in(given.dt),      units.length_in(given.r0),
-              units.speed_in(given.vr0),         units.in(given.alpha, -1, 0), units.mu_in(given.mu)};
-    return kept(given.ds, scaled.ds) && kept(given.dt, scaled.dt) && kept(given.vr0, scaled.vr0) &&
-           kept(given.alpha, scaled.alpha);
+bool scales(const Inputs& in) {
+    return with_dimensions(in, [](const auto& units, const auto&... inputs) { return detail::scales(units, inputs...); });
 }
 
 template <class Form>
-Result<double> in_own_units(const Inputs& given, int half_lengths, const char* name, Form form) {
-    Inputs in;
-    int half_length;
-    if (!in_own_units(given, in, half_length)) return form(given.ds, given.dt, given.r0, given.vr0, given.alpha, given.mu);
-    ORVEX_TRY(const double value, form(in.ds, in.dt, in.r0, in.vr0, in.alpha, in.mu));
-    return finite_result(std::ldexp(value, half_lengths * half_length), name);
+Result<double> form_in_own_units(const Inputs& in, int half_lengths, const char* name, Form form) {
+    const auto back = detail::answer_out(detail::Dimension{half_lengths, 0}, name);
+    return with_dimensions(in, [&](const auto& units, const auto&... inputs) {
+        return detail::in_own_units(units, form, back, inputs...);
+    });
 }
 
 Result<UniversalKeplerPoint> point_as_given(double ds, double delta_time, double r0, double vr0, double alpha,
@@ -114,38 +106,38 @@ Result<double> second_derivative_as_given(double ds, double, double r0, double v
 }  // namespace
 
 Result<double> universal_kepler_residual(double ds, double delta_time, double r0, double vr0, double alpha, double mu) {
-    return in_own_units({ds, delta_time, r0, vr0, alpha, mu}, 3, "universal_kepler_residual", residual_as_given);
+    return form_in_own_units({ds, delta_time, r0, vr0, alpha, mu}, 3, "universal_kepler_residual", residual_as_given);
 }
 
 Result<double> universal_kepler_derivative(double ds, double r0, double vr0, double alpha, double mu) {
-    return in_own_units({ds, 0.0, r0, vr0, alpha, mu}, 2, "universal_kepler_derivative", derivative_as_given);
+    return form_in_own_units({ds, 0.0, r0, vr0, alpha, mu}, 2, "universal_kepler_derivative", derivative_as_given);
 }
 
 Result<UniversalKeplerPoint> universal_kepler_residual_and_derivative(double ds, double delta_time, double r0,
                                                                       double vr0, double alpha, double mu) {
-    Inputs in;
-    int half_length;
-    if (!in_own_units({ds, delta_time, r0, vr0, alpha, mu}, in, half_length)) {
+    const Inputs given{ds, delta_time, r0, vr0, alpha, mu};
+    if (!scales(given)) {
         // A duration out of proportion with the rest keeps the residual in
         // the caller's units, not the derivative: each as its own function.
-        if (!in_own_units({ds, 0.0, r0, vr0, alpha, mu}, in, half_length)) {
-            return point_as_given(ds, delta_time, r0, vr0, alpha, mu);
-        }
+        if (!scales({ds, 0.0, r0, vr0, alpha, mu})) return point_as_given(ds, delta_time, r0, vr0, alpha, mu);
         ORVEX_TRY(const double f, universal_kepler_residual(ds, delta_time, r0, vr0, alpha, mu));
         ORVEX_TRY(const double d, universal_kepler_derivative(ds, r0, vr0, alpha, mu));
         ORVEX_TRY(const StumpffPair sc, stumpff_pair(ds * (ds * alpha)));
         return UniversalKeplerPoint{f, d, sc.s, sc.c};
     }
-    ORVEX_TRY(UniversalKeplerPoint point, point_as_given(in.ds, in.dt, in.r0, in.vr0, in.alpha, in.mu));
-    point.residual = std::ldexp(point.residual, 3 * half_length);
-    if (!std::isfinite(point.residual)) return CoreError::overflow("universal_kepler_residual");
-    point.derivative = std::ldexp(point.derivative, 2 * half_length);
-    if (!std::isfinite(point.derivative)) return CoreError::overflow("universal_kepler_derivative");
-    return point;
+    const auto point_in_own_units = [&](const auto& units, const auto&... inputs) -> Result<UniversalKeplerPoint> {
+        ORVEX_TRY(UniversalKeplerPoint point, point_as_given(units.in(inputs.value, inputs.dimension)...));
+        ORVEX_TRY(point.residual, detail::answer_out(detail::Dimension{3, 0}, "universal_kepler_residual")(
+                                      units, point.residual));
+        ORVEX_TRY(point.derivative, detail::answer_out(detail::LENGTH, "universal_kepler_derivative")(
+                                        units, point.derivative));
+        return point;
+    };
+    return with_dimensions(given, point_in_own_units);
 }
 
 Result<double> universal_kepler_second_derivative(double ds, double r0, double vr0, double alpha, double mu) {
-    return in_own_units({ds, 0.0, r0, vr0, alpha, mu}, 1, "universal_kepler_second_derivative",
+    return form_in_own_units({ds, 0.0, r0, vr0, alpha, mu}, 1, "universal_kepler_second_derivative",
                         second_derivative_as_given);
 }
 

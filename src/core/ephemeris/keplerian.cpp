@@ -73,7 +73,6 @@ Result<KeplerianPlanet> KeplerianPlanet::build(Epoch reference_epoch, const Cart
     planet.name_ = std::move(name);
     planet.reference_epoch_ = reference_epoch;
     planet.reference_state_ = state;
-    planet.mu_ = central_mu;
     return planet;
 }
 
@@ -82,21 +81,23 @@ Result<CartesianState> KeplerianPlanet::state(double t) const {
     const double reference_days =
         static_cast<double>(reference_epoch_.microseconds_since_mjd2000) / MICROSECONDS_PER_DAY_F;
     const double dt = (t - reference_days) * constants::DAY_TO_SECONDS;
-    return two_body_final_state(reference_state_, dt, mu_);
+    return two_body_final_state(reference_state_, dt, central_mu());
 }
 
 Result<OrbitalPeriod> KeplerianPlanet::period(double t) const {
-    const detail::OwnUnits units = detail::own_units(detail::position_scale(reference_state_), mu_);
+    const detail::OwnUnits units = detail::own_units(detail::position_scale(reference_state_), central_mu());
     if (units.native()) return EphemerisProvider::period(t);
     ORVEX_TRY(const CartesianState s, state(t));
-    ORVEX_TRY(const OrbitalPeriod period, osculating_period(units.state_in(s), units.mu_in(mu_)));
+    ORVEX_TRY(const OrbitalPeriod period,
+              osculating_period(units.state_in(s), units.in(central_mu(), detail::GRAVITATIONAL_PARAMETER)));
     if (!period) return period;
-    return OrbitalPeriod{units.time_out(*period)};
+    ORVEX_TRY(const double back, detail::answer_out(detail::TIME, "period")(units, *period));
+    return OrbitalPeriod{back};
 }
 
 Result<ElementSet> KeplerianPlanet::elements(double t, ElementRepresentation representation) const {
     ORVEX_TRY(const CartesianState s, state(t));
-    const double mu = *constants_.central_mu;
+    const double mu = central_mu();
     switch (representation) {
         case ElementRepresentation::ClassicalTrue:
             return cartesian_to_classical(s, mu);

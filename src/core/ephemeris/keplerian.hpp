@@ -56,7 +56,9 @@ private:
     std::string name_;
     Epoch reference_epoch_;
     CartesianState reference_state_{};
-    double mu_ = 0.0;
+
+    // The central body's mu, which every Keplerian planet has.
+    double central_mu() const noexcept { return *constants_.central_mu; }
 };
 
 }  // namespace orvex

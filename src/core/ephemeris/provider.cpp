@@ -94,7 +94,10 @@ Result<OrbitalPeriod> osculating_period(const CartesianState& s, double mu) {
     const double energy = (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]) * 0.5 - mu / r;
     if (energy >= 0.0) return OrbitalPeriod{};
     const double a = -mu / (2.0 * energy);
-    return OrbitalPeriod{std::sqrt(a * (a * a) / mu) * TWO_PI};
+    const double period = std::sqrt(a * (a * a) / mu) * TWO_PI;
+    // A bound orbit whose period a double cannot hold.
+    if (!std::isfinite(period)) return CoreError::overflow("period");
+    return OrbitalPeriod{period};
 }
 
 Result<ElementSet> EphemerisProvider::elements(double epoch_mjd2000, ElementRepresentation) const {

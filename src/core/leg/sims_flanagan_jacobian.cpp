@@ -243,61 +243,57 @@ Result<SimsFlanaganJacobian> jacobian_as_given(const LegEndpoint& departure, con
     return out;
 }
 
-// The dimensions (length, time exponents) of the mismatch's components and
-// of an endpoint's: three positions, three velocities, the mass.
-constexpr int COMPONENT_LENGTH[7] = {1, 1, 1, 1, 1, 1, 0};
-constexpr int COMPONENT_TIME[7] = {0, 0, 0, -1, -1, -1, 0};
+// The dimensions of the mismatch's components and of an endpoint's: three
+// positions, three velocities, the mass.
+constexpr detail::Dimensions<7> ENDPOINT_DIMENSIONS{detail::LENGTH, detail::LENGTH, detail::LENGTH, detail::SPEED,
+                                                    detail::SPEED,  detail::SPEED,  detail::NO_DIMENSION};
 
-LegEndpoint endpoint_in(const detail::OwnUnits& units, const LegEndpoint& endpoint) {
-    LegEndpoint out;
-    for (std::size_t i = 0; i < 7; ++i) out[i] = units.in(endpoint[i], COMPONENT_LENGTH[i], COMPONENT_TIME[i]);
-    return out;
-}
+// The dimensions of the control columns: throttle components, then the time
+// of flight.
+struct ControlColumns {
+    std::size_t count;
+    std::size_t size() const { return count; }
+    detail::Dimension operator[](std::size_t c) const { return c + 1 < count ? detail::NO_DIMENSION : detail::TIME; }
+};
+
+// A Jacobian made in the leg's own units, each entry brought back by its
+// row's unit over its column's, and tested as in the caller's units.
+struct JacobianOut {
+    Result<SimsFlanaganJacobian> operator()(const detail::OwnUnits& units, SimsFlanaganJacobian out) const {
+        detail::jacobian_out(units, out.departure, ENDPOINT_DIMENSIONS, ENDPOINT_DIMENSIONS);
+        detail::jacobian_out(units, out.arrival, ENDPOINT_DIMENSIONS, ENDPOINT_DIMENSIONS);
+        detail::jacobian_out(units, out.controls, ENDPOINT_DIMENSIONS, ControlColumns{out.control_columns()});
+        if (!all_finite(out.controls.data(), out.controls.size())) {
+            return CoreError::overflow("Sims-Flanagan mismatch Jacobian");
+        }
+        return out;
+    }
+};
 
 }  // namespace
 
 // In units far from the leg's own, the walk's products of lengths and inverse
 // times (a radius cubed, mu over it) leave the doubles where neither the leg
 // nor its Jacobian does, failing or losing terms. The leg is then walked in
-// its own units (masses, throttles and the cut as they are) and every entry
-// scaled back by its row's unit over its column's. The length unit follows
-// the larger endpoint radius: the two walks start from either end, and so
-// neither end's radius, nor its square or cube, exceeds the unit's order.
+// its own units (masses, throttles and the cut as they are). The length unit
+// follows the larger endpoint radius: the two walks start from either end,
+// and so neither end's radius, nor its square or cube, exceeds the unit's
+// order.
 Result<SimsFlanaganJacobian> mismatch_jacobian(const SimsFlanaganLeg& leg) {
     const LegEndpoint& a = leg.departure;
     const LegEndpoint& b = leg.arrival;
     const LegParameters& p = leg.parameters;
-    const detail::OwnUnits units =
-        detail::own_units(std::max(std::hypot(a[0], a[1], a[2]), std::hypot(b[0], b[1], b[2])), p.mu);
-    if (units.native()) return jacobian_as_given(a, b, leg.throttles, p, leg.forward_segment_count);
-    const LegEndpoint departure = endpoint_in(units, a);
-    const LegEndpoint arrival = endpoint_in(units, b);
-    const LegParameters own{units.time_in(p.time_of_flight), units.in(p.maximum_thrust, 1, -2),
-                            units.speed_in(p.exhaust_velocity), units.mu_in(p.mu)};
-    // A leg whose own numbers leave the doubles is computed as given, and fails there as it did.
-    if (!all_finite(departure) || !all_finite(arrival) || !std::isfinite(own.time_of_flight) ||
-        !std::isfinite(own.maximum_thrust) || !std::isfinite(own.exhaust_velocity)) {
-        return jacobian_as_given(a, b, leg.throttles, p, leg.forward_segment_count);
-    }
-    ORVEX_TRY(SimsFlanaganJacobian out,
-              jacobian_as_given(departure, arrival, leg.throttles, own, leg.forward_segment_count));
-    const std::size_t columns = out.control_columns();
-    for (std::size_t i = 0; i < 7; ++i) {
-        const int l = COMPONENT_LENGTH[i], t = COMPONENT_TIME[i];
-        for (std::size_t j = 0; j < 7; ++j) {
-            const int lj = COMPONENT_LENGTH[j], tj = COMPONENT_TIME[j];
-            out.departure[7 * i + j] = units.out(out.departure[7 * i + j], l - lj, t - tj);
-            out.arrival[7 * i + j] = units.out(out.arrival[7 * i + j], l - lj, t - tj);
-        }
-        double* row = out.controls.data() + i * columns;
-        for (std::size_t c = 0; c + 1 < columns; ++c) row[c] = units.out(row[c], l, t);
-        row[columns - 1] = units.out(row[columns - 1], l, t - 1);
-    }
-    if (!all_finite(out.departure) || !all_finite(out.arrival) ||
-        !all_finite(out.controls.data(), out.controls.size())) {
-        return CoreError::overflow("Sims-Flanagan mismatch Jacobian");
-    }
-    return out;
+    const auto walk = [&](const LegEndpoint& departure, const LegEndpoint& arrival, double time_of_flight,
+                          double maximum_thrust, double exhaust_velocity, double mu) {
+        return jacobian_as_given(departure, arrival, leg.throttles,
+                                 LegParameters{time_of_flight, maximum_thrust, exhaust_velocity, mu},
+                                 leg.forward_segment_count);
+    };
+    using namespace detail;
+    const OwnUnits units = own_units(std::max(std::hypot(a[0], a[1], a[2]), std::hypot(b[0], b[1], b[2])), p.mu);
+    return in_own_units(units, walk, JacobianOut{}, given(a, ENDPOINT_DIMENSIONS), given(b, ENDPOINT_DIMENSIONS),
+                        given(p.time_of_flight, TIME), given(p.maximum_thrust, ACCELERATION),
+                        given(p.exhaust_velocity, SPEED), given(p.mu, GRAVITATIONAL_PARAMETER));
 }
 
 }  // namespace orvex

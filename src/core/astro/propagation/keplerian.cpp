@@ -49,7 +49,7 @@ Result<CartesianState> propagate_as_given(const CartesianState& state, double mu
 Result<CartesianState> propagate_keplerian(const CartesianState& state, double dt, double mu) {
     ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
     if (dt == 0.0) return state;
-    return detail::state_in_own_units(state, mu, detail::STATE_DIMENSIONS, "classical_to_cartesian",
+    return detail::state_in_own_units(state, mu, detail::answer_out(detail::STATE_DIMENSIONS, "classical_to_cartesian"),
                                       propagate_as_given, dt);
 }
 

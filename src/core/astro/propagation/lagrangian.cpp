@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/universal.hpp"
@@ -291,10 +290,10 @@ struct EllipticStart {
                                                         CartesianState& out, TwoBodyPropagation& solution,
                                                         bool units_chosen);
 
-// An arc propagated in its frame (see detail::arc_frame) and brought back,
-// the record's lengths and times with it; the record's r0, energy and sigma0
-// stay as computed in the caller's units. Where it has no frame, the
-// universal variable takes it as it stands.
+// An arc propagated in its frame (see detail::arc_frame) and its final state
+// brought back; the record's other fields belong to the frame's solution
+// and stay unfilled (the transition matrix is formed in the frame itself).
+// Where it has no frame, the universal variable takes it as it stands.
 [[gnu::noinline]] Status propagate_in_own_units(const CartesianState& state, double dt, double mu, double r0,
                                                 double sigma0, CartesianState& out, TwoBodyPropagation& solution) {
     detail::ArcFrame frame;
@@ -302,22 +301,11 @@ struct EllipticStart {
         const double a = -mu / (solution.energy + solution.energy);
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
-    const detail::OwnUnits& units = frame.units;
     TwoBodyPropagation scaled;
-    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled,
-                                   true));
-    const CartesianState final_state = units.state_out(scaled.final_state);
+    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true));
+    const CartesianState final_state = frame.units.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
     out = final_state;
-    solution.final_radius = units.length_out(scaled.final_radius);
-    solution.semi_major_axis = units.length_out(scaled.semi_major_axis);
-    solution.scaled_sigma0 = scaled.scaled_sigma0;
-    solution.radius_complement = scaled.radius_complement;
-    solution.delta_anomaly = scaled.delta_anomaly;
-    solution.lagrange_f = scaled.lagrange_f;
-    solution.lagrange_g = units.time_out(scaled.lagrange_g);
-    solution.lagrange_f_dot = units.out(scaled.lagrange_f_dot, 0, -1);
-    solution.lagrange_g_dot = scaled.lagrange_g_dot;
     return ok_status();
 }
 
@@ -370,7 +358,7 @@ struct OpenEllipse {
         return ok_status();
     }
     // Posed in units far from its own, the arc is computed in its own.
-    if (!units_chosen && !detail::own_units(r0, mu).native()) {
+    if (!units_chosen && !detail::arc_units(state, r0, mu).native()) {
         return propagate_in_own_units(state, dt, mu, r0, sigma0, out, solution);
     }
 
@@ -448,57 +436,6 @@ struct OpenEllipse {
 }
 
 }  // namespace
-
-namespace detail {
-
-bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame) {
-    double r0 = std::sqrt(radius_squared(state));
-    OwnUnits units = own_units(r0, mu);
-    const bool foreign = !units.native();
-    // The mean motion in those units, formed as the propagation forms it.
-    CartesianState s = state;
-    double m = mu;
-    if (foreign) {
-        s = units.state_in(state);
-        m = units.mu_in(mu);
-        r0 = std::sqrt(radius_squared(s));
-    } else {
-        units = {};
-    }
-    const double energy = ((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]) * 0.5 - m / r0;
-    const double a = -m / (energy + energy);
-    double signed_n_squared;
-    int length = 0, time = 0;
-    if (energy != 0.0 && std::isnormal(a) && !nearly_parabolic(r0, a) &&
-        !mean_motion_in_range(energy, a, m, signed_n_squared)) {
-        // Shifts of negative exponents round towards minus infinity.
-        length = (std::ilogb(r0) + std::ilogb(a)) >> 1;
-        time = (3 * length - std::ilogb(m)) >> 1;
-    }
-    const bool far_axis = length != 0 || time != 0;
-    if (!foreign && !far_axis) return false;
-    frame.units = {units.length + length, units.time + time};
-    frame.state = frame.units.state_in(state);
-    frame.dt = frame.units.time_in(dt);
-    frame.mu = frame.units.mu_in(mu);
-    if (!(all_finite(frame.state) && std::isnormal(radius_squared(frame.state)) && std::isnormal(frame.mu))) {
-        return false;
-    }
-    // A duration that vanishes against the arc's own time unit is still one.
-    return far_axis ? std::isnormal(frame.dt) : std::isfinite(frame.dt);
-}
-
-Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu) {
-    if (!all_finite(state)) return CoreError::non_finite("state");
-    if (!std::isfinite(dt)) return CoreError::non_finite("time");
-    if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (!(mu > 0.0)) return CoreError::invalid("mu", "must be greater than zero");
-    const double rr = radius_squared(state);
-    if (rr == 0.0) return CoreError::singular_geometry("two_body_propagation");
-    return rr;
-}
-
-}  // namespace detail
 
 Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, double dt,
                                                 double mu) {

@@ -14,9 +14,7 @@
 #include <cstddef>
 #include <span>
 
-#include <cmath>
-
-#include "core/astro/own_units.hpp"
+#include "core/astro/propagation/two_body.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -25,7 +23,11 @@ namespace orvex {
 class FirstError;
 
 // The propagated state together with the intermediate quantities of the
-// solution; the Lagrangian state-transition matrix is built from all of them.
+// solution, in the units the arc was solved in; the Lagrangian
+// state-transition matrix is built from all of them, in the arc's frame
+// (detail::two_body_propagation_as_given). Where an arc is propagated in a
+// frame of its own, only the final state and r0, energy and sigma0 (taken in
+// the caller's units) are filled.
 struct TwoBodyPropagation {
     CartesianState final_state;
     double initial_radius;     // r0
@@ -63,56 +65,9 @@ void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<co
 
 namespace detail {
 
-// Within this of the parabola (|r0 / a| below it) the anomaly-difference
-// forms lose about log2(|a| / r0) bits, and their gradients twice that: the
-// propagation is the universal variable's there, and the transition matrix
-// is formed from the end states.
-inline constexpr double NEARLY_PARABOLIC = 0.0009765625;  // 2^-10
-inline bool nearly_parabolic(double r0, double a) { return std::fabs(r0 / a) < NEARLY_PARABOLIC; }
-
-// Whether the mean motion can be formed: the cube of a and mu / a^3 (the
-// squared mean motion, negated on a hyperbola, left in `signed_n_squared`)
-// are normal doubles. Beyond |a| of about 5.6e102, below about 3e-103, or
-// for an extreme mu, they are not: the mean motion would come out zero,
-// infinite or without its digits. A non-finite energy counts as in range (it
-// keeps its own error).
-inline bool mean_motion_in_range(double energy, double a, double mu, double& signed_n_squared) {
-    const double cube = a * (a * a);
-    signed_n_squared = mu / cube;
-    return !std::isfinite(energy) || (std::isnormal(cube) && std::isnormal(signed_n_squared));
-}
-
-// The units an arc is computed in, and the arc in them. Units far from the
-// caller's (r0 or mu far from 1) are brought near the arc's own; where the
-// mean motion then leaves the double range (|a| far from r0), lengths go on
-// to about the geometric mean of r0 and |a|, and times with them, so that
-// r0, |a| and mu all lie near 1. Scaling by powers of two is exact: it is
-// the same arc.
-struct ArcFrame {
-    OwnUnits units;
-    CartesianState state;
-    double dt;
-    double mu;
-};
-
-// The frame of the arc (valid inputs, dt != 0); false when it is computed as
-// it stands: in the caller's units, or in none where scaled inputs would
-// leave the normal doubles.
-bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame);
-
 // two_body_propagation in the units given, taking none of its own: for
 // callers that took the arc's frame already.
 Result<TwoBodyPropagation> two_body_propagation_as_given(const CartesianState& state, double dt, double mu);
-
-// The validation shared by the analytic propagators: finite state, time and
-// mu, mu > 0, non-zero position. Returns the squared position norm.
-Result<double> validate_propagation_inputs(const CartesianState& state, double dt, double mu);
-
-// Its tests alone, inline, given the squared position norm: the full check,
-// which builds the error, need run only when they fail.
-inline bool propagation_inputs_pass(const CartesianState& state, double dt, double mu, double rr) {
-    return all_finite(state) && std::isfinite(dt) && std::isfinite(mu) && mu > 0.0 && rr != 0.0;
-}
 
 }  // namespace detail
 

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "core/astro/elements.hpp"
-#include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/propagation/two_body.hpp"
 #include "core/astro/propagation/stm.hpp"
 
 namespace orvex {
@@ -105,14 +104,14 @@ Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial
     // Both fundamental matrices carry lengths in their upper rows and speeds
     // in their lower ones, so in other units Y = diag(L, L/T) Y' exactly, and
     // the matrix's blocks that mix positions and velocities carry a time.
-    const detail::OwnUnits own = detail::own_units_at(initial_state[0], initial_state[1], initial_state[2], mu);
-    if (detail::eliminates_as_given(own)) {
+    const detail::OwnUnits own = detail::radius_units(initial_state, mu);
+    if (own.native_rows()) {
         Result<Matrix6x6> phi = reynolds_matrix(initial_state, final_state, time, mu);
-        const bool own_already = own.length == 0 && own.time == 0;
-        if (phi.ok() || own_already || !detail::refused_pivot(phi.error())) return phi;
+        if (phi.ok() || own.callers() || !detail::refused_pivot(phi.error())) return phi;
     }
-    ORVEX_TRY(const Matrix6x6 scaled, reynolds_matrix(own.state_in(initial_state), own.state_in(final_state),
-                                                      own.time_in(time), own.mu_in(mu)));
+    ORVEX_TRY(const Matrix6x6 scaled,
+              reynolds_matrix(own.state_in(initial_state), own.state_in(final_state), own.in(time, detail::TIME),
+                              own.in(mu, detail::GRAVITATIONAL_PARAMETER)));
     const Matrix6x6 phi = detail::transition_matrix_out(own, scaled);
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_reynolds");
     return phi;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "core/astro/elements.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
 #include "core/constants.hpp"
 

@@ -26,8 +26,8 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
                                                          double mu);
 
 // The Reynolds matrix from the initial and the (caller-supplied) final state;
-// in units far from the arc's own (detail::eliminates_as_given) it is
-// computed in those, its blocks that mix positions and velocities scaled back.
+// in units far from the arc's own (see OwnUnits::native_rows) it is computed
+// in those, its blocks that mix positions and velocities scaled back.
 Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
                                                    const CartesianState& final_state, double time,
                                                    double mu);
@@ -44,46 +44,11 @@ Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 matrix);
 
 namespace detail {
 
-// The matrices of a two-body arc that get inverted (fundamental matrices,
-// transition matrices, the MIMA2 system) have rows of positions and rows of
-// velocities, whose scales differ by the arc's own unit of time in the
-// caller's units. The elimination pivots on raw magnitudes and refuses pivots
-// at or below an absolute epsilon. Within a ratio of 2^ROW_SCALE_REACH (every
-// usual unit system: canonical units, astronomical units and days, SI and
-// kilometres for orbits out to about 100 au) it is as accurate as in the
-// arc's own units, and is kept as it is: a small row's true entry loses its
-// pivot to a rounding error of a large row only below 2^-20 of its row's
-// scale. Beyond that ratio, and where the caller's units made every entry so
-// small that a pivot was refused, the problem is solved in its own units.
-inline constexpr int ROW_SCALE_REACH = 32;
-
-// Whether the elimination is first tried in the caller's units.
-inline bool eliminates_as_given(const OwnUnits& own) {
-    return own.native() && std::abs(own.time) <= ROW_SCALE_REACH;
-}
-
-// The refusal of a pivot by invert_matrix_6x6.
+// The refusal of a pivot by invert_matrix_6x6. Where the caller's units made
+// every entry of a matrix so small that a pivot was refused, the problem is
+// solved again in its own units (OwnUnits::native_rows).
 inline bool refused_pivot(const CoreError& error) {
     return error == CoreError::singular_geometry("state_transition_matrix_reynolds");
-}
-
-// A transition matrix formed in `units` in the caller's units: the blocks
-// that mix positions and velocities carry a time (position by velocity) and
-// its inverse; the diagonal blocks have no dimension.
-inline Matrix6x6 transition_matrix_out(const OwnUnits& units, Matrix6x6 phi) {
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            phi[6 * i + j + 3] = units.time_out(phi[6 * i + j + 3]);
-            phi[6 * (i + 3) + j] = units.out(phi[6 * (i + 3) + j], 0, -1);
-        }
-    }
-    return phi;
-}
-
-// The own units of an arc that starts at (x, y, z): only the binary order of
-// the radius matters, taken without squaring (which could leave the doubles).
-inline OwnUnits own_units_at(double x, double y, double z, double mu) {
-    return own_units(std::hypot(x, y, z), mu);
 }
 
 }  // namespace detail

@@ -10,7 +10,6 @@
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
-#include "core/astro/own_units.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/lagrangian.hpp"
 #include "core/astro/stumpff.hpp"
@@ -356,14 +355,6 @@ struct Prepared {
     detail::OwnUnits units;
 };
 
-// The universal anomaly chi is a square root of a length, and the solve
-// starts, brackets and stops its iteration at fixed values of it: the step
-// test's floor of 1 is absolute. Far below r0 = 1 that would stop the
-// iteration while chi is still far from its root, so below r0 = 2^-8 (and
-// wherever the caller's units are far from the problem's own) the problem is
-// solved in its own units, where r0 and mu lie near 1.
-constexpr int SMALLEST_NATIVE_RADIUS_EXPONENT = -8;
-
 // `may_scale`: whether units of its own may be taken here.
 Prepared prepare(const CartesianState& state, double dt, double mu, bool may_scale) {
     const double rr = radius_squared(state);
@@ -374,10 +365,10 @@ Prepared prepare(const CartesianState& state, double dt, double mu, bool may_sca
     if (dt == 0.0) return {Result<CartesianState>(state), std::nullopt, {}};
     const double r0 = std::sqrt(rr);
     if (may_scale) {
-        const detail::OwnUnits units = detail::own_units(r0, mu);
-        if (!units.native() || detail::binary_exponent(r0) < SMALLEST_NATIVE_RADIUS_EXPONENT) {
-            return {std::nullopt, std::nullopt, units};
-        }
+        // Far from the problem's own units, or at a radius where chi's fixed
+        // start, bracket and stop are not relative, it is solved in its own.
+        const detail::OwnUnits units = detail::arc_units(state, r0, mu);
+        if (!units.native_radius(r0)) return {std::nullopt, std::nullopt, units};
     }
 
     // Backwards propagation is forwards propagation of the velocity-reversed
@@ -629,14 +620,16 @@ Result<CartesianState> propagate_case(const CartesianState& state, double dt, do
                                                                 UniversalCoefficients* coefficients) {
     UniversalCoefficients scaled_coefficients;
     ORVEX_TRY(const CartesianState scaled,
-              propagate_case(units.state_in(state), units.time_in(dt), units.mu_in(mu), false,
+              propagate_case(units.state_in(state), units.in(dt, detail::TIME),
+                             units.in(mu, detail::GRAVITATIONAL_PARAMETER), false,
                              coefficients ? &scaled_coefficients : nullptr));
     const CartesianState out = units.state_out(scaled);
     if (!all_finite(out)) return CoreError::overflow("propagate_universal");
     if (coefficients) {
         const UniversalCoefficients& k = scaled_coefficients;
-        *coefficients = UniversalCoefficients{std::ldexp(k.chi, units.half_length()), k.f, units.time_out(k.g),
-                                              units.out(k.f_dot, 0, -1), k.g_dot, units.length_out(k.r)};
+        using namespace detail;
+        *coefficients = UniversalCoefficients{units.out(k.chi, ROOT_LENGTH), k.f, units.out(k.g, TIME),
+                                              units.out(k.f_dot, NO_DIMENSION / TIME), k.g_dot, units.out(k.r, LENGTH)};
     }
     return out;
 }
