@@ -271,7 +271,7 @@ constexpr std::size_t numbers_in() {
 // A number far below its dimension's largest is a small part of the problem,
 // not a scale of its own.
 template <class... T, class... D>
-bool scales(const OwnUnits& units, const Given<T, D>&... inputs) {
+[[gnu::noinline]] bool scales(const OwnUnits& units, const Given<T, D>&... inputs) {
     if (units.native()) return false;
     constexpr std::size_t COUNT = (numbers_in<T>() + ...);
     std::array<Dimension, COUNT> dimensions;
@@ -367,7 +367,7 @@ AnswerOut<R, C> answer_out(const Dimensions<R>& rows, const Dimensions<C>& colum
 template <class Compute, class Back, class... T, class... D>
 auto in_own_units(const OwnUnits& units, Compute compute, Back back, const Given<T, D>&... inputs)
     -> decltype(compute(inputs.value...)) {
-    if (!scales(units, inputs...)) return compute(inputs.value...);
+    if (units.native() || !scales(units, inputs...)) return compute(inputs.value...);
     auto answer = compute(units.in(inputs.value, inputs.dimension)...);
     if (!answer.ok()) return answer;
     return back(units, std::move(answer).value());
