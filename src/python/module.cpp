@@ -184,6 +184,9 @@ int module_exec(PyObject* module) {
                          type_name(module).c_str(), "module");
             return -1;
         }
+        // Before anything that may fault: raising the fault class must not
+        // need memory then.
+        if (!make_fault_type()) return -1;
         return populate_module(module) ? 0 : -1;
     });
 }
