@@ -150,3 +150,17 @@ def test_failing_calls_raise_memory_error_or_their_own_error_when_memory_fails()
     for name, kinds in outcomes.items():
         assert kinds == "MemoryError own", name
 
+
+def test_conversion_errors_keep_their_text_and_note_when_one_allocation_fails():
+    # One allocation fails, the start-th: whenever the refusal is raised, it
+    # has its own text and note (never the type's name in another form, or
+    # no note), whatever else the interpreter may raise instead.
+    pytest.importorskip("_testcapi")
+    outcomes = run_failing_calls(
+        "for name in ('converted', 'batch_converted'):\n"
+        "    normal = attempt(calls[name])\n"
+        "    raised = [attempt(calls[name], start, start + 1) for start in range(40)]\n"
+        "    print(name, sorted(str(start) for start, e in enumerate(raised)\n"
+        "                       if type(e) is type(normal) and not same(e, normal)))\n"
+    )
+    assert outcomes == {"converted": "[]", "batch_converted": "[]"}

@@ -180,8 +180,10 @@ int module_exec(PyObject* module) {
             return -1;
         }
         if (!PyModule_Check(module)) {
-            PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'",
-                         type_name(module).c_str(), "module");
+            if (const auto name = type_name(module)) {
+                PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", name->c_str(),
+                             "module");
+            }
             return -1;
         }
         // Before anything that may fault: raising the fault class must not
