@@ -2,6 +2,8 @@
 
 import math
 import signal
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -76,3 +78,89 @@ def test_handlers():
         pytest.fail("a ValueError is not an OrvexError")
     except ValueError:
         pass
+
+
+# Failing calls of every raise path: core errors of each class, scalar and
+# batch (on the caller and on a pool), argument conversion (with its note)
+# and binding. ATTEMPT runs one with the interpreter's allocations failing
+# from the start-th on, and returns what it raised.
+FAILING_CALLS = """
+import _testcapi, numpy as np, _orvex_native as ox
+zero = [0.0] * 6
+kepler = [1.0, 0.05, 0.02, -0.03, 1.05, 0.1]
+tight = {"relative_tolerance": 5e-324, "absolute_tolerance": 5e-324}
+earth = ox.Planet.jpl_low_precision("earth")
+rows = np.array([kepler, zero]); times = np.array([1.0, 1.0]); epochs = np.array([0.0, 1.0])
+int_rows = rows.astype(int)
+calls = {
+    "singular": lambda: ox.propagate_universal(zero, 1.0, 1.0),
+    "invalid": lambda: ox.propagate_universal(kepler, 1.0, -1.0),
+    "convergence": lambda: ox.propagate_universal([1.0, 0.0, 0.0, 0.0, 3.0, 0.0], 5e-324, 1e-10),
+    "integration": lambda: ox.propagate_kepler_dynamics(kepler, 2.0, 1.0, **tight),
+    "unsupported": lambda: earth.acceleration(0.0),
+    "converted": lambda: ox.propagate_universal(zero, None, 1.0),
+    "bound": lambda: ox.propagate_universal(zero, 1.0),
+    "batch_singular": lambda: ox.propagate_universal_batch(rows, times, 1.0, workers=2),
+    "batch_inline": lambda: ox.propagate_universal_batch(rows, times, 1.0, workers=1),
+    "batch_width": lambda: ox.propagate_universal_batch(rows[:, :5], times, 1.0),
+    "batch_floats": lambda: ox.mean_to_eccentric_anomaly_batch([0.1, 0.2], 1.5, workers=2),
+    "batch_unsupported": lambda: earth.acceleration_batch(epochs, workers=2),
+    "batch_integration": lambda: ox.propagate_kepler_dynamics_batch(np.array([kepler, kepler]), times, 1.0,
+                                                                    workers=2, **tight),
+    "batch_converted": lambda: ox.propagate_universal_batch(int_rows, times, 1.0),
+}
+
+def attempt(call, start=None, stop=0):
+    if start is not None:
+        _testcapi.set_nomemory(start, stop)
+    try:
+        call()
+    except BaseException as e:
+        _testcapi.remove_mem_hooks()
+        return e
+    _testcapi.remove_mem_hooks()
+    return None
+
+def same(e, normal):
+    return (type(e) is type(normal) and e.args == normal.args
+            and getattr(e, "__notes__", None) == getattr(normal, "__notes__", None))
+"""
+
+
+def run_failing_calls(code):
+    run = subprocess.run([sys.executable, "-c", FAILING_CALLS + code], capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, (run.returncode, run.stdout[-2000:], run.stderr[-2000:])
+    return dict(line.split(" ", 1) for line in run.stdout.splitlines())
+
+
+def test_failing_calls_raise_memory_error_or_their_own_error_when_memory_fails():
+    # Memory fails from the start-th allocation on, first while each call
+    # is new: the call raises MemoryError, or its own error once the
+    # failures come after it is raised; the process never dies.
+    pytest.importorskip("_testcapi")
+    outcomes = run_failing_calls(
+        "raised = {name: [attempt(call, start) for start in range(40)] for name, call in calls.items()}\n"
+        "for name, call in calls.items():\n"
+        "    normal = attempt(call)\n"
+        "    kinds = ['MemoryError' if isinstance(e, MemoryError) else 'own' if same(e, normal)\n"
+        "             else f'{type(e).__name__}: {e}' for e in raised[name]]\n"
+        "    print(name, ' '.join(sorted(set(kinds))))\n"
+    )
+    assert len(outcomes) == 14
+    for name, kinds in outcomes.items():
+        assert kinds == "MemoryError own", name
+
+
+def test_conversion_errors_keep_their_text_and_note_when_one_allocation_fails():
+    # One allocation fails, the start-th: whenever the refusal is raised, it
+    # has its own text and note (never the type's name in another form, or
+    # no note), whatever else the interpreter may raise instead.
+    pytest.importorskip("_testcapi")
+    outcomes = run_failing_calls(
+        "for name in ('converted', 'batch_converted'):\n"
+        "    normal = attempt(calls[name])\n"
+        "    raised = [attempt(calls[name], start, start + 1) for start in range(40)]\n"
+        "    print(name, sorted(str(start) for start, e in enumerate(raised)\n"
+        "                       if type(e) is type(normal) and not same(e, normal)))\n"
+    )
+    assert outcomes == {"converted": "[]", "batch_converted": "[]"}

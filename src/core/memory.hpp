@@ -29,18 +29,40 @@ namespace detail {
 // thread (and, at loading, in the threads already running) instead of
 // allocating them at a thread's first use: reading the mark never allocates
 // and costs one load, and no thread-local of ours needs memory to be reached
-// (the one with a destructor registers it at its first use, which
-// take_thread_storage makes). Loading then
-// needs room in that block, a few dozen bytes, or the import fails.
+// (one with a destructor registers it at its first use, which its
+// ThreadStorageHook makes). Loading then needs room in that block, a few
+// dozen bytes, or the import fails.
 extern constinit thread_local bool thread_storage_taken [[gnu::tls_model("initial-exec")]];
 [[gnu::cold]] bool take_thread_storage() noexcept;
 }  // namespace detail
 
+// Per-thread storage that another piece must have taken before its code runs
+// on a thread, because taking it later could fail where failing ends the
+// process (a thread-local with a destructor: the C library allocates to
+// register it at its first use). The piece registers it itself, with a
+// namespace-scope hook built at load time, before any of our code runs, and
+// every thread takes it when it takes its own (prepare_thread_storage); this
+// floor names none of them.
+//
+//     void take_scratch() noexcept;  // touches the thread-local
+//     const ThreadStorageHook scratch_hook{take_scratch};
+class ThreadStorageHook {
+public:
+    explicit ThreadStorageHook(void (*take)() noexcept) noexcept;
+    ThreadStorageHook(const ThreadStorageHook&) = delete;
+    ThreadStorageHook& operator=(const ThreadStorageHook&) = delete;
+
+private:
+    friend bool detail::take_thread_storage() noexcept;
+    void (*take_)() noexcept;
+    const ThreadStorageHook* next_ = nullptr;
+};
+
 // Takes the storage a thread needs before it can throw, the C++ runtime's
-// exception record: once per thread, while memory is at hand; every later
-// call is a check of the thread's mark. False, with nothing touched, when
-// memory is short: the caller then reports running out of memory without
-// throwing.
+// exception record, and what the hooks above register: once per thread,
+// while memory is at hand; every later call is a check of the thread's mark.
+// False, with nothing touched, when memory is short: the caller then reports
+// running out of memory without throwing.
 inline bool prepare_thread_storage() noexcept {
     return detail::thread_storage_taken || detail::take_thread_storage();
 }

@@ -79,9 +79,10 @@ PyObject* raise(CoreError&& error) {
             break;
     }
     if (!cls) return nullptr;
+    // Out of memory, the failed creation leaves MemoryError set: the call
+    // raises that.
     Ref text(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
-    if (!text) fault_from_python_error("could not create the exception message:");
-    PyErr_SetObject(cls, text.get());
+    if (text) PyErr_SetObject(cls, text.get());
     return nullptr;
 }
 

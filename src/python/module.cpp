@@ -180,10 +180,15 @@ int module_exec(PyObject* module) {
             return -1;
         }
         if (!PyModule_Check(module)) {
-            PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'",
-                         type_name(module).c_str(), "module");
+            if (const auto name = type_name(module)) {
+                PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", name->c_str(),
+                             "module");
+            }
             return -1;
         }
+        // Before anything that may fault: raising the fault class must not
+        // need memory then.
+        if (!make_fault_type()) return -1;
         return populate_module(module) ? 0 : -1;
     });
 }

@@ -11,26 +11,20 @@
 
 namespace orvex::py {
 
-std::string type_name(PyObject* o) {
+// Only memory can fail here (a type's name is valid UTF-8): the refusal
+// then raises MemoryError rather than a text of another form.
+std::optional<std::string> type_name(PyObject* o) {
     Ref name(PyType_GetQualName(Py_TYPE(o)));
-    if (!name) {
-        PyErr_Clear();
-        return Py_TYPE(o)->tp_name;
-    }
-    const char* s = PyUnicode_AsUTF8(name.get());
-    if (!s) {
-        PyErr_Clear();
-        return Py_TYPE(o)->tp_name;
-    }
+    const char* s = name ? PyUnicode_AsUTF8(name.get()) : nullptr;
+    if (!s) return std::nullopt;
     return s;
 }
 
 void raise_not_instance(PyObject* o, const char* expected) {
     if (o == Py_None) {
         PyErr_Format(PyExc_TypeError, "'None' is not an instance of '%s'", expected);
-    } else {
-        PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", type_name(o).c_str(),
-                     expected);
+    } else if (const auto name = type_name(o)) {
+        PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of '%s'", name->c_str(), expected);
     }
 }
 
@@ -43,7 +37,16 @@ void add_note_to_current(const char* note) {
     if (value) {
         Ref text(PyUnicode_FromString(note));
         Ref added(text ? PyObject_CallMethod(value, "add_note", "O", text.get()) : nullptr);
-        if (!added) PyErr_Clear();  // keep the original error whatever happens to the note
+        // Out of memory, the call raises MemoryError, not the error without
+        // its note; any other failure (a `__notes__` that is not a list)
+        // leaves the original error as it was.
+        if (!added && PyErr_ExceptionMatches(PyExc_MemoryError)) {
+            Py_XDECREF(type);
+            Py_XDECREF(value);
+            Py_XDECREF(tb);
+            return;
+        }
+        PyErr_Clear();
     }
     PyErr_Restore(type, value, tb);
 }
@@ -115,8 +118,10 @@ bool convert(PyObject* o, bool& out) {
         auto nb_bool = reinterpret_cast<inquiry>(PyType_GetSlot(type, Py_nb_bool));
         if (!nb_bool) {
             PyErr_Clear();
-            PyErr_Format(PyExc_TypeError, "object of type '%s' does not define a '__bool__' conversion",
-                         type_name(o).c_str());
+            if (const auto name = type_name(o)) {
+                PyErr_Format(PyExc_TypeError, "object of type '%s' does not define a '__bool__' conversion",
+                             name->c_str());
+            }
             return false;
         }
         const int v = nb_bool(o);

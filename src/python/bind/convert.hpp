@@ -116,8 +116,9 @@ bool convert(PyObject* o, std::optional<T>& out) {
     return true;
 }
 
-// The qualified name of an object's type, as the refusal texts print it.
-std::string type_name(PyObject* o);
+// The qualified name of an object's type, as the refusal texts print it;
+// empty, with MemoryError set, when the interpreter cannot make it.
+std::optional<std::string> type_name(PyObject* o);
 // TypeError "'{}' object is not an instance of '{}'" ("'None' is not an
 // instance of '{}'" for None).
 void raise_not_instance(PyObject* o, const char* expected);

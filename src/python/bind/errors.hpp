@@ -7,8 +7,10 @@
 
 namespace orvex::py {
 
-// Process-wide exception classes, created on first use (borrowed references;
-// null with the Python error set if creation failed).
+// Process-wide exception classes (borrowed references). The module's exec
+// makes them all, so that raising one never needs memory it may not get; a
+// class still missing is made on use (null with the Python error set if that
+// fails).
 PyObject* orvex_error_type();
 PyObject* convergence_error_type();
 PyObject* singular_geometry_error_type();
@@ -16,7 +18,8 @@ PyObject* unsupported_capability_error_type();
 PyObject* integration_error_type();
 
 // Sets the Python exception for a CoreError: the mapped class with the
-// display text as its single argument. Always returns null, so a body can
+// display text as its single argument, or MemoryError when the interpreter
+// cannot make that text. Always returns null, so a body can
 // `return raise(std::move(error));`.
 PyObject* raise(CoreError&& error);
 inline PyObject* raise(const CoreError& error) { return raise(CoreError(error)); }

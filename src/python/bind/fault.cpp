@@ -10,14 +10,16 @@ namespace {
 OnceCell fault_cell;
 }
 
-PyObject* fault_type() {
+bool make_fault_type() {
     return fault_cell.get([] {
         return PyErr_NewExceptionWithDoc(
             "_orvex_native.InternalFault",
             "An internal invariant of the native core was broken; this is a bug in orvex_native.",
             PyExc_BaseException, nullptr);
-    });
+    }) != nullptr;
 }
+
+PyObject* fault_type() noexcept { return fault_cell.peek(); }
 
 void abort_at_boundary() noexcept {
     std::fputs("uncaught panic at ffi boundary\n", stderr);
@@ -26,14 +28,9 @@ void abort_at_boundary() noexcept {
 }
 
 void raise_fault(const char* text) {
-    try {
-        PyObject* type = fault_type();
-        if (!type) abort_at_boundary();
-        PyErr_SetString(type, text);
-    } catch (...) {
-        if (foreign_exception()) throw;
-        abort_at_boundary();
-    }
+    PyObject* type = fault_type();
+    if (!type) abort_at_boundary();
+    PyErr_SetString(type, text);
 }
 
 void raise_current_exception() {

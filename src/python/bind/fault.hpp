@@ -33,10 +33,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The fault exception class ("_orvex_native.InternalFault"); not exported.
-PyObject* fault_type();
+// Makes the fault exception class ("_orvex_native.InternalFault", not
+// exported), once per process: the module's exec does it before anything
+// that may fault, so that raising it never needs memory it may not get.
+// False, with the Python error set, when it cannot be made.
+bool make_fault_type();
 
-// Raises the fault exception with `text`; aborts if that is impossible.
+// The fault exception class; null only before make_fault_type succeeded.
+PyObject* fault_type() noexcept;
+
+// Raises the fault exception with `text` (MemoryError instead when the
+// message cannot be made); aborts if the class was never made.
 void raise_fault(const char* text);
 
 // Prints "uncaught panic at ffi boundary" and aborts.

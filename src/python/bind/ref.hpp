@@ -109,6 +109,8 @@ public:
         if (created) value_.store(created, std::memory_order_release);
         return created;
     }
+    // The value, or null while none has been made; never makes one.
+    PyObject* peek() const noexcept { return value_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<PyObject*> value_{nullptr};

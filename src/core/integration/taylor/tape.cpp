@@ -1,5 +1,7 @@
 #include "tape.hpp"
 
+#include "core/memory.hpp"
+
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -153,12 +155,17 @@ public:
     std::vector<TaylorRow>& rows() { return tape_scratch.rows; }
 };
 
-}  // namespace
-
+// Takes the calling thread's scratch: its destructor is registered with the
+// C library on first use, which allocates, and ends the process where it
+// cannot. So every thread takes it with its own storage, while memory is at
+// hand, before any evaluation.
 void take_tape_scratch() noexcept {
     // Kept: the access registers the destructor.
     asm volatile("" : : "r"(&tape_scratch) : "memory");
 }
+const ThreadStorageHook tape_scratch_hook{take_tape_scratch};
+
+}  // namespace
 
 void evaluate_tape(const TaylorTape& tape, double t, const double* state, const double* parameters,
                    std::size_t parameter_count, std::size_t order, TaylorCoefficientTable& table) {

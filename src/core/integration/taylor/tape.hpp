@@ -87,11 +87,6 @@ TaylorTape taylor_tape_pair_sincos(std::vector<TapeNode>&& nodes, const std::arr
 // orders 0..order (zeros above) through the state at time t. Unchecked: the
 // caller has validated the point. Uses the calling thread's scratch, which
 // grows with the largest tape and is never shrunk in capacity.
-// Takes the calling thread's tape scratch: its destructor is registered with
-// the C library on first use, which allocates, and ends the process where it
-// cannot. Done where the thread's storage is taken, while memory is at hand.
-void take_tape_scratch() noexcept;
-
 void evaluate_tape(const TaylorTape& tape, double t, const double* state, const double* parameters,
                    std::size_t parameter_count, std::size_t order, TaylorCoefficientTable& table);
 
