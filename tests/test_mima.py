@@ -10,7 +10,7 @@ import pytest
 from scipy.optimize import brentq
 
 import _orvex_native as ox
-from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binary, decimal
+from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binary, decimal, hexes
 
 MU = ox.MU_EARTH
 LIMIT = "invalid workers: must not exceed 1024"
@@ -86,10 +86,6 @@ def test_zero_impulses():
     with pytest.raises(ox.SingularGeometryError) as info:
         ox.mima([0.0] * 3, [0.0] * 3, 1.0, 1.0, 1.0)
     assert info.value.args == ("singular geometry in mima",)
-    # No acceleration at all: the mass it allows is unbounded, beyond any double.
-    with pytest.raises(OverflowError) as info:
-        ox.mima2(LEO, [0.0] * 3, [0.0] * 3, 3000.0, 1.0, 3000.0, MU)
-    assert info.value.args == ("floating-point overflow in mima2",)
 
 
 NAN3 = [0.0, math.nan, 0.0]
@@ -173,6 +169,20 @@ def test_batches_equal_scalars(cases):
     assert [a.shape for a in empty] == [(0,), (0,)]
 
 
+@pytest.mark.parametrize("workers", [0, 1, 3])
+def test_mima2_batch_with_a_row_of_no_impulses(cases, workers):
+    """The row without impulses gives its unbounded mass and no acceleration;
+    the other rows their scalar answers."""
+    states, dv1, dv2, times = cases
+    dv1, dv2 = dv1.copy(), dv2.copy()
+    dv1[7] = dv2[7] = 0.0
+    expected = [ox.mima2(states[i].tolist(), dv1[i].tolist(), dv2[i].tolist(), times[i], 0.3, 3e4, MU)
+                for i in range(len(times))]
+    assert hexes(expected[7]) == hexes([math.inf, 0.0])
+    masses, accelerations = ox.mima2_batch(states, dv1, dv2, times, 0.3, 3e4, MU, workers=workers)
+    assert [hexes(row) for row in zip(masses, accelerations)] == [hexes(row) for row in expected]
+
+
 def test_batch_refusals(cases):
     states, dv1, dv2, times = cases
     bad_dv = dv2.copy()
@@ -246,11 +256,15 @@ def test_mima2_refuses_an_acceleration_beyond_the_doubles():
         ox.mima2_batch(*[np.array([x, x]) for x in args[:4]], *args[4:])
 
 
-@pytest.mark.parametrize("units", [binary(0, 0), decimal("1e10", "1e90"), decimal("1", "1e-80")], ids=lambda u: u.name)
-def test_mima2_zero_impulses_in_any_units(units):
-    state, _, _, t, thrust, veff = CANONICAL
-    with pytest.raises(OverflowError):
-        ox.mima2(*posed_in(units, (state, [0.0] * 3, [0.0] * 3, t, thrust, veff)))
+NO_IMPULSES = (CANONICAL[0], [0.0] * 3, [0.0] * 3, *CANONICAL[3:])
+
+
+@pytest.mark.parametrize("args", [pytest.param((LEO, [0.0] * 3, [0.0] * 3, 3000.0, 1.0, 3000.0, MU), id="leo")] + [
+    pytest.param(posed_in(units, NO_IMPULSES), id=units.name)
+    for units in (binary(0, 0), decimal("1e10", "1e90"), decimal("1", "1e-80"))])
+def test_mima2_without_impulses_allows_an_unbounded_mass(args):
+    """No acceleration at all: the mass it allows is unbounded, in any units."""
+    assert hexes(ox.mima2(*args)) == hexes([math.inf, 0.0])
 
 
 def test_mima2_batch_in_extreme_units_equals_scalars():

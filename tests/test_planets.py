@@ -465,6 +465,33 @@ def test_keplerian_period_and_elements():
             assert np.allclose(back, state, rtol=1e-12, atol=1e-6)
 
 
+# A fall from rest at 1e150: a = 5e149, and a period of 2 pi sqrt(a^3 / mu).
+FALL_FROM_REST = [1e150, -1.0, -1.1, 0.0, 0.0, 0.0]
+
+
+def fall_period(mu):
+    with mpmath.workdps(40):
+        a = mpmath.sqrt(mpmath.fsum(mpmath.mpf(x) ** 2 for x in FALL_FROM_REST[:3])) / 2
+        return 2 * mpmath.pi * mpmath.sqrt(a**3 / mpmath.mpf(mu))
+
+
+@pytest.mark.parametrize("mu", [1.0, 1e-300, 5e-324])
+def test_keplerian_period_beyond_the_doubles_overflows(mu):
+    """About mu = 1 the period, 2.2e225 s, is held; about the lightest
+    bodies (1e374 s and 1e387 s) no double holds it: an OverflowError, as
+    from the batch, and never infinity."""
+    planet = ox.Planet.keplerian_from_state(0.0, FALL_FROM_REST, mu)
+    exact = fall_period(mu)
+    if exact < 1e308:
+        assert planet.period(0.0) == pytest.approx(float(exact), rel=1e-14, abs=0.0)
+        assert planet.period_batch(np.array([0.0, 0.5])) == [planet.period(0.0), planet.period(0.5)]
+        return
+    for call in (lambda: planet.period(0.0), lambda: planet.period_batch(np.array([0.0, 0.5]))):
+        with pytest.raises(OverflowError) as info:
+            call()
+        assert type(info.value) is OverflowError
+
+
 def test_keplerian_hyperbolic_orbit():
     p = keplerian(HYPERBOLIC)
     assert p.period(0.0) is None and p.period(0.7) is None

@@ -704,3 +704,31 @@ def test_jacobian_beyond_the_doubles_is_an_overflow():
         with pytest.raises(OverflowError) as info:
             call()
         assert info.value.args == ("floating-point overflow in Sims-Flanagan mismatch Jacobian",)
+
+
+def jacobian_outcome(k, units):
+    """The leg's Jacobian posed in `units`: its error's kind and text, or its
+    blocks brought back to the caller's units."""
+    try:
+        blocks = ox.SimsFlanaganLeg(**in_units(k, units)).mismatch_jacobian()
+    except Exception as error:  # noqa: BLE001 - compared with the caller's outcome
+        return type(error).__name__, str(error)
+    return "ok", jacobian_in_units(blocks, units, back=True)
+
+
+@pytest.mark.parametrize("units", binaries([(400, 300), (-400, -300), (64, 20)]), ids=lambda u: u.name)
+def test_jacobian_of_a_very_long_coast_does_not_depend_on_the_units(units):
+    # A coast of 1e160 time units without thrust: some derivatives are not
+    # numbers. In other units the same leg must come to the same outcome: the
+    # same error, or the same blocks, their NaNs in the same places and every
+    # other entry exactly scaled.
+    k = unit_problem(0.5) | dict(maximum_thrust=0.0, time_of_flight=1e160)
+    kind, want = jacobian_outcome(k, binary(0, 0))
+    got_kind, got = jacobian_outcome(k, units)
+    assert got_kind == kind
+    if kind != "ok":
+        assert got == want
+        return
+    for g, w in zip(got, want):
+        assert np.array_equal(np.isnan(g), np.isnan(w))
+        assert [x.hex() for x in g[~np.isnan(g)]] == [x.hex() for x in w[~np.isnan(w)]]
