@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from unit_systems import ELEMENTS, GM, STATE, TIME, decimal
 
 TWO_PI = 2.0 * math.pi
 MUS = [("earth", ox.MU_EARTH, 7.0e6), ("sun", ox.MU_SUN, 1.5e11), ("unit", 1.0, 1.0)]
@@ -668,184 +669,32 @@ def test_batch_jacobian_array_layout():
         assert out[n].tolist() == jc(list(states[n]), ox.MU_EARTH)
 
 
-# ---------------------------------------------------------------- units of a problem's own
+# ---------------------------------------------------------------- answers beyond the doubles
 #
-# The same problem posed in other consistent units (lengths times L, times
-# times T, mu times L^3 / T^2) has the same answer, scaled. Powers of two
-# scale exactly, so they must give the canonical bits; decimal units round
-# the inputs, and give the canonical answer to a few roundings.
+# The conversions and their Jacobians posed in other units give the canonical
+# answer (test_units.py). Here, answers that no double holds, in units where
+# every input does (lengths times 1e300, times times 1e299, mu 1e302):
+# canonical inputs whose finite answers reach beyond 1e9.
 
-STATE_DIMS = ((1, 1, 1, 1, 1, 1), (0, 0, 0, -1, -1, -1))
-ELEMENT_DIMS = ((1, 0, 0, 0, 0, 0), (0,) * 6)
-MU_DIMS = (3, -2)
-
-# Classical elements about mu = 1.
-UNIT_ORBITS = {
-    "ellipse": [1.3, 0.2, 0.7, 1.0, 2.0, 0.5],
-    "hyperbola": [-2.0, 1.6, 2.3, 4.0, 1.0, -0.4],
-    "near-circular": [1.0, 1e-9, 1.1, 0.3, 0.2, 2.0],
-    "near-equatorial": [0.8, 0.4, 1e-9, 0.3, 0.2, 2.0],
+ASYMPTOTE = math.acos(-0.5) - 1e-12
+NEARLY_PARABOLIC = [1.0, 0.0, 0.0, 0.0, math.sqrt(1 - 1e-11), math.sqrt(1 - 1e-11)]  # a = 5e10
+BEYOND_RANGE = {
+    # function, its inputs' dimensions, canonical inputs
+    "classical_to_cartesian": (k2c, ELEMENTS + [GM], [-1.0, 2.0, 0.5, 0.1, 0.2, ASYMPTOTE, 1.0]),
+    "modified_equinoctial_to_cartesian": (m2c, ELEMENTS + [GM], [3.0, 2.0, 0.0, 0.1, 0.2, ASYMPTOTE, 1.0]),
+    "cartesian_to_classical": (c2k, STATE + [GM], NEARLY_PARABOLIC + [1.0]),
+    # 2.5e9 out after 2.5
+    "propagate_keplerian": (ox.propagate_keplerian, STATE + [TIME, GM], [1.0, 0.0, 0.0, 0.0, 1e9, 0.5, 2.5, 1.0]),
 }
 
 
-def canonical_input(kind, orbit):
-    elements = UNIT_ORBITS[orbit]
-    if kind == "classical":
-        return elements
-    state = k2c(elements, 1.0)
-    return state if kind == "cartesian" else ox.cartesian_to_modified_equinoctial(state, 1.0)
-
-
-# name, input kind, input dims, output dims (a pair for a Jacobian: rows,
-# columns), angle outputs, call(row, mu, time unit).
-UNIT_FUNCTIONS = [
-    ("classical_to_cartesian", "classical", ELEMENT_DIMS, STATE_DIMS, (), lambda r, mu, t: k2c(r, mu)),
-    ("cartesian_to_classical", "cartesian", STATE_DIMS, ELEMENT_DIMS, (2, 3, 4, 5), lambda r, mu, t: c2k(r, mu)),
-    ("cartesian_to_modified_equinoctial", "cartesian", STATE_DIMS, ELEMENT_DIMS, (5,),
-     lambda r, mu, t: ox.cartesian_to_modified_equinoctial(r, mu)),
-    ("modified_equinoctial_to_cartesian", "equinoctial", ELEMENT_DIMS, STATE_DIMS, (),
-     lambda r, mu, t: ox.modified_equinoctial_to_cartesian(r, mu)),
-    ("classical_to_modified_equinoctial", "classical", ELEMENT_DIMS, ELEMENT_DIMS, (5,),
-     lambda r, mu, t: ox.classical_to_modified_equinoctial(r)),
-    ("modified_equinoctial_to_classical", "equinoctial", ELEMENT_DIMS, ELEMENT_DIMS, (2, 3, 4, 5),
-     lambda r, mu, t: ox.modified_equinoctial_to_classical(r)),
-    ("cartesian_to_modified_equinoctial_jacobian", "cartesian", STATE_DIMS, (ELEMENT_DIMS, STATE_DIMS), (),
-     lambda r, mu, t: ox.cartesian_to_modified_equinoctial_jacobian(r, mu)),
-    ("modified_equinoctial_to_cartesian_jacobian", "equinoctial", ELEMENT_DIMS, (STATE_DIMS, ELEMENT_DIMS), (),
-     lambda r, mu, t: ox.modified_equinoctial_to_cartesian_jacobian(r, mu)),
-    ("propagate_keplerian", "cartesian", STATE_DIMS, STATE_DIMS, (),
-     lambda r, mu, t: ox.propagate_keplerian(r, 2.5 * t, mu)),
-]
-
-
-def output_dims(dims):
-    """Per-entry (length, time) exponents of a row, or of a Jacobian's entries."""
-    if isinstance(dims[0][0], tuple):
-        (ol, ot), (il, it) = dims
-        return [(ol[i] - il[j], ot[i] - it[j]) for i in range(6) for j in range(6)]
-    return list(zip(*dims))
-
-
-def power_scale(k, m):
-    """Lengths times 2^k, times times 2^m: exact."""
-    return lambda x, l, t: math.ldexp(x, l * k + t * m)
-
-
-def decimal_scale(length, time):
-    """Lengths times `length`, times times `time`, the factor rounded once."""
-    return lambda x, l, t: x * float(mpmath.mpf(length) ** l * mpmath.mpf(time) ** t)
-
-
-def in_units(scale, name, orbit):
-    """The function's canonical answer, for an orbit of UNIT_ORBITS or a row
-    of canonical inputs, and its answer in the units of `scale`, brought back
-    to canonical units."""
-    _, kind, in_dims, out_dims, _, call = next(f for f in UNIT_FUNCTIONS if f[0] == name)
-    row = canonical_input(kind, orbit) if isinstance(orbit, str) else orbit
-    want = np.ravel(call(row, 1.0, 1.0))
-    assert np.all(np.isfinite(want))
-    scaled = [scale(x, l, t) for x, (l, t) in zip(row, zip(*in_dims))]
-    got = np.ravel(call(scaled, scale(1.0, *MU_DIMS), scale(1.0, 0, 1)))
-    back = [scale(x, -l, -t) for x, (l, t) in zip(got, output_dims(out_dims))]
-    return want, np.array(back), got
-
-
-# Binary exponents of the units of length and of time; the last gives speeds
-# whose squares leave the range.
-POWER_UNITS = [(-400, -400), (400, 400), (-400, -200), (400, 200), (0, 400), (0, -400), (66, -400), (-300, 40),
-               (300, -40), (-200, 0), (200, 0), (10, -20), (-120, -640)]
-
-
-@pytest.mark.parametrize("name", [f[0] for f in UNIT_FUNCTIONS])
-def test_power_of_two_units_give_the_canonical_bits(name):
-    for k, m in POWER_UNITS:
-        for orbit in UNIT_ORBITS:
-            want, back, got = in_units(power_scale(k, m), name, orbit)
-            assert np.all(np.isfinite(got)) and np.all((got == 0) | (np.abs(got) >= 2.2250738585072014e-308))
-            assert back.tobytes() == want.tobytes(), (k, m, orbit)
-
-
-def assert_close_in_canonical_units(name, want, back, tolerance, where):
-    angles = next(f[4] for f in UNIT_FUNCTIONS if f[0] == name)
-    gap = np.abs(back - want)
-    for j in angles:
-        gap[j] = angle_gap(back[j], want[j])
-    assert gap.max() <= tolerance * max(1.0, np.abs(want).max()), (where, gap.max())
-
-
-DECIMAL_UNITS = [(1e-12, 1.0), (3e19, 3e13), (6.371e6, 806.8), (1.495978707e11, 86400.0), (1e3, 1.0), (2.5e-7, 3e13)]
-# Extreme ones, mu from 1e-300 to 1e300, speeds up to 1e160.
-EXTREME_UNITS = [(1e20, 1e-120), (1e-120, 1e-30), (1e110, 1e120), (1e-150, 1e-100), (1e100, 1.0), (1e-100, 1.0),
-                 (1e-140, 1e-200), (1e-100, 1e-260), (1e-150, 1e-280)]
-
-
-@pytest.mark.parametrize("name", [f[0] for f in UNIT_FUNCTIONS])
-def test_decimal_and_extreme_units_give_the_canonical_answer(name):
-    # Well-conditioned orbits: rounding the inputs moves the answer by a few
-    # roundings.
-    for length, time in DECIMAL_UNITS + EXTREME_UNITS:
-        for orbit in ("ellipse", "hyperbola"):
-            want, back, _ = in_units(decimal_scale(length, time), name, orbit)
-            assert_close_in_canonical_units(name, want, back, 2e-14, (length, time, orbit))
-
-
-def test_batch_forms_in_extreme_units_equal_scalar_forms():
-    scale = power_scale(66, -400)
-    mu = scale(1.0, *MU_DIMS)
-
-    def rows(kind, dims):
-        return np.array([[scale(x, l, t) for x, (l, t) in zip(canonical_input(kind, orbit), zip(*dims))]
-                         for orbit in UNIT_ORBITS])
-
-    states, classical, equinoctial = (rows(kind, dims) for kind, dims in
-                                      [("cartesian", STATE_DIMS), ("classical", ELEMENT_DIMS),
-                                       ("equinoctial", ELEMENT_DIMS)])
-    for name, inputs in [("cartesian_to_classical", states), ("cartesian_to_modified_equinoctial", states),
-                         ("cartesian_to_modified_equinoctial_jacobian", states), ("classical_to_cartesian", classical),
-                         ("modified_equinoctial_to_cartesian", equinoctial),
-                         ("modified_equinoctial_to_cartesian_jacobian", equinoctial)]:
-        assert getattr(ox, name + "_batch")(inputs, mu).tolist() == [getattr(ox, name)(list(r), mu) for r in inputs]
-    durations = np.full(len(states), scale(2.5, 0, 1))
-    assert ox.propagate_keplerian_batch(states, durations, mu).tolist() == [
-        ox.propagate_keplerian(list(r), d, mu) for r, d in zip(states, durations)]
-
-
-# Answers that no double holds, in units where every input does (lengths
-# times 1e300, times times 1e299, mu 1e302): canonical inputs whose finite
-# answers reach beyond 1e9.
-ASYMPTOTE = math.acos(-0.5) - 1e-12
-NEARLY_PARABOLIC = [1.0, 0.0, 0.0, 0.0, math.sqrt(1 - 1e-11), math.sqrt(1 - 1e-11)]  # a = 5e10
-BEYOND_RANGE = [
-    ("classical_to_cartesian", [-1.0, 2.0, 0.5, 0.1, 0.2, ASYMPTOTE]),
-    ("modified_equinoctial_to_cartesian", [3.0, 2.0, 0.0, 0.1, 0.2, ASYMPTOTE]),
-    ("cartesian_to_classical", NEARLY_PARABOLIC),
-    ("propagate_keplerian", [1.0, 0.0, 0.0, 0.0, 1e9, 0.5]),  # 2.5e9 out after 2.5
-]
-
-
-@pytest.mark.parametrize("name, row", BEYOND_RANGE, ids=[b[0] for b in BEYOND_RANGE])
-def test_answers_beyond_the_range_overflow(name, row):
+@pytest.mark.parametrize("name", BEYOND_RANGE)
+def test_answers_beyond_the_range_overflow(name):
+    f, dims, x = BEYOND_RANGE[name]
+    assert np.all(np.isfinite(f(x[:6], *x[6:])))
+    scaled = decimal("1e300", "1e299").scale_all(x, dims)
     with pytest.raises(OverflowError) as info:
-        in_units(decimal_scale(1e300, 1e299), name, row)
+        f(scaled[:6], *scaled[6:])
     # The final conversion's text for the propagation, as in any units.
     context = "classical_to_cartesian" if name == "propagate_keplerian" else name
     assert str(info.value) == f"floating-point overflow in {context}"
-
-
-@pytest.mark.parametrize("k, m", [(-400, -400), (400, 400), (66, -400), (-300, 40), (0, 400)])
-@pytest.mark.parametrize("orbit", ["ellipse", "hyperbola"])
-def test_keplerian_planet_in_power_of_two_units(k, m, orbit):
-    scale = power_scale(k, m)
-    state = k2c(UNIT_ORBITS[orbit], 1.0)
-    canonical = ox.Planet.keplerian_from_state(0.0, state, 1.0)
-    planet = ox.Planet.keplerian_from_state(0.0, [scale(x, l, t) for x, (l, t) in zip(state, zip(*STATE_DIMS))],
-                                            scale(1.0, *MU_DIMS))
-    # Epochs in days: 2.5 canonical time units, in either unit of time.
-    epoch = 2.5 / 86400.0
-    assert planet.state(scale(epoch, 0, 1)) == [scale(x, l, t) for x, (l, t) in zip(canonical.state(epoch),
-                                                                                     zip(*STATE_DIMS))]
-    for representation in ("classical_true", "modified_equinoctial"):
-        elements = canonical.elements(epoch, representation)
-        assert planet.elements(scale(epoch, 0, 1), representation) == [scale(elements[0], 1, 0)] + elements[1:]
-    period = canonical.period(epoch)
-    assert planet.period(scale(epoch, 0, 1)) == (None if period is None else scale(period, 0, 1))

@@ -11,6 +11,7 @@ from scipy.optimize import brentq
 
 import _orvex_native as ox
 from cpp_checks import check_output
+from unit_systems import FAR_UNITS, GM, LENGTH, TIME
 
 U64_MAX = 2**64 - 1
 
@@ -643,75 +644,9 @@ def test_time_of_flight_forms_and_derivatives():
 
 
 # --- Units --------------------------------------------------------------------
-# The same problem posed in other consistent units (lengths times L, times times
-# T, mu times L^3 / T^2) is the same problem: the answer scaled back is the same.
-
-UNIT_PROBLEMS = [
-    # r1, r2, time, mu, clockwise, maximum revolutions
-    ([1.0, 0.0, 0.0], [0.0, 1.5, 0.2], 25.0, 1.0, False, 5),  # seven branches
-    ([1.0, 0.1, 0.0], [-0.3, 2.0, 0.4], 0.2, 1.0, False, 1),  # hyperbolic
-    ([1.2, -0.3, 0.1], [-0.5, 1.6, 0.3], 17.0, 1.0, True, 2),
-    ([7.0e6, 1.0e5, 2.0e5], [-3.0e6, 3.9e7, 4.0e6], 4.0e5, ox.MU_EARTH, False, 3),  # SI units
-]
-
-
-def solve_in_units(problem, scale, units):
-    """The problem solved in the units `units`: an input x of dimension
-    length^l time^t given as scale(x, units, l, t). Returns it and its inputs."""
-    r1, r2, t, mu, clockwise, max_revs = problem
-    inputs = ([scale(x, units, 1, 0) for x in r1], [scale(x, units, 1, 0) for x in r2], scale(t, units, 0, 1),
-              scale(mu, units, 3, -2))
-    return ox.LambertProblem(*inputs, clockwise, max_revs), inputs
-
-
-def power_of_two(x, units, length, time):
-    return math.ldexp(x, length * units[0] + time * units[1])
-
-
-@pytest.mark.parametrize(
-    "k, m",
-    # Binary exponents of L and T; around the switch to units of the problem's own too.
-    [(-400, -400), (-400, -100), (400, 400), (300, 0), (0, 400), (0, -400), (-200, 100), (200, -150),
-     (64, 0), (66, 0), (-66, -32), (-300, -450)],
-)
-def test_power_of_two_units_keep_every_bit(k, m):
-    for problem in UNIT_PROBLEMS:
-        given = ox.LambertProblem(*problem)
-        p, inputs = solve_in_units(problem, power_of_two, (k, m))
-        assert [p.initial_position, p.final_position, p.time, p.mu] == list(inputs)
-        assert p.maximum_revolutions == given.maximum_revolutions
-        for s, c in zip(p.solutions, given.solutions, strict=True):
-            assert (s.path, s.revolutions, s.iterations, s.x) == (c.path, c.revolutions, c.iterations, c.x)
-            assert s.departure_velocity == [math.ldexp(v, k - m) for v in c.departure_velocity]
-            assert s.arrival_velocity == [math.ldexp(v, k - m) for v in c.arrival_velocity]
-
-
-DECIMAL_UNITS = [(L, T) for L in (1e-12, 1e-3, 6.378e6, 1.495978707e11, 3e19) for T in (1.0, 86400.0, 3e13)] + [
-    (1e-100, 1e-30), (1e100, 1e30), (1e-150, 1e-100), (1e150, 1e100), (1e-200, 1e-290), (1e250, 1e300),
-]
-
-
-def decimal(x, units, length, time):
-    L, T = units
-    if (length, time) == (3, -2):
-        return x * L * (L / T) ** 2  # L^3 alone may leave the range
-    return x * L**length * T**time
-
-
-@pytest.mark.parametrize("units", DECIMAL_UNITS)
-def test_decimal_units_give_the_canonical_answer(units):
-    """Within a few roundings of the canonical answer: the scaled inputs are
-    rounded once each. Among them the units in which intermediate products
-    once left the range and returned zero velocities or an overflow."""
-    L, T = units
-    for problem in UNIT_PROBLEMS[:3]:
-        canonical = ox.LambertProblem(*problem)
-        p, _ = solve_in_units(problem, decimal, units)
-        for s, c in zip(p.solutions, canonical.solutions, strict=True):
-            assert (s.path, s.revolutions) == (c.path, c.revolutions)
-            for v, w in ((s.departure_velocity, c.departure_velocity), (s.arrival_velocity, c.arrival_velocity)):
-                error = np.linalg.norm(np.array(v) * (T / L) - w) / np.linalg.norm(w)
-                assert error <= 32 * EPS
+# The same problem posed in other consistent units gives the canonical answer
+# (test_units.py). Here, what no units can hold, and the batch form far from
+# the problems' own units.
 
 
 def test_velocities_beyond_the_range_overflow():
@@ -720,11 +655,10 @@ def test_velocities_beyond_the_range_overflow():
         ox.LambertProblem([1e300, 0.0, 0.0], [0.0, 1e300, 1e299], 1e-10, 1e300)
 
 
-@pytest.mark.parametrize("units", [(-400, -100), (300, 0)])
+@pytest.mark.parametrize("units", FAR_UNITS, ids=lambda u: u.name)
 def test_batch_equals_scalar_in_extreme_units(batch_rows, units):
-    k, m = units
-    r1, r2, times = (np.ldexp(a, n) for a, n in zip(batch_rows, (k, k, m)))
-    mu = math.ldexp(1.0, 3 * k - 2 * m)
+    r1, r2, times = (units.scale_array(a, d) for a, d in zip(batch_rows, (LENGTH, LENGTH, TIME)))
+    mu = units.scale(1.0, GM)
     expected = [snapshot(solve(a, b, t, mu, maximum_revolutions=3)) for a, b, t in zip(r1, r2, times)]
     for workers in (0, 3):
         problems = ox.lambert_problem_batch(r1, r2, times, mu, maximum_revolutions=3, workers=workers)

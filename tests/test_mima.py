@@ -1,7 +1,7 @@
 """MIMA and MIMA2: the closed form by hand, MIMA2 against an independent
 root search over the same two-arc model and against MIMA where gravity is
-negligible, the refusals with their precedence, the batch forms, and MIMA2
-posed in other units of length and time."""
+negligible, the refusals with their precedence, the batch forms, and what
+no units hold."""
 
 import math
 
@@ -10,6 +10,7 @@ import pytest
 from scipy.optimize import brentq
 
 import _orvex_native as ox
+from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binary, decimal, hexes
 
 MU = ox.MU_EARTH
 LIMIT = "invalid workers: must not exceed 1024"
@@ -85,10 +86,6 @@ def test_zero_impulses():
     with pytest.raises(ox.SingularGeometryError) as info:
         ox.mima([0.0] * 3, [0.0] * 3, 1.0, 1.0, 1.0)
     assert info.value.args == ("singular geometry in mima",)
-    # No acceleration at all: the mass it allows is unbounded, beyond any double.
-    with pytest.raises(OverflowError) as info:
-        ox.mima2(LEO, [0.0] * 3, [0.0] * 3, 3000.0, 1.0, 3000.0, MU)
-    assert info.value.args == ("floating-point overflow in mima2",)
 
 
 NAN3 = [0.0, math.nan, 0.0]
@@ -172,6 +169,20 @@ def test_batches_equal_scalars(cases):
     assert [a.shape for a in empty] == [(0,), (0,)]
 
 
+@pytest.mark.parametrize("workers", [0, 1, 3])
+def test_mima2_batch_with_a_row_of_no_impulses(cases, workers):
+    """The row without impulses gives its unbounded mass and no acceleration;
+    the other rows their scalar answers."""
+    states, dv1, dv2, times = cases
+    dv1, dv2 = dv1.copy(), dv2.copy()
+    dv1[7] = dv2[7] = 0.0
+    expected = [ox.mima2(states[i].tolist(), dv1[i].tolist(), dv2[i].tolist(), times[i], 0.3, 3e4, MU)
+                for i in range(len(times))]
+    assert hexes(expected[7]) == hexes([math.inf, 0.0])
+    masses, accelerations = ox.mima2_batch(states, dv1, dv2, times, 0.3, 3e4, MU, workers=workers)
+    assert [hexes(row) for row in zip(masses, accelerations)] == [hexes(row) for row in expected]
+
+
 def test_batch_refusals(cases):
     states, dv1, dv2, times = cases
     bad_dv = dv2.copy()
@@ -215,50 +226,29 @@ def test_batch_refusals(cases):
 
 
 # ---------------------------------------------------------------- other units
+#
+# MIMA and MIMA2 posed in other units give the canonical answer
+# (test_units.py). Here, what no double holds, no impulses in any units, and
+# the batch form in extreme units.
 
 # An orbit in its own units (|r0| and mu near 1): state, impulses, time of
 # flight, thrust (an acceleration, per unit mass) and exhaust velocity.
 CANONICAL = ([1.0, 0.1, 0.0, -0.05, 1.02, 0.1], [0.02, 0.01, -0.005], [-0.01, 0.015, 0.003], 2.0, 0.05, 1.5)
+MIMA2_DIMENSIONS = STATE + [SPEED] * 6 + [TIME, ACCELERATION, SPEED, GM]
 
 
-def posed_in(length, time, case=CANONICAL, mu_exponents=None):
-    """MIMA2's arguments with lengths times `length` and times times `time`
-    (the mass unit kept); mu by exponents where its powers leave the doubles."""
+def posed_in(units, case=CANONICAL):
+    """MIMA2's arguments (mu = 1) in `units`, the mass unit kept."""
     state, dv1, dv2, t, thrust, veff = case
-    speed = length / time
-    mu = length**3 / time**2 if mu_exponents is None else math.ldexp(1.0, 3 * mu_exponents[0] - 2 * mu_exponents[1])
-    return ([x * length for x in state[:3]] + [x * speed for x in state[3:]], [x * speed for x in dv1],
-            [x * speed for x in dv2], t * time, thrust * speed / time, veff * speed, mu)
-
-
-@pytest.mark.parametrize("length, time", [
-    (1e10, 1e90),  # the squared accelerations once left the doubles: (inf, 0.0)
-    (1.0, 1e-80),  # every transition matrix once refused a pivot
-    (1e-12, 86400.0), (1e-9, 3.15576e7), (3e19, 3e13), (1e100, 1e120),
-])
-def test_mima2_in_decimal_units(length, time):
-    mass, a = ox.mima2(*CANONICAL, 1.0)
-    got_mass, got_a = ox.mima2(*posed_in(length, time))
-    assert got_mass == pytest.approx(mass, rel=1e-12)
-    assert got_a == pytest.approx(a * length / time**2, rel=1e-12)
-
-
-@pytest.mark.parametrize("length, time", [(2, 0), (-60, 0), (0, -40), (100, 200), (-200, -300), (40, 41)])
-def test_mima2_in_power_of_two_units_keeps_the_bits(length, time):
-    mass, a = ox.mima2(*CANONICAL, 1.0)
-    args = posed_in(2.0**length, 2.0**time)
-    assert ox.mima2(*args) == (mass, math.ldexp(a, length - 2 * time))
-    # the batch form case by case
-    rows = [np.array([x]) for x in args[:4]]
-    masses, accelerations = ox.mima2_batch(*rows, *args[4:], workers=1)
-    assert (masses.tolist(), accelerations.tolist()) == ([mass], [math.ldexp(a, length - 2 * time)])
+    x = units.scale_all(list(state) + list(dv1) + list(dv2) + [t, thrust, veff, 1.0], MIMA2_DIMENSIONS)
+    return (x[0:6], x[6:9], x[9:12], *x[12:])
 
 
 def test_mima2_refuses_an_acceleration_beyond_the_doubles():
     # Units 2^-400 and 2^-715: accelerations times 2^1030, every argument held
     # (the thrust is that of a very light craft).
     state, dv1, dv2, t, _, veff = CANONICAL
-    args = posed_in(2.0**-400, 2.0**-715, (state, dv1, dv2, t, 1e-12, veff), mu_exponents=(-400, -715))
+    args = posed_in(binary(-400, -715), (state, dv1, dv2, t, 1e-12, veff))
     with pytest.raises(OverflowError) as info:
         ox.mima2(*args)
     assert info.value.args == ("floating-point overflow in mima2",)
@@ -266,44 +256,25 @@ def test_mima2_refuses_an_acceleration_beyond_the_doubles():
         ox.mima2_batch(*[np.array([x, x]) for x in args[:4]], *args[4:])
 
 
-def test_mima2_zero_impulses_in_any_units():
-    state, _, _, t, thrust, veff = CANONICAL
-    for length, time in [(1.0, 1.0), (1e10, 1e90), (1.0, 1e-80)]:
-        args = posed_in(length, time, (state, [0.0] * 3, [0.0] * 3, t, thrust, veff))
-        with pytest.raises(OverflowError):
-            ox.mima2(*args)
+NO_IMPULSES = (CANONICAL[0], [0.0] * 3, [0.0] * 3, *CANONICAL[3:])
+
+
+@pytest.mark.parametrize("args", [pytest.param((LEO, [0.0] * 3, [0.0] * 3, 3000.0, 1.0, 3000.0, MU), id="leo")] + [
+    pytest.param(posed_in(units, NO_IMPULSES), id=units.name)
+    for units in (binary(0, 0), decimal("1e10", "1e90"), decimal("1", "1e-80"))])
+def test_mima2_without_impulses_allows_an_unbounded_mass(args):
+    """No acceleration at all: the mass it allows is unbounded, in any units."""
+    assert hexes(ox.mima2(*args)) == hexes([math.inf, 0.0])
 
 
 def test_mima2_batch_in_extreme_units_equals_scalars():
     rng = np.random.default_rng(8)
     state, dv1, dv2, t, thrust, veff = CANONICAL
-    cases = [posed_in(1e10, 1e90, (list(np.array(state) * rng.uniform(0.9, 1.1, 6)),
-                                   list(rng.normal(size=3) * 0.02), list(rng.normal(size=3) * 0.02),
-                                   t * rng.uniform(0.5, 2.0), thrust, veff)) for _ in range(9)]
+    cases = [posed_in(decimal("1e10", "1e90"), (list(np.array(state) * rng.uniform(0.9, 1.1, 6)),
+                                               list(rng.normal(size=3) * 0.02), list(rng.normal(size=3) * 0.02),
+                                               t * rng.uniform(0.5, 2.0), thrust, veff)) for _ in range(9)]
     expected = [ox.mima2(*c) for c in cases]
     columns = [np.array([c[k] for c in cases]) for k in range(4)]
     for workers in (0, 1, 3):
         masses, accelerations = ox.mima2_batch(*columns, *cases[0][4:], workers=workers)
         assert list(zip(masses.tolist(), accelerations.tolist())) == expected
-
-
-@pytest.mark.parametrize("length, time, exact", [
-    (1e20, 1e-120, False), (1e120, 1e30, False),  # squared speeds squared once overflowed
-    (1e-150, 1e-30, False), (2.0**300, 2.0**-100, True), (2.0**-500, 2.0**-200, True), (2.0**70, 1.0, True),
-])
-def test_mima_in_units_far_from_the_impulses(length, time, exact):
-    """The closed form of the same transfer in other units: the same mass and
-    the acceleration scaled, exactly under powers of two."""
-    _, dv1, dv2, t, thrust, veff = CANONICAL
-    mass, a = ox.mima(dv1, dv2, t, thrust, veff)
-    speed = length / time
-    dv1, dv2 = [x * speed for x in dv1], [x * speed for x in dv2]
-    t, thrust, veff = t * time, thrust * speed / time, veff * speed
-    got_mass, got_a = ox.mima(dv1, dv2, t, thrust, veff)
-    masses, accelerations = ox.mima_batch(np.array([dv1]), np.array([dv2]), np.array([t]), thrust, veff, workers=1)
-    assert (masses.tolist(), accelerations.tolist()) == ([got_mass], [got_a])
-    if exact:
-        assert (got_mass, got_a) == (mass, a * length / time**2)
-    else:
-        assert got_mass == pytest.approx(mass, rel=1e-14)
-        assert got_a == pytest.approx(a * length / time**2, rel=1e-14)

@@ -4,10 +4,10 @@ The JPL planets are checked against the published example values, against a
 NumPy re-derivation of the model from its element table, and against ERFA's
 plan94 (an independent planetary theory, rotated into the ecliptic). The
 Keplerian planets are checked against the landed two-body propagation and
-element conversions and against the period formula. Then the refusals with
-their exact texts and precedence, and the batch forms: bit-for-bit equality
-with the scalar calls for every `workers`, any strides, the lowest failing
-epoch, empty arrays."""
+element conversions, against the period formula, and posed in other units.
+Then the refusals with their exact texts and precedence, and the batch forms:
+bit-for-bit equality with the scalar calls for every `workers`, any strides,
+the lowest failing epoch, empty arrays."""
 
 import math
 import threading
@@ -18,6 +18,7 @@ import pytest
 
 import _orvex_native as ox
 from cpp_checks import check_output
+from unit_systems import ELEMENTS, GM, ORBIT_BINARY_UNITS, ORBITS, STATE, TIME
 
 AU = 149597870700.0
 DAY = 86400.0
@@ -464,6 +465,33 @@ def test_keplerian_period_and_elements():
             assert np.allclose(back, state, rtol=1e-12, atol=1e-6)
 
 
+# A fall from rest at 1e150: a = 5e149, and a period of 2 pi sqrt(a^3 / mu).
+FALL_FROM_REST = [1e150, -1.0, -1.1, 0.0, 0.0, 0.0]
+
+
+def fall_period(mu):
+    with mpmath.workdps(40):
+        a = mpmath.sqrt(mpmath.fsum(mpmath.mpf(x) ** 2 for x in FALL_FROM_REST[:3])) / 2
+        return 2 * mpmath.pi * mpmath.sqrt(a**3 / mpmath.mpf(mu))
+
+
+@pytest.mark.parametrize("mu", [1.0, 1e-300, 5e-324])
+def test_keplerian_period_beyond_the_doubles_overflows(mu):
+    """About mu = 1 the period, 2.2e225 s, is held; about the lightest
+    bodies (1e374 s and 1e387 s) no double holds it: an OverflowError, as
+    from the batch, and never infinity."""
+    planet = ox.Planet.keplerian_from_state(0.0, FALL_FROM_REST, mu)
+    exact = fall_period(mu)
+    if exact < 1e308:
+        assert planet.period(0.0) == pytest.approx(float(exact), rel=1e-14, abs=0.0)
+        assert planet.period_batch(np.array([0.0, 0.5])) == [planet.period(0.0), planet.period(0.5)]
+        return
+    for call in (lambda: planet.period(0.0), lambda: planet.period_batch(np.array([0.0, 0.5]))):
+        with pytest.raises(OverflowError) as info:
+            call()
+        assert type(info.value) is OverflowError
+
+
 def test_keplerian_hyperbolic_orbit():
     p = keplerian(HYPERBOLIC)
     assert p.period(0.0) is None and p.period(0.7) is None
@@ -502,6 +530,24 @@ def test_keplerian_from_classical_edge_inclinations():
     planet = ox.Planet.keplerian_from_classical(10.0, elements, MU_EARTH, name="x")
     assert planet.state(10.0) == ox.classical_to_cartesian(elements, MU_EARTH)
     assert np.allclose(planet.elements(10.0), elements, rtol=1e-12)
+
+
+@pytest.mark.parametrize("units", ORBIT_BINARY_UNITS, ids=lambda u: u.name)
+@pytest.mark.parametrize("orbit", ["elliptic_orbit", "hyperbolic_orbit"])
+def test_keplerian_planet_in_power_of_two_units(orbit, units):
+    """The same orbit posed in other units (epochs in days of either unit of
+    time) gives the canonical states, elements and period exactly scaled."""
+    state = ox.classical_to_cartesian(ORBITS[orbit], 1.0)
+    canonical = ox.Planet.keplerian_from_state(0.0, state, 1.0)
+    planet = ox.Planet.keplerian_from_state(0.0, units.scale_all(state, STATE), units.scale(1.0, GM))
+    epoch = 2.5 / DAY  # 2.5 canonical time units
+    later = units.scale(epoch, TIME)
+    assert planet.state(later) == units.scale_all(canonical.state(epoch), STATE)
+    for representation in ("classical_true", "modified_equinoctial"):
+        assert planet.elements(later, representation) == units.scale_all(canonical.elements(epoch, representation),
+                                                                          ELEMENTS)
+    period = canonical.period(epoch)
+    assert planet.period(later) == (None if period is None else units.scale(period, TIME))
 
 
 MJD_RANGE = "invalid mjd2000: day count is outside the representable epoch range"

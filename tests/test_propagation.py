@@ -17,6 +17,7 @@ import pytest
 from scipy.integrate import solve_ivp
 
 import _orvex_native as ox
+from unit_systems import ACCELERATION, GM, ONE, SPEED, STATE, TIME, binary, hexes, matrix_dimensions
 
 MU_EARTH = ox.MU_EARTH
 MU_SUN = ox.MU_SUN
@@ -560,6 +561,99 @@ def test_extreme_semi_major_axes_stm(state, dt, mu):
     fd = unit_free(end_state_differences(ox.propagate_lagrangian, state, dt, mu), state)
     assert np.abs(phi - fd).max() <= 1e-6 * max(1.0, np.abs(phi).max())
     assert abs(np.linalg.det(phi) - 1.0) < 1e-9
+
+
+# ------------------------------------- positions whose squares leave the doubles
+
+# |r0| = 1e160: its square lies beyond the doubles, yet the arc is an ordinary
+# one posed in other units. In units of 2^532 in length (an even power of two
+# near 1e160) and 2^798 in time, r0 is 0.71 and mu still 1; every input and
+# answer scales exactly, so every form must give the bits of that canonical
+# arc's answer, scaled. A nearly straight flight, one released nearly at rest
+# and a circular orbit, each over one second with mu = 1.
+FAR_POSITION = binary(532, 798)
+BEYOND_SQUARES = {
+    "fast": [1e160, 0.0, 0.0, 0.0, 1e100, 0.0],
+    "slow": [1e160, 0.0, 0.0, 0.0, 1e-100, 0.0],
+    "circular": [1e160, 0.0, 0.0, 0.0, 1e-80, 0.0],
+}
+# A MIMA2 transfer in the canonical arc's units: impulses, time of flight,
+# thrust, exhaust velocity. Its accelerations are far above the gravity,
+# which in the caller's units (1e-320) is not even a normal double.
+BEYOND_MIMA2 = [4e14, 2e14, -1e14, -2e14, 3e14, 6e13, 0.5, 3e15, 1e15]
+MIMA2_DIMENSIONS = [SPEED] * 6 + [TIME, ACCELERATION, SPEED]
+STM_DIMENSIONS = matrix_dimensions(STATE, STATE)
+
+
+def beyond_problem(state):
+    """(state, duration, mu, MIMA2 arguments, an epoch in days) of the arc in
+    the caller's units, and the same in the canonical ones."""
+    given = (state, 1.0, 1.0, FAR_POSITION.scale_all(BEYOND_MIMA2, MIMA2_DIMENSIONS), 1.0 / 86400.0)
+    dims = (STATE, TIME, GM, MIMA2_DIMENSIONS, TIME)
+    canonical = tuple(FAR_POSITION.scale_all(x, d, back=True) if isinstance(x, list) else
+                      FAR_POSITION.scale(x, d, back=True) for x, d in zip(given, dims))
+    return given, canonical
+
+
+def joined(*parts):
+    """Arrays and lists, row by row, as one flat list."""
+    return [float(v) for part in parts for v in np.ravel(part)]
+
+
+def planet_answer(state, dt, mu, transfer, epoch):
+    """A Keplerian planet's state and period (NaN for none) at the epoch."""
+    planet = ox.Planet.keplerian_from_state(0.0, state, mu)
+    period = planet.period(epoch)
+    return joined(planet.state(epoch), [math.nan if period is None else period])
+
+
+def with_stm_batch(state, dt, mu, transfer, epoch):
+    """Two rows, each its state and matrix."""
+    states, stms = ox.propagate_lagrangian_with_stm_batch(np.array([state] * 2), np.array([dt, -dt]), mu, 2)
+    return joined(states[0], stms[0], states[1], stms[1])
+
+
+# name: (call(state, dt, mu, MIMA2 arguments, epoch) -> flat answer, the answer's dimensions)
+BEYOND_FORMS = {
+    "propagate_lagrangian": (lambda s, dt, mu, m, e: joined(ox.propagate_lagrangian(s, dt, mu)), STATE),
+    "propagate_lagrangian_batch": (
+        lambda s, dt, mu, m, e: joined(ox.propagate_lagrangian_batch(np.array([s] * 3), np.array([dt, -dt, dt]), mu,
+                                                                     3)), STATE * 3),
+    "propagate_lagrangian_grid": (
+        lambda s, dt, mu, m, e: joined(ox.propagate_lagrangian_grid(s, np.array([0.0, dt, -dt]), mu, 3)), STATE * 3),
+    "propagate_lagrangian_with_stm": (lambda s, dt, mu, m, e: joined(*ox.propagate_lagrangian_with_stm(s, dt, mu)),
+                                      STATE + STM_DIMENSIONS),
+    "state_transition_matrix_lagrangian": (
+        lambda s, dt, mu, m, e: joined(ox.state_transition_matrix_lagrangian(s, dt, mu)), STM_DIMENSIONS),
+    "propagate_lagrangian_with_stm_batch": (with_stm_batch, (STATE + STM_DIMENSIONS) * 2),
+    "mima2": (lambda s, dt, mu, m, e: joined(ox.mima2(s, m[0:3], m[3:6], *m[6:], mu)), [ONE, ACCELERATION]),
+    "Planet.keplerian_from_state": (planet_answer, STATE + [TIME]),
+}
+
+
+@pytest.mark.parametrize("name", BEYOND_SQUARES)
+def test_positions_beyond_2_512_against_high_precision(name):
+    """Each component within 1e-13 of the 60-digit answer, or within the
+    subnormals' reach (the velocity's radial part, -mu dt / r0^2, is 1e-320)."""
+    state = BEYOND_SQUARES[name]
+    final = ox.propagate_lagrangian(state, 1.0, 1.0)
+    for got, want in zip(final, conic_truth(state, 1.0, 1.0)):
+        assert abs(got - want) <= 1e-13 * abs(want) + 64 * 2.0**-1074
+
+
+@pytest.mark.parametrize("form", BEYOND_FORMS)
+@pytest.mark.parametrize("name", BEYOND_SQUARES)
+def test_positions_beyond_2_512_in_every_form(name, form):
+    """The canonical arc's answer scaled: to the bit, but for MIMA2, which
+    keeps the bits only in some units (within 1e-12 in any)."""
+    call, dims = BEYOND_FORMS[form]
+    given, canonical = beyond_problem(BEYOND_SQUARES[name])
+    want = FAR_POSITION.scale_all(call(*canonical), dims)
+    got = call(*given)
+    if form == "mima2":
+        assert got == pytest.approx(want, rel=1e-12, abs=0.0)
+    else:
+        assert hexes(got) == hexes(want)
 
 
 # Lambert transfers (mu = 1) whose departure state plain Newton on the elliptic

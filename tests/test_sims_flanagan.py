@@ -4,12 +4,12 @@ import math
 import os
 import pathlib
 
-import mpmath
 import numpy as np
 import pytest
 
 import _orvex_native as ox
 from cpp_checks import check_output
+from unit_systems import ACCELERATION, EPS, GM, ONE, SPEED, STATE, TIME, binaries, binary, decimals
 
 # A nondimensional transfer (mu = 1, circular departure at r = 1) keeps the
 # finite differences well conditioned.
@@ -604,18 +604,12 @@ def test_core_constructor_check_order():
 # The leg posed in other consistent units (lengths times L, times times T, mu
 # times L^3/T^2, the thrust, a force on unscaled masses, times L/T^2; masses,
 # throttles and the cut as they are) has the canonical leg's Jacobian with
-# each entry times its row's unit over its column's. Dimensions are (length,
-# time) exponents.
+# each entry times its row's unit over its column's (unit_systems.py). Its
+# mismatch in other units: test_units.py.
 
-EPS = 2.0**-52
-R, V, M, TIME = (1, 0), (1, -1), (0, 0), (0, 1)
-COMPONENTS = [R] * 3 + [V] * 3 + [M]  # the mismatch's rows, the endpoints' columns
-PARAMETER_DIMENSIONS = dict(time_of_flight=TIME, maximum_thrust=(1, -2), exhaust_velocity=V, mu=(3, -2))
+COMPONENTS = STATE + [ONE]  # the mismatch's rows, the endpoints' columns
+PARAMETER_DIMENSIONS = dict(time_of_flight=TIME, maximum_thrust=ACCELERATION, exhaust_velocity=SPEED, mu=GM)
 UNIT_CUTS = [0.0, 0.25, 0.5, 1.0]
-
-
-def over(a, b):
-    return (a[0] - b[0], a[1] - b[1])
 
 
 def unit_problem(cut):
@@ -623,25 +617,22 @@ def unit_problem(cut):
     return kwargs(throttles=rng.uniform(-0.7, 0.7, (4, 3)).tolist(), cut=cut, maximum_thrust=0.2)
 
 
-def in_units(k, scale):
-    """The leg's arguments with every dimensioned x of dimension d replaced by scale(x, d)."""
+def in_units(k, units):
+    """The leg's arguments in `units`."""
     k = dict(k)
     for which in ("departure_state", "arrival_state"):
-        k[which] = [scale(x, d) for x, d in zip(k[which], COMPONENTS)]
+        k[which] = units.scale_all(k[which], STATE)
     for name, d in PARAMETER_DIMENSIONS.items():
-        k[name] = scale(k[name], d)
+        k[name] = units.scale(k[name], d)
     return k
 
 
-def jacobian_in_units(jacobian, scale):
-    """Each entry of (departure, arrival, controls) replaced by scale(x, its dimension), as arrays."""
+def jacobian_in_units(jacobian, units, back=False):
+    """The blocks (departure, arrival, controls) in `units` (or back from them), as arrays."""
     dep, arr, ctl = jacobian
-    out = [np.array([[scale(x, over(COMPONENTS[i], COMPONENTS[j])) for j, x in enumerate(row)]
-                     for i, row in enumerate(b)]) for b in (dep, arr)]
-    last = len(ctl[0]) - 1
-    out.append(np.array([[scale(x, COMPONENTS[i] if c < last else over(COMPONENTS[i], TIME)) for c, x in enumerate(row)]
-                         for i, row in enumerate(ctl)]))
-    return out
+    controls = [ONE] * (len(ctl[0]) - 1) + [TIME]
+    return [np.array(units.scale_matrix(b, COMPONENTS, columns, back))
+            for b, columns in ((dep, COMPONENTS), (arr, COMPONENTS), (ctl, controls))]
 
 
 def jacobian_blocks(jacobian):
@@ -653,17 +644,6 @@ def jacobian_blocks(jacobian):
             yield arr[rows, cols]
         yield ctl[rows, :-1]
         yield ctl[rows, -1:]
-
-
-def binary_scale(k, m):
-    return lambda x, d: math.ldexp(x, d[0] * k + d[1] * m)
-
-
-def decimal_scale(length, time, sign=1):
-    def scale(x, d):
-        with mpmath.workprec(256):
-            return float(mpmath.mpf(x) * (mpmath.mpf(length) ** d[0] * mpmath.mpf(time) ** d[1]) ** sign)
-    return scale
 
 
 def canonical_jacobian(cut):
@@ -684,13 +664,13 @@ def test_canonical_unit_problem_matches_central_differences(cut):
 
 
 # L = 2^k with k even, T = 2^m: every input and every entry scales exactly.
-@pytest.mark.parametrize("k, m", [(-8, 0), (64, 20), (-400, -100), (-400, -400), (400, 400), (400, 300),
-                                  (0, -300), (0, 400), (-100, 350), (200, -200), (-250, -390), (366, 130)])
-def test_jacobian_in_power_of_two_units_is_the_canonical_one_exactly(k, m):
-    scale = binary_scale(k, m)
-    legs = [ox.SimsFlanaganLeg(**in_units(unit_problem(cut), scale)) for cut in UNIT_CUTS]
+@pytest.mark.parametrize("units", binaries([(-8, 0), (64, 20), (-400, -100), (-400, -400), (400, 400), (400, 300),
+                                            (0, -300), (0, 400), (-100, 350), (200, -200), (-250, -390), (366, 130)]),
+                         ids=lambda u: u.name)
+def test_jacobian_in_power_of_two_units_is_the_canonical_one_exactly(units):
+    legs = [ox.SimsFlanaganLeg(**in_units(unit_problem(cut), units)) for cut in UNIT_CUTS]
     for cut, leg in zip(UNIT_CUTS, legs):
-        want = jacobian_in_units(canonical_jacobian(cut), scale)
+        want = jacobian_in_units(canonical_jacobian(cut), units)
         got = [np.array(b) for b in leg.mismatch_jacobian()]
         assert [g.tobytes() for g in got] == [w.tobytes() for w in want]
         canonical = ox.SimsFlanaganLeg(**unit_problem(cut))
@@ -701,14 +681,14 @@ def test_jacobian_in_power_of_two_units_is_the_canonical_one_exactly(k, m):
 
 # Decimal units, usual and extreme: the scaled inputs are rounded, so the
 # answer brought back agrees with the canonical one within a few eps per block.
-@pytest.mark.parametrize("length, time", [
+@pytest.mark.parametrize("units", decimals([
     *[(length, time) for length in ["1e-12", "1.496e11", "3e19"] for time in ["1", "86400", "3.15576e13"]],
     ("1e-9", "3.15576e7"), ("3.0857e16", "3.15576e7"),
-    ("1e20", "1e-120"), ("1e-150", "1e-100"), ("1e-100", "1e-30"), ("1e120", "1e30")])
-def test_jacobian_in_decimal_units_is_the_canonical_one(length, time):
-    legs = [ox.SimsFlanaganLeg(**in_units(unit_problem(cut), decimal_scale(length, time))) for cut in UNIT_CUTS]
+    ("1e20", "1e-120"), ("1e-150", "1e-100"), ("1e-100", "1e-30"), ("1e120", "1e30")]), ids=lambda u: u.name)
+def test_jacobian_in_decimal_units_is_the_canonical_one(units):
+    legs = [ox.SimsFlanaganLeg(**in_units(unit_problem(cut), units)) for cut in UNIT_CUTS]
     for cut, leg in zip(UNIT_CUTS, legs):
-        got = jacobian_in_units(leg.mismatch_jacobian(), decimal_scale(length, time, sign=-1))
+        got = jacobian_in_units(leg.mismatch_jacobian(), units, back=True)
         for g, w in zip(jacobian_blocks(got), jacobian_blocks(canonical_jacobian(cut))):
             size = np.abs(w).max()
             assert np.abs(g - w).max() <= 64 * EPS * size, (cut, g, w)
@@ -718,9 +698,37 @@ def test_jacobian_in_decimal_units_is_the_canonical_one(length, time):
 def test_jacobian_beyond_the_doubles_is_an_overflow():
     # L = 2^-500, T = 2^-1030, no thrust: every input is a double, but the
     # velocity's derivatives by the positions, of order 1/T, are not.
-    leg = ox.SimsFlanaganLeg(**in_units(unit_problem(0.5) | dict(maximum_thrust=0.0), binary_scale(-500, -1030)))
+    leg = ox.SimsFlanaganLeg(**in_units(unit_problem(0.5) | dict(maximum_thrust=0.0), binary(-500, -1030)))
     leg.mismatch_constraints()
     for call in (leg.mismatch_jacobian, lambda: ox.SimsFlanaganLeg.mismatch_jacobian_batch([leg, leg], workers=2)):
         with pytest.raises(OverflowError) as info:
             call()
         assert info.value.args == ("floating-point overflow in Sims-Flanagan mismatch Jacobian",)
+
+
+def jacobian_outcome(k, units):
+    """The leg's Jacobian posed in `units`: its error's kind and text, or its
+    blocks brought back to the caller's units."""
+    try:
+        blocks = ox.SimsFlanaganLeg(**in_units(k, units)).mismatch_jacobian()
+    except Exception as error:  # noqa: BLE001 - compared with the caller's outcome
+        return type(error).__name__, str(error)
+    return "ok", jacobian_in_units(blocks, units, back=True)
+
+
+@pytest.mark.parametrize("units", binaries([(400, 300), (-400, -300), (64, 20)]), ids=lambda u: u.name)
+def test_jacobian_of_a_very_long_coast_does_not_depend_on_the_units(units):
+    # A coast of 1e160 time units without thrust: some derivatives are not
+    # numbers. In other units the same leg must come to the same outcome: the
+    # same error, or the same blocks, their NaNs in the same places and every
+    # other entry exactly scaled.
+    k = unit_problem(0.5) | dict(maximum_thrust=0.0, time_of_flight=1e160)
+    kind, want = jacobian_outcome(k, binary(0, 0))
+    got_kind, got = jacobian_outcome(k, units)
+    assert got_kind == kind
+    if kind != "ok":
+        assert got == want
+        return
+    for g, w in zip(got, want):
+        assert np.array_equal(np.isnan(g), np.isnan(w))
+        assert [x.hex() for x in g[~np.isnan(g)]] == [x.hex() for x in w[~np.isnan(w)]]

@@ -16,6 +16,7 @@ import pytest
 
 import _orvex_native as ox
 from cpp_checks import assert_group_passes
+from unit_systems import GM, STATE, TIME, binaries, binary, decimals
 
 EARTH_MOON = ox.BCP_MU_EARTH_MOON
 BCP = (ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
@@ -263,18 +264,11 @@ def canonical_arcs(n=12, seed=41):
 ARCS = canonical_arcs()
 
 
-def in_units(state, length, time):
-    return [x * length for x in state[:3]] + [x * length / time for x in state[3:]]
-
-
-def reynolds_in_units(state, final, t, length, time):
-    """The Reynolds matrix of the arc posed in other units, its blocks brought
-    back to canonical units."""
-    m = np.array(ox.state_transition_matrix_reynolds(in_units(state, length, time), in_units(final, length, time),
-                                                     t * time, length**3 / time**2))
-    m[:3, 3:] /= time
-    m[3:, :3] *= time
-    return m
+def reynolds_in_units(state, final, t, units):
+    """The Reynolds matrix of the arc posed in `units`, brought back to canonical units."""
+    m = ox.state_transition_matrix_reynolds(units.scale_all(state, STATE), units.scale_all(final, STATE),
+                                            units.scale(t, TIME), units.scale(1.0, GM))
+    return np.array(units.scale_matrix(m, STATE, STATE, back=True))
 
 
 def test_reynolds_agrees_with_the_lagrangian_stm():
@@ -284,26 +278,24 @@ def test_reynolds_agrees_with_the_lagrangian_stm():
         assert np.abs(reynolds - lagrangian).max() <= 16 * reynolds_error_scale(state, final, t)
 
 
-@pytest.mark.parametrize("length, time", [
-    (1e-12, 86400.0), (1e-9, 3.15576e7), (1.0, 1e-80),  # once refused: every entry below the pivot threshold
-    (1e-12, 1.0), (1.0, 3e13), (3e19, 3e13), (1e7, 86400.0), (1.0, 1e15), (1e3, 1e20),
-])
-def test_reynolds_in_decimal_units(length, time):
+@pytest.mark.parametrize("units", decimals([
+    ("1e-12", "86400"), ("1e-9", "3.15576e7"), ("1", "1e-80"),  # once refused: every entry below the pivot threshold
+    ("1e-12", "1"), ("1", "3e13"), ("3e19", "3e13"), ("1e7", "86400"), ("1", "1e15"), ("1e3", "1e20"),
+]), ids=lambda u: u.name)
+def test_reynolds_in_decimal_units(units):
     for state, final, t in ARCS:
         canonical = np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))
-        error = np.abs(reynolds_in_units(state, final, t, length, time) - canonical).max()
+        error = np.abs(reynolds_in_units(state, final, t, units) - canonical).max()
         assert error <= 16 * reynolds_error_scale(state, final, t)
 
 
-@pytest.mark.parametrize("length, time", [
-    (2.0**-60, 1.0), (2.0**40, 1.0), (1.0, 2.0**40), (1.0, 2.0**-300), (2.0**100, 2.0**200), (2.0**-200, 2.0**40),
-    (2.0**20, 2.0**-36),
-])
-def test_reynolds_in_power_of_two_units_keeps_the_bits(length, time):
+@pytest.mark.parametrize("units", binaries([(-60, 0), (40, 0), (0, 40), (0, -300), (100, 200), (-200, 40), (20, -36)]),
+                         ids=lambda u: u.name)
+def test_reynolds_in_power_of_two_units_keeps_the_bits(units):
     # Lengths by an even power of two: the arcs' own units follow exactly.
     for state, final, t in ARCS:
         canonical = np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))
-        assert np.array_equal(reynolds_in_units(state, final, t, length, time), canonical)
+        assert np.array_equal(reynolds_in_units(state, final, t, units), canonical)
 
 
 def test_reynolds_refuses_what_cannot_be_held():
@@ -311,9 +303,9 @@ def test_reynolds_refuses_what_cannot_be_held():
     # units, which in units of 2^1018 leaves the doubles; every input is held.
     state, t = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 40.0
     final = ox.propagate_lagrangian(state, t, 1.0)
-    length, time = 2.0**700, 2.0**1018
+    units = binary(700, 1018)
     assert np.abs(np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))[:3, 3:]).max() > 64
     with pytest.raises(OverflowError) as info:
-        ox.state_transition_matrix_reynolds(in_units(state, length, time), in_units(final, length, time),
-                                            t * time, math.ldexp(1.0, 3 * 700 - 2 * 1018))
+        ox.state_transition_matrix_reynolds(units.scale_all(state, STATE), units.scale_all(final, STATE),
+                                            units.scale(t, TIME), units.scale(1.0, GM))
     assert info.value.args == ("floating-point overflow in state_transition_matrix_reynolds",)

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from unit_systems import EPS, FAR_UNITS, GM, LENGTH
 
 MU = ox.MU_EARTH
 LIMIT = "invalid workers: must not exceed 1024"
@@ -132,45 +133,9 @@ def test_batch_refusals(scalar, batch, radii):
 
 
 # --- Units --------------------------------------------------------------------
-# The same transfer posed in other consistent units (lengths times L, times
-# times T, mu times L^3 / T^2) is the same transfer.
-
-UNIT_TRANSFERS = [
-    (ox.hohmann, (1.0, 3.7), 1.0),
-    (ox.hohmann, (0.21, 1.0), 1.0),
-    (ox.bielliptic, (1.0, 3.7, 11.3), 1.0),
-    (ox.bielliptic, (6678e3, 42164e3, 3e8), MU),
-]
-EPS = 2.0**-52
-
-
-@pytest.mark.parametrize(
-    "k, m",
-    # Binary exponents of L and T; around the switch to units of the transfer's own too.
-    [(-400, -400), (-400, -100), (400, 400), (300, 0), (0, 400), (0, -400), (-200, 100), (200, -150),
-     (64, 0), (66, 0), (-66, -32), (-300, -450)],
-)
-def test_power_of_two_units_keep_every_bit(k, m):
-    for fn, radii, mu in UNIT_TRANSFERS:
-        total, time, impulses = fn(*radii, mu)
-        scaled = fn(*(math.ldexp(r, k) for r in radii), math.ldexp(mu, 3 * k - 2 * m))
-        assert scaled == (math.ldexp(total, k - m), math.ldexp(time, m), [math.ldexp(v, k - m) for v in impulses])
-
-
-@pytest.mark.parametrize(
-    "L, T",
-    [(L, T) for L in (1e-12, 1e-3, 6.378e6, 1.495978707e11, 3e19) for T in (1.0, 86400.0, 3e13)]
-    # Units in which the time once came back as zero, or an overflow was raised.
-    + [(1e-150, 1e-100), (1e120, 1e30), (1e-200, 1e-290), (1e250, 1e300)],
-)
-def test_decimal_units_give_the_canonical_answer(L, T):
-    """Within a few roundings: the scaled inputs are rounded once each."""
-    for fn, radii, mu in UNIT_TRANSFERS[:3]:
-        total, time, impulses = fn(*radii, mu)
-        scaled = fn(*(r * L for r in radii), mu * L * (L / T) ** 2)
-        assert scaled[0] * (T / L) == pytest.approx(total, rel=16 * EPS)
-        assert scaled[1] / T == pytest.approx(time, rel=16 * EPS)
-        assert np.abs(np.array(scaled[2]) * (T / L) - impulses).max() <= 16 * EPS * total
+# The same transfer posed in other consistent units gives the canonical answer
+# (test_units.py). Here, answers in range whose formulas once left it, against
+# vis-viva at 60 digits, and the batch forms far from the transfers' own units.
 
 
 def exact_transfer(radii, mu):
@@ -211,11 +176,11 @@ def test_answers_in_range_are_given(fn, radii, mu):
 
 
 @pytest.mark.parametrize("scalar, batch, radii", BATCHES)
-@pytest.mark.parametrize("k, m", [(-400, -100), (300, 0)])
-def test_batch_equals_scalar_in_extreme_units(scalar, batch, radii, k, m):
-    rng = np.random.default_rng(radii + abs(k))
-    columns = [np.ldexp(rng.uniform(0.3, 30.0, 50), k) for _ in range(radii)]
-    mu = math.ldexp(1.0, 3 * k - 2 * m)
+@pytest.mark.parametrize("units", FAR_UNITS, ids=lambda u: u.name)
+def test_batch_equals_scalar_in_extreme_units(scalar, batch, radii, units):
+    rng = np.random.default_rng(radii + abs(units.length))
+    columns = [units.scale_array(rng.uniform(0.3, 30.0, 50), LENGTH) for _ in range(radii)]
+    mu = units.scale(1.0, GM)
     expected = [scalar(*(float(c[i]) for c in columns), mu) for i in range(50)]
     total, time, impulses = batch(*columns, mu, workers=3)
     assert total.tolist() == [e[0] for e in expected] and time.tolist() == [e[1] for e in expected]
