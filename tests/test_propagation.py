@@ -569,8 +569,10 @@ def test_extreme_semi_major_axes_stm(state, dt, mu):
 # one posed in other units. In units of 2^532 in length (an even power of two
 # near 1e160) and 2^798 in time, r0 is 0.71 and mu still 1; every input and
 # answer scales exactly, so every form must give the bits of that canonical
-# arc's answer, scaled. A nearly straight flight, one released nearly at rest
-# and a circular orbit, each over one second with mu = 1.
+# arc's answer, scaled, or its error. A nearly straight flight (whose speed,
+# 1.2e180 times the circular one, has no square among the doubles in any
+# units: it fails as its canonical arc does), one released nearly at rest and
+# a circular orbit, each over one second with mu = 1.
 FAR_POSITION = binary(532, 798)
 BEYOND_SQUARES = {
     "fast": [1e160, 0.0, 0.0, 0.0, 1e100, 0.0],
@@ -631,7 +633,7 @@ BEYOND_FORMS = {
 }
 
 
-@pytest.mark.parametrize("name", BEYOND_SQUARES)
+@pytest.mark.parametrize("name", ["slow", "circular"])
 def test_positions_beyond_2_512_against_high_precision(name):
     """Each component within 1e-13 of the 60-digit answer, or within the
     subnormals' reach (the velocity's radial part, -mu dt / r0^2, is 1e-320)."""
@@ -641,6 +643,14 @@ def test_positions_beyond_2_512_against_high_precision(name):
         assert abs(got - want) <= 1e-13 * abs(want) + 64 * 2.0**-1074
 
 
+def outcome_of(call, *args):
+    """("ok", the answer), or the error's kind and text."""
+    try:
+        return "ok", call(*args)
+    except Exception as error:  # noqa: BLE001 - compared with the canonical outcome
+        return type(error).__name__, str(error)
+
+
 @pytest.mark.parametrize("form", BEYOND_FORMS)
 @pytest.mark.parametrize("name", BEYOND_SQUARES)
 def test_positions_beyond_2_512_in_every_form(name, form):
@@ -648,8 +658,13 @@ def test_positions_beyond_2_512_in_every_form(name, form):
     keeps the bits only in some units (within 1e-12 in any)."""
     call, dims = BEYOND_FORMS[form]
     given, canonical = beyond_problem(BEYOND_SQUARES[name])
-    want = FAR_POSITION.scale_all(call(*canonical), dims)
-    got = call(*given)
+    kind, want = outcome_of(call, *canonical)
+    got_kind, got = outcome_of(call, *given)
+    assert got_kind == kind
+    if kind != "ok":
+        assert got == want
+        return
+    want = FAR_POSITION.scale_all(want, dims)
     if form == "mima2":
         assert got == pytest.approx(want, rel=1e-12, abs=0.0)
     else:

@@ -716,7 +716,11 @@ def jacobian_outcome(k, units):
     return "ok", jacobian_in_units(blocks, units, back=True)
 
 
-@pytest.mark.parametrize("units", binaries([(400, 300), (-400, -300), (64, 20)]), ids=lambda u: u.name)
+# Units far from the leg's own in which its Jacobian can still be held: its
+# entries reach 5e303 in the blocks of a time and of an inverse time, and
+# 1e301 in the time-of-flight column, so these keep the time unit near 1 and
+# shrink the lengths.
+@pytest.mark.parametrize("units", binaries([(-300, 0), (-200, 0), (-250, -1)]), ids=lambda u: u.name)
 def test_jacobian_of_a_very_long_coast_does_not_depend_on_the_units(units):
     # A coast of 1e160 time units without thrust: some derivatives are not
     # numbers. In other units the same leg must come to the same outcome: the
