@@ -71,21 +71,13 @@ inline EquinoctialFrameOf<T> equinoctial_frame(const T& h, const T& k, const T& 
 
 namespace detail {
 
-// The units of an element problem whose length scale is `scale` (a position
-// component, |a| or p): its own, or the caller's where the scale lies below
-// the normal doubles. There a position's squares underflow to zero, and the
-// problem is refused as posed.
-inline OwnUnits element_units(double scale, double mu) {
-    return std::isnormal(scale) ? own_units(scale, mu) : OwnUnits{};
-}
-
 // compute(state, mu, durations...) in units of the problem's own, whose
 // length scale is the state's largest position component; the answer comes
 // back by `back` (answer_out with its dimensions).
 template <class Back, class Compute, class... Durations>
 auto state_in_own_units(const CartesianState& state, double mu, const Back& back, Compute compute,
                         const Durations&... durations) {
-    return in_own_units(element_units(position_scale(state), mu), compute, back, given(state, STATE_DIMENSIONS),
+    return in_own_units(position_units(position_scale(state), mu), compute, back, given(state, STATE_DIMENSIONS),
                         given(mu, GRAVITATIONAL_PARAMETER), given(durations, TIME)...);
 }
 
@@ -94,7 +86,7 @@ auto state_in_own_units(const CartesianState& state, double mu, const Back& back
 template <class Back, class Compute>
 auto elements_in_own_units(const std::array<double, 6>& elements, double length_scale, double mu, const Back& back,
                            Compute compute) {
-    return in_own_units(element_units(length_scale, mu), compute, back, given(elements, ELEMENT_DIMENSIONS),
+    return in_own_units(position_units(length_scale, mu), compute, back, given(elements, ELEMENT_DIMENSIONS),
                         given(mu, GRAVITATIONAL_PARAMETER));
 }
 

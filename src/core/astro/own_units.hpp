@@ -224,6 +224,14 @@ inline OwnUnits own_units_of_speed(double speed_scale) {
     return own_units(std::isfinite(r0) ? r0 : position_scale(state), mu);
 }
 
+// own_units for a problem whose length scale is a position's (a component,
+// or |a| or p of its orbit), as long as that scale is a normal double. Below
+// the normal doubles a position's squares underflow to zero, and such a
+// problem is refused as posed, in the caller's units.
+inline OwnUnits position_units(double scale, double mu) {
+    return std::isnormal(scale) ? own_units(scale, mu) : OwnUnits{};
+}
+
 // The own units of a problem posed by an initial state whose length scale is
 // its radius, taken without squaring.
 inline OwnUnits radius_units(const CartesianState& state, double mu) {
