@@ -15,15 +15,22 @@
 // them for an array), pick its units with `own_units(length_scale, mu)`, and
 // hand both to `in_own_units`:
 //
-//     const OwnUnits units = own_units(detail::position_scale(state), mu);
+//     const OwnUnits units = own_units(position_scale(state), mu);
 //     return in_own_units(units, compute, answer_out(STATE_DIMENSIONS, "name"),
 //                         given(state, STATE_DIMENSIONS), given(mu, GRAVITATIONAL_PARAMETER));
 //
 // Near the caller's units (`native()`) it runs as given. Elsewhere it runs on
-// the scaled inputs, unless one of them would lose its digits there (`kept`),
-// and the answer comes back exactly, or as Overflow where a double cannot
-// hold it. A Jacobian comes back with `jacobian_out`, each entry in its row's
-// unit over its column's.
+// the scaled inputs, unless one of them would lose its digits there (`kept`,
+// judged by dimension in `scales`), and the answer comes back exactly, or as
+// Overflow where a double cannot hold it. A Jacobian comes back with
+// `jacobian_out`, each entry in its row's unit over its column's; an answer
+// that is not an array, with a `back` of its own (see transfers.cpp,
+// lambert.cpp). The element conversions (elements.hpp) are the plainest use.
+//
+// Three computations keep a test of their own beside native(), each written
+// here once: the eliminations of transition matrices (`native_rows`), the
+// universal-variable solve (`native_radius`), and the analytic propagations,
+// whose inline fast path and whose frame (two_body.hpp) both ask `arc_units`.
 #pragma once
 
 #include <array>

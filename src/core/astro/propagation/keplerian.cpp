@@ -6,7 +6,7 @@
 #include "core/astro/anomaly_formulas.hpp"
 #include "core/astro/element_conversions.hpp"
 #include "core/astro/elements.hpp"
-#include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/propagation/two_body.hpp"
 #include "core/astro/scalar_checks.hpp"
 
 namespace orvex {
