@@ -116,6 +116,14 @@ CoefficientGradients conic_gradients(const TwoBodyPropagation& p, const CommonGr
 // the matrix is formed from the end states instead.
 constexpr double STRONGLY_HYPERBOLIC = 1048576.0;  // 2^20
 
+// Over a short arc the gradients above, and the end-state scalars below
+// taken from the propagation's coefficients, lose about log2(1/|x|) bits (x
+// the anomaly difference swept): see short_arc_scalars. Below this |x| (so
+// |alpha chi^2| < 1, where the series of the universal functions converge in
+// a dozen terms) the matrix is formed from the end states with coefficients
+// of the arc's own, on every conic; at and above it, as before.
+constexpr double SHORT_ARC = 1.0;
+
 // Near the parabola (|r0/a| small, on either conic) the gradient of a is
 // mu/(2 E^2) times that of the energy, and the gradients above lose about
 // 2 log2(|a|/r0) bits to cancellation. Inside detail::nearly_parabolic the
@@ -161,13 +169,48 @@ double sin_tail(double x) {
     return taylor_rest(-x2, (x * (x2 * x2)) / 120.0, 5);
 }
 
-// What the end-state form needs besides the states and the Lagrange
-// coefficients: 1 - F and Gdot - 1 formed directly, and C below.
+// What the end-state form needs besides the initial state: the final state
+// and radius, the Lagrange coefficients, 1 - F and Gdot - 1 formed directly,
+// and C below.
 struct EndStateScalars {
+    CartesianState final_state;
+    double f;
+    double g;
+    double f_dot;
+    double g_dot;
+    double r;
     double one_minus_f;
     double g_dot_minus_one;
     double c;
 };
+
+// The coefficients and radius of the propagation itself.
+EndStateScalars propagated_scalars(const TwoBodyPropagation& p) {
+    EndStateScalars out{};
+    out.final_state = p.final_state;
+    out.f = p.lagrange_f;
+    out.g = p.lagrange_g;
+    out.f_dot = p.lagrange_f_dot;
+    out.g_dot = p.lagrange_g_dot;
+    out.r = p.final_radius;
+    return out;
+}
+
+// The anomaly difference that belongs to dt itself. On an ellipse the
+// propagation drops whole revolutions (the elliptic solve takes the mean
+// anomaly in [0, 2 pi), so that a short arc backwards comes out near 2 pi,
+// and the universal solve drops them from dt); the two differ by whole
+// turns, and x by less than a turn from the mean anomaly, so the count of
+// turns rounds unambiguously.
+double anomaly_of_duration(const TwoBodyPropagation& p, double dt, double mu) {
+    const double a = p.semi_major_axis;
+    double x = p.delta_anomaly;
+    if (a > 0.0) {
+        const double turns = std::nearbyint((dt * std::sqrt(mu / (a * (a * a))) - x) / TWO_PI);
+        x = x + turns * TWO_PI;
+    }
+    return x;
+}
 
 // A strongly hyperbolic state, from its hyperbolic anomaly difference.
 EndStateScalars strongly_hyperbolic_scalars(const TwoBodyPropagation& p, double dt, double sqrt_mu) {
@@ -175,7 +218,7 @@ EndStateScalars strongly_hyperbolic_scalars(const TwoBodyPropagation& p, double 
     const double h = p.delta_anomaly;
     const double sa = std::sqrt(-a);
     const double c_minus_one = std::cosh(h) - 1.0;
-    EndStateScalars out;
+    EndStateScalars out = propagated_scalars(p);
     out.one_minus_f = (a / r0) * (-c_minus_one);
     out.g_dot_minus_one = (a / r) * c_minus_one;
     const double chi = h * sa;
@@ -194,15 +237,7 @@ EndStateScalars strongly_hyperbolic_scalars(const TwoBodyPropagation& p, double 
 EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt, double mu, double sqrt_mu) {
     const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
     const bool elliptic = a > 0.0;
-    // On an ellipse the universal solve drops whole revolutions from dt
-    // first; C needs the anomaly that belongs to dt itself. The two differ by
-    // whole turns, and x by less than a turn from the mean anomaly, so the
-    // count of turns rounds unambiguously.
-    double x = p.delta_anomaly;
-    if (elliptic) {
-        const double turns = std::nearbyint((dt * std::sqrt(mu / (a * (a * a))) - x) / TWO_PI);
-        x = x + turns * TWO_PI;
-    }
+    const double x = anomaly_of_duration(p, dt, mu);
     const double abs_a = std::fabs(a);
     const double sa = std::sqrt(abs_a);
     const double half = elliptic ? std::sin(0.5 * x) : std::sinh(0.5 * x);
@@ -210,10 +245,111 @@ EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt,
     const double chi = x * sa;
     const double u4 = (a * a) * (elliptic ? cos_tail(x) : cosh_tail(x));
     const double u5 = ((abs_a * abs_a) * sa) * (elliptic ? sin_tail(x) : sinh_tail(x));
-    EndStateScalars out;
+    EndStateScalars out = propagated_scalars(p);
     out.one_minus_f = u2 / r0;
     out.g_dot_minus_one = -u2 / r;
     out.c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
+    return out;
+}
+
+// The Stumpff functions c2..c5 of psi = alpha chi^2 for |psi| < 1, from the
+// series c_k = sum_j (-psi)^j / (k + 2j)! of c4 and c5 (a dozen terms at
+// most; fewer as psi shrinks), and c2 = 1/2 - psi c4, c3 = 1/6 - psi c5.
+// Their terms fall by a factor of 30 at least, so no sum cancels.
+struct StumpffSeries {
+    double c2, c3, c4, c5;
+};
+
+StumpffSeries stumpff_series(double psi) {
+    double t4 = 1.0 / 24.0, t5 = 1.0 / 120.0;
+    double c4 = t4, c5 = t5;
+    for (int j = 0; j < 14; ++j) {
+        const double m = 2.0 * j;
+        t4 = (t4 * -psi) / ((m + 5.0) * (m + 6.0));
+        t5 = (t5 * -psi) / ((m + 6.0) * (m + 7.0));
+        const double next4 = c4 + t4, next5 = c5 + t5;
+        if (next4 == c4 && next5 == c5) break;
+        c4 = next4;
+        c5 = next5;
+    }
+    return {0.5 - psi * c4, 1.0 / 6.0 - psi * c5, c4, c5};
+}
+
+// The universal functions Un = chi^n cn(psi) of a short arc, U1 = chi (1 - psi c3),
+// and the radius r = r0 + sigma0 U1 + q U2 they give (q = 1 - alpha r0).
+struct ShortArcTerms {
+    double u1, u2, u3, u4, u5;
+    double r;
+};
+
+ShortArcTerms short_arc_terms(double chi, double alpha, double r0, double sigma0, double q) {
+    const StumpffSeries c = stumpff_series(chi * (alpha * chi));
+    const double chi2 = chi * chi;
+    ShortArcTerms out;
+    out.u1 = chi * (1.0 - (chi * (alpha * chi)) * c.c3);
+    out.u2 = chi2 * c.c2;
+    out.u3 = (chi2 * chi) * c.c3;
+    out.u4 = (chi2 * chi2) * c.c4;
+    out.u5 = ((chi2 * chi2) * chi) * c.c5;
+    out.r = (r0 + sigma0 * out.u1) + q * out.u2;
+    return out;
+}
+
+// At most this many Newton steps refine the anomaly of a short arc. The
+// propagation's anomaly is the start, within a few ulps of the anomaly
+// swept of the root: one step lands within an ulp, a second confirms it.
+constexpr int SHORT_ARC_STEPS = 4;
+
+// A short arc, |x| < SHORT_ARC. The propagation solves its anomaly equation
+// to the last bits of the anomaly swept, which is as much as the final state
+// needs; but the equation holds x - q sin x and 1 - cos x as differences
+// (and on an ellipse a short arc backwards is one of nearly a whole turn), so
+// x itself, and with it Fdot, 1 - F, G - dt and Gdot - 1, is good only to
+// about eps/|x| of its own size, and the matrix is made of those. Kepler's
+// equation in the universal anomaly,
+//   sqrt(mu) dt = r0 chi + sigma0 U2 + q U3,   Un = chi^n cn(alpha chi^2),
+// has no cancelling terms on a short arc (q U3 and sigma0 U2 are small
+// beside r0 chi): a few Newton steps on it from the propagation's anomaly fix
+// chi to its last bits, and the coefficients follow without cancellation:
+//   1 - F = U2 / r0, G = dt - U3 / sqrt(mu), Fdot = -sqrt(mu) U1 / (r0 r),
+//   Gdot - 1 = -U2 / r
+// (r = r0 + sigma0 U1 + q U2 is the derivative of the equation).
+EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagation& p, double dt, double x,
+                                  double sqrt_mu) {
+    const double r0 = p.initial_radius, a = p.semi_major_axis;
+    const double sigma0 = p.sigma0, q = p.radius_complement;
+    const double alpha = 1.0 / a;
+    const double n_dt = sqrt_mu * dt;
+    double chi = x * std::sqrt(std::fabs(a));
+    ShortArcTerms u = short_arc_terms(chi, alpha, r0, sigma0, q);
+    for (int step = 0; step < SHORT_ARC_STEPS; ++step) {
+        const double residual = ((r0 * chi - n_dt) + sigma0 * u.u2) + q * u.u3;
+        const double next = chi - residual / u.r;
+        const bool settled = std::fabs(next - chi) <= 0x1p-53 * std::fabs(next);
+        chi = next;
+        u = short_arc_terms(chi, alpha, r0, sigma0, q);
+        if (settled) break;
+    }
+    EndStateScalars out;
+    out.one_minus_f = u.u2 / r0;
+    out.f = 1.0 - out.one_minus_f;
+    out.g = dt - u.u3 / sqrt_mu;
+    out.c = (3.0 * u.u5 - chi * u.u4) / sqrt_mu - dt * u.u2;
+    // The end position R0 + dr from the same coefficients, for the matrix
+    // alone (the propagation's own, which may lie some ulps off where its
+    // anomaly forms lose bits towards the parabola, is what the caller gets).
+    // While the arc is short against r0 (chi^2 < 4 r0: |dr| about r0 at
+    // most) r is its norm, as the R R^T / r^2 of the matrix wants; over a
+    // longer arc, one that swings round a close periapsis, R0 + dr is itself a
+    // difference, and r comes from the universal functions.
+    for (int i = 0; i < 3; ++i) out.final_state[i] = s[i] + (out.g * s[i + 3] - out.one_minus_f * s[i]);
+    out.r = chi * chi < 4.0 * r0 ? std::sqrt(radius_squared(out.final_state)) : u.r;
+    out.f_dot = -(sqrt_mu * u.u1) / (r0 * out.r);
+    out.g_dot_minus_one = -u.u2 / out.r;
+    out.g_dot = 1.0 + out.g_dot_minus_one;
+    for (int i = 0; i < 3; ++i) {
+        out.final_state[i + 3] = s[i + 3] + (out.f_dot * s[i] + out.g_dot_minus_one * s[i + 3]);
+    }
     return out;
 }
 
@@ -229,17 +365,17 @@ EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt,
 // the nearly straight flight of a strongly hyperbolic state keeps its digits.
 Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, double mu,
                         const EndStateScalars& e) {
-    const double r0 = p.initial_radius, r = p.final_radius;
+    const double r0 = p.initial_radius, r = e.r;
     const double one_minus_f = e.one_minus_f;
     const double g_dot_minus_one = e.g_dot_minus_one;
     const double c = e.c;
-    const double f = p.lagrange_f, g = p.lagrange_g;
-    const double f_dot = p.lagrange_f_dot, g_dot = p.lagrange_g_dot;
+    const double f = e.f, g = e.g;
+    const double f_dot = e.f_dot, g_dot = e.g_dot;
 
     const Vector3 r0v{s[0], s[1], s[2]};
     const Vector3 v0v{s[3], s[4], s[5]};
-    const Vector3 rv{p.final_state[0], p.final_state[1], p.final_state[2]};
-    const Vector3 vv{p.final_state[3], p.final_state[4], p.final_state[5]};
+    const Vector3 rv{e.final_state[0], e.final_state[1], e.final_state[2]};
+    const Vector3 vv{e.final_state[3], e.final_state[4], e.final_state[5]};
     Vector3 dr, dv;
     for (int i = 0; i < 3; ++i) {
         dr[i] = g * v0v[i] - one_minus_f * r0v[i];
@@ -293,12 +429,15 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
         return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
     }
 
-    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
     const double sqrt_mu = std::sqrt(mu);
+    const double x = anomaly_of_duration(p, dt, mu);
+    const bool short_arc = std::fabs(x) < SHORT_ARC;
+    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
     const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
-    if (strongly_hyperbolic || nearly_parabolic) {
-        const EndStateScalars e = strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
-                                                      : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
+    if (short_arc || strongly_hyperbolic || nearly_parabolic) {
+        const EndStateScalars e = short_arc             ? short_arc_scalars(state, p, dt, x, sqrt_mu)
+                                  : strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
+                                                        : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
         const Matrix6x6 phi = end_state_stm(state, p, mu, e);
         if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
         return LagrangianStm{p.final_state, phi};

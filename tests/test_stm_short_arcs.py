@@ -1,0 +1,173 @@
+"""The Lagrangian state-transition matrix over short arcs.
+
+Over an arc that sweeps a small anomaly the matrix is the identity plus
+blocks of the size of the arc: the coefficients it is made of (1 - F, G - dt,
+Fdot, Gdot - 1) are differences from their limits that the propagation only
+fixes to about eps/|x| of their size. Each 3x3 block is checked here against a
+70-digit universal-variable propagation differentiated by central differences,
+to within a few ulps of the block's largest entry, over elliptic, hyperbolic,
+strongly hyperbolic and nearly parabolic arcs of mean anomaly from 1e-8 to
+0.6 swept, forwards and backwards; the with-STM and batch forms give the same
+bits as the scalar one."""
+
+import math
+
+import mpmath
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+
+EPS = 2.0**-52
+DIGITS = 70
+# The largest error of a block over its largest entry, in ulps of 1. The
+# diagonal blocks are I + O(arc) and come within an ulp; the velocity-position
+# block sums four terms the size of Fdot, and takes a few.
+BLOCK_ULPS = 8
+
+
+def stumpff(z):
+    """c2(z), c3(z): series inside |z| < 1 (no cancellation for small
+    arcs), closed forms beyond."""
+    if abs(z) < 1:
+        c2 = c3 = mpmath.mpf(0)
+        t2, t3, k = mpmath.mpf(1) / 2, mpmath.mpf(1) / 6, 0
+        while abs(t2) > mpmath.eps * abs(c2) / 2**8 or k == 0:
+            c2, c3 = c2 + t2, c3 + t3
+            t2 = -t2 * z / ((2 * k + 3) * (2 * k + 4))
+            t3 = -t3 * z / ((2 * k + 4) * (2 * k + 5))
+            k += 1
+        return c2, c3
+    u = mpmath.sqrt(abs(z))
+    if z > 0:
+        return (1 - mpmath.cos(u)) / z, (u - mpmath.sin(u)) / (u * z)
+    return (mpmath.cosh(u) - 1) / -z, (mpmath.sinh(u) - u) / (u * -z)
+
+
+def universal_state(state, dt, mu, chi):
+    """The final state by the universal variable, Newton's method on Kepler's
+    equation from `chi` (derivative r > 0); returns the state and the root."""
+    r0v, v0v = state[:3], state[3:]
+    r0 = mpmath.sqrt(mpmath.fdot(r0v, r0v))
+    root_mu = mpmath.sqrt(mu)
+    sigma = mpmath.fdot(r0v, v0v) / root_mu
+    alpha = 2 / r0 - mpmath.fdot(v0v, v0v) / mu
+    for _ in range(200):
+        c2, c3 = stumpff(alpha * chi**2)
+        f = r0 * chi + sigma * chi**2 * c2 + (1 - alpha * r0) * chi**3 * c3 - root_mu * dt
+        r = r0 + sigma * chi * (1 - alpha * chi**2 * c3) + (1 - alpha * r0) * chi**2 * c2
+        step = f / r
+        chi -= step
+        if abs(step) <= mpmath.eps * abs(chi) * 2**8:
+            break
+    else:
+        raise AssertionError("the reference did not converge")
+    c2, c3 = stumpff(alpha * chi**2)
+    f, g = 1 - chi**2 / r0 * c2, dt - chi**3 / root_mu * c3
+    position = [f * a + g * b for a, b in zip(r0v, v0v)]
+    r = mpmath.sqrt(mpmath.fdot(position, position))
+    f_dot = root_mu / (r * r0) * chi * (alpha * chi**2 * c3 - 1)
+    g_dot = 1 - chi**2 / r * c2
+    return position + [f_dot * a + g_dot * b for a, b in zip(r0v, v0v)], chi
+
+
+def reference_stm(state, dt, mu):
+    """d(final state)/d(initial state) from the exact doubles given: central
+    differences of the 70-digit propagation, step 1e-25 of |r0| or |v0|
+    (truncation and round-off both far below 1e-40)."""
+    with mpmath.workdps(DIGITS):
+        s = [mpmath.mpf(c) for c in state]
+        t, m = mpmath.mpf(dt), mpmath.mpf(mu)
+        _, chi = universal_state(s, t, m, mpmath.sqrt(m) * t / mpmath.sqrt(mpmath.fdot(s[:3], s[:3])))
+        scales = [mpmath.sqrt(mpmath.fdot(s[:3], s[:3]))] * 3 + [mpmath.sqrt(mpmath.fdot(s[3:], s[3:]))] * 3
+        columns = []
+        for j in range(6):
+            h = mpmath.mpf(10) ** -25 * scales[j]
+            plus, minus = list(s), list(s)
+            plus[j] += h
+            minus[j] -= h
+            forward = universal_state(plus, t, m, chi)[0]
+            backward = universal_state(minus, t, m, chi)[0]
+            columns.append([(a - b) / (2 * h) for a, b in zip(forward, backward)])
+        # Entry and residual, so that the error of a double is formed exactly.
+        high = np.array([[float(columns[j][i]) for j in range(6)] for i in range(6)])
+        low = np.array([[float(columns[j][i] - mpmath.mpf(high[i, j])) for j in range(6)] for i in range(6)])
+    return high, low
+
+
+def block_errors(stm, high, low):
+    """Each 3x3 block's largest error over its largest reference entry."""
+    error = np.abs((np.asarray(stm) - high) - low)
+    return {
+        name: error[rows, cols].max() / np.abs(high[rows, cols]).max()
+        for name, rows, cols in [
+            ("rr", slice(0, 3), slice(0, 3)),
+            ("rv", slice(0, 3), slice(3, 6)),
+            ("vr", slice(3, 6), slice(0, 3)),
+            ("vv", slice(3, 6), slice(3, 6)),
+        ]
+    }
+
+
+def escape_fraction(r0, fraction, direction):
+    """A state at radius r0 (mu = 1) with speed fraction * escape speed along
+    `direction` (not normalised), position along (1, 0.4, -0.3)."""
+    p = np.array([1.0, 0.4, -0.3])
+    d = np.array(direction, dtype=float)
+    speed = fraction * math.sqrt(2.0 / r0)
+    return [float(c) for c in np.concatenate([r0 * p / np.linalg.norm(p), speed * d / np.linalg.norm(d)])]
+
+
+# (name, state with mu = 1, time unit, largest sweep): the time unit is the
+# mean motion's inverse sqrt(|a|^3), or sqrt(r0^3) on the nearly parabolic
+# states, whose mean motion is nearly zero. From periapsis of an eccentric
+# orbit an arc of mean anomaly 0.1 sweeps an eccentric anomaly of about 1.
+ORBITS = [
+    ("ellipse", escape_fraction(1.0, 0.8, [0.2, 1.0, 0.5]), False, 1.0),
+    ("eccentric", escape_fraction(0.6, 0.97, [-0.4, 1.0, 0.1]), False, 0.1),
+    ("hyperbola", escape_fraction(1.3, 1.4, [0.5, 1.0, -0.2]), False, 1.0),
+    # A fast flyby, r0/|a| about 500: the arc of the report that showed the loss.
+    ("fast", [4.19644139871079, 4.5660790683332575, 3.449391812874665,
+              -4.1097760308422595, -6.414290447286233, -3.5772681982115877], False, 1.0),
+    ("strongly-hyperbolic", escape_fraction(1.0, 2000.0, [0.3, 1.0, 0.2]), False, 1.0),
+    ("near-escape-ellipse", escape_fraction(1.0, 1.0 - 1e-7, [0.6, 1.0, 0.0]), True, 1.0),
+    ("near-escape-hyperbola", escape_fraction(1.0, 1.0 + 1e-7, [-0.6, 1.0, 0.3]), True, 1.0),
+]
+SWEEPS = [1e-8, -3e-7, 1e-5, -1e-4, 3e-3, -2e-2, 0.1, -0.3, 0.6]
+
+
+def time_unit(state, nearly_parabolic):
+    r0 = float(np.linalg.norm(state[:3]))
+    if nearly_parabolic:
+        return r0**1.5
+    a = -1.0 / (float(np.dot(state[3:], state[3:])) - 2.0 / r0)
+    return abs(a) ** 1.5
+
+
+ARCS = [
+    pytest.param(state, sweep * time_unit(state, nearly_parabolic), id=f"{name}-{sweep:g}")
+    for name, state, nearly_parabolic, largest in ORBITS
+    for sweep in SWEEPS
+    if abs(sweep) <= largest
+]
+
+
+@pytest.mark.parametrize("state, dt", ARCS)
+def test_blocks_within_a_few_ulps_of_high_precision(state, dt):
+    stm = ox.state_transition_matrix_lagrangian(state, dt, 1.0)
+    high, low = reference_stm(state, dt, 1.0)
+    errors = block_errors(stm, high, low)
+    assert max(errors.values()) <= BLOCK_ULPS * EPS, {k: v / EPS for k, v in errors.items()}
+    final, with_stm = ox.propagate_lagrangian_with_stm(state, dt, 1.0)
+    assert with_stm == stm and final == ox.propagate_lagrangian(state, dt, 1.0)
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_batch_gives_the_scalar_bits(workers):
+    states = np.array([arc.values[0] for arc in ARCS])
+    durations = np.array([arc.values[1] for arc in ARCS])
+    finals, stms = ox.propagate_lagrangian_with_stm_batch(states, durations, 1.0, workers)
+    for k, (state, dt) in enumerate(zip(states, durations)):
+        final, stm = ox.propagate_lagrangian_with_stm(list(state), float(dt), 1.0)
+        assert np.array_equal(np.array(stm).view(np.int64), stms[k].view(np.int64))
+        assert np.array_equal(np.array(final).view(np.int64), finals[k].view(np.int64))
