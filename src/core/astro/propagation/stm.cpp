@@ -1,5 +1,6 @@
 #include "core/astro/propagation/stm.hpp"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -260,13 +261,23 @@ struct StumpffSeries {
     double c2, c3, c4, c5;
 };
 
+// The ratios of successive terms, 1 / ((2j + 5)(2j + 6)) and
+// 1 / ((2j + 6)(2j + 7)): products in the loop, not divisions.
+constexpr int STUMPFF_SERIES_TERMS = 14;
+constexpr auto term_ratios(int first) {
+    std::array<double, STUMPFF_SERIES_TERMS> r{};
+    for (int j = 0; j < STUMPFF_SERIES_TERMS; ++j) r[j] = 1.0 / ((2.0 * j + first) * (2.0 * j + first + 1.0));
+    return r;
+}
+constexpr auto C4_RATIOS = term_ratios(5);
+constexpr auto C5_RATIOS = term_ratios(6);
+
 StumpffSeries stumpff_series(double psi) {
     double t4 = 1.0 / 24.0, t5 = 1.0 / 120.0;
     double c4 = t4, c5 = t5;
-    for (int j = 0; j < 14; ++j) {
-        const double m = 2.0 * j;
-        t4 = (t4 * -psi) / ((m + 5.0) * (m + 6.0));
-        t5 = (t5 * -psi) / ((m + 6.0) * (m + 7.0));
+    for (int j = 0; j < STUMPFF_SERIES_TERMS; ++j) {
+        t4 = (t4 * -psi) * C4_RATIOS[j];
+        t5 = (t5 * -psi) * C5_RATIOS[j];
         const double next4 = c4 + t4, next5 = c5 + t5;
         if (next4 == c4 && next5 == c5) break;
         c4 = next4;
