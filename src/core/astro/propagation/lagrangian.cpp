@@ -294,7 +294,7 @@ struct EllipticStart {
 // brought back; the record's other fields belong to the frame's solution
 // and stay unfilled (the transition matrix is formed in the frame itself).
 // Where it has no frame, the universal variable takes it as it stands.
-[[gnu::noinline]] Status propagate_in_own_units(const CartesianState& state, double dt, double mu, double r0,
+[[gnu::noinline]] Status propagate_in_arc_frame(const CartesianState& state, double dt, double mu, double r0,
                                                 double sigma0, CartesianState& out, TwoBodyPropagation& solution) {
     detail::ArcFrame frame;
     if (!detail::arc_frame(state, dt, mu, frame)) {
@@ -359,7 +359,7 @@ struct OpenEllipse {
     }
     // Posed in units far from its own, the arc is computed in its own.
     if (!units_chosen && !detail::arc_units(state, r0, mu).native()) {
-        return propagate_in_own_units(state, dt, mu, r0, sigma0, out, solution);
+        return propagate_in_arc_frame(state, dt, mu, r0, sigma0, out, solution);
     }
 
     if (energy == 0.0) {
@@ -388,7 +388,7 @@ struct OpenEllipse {
         if (units_chosen) {
             return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
         }
-        return propagate_in_own_units(state, dt, mu, r0, sigma0, out, solution);
+        return propagate_in_arc_frame(state, dt, mu, r0, sigma0, out, solution);
     }
     if (a > 0.0) {
         ORVEX_CHECK(start_elliptic(ellipse.start, dt, std::sqrt(signed_n_squared), a, r0, sigma0));
