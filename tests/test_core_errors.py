@@ -110,6 +110,9 @@ calls = {
     "batch_converted": lambda: ox.propagate_universal_batch(int_rows, times, 1.0),
 }
 
+# What a call raised: its type, arguments and notes, or None. The exception
+# itself is dropped at once: Python 3.11 ends the process when it must make a
+# MemoryError while the program holds all those it keeps in reserve.
 def attempt(call, start=None, stop=0):
     if start is not None:
         _testcapi.set_nomemory(start, stop)
@@ -117,13 +120,15 @@ def attempt(call, start=None, stop=0):
         call()
     except BaseException as e:
         _testcapi.remove_mem_hooks()
-        return e
+        return type(e), e.args, getattr(e, "__notes__", None)
     _testcapi.remove_mem_hooks()
     return None
 
 def same(e, normal):
-    return (type(e) is type(normal) and e.args == normal.args
-            and getattr(e, "__notes__", None) == getattr(normal, "__notes__", None))
+    return e == normal
+
+def is_memory_error(e):
+    return e is not None and issubclass(e[0], MemoryError)
 """
 
 
@@ -142,8 +147,8 @@ def test_failing_calls_raise_memory_error_or_their_own_error_when_memory_fails()
         "raised = {name: [attempt(call, start) for start in range(40)] for name, call in calls.items()}\n"
         "for name, call in calls.items():\n"
         "    normal = attempt(call)\n"
-        "    kinds = ['MemoryError' if isinstance(e, MemoryError) else 'own' if same(e, normal)\n"
-        "             else f'{type(e).__name__}: {e}' for e in raised[name]]\n"
+        "    kinds = ['MemoryError' if is_memory_error(e) else 'own' if same(e, normal)\n"
+        "             else repr(e) for e in raised[name]]\n"
         "    print(name, ' '.join(sorted(set(kinds))))\n"
     )
     assert len(outcomes) == 14
@@ -161,6 +166,6 @@ def test_conversion_errors_keep_their_text_and_note_when_one_allocation_fails():
         "    normal = attempt(calls[name])\n"
         "    raised = [attempt(calls[name], start, start + 1) for start in range(40)]\n"
         "    print(name, sorted(str(start) for start, e in enumerate(raised)\n"
-        "                       if type(e) is type(normal) and not same(e, normal)))\n"
+        "                       if e is not None and e[0] is normal[0] and not same(e, normal)))\n"
     )
     assert outcomes == {"converted": "[]", "batch_converted": "[]"}
