@@ -337,22 +337,23 @@ inline Matrix6x6 transition_matrix_out(const OwnUnits& units, Matrix6x6 phi) {
 // Overflow(context) where a double cannot hold it.
 template <std::size_t R, std::size_t C = 0>
 struct AnswerOut {
-    Dimensions<R> rows;
-    Dimensions<C> columns;
+    const Dimensions<R>* rows;     // tables of static storage, not copied per call
+    const Dimensions<C>* columns;  // none for an answer row
     const char* context;
 
     template <std::size_t N>
     Result<std::array<double, N>> operator()(const OwnUnits& units, std::array<double, N> answer) const {
         if constexpr (C == 0) {
-            answer = units.out(answer, rows);
+            answer = units.out(answer, *rows);
         } else {
             static_assert(N == R * C);
-            jacobian_out(units, answer, rows, columns);
+            jacobian_out(units, answer, *rows, *columns);
         }
         if (!all_finite(answer)) return CoreError::overflow(context);
         return answer;
     }
 };
+
 // The same for an answer that is one number of dimension `dimension`.
 struct NumberOut {
     Dimension dimension;
@@ -367,11 +368,11 @@ struct NumberOut {
 inline NumberOut answer_out(Dimension dimension, const char* context) { return {dimension, context}; }
 template <std::size_t R>
 AnswerOut<R> answer_out(const Dimensions<R>& rows, const char* context) {
-    return {rows, {}, context};
+    return {&rows, nullptr, context};
 }
 template <std::size_t R, std::size_t C>
 AnswerOut<R, C> answer_out(const Dimensions<R>& rows, const Dimensions<C>& columns, const char* context) {
-    return {rows, columns, context};
+    return {&rows, &columns, context};
 }
 
 // `compute(inputs...)` in `units`: as given where those are the caller's
