@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/stumpff.hpp"
 #include "core/constants.hpp"
 
 namespace orvex {
@@ -253,36 +254,18 @@ EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt,
     return out;
 }
 
-// The Stumpff functions c2..c5 of psi = alpha chi^2 for |psi| < 1, from the
-// series c_k = sum_j (-psi)^j / (k + 2j)! of c4 and c5 (a dozen terms at
-// most; fewer as psi shrinks), and c2 = 1/2 - psi c4, c3 = 1/6 - psi c5.
-// Their terms fall by a factor of 30 at least, so no sum cancels.
+// The Stumpff functions c2..c5 of psi = alpha chi^2 for |psi| < 1: c4 and c5
+// from their series c_k = sum_j (-psi)^j / (k + 2j)! (the Stumpff module's
+// summation; a dozen terms at most, fewer as psi shrinks), and
+// c2 = 1/2 - psi c4, c3 = 1/6 - psi c5. Their terms fall by a factor of 30 at
+// least, so no sum cancels.
 struct StumpffSeries {
     double c2, c3, c4, c5;
 };
 
-// The ratios of successive terms, 1 / ((2j + 5)(2j + 6)) and
-// 1 / ((2j + 6)(2j + 7)): products in the loop, not divisions.
-constexpr int STUMPFF_SERIES_TERMS = 14;
-constexpr auto term_ratios(int first) {
-    std::array<double, STUMPFF_SERIES_TERMS> r{};
-    for (int j = 0; j < STUMPFF_SERIES_TERMS; ++j) r[j] = 1.0 / ((2.0 * j + first) * (2.0 * j + first + 1.0));
-    return r;
-}
-constexpr auto C4_RATIOS = term_ratios(5);
-constexpr auto C5_RATIOS = term_ratios(6);
-
 StumpffSeries stumpff_series(double psi) {
-    double t4 = 1.0 / 24.0, t5 = 1.0 / 120.0;
-    double c4 = t4, c5 = t5;
-    for (int j = 0; j < STUMPFF_SERIES_TERMS; ++j) {
-        t4 = (t4 * -psi) * C4_RATIOS[j];
-        t5 = (t5 * -psi) * C5_RATIOS[j];
-        const double next4 = c4 + t4, next5 = c5 + t5;
-        if (next4 == c4 && next5 == c5) break;
-        c4 = next4;
-        c5 = next5;
-    }
+    const double c4 = detail::stumpff_series(psi, 1.0 / 24.0, 6, 32);
+    const double c5 = detail::stumpff_series(psi, 1.0 / 120.0, 7, 33);
     return {0.5 - psi * c4, 1.0 / 6.0 - psi * c5, c4, c5};
 }
 

@@ -15,12 +15,13 @@ Result<double> validate_propagation_inputs(const CartesianState& state, double d
 bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame) {
     // A position beyond about 2^511 has no radius among the doubles in the
     // caller's units: in its own, it has.
-    OwnUnits units = arc_units(state, std::sqrt(radius_squared(state)), mu);
+    const double given_r0 = std::sqrt(radius_squared(state));
+    OwnUnits units = arc_units(state, given_r0, mu);
     if (units.native()) units = {};
     const CartesianState s = units.state_in(state);
     const double m = units.in(mu, GRAVITATIONAL_PARAMETER);
     // The mean motion in those units, formed as the propagation forms it.
-    const double r0 = std::sqrt(radius_squared(s));
+    const double r0 = units.callers() ? given_r0 : std::sqrt(radius_squared(s));
     const double energy = ((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]) * 0.5 - m / r0;
     const double a = -m / (energy + energy);
     double signed_n_squared;
