@@ -1,17 +1,20 @@
 """Compare two builds of `_orvex_native` outcome by outcome.
 
-    PYTHONPATH=/work/baseline  .venv/bin/python tools/compare_outcomes.py record old.jsonl
-    PYTHONPATH=$PWD/build/dev  .venv/bin/python tools/compare_outcomes.py record new.jsonl
+    PYTHONPATH=path/to/old/build  .venv/bin/python tools/compare_outcomes.py record old.jsonl
+    PYTHONPATH=$PWD/build/dev     .venv/bin/python tools/compare_outcomes.py record new.jsonl
     .venv/bin/python tools/compare_outcomes.py compare old.jsonl new.jsonl [--changes changes.json]
 
 `record OUT` imports `_orvex_native` from wherever the import path finds it (the file is named on
 stderr), evaluates a fixed, deterministic list of cases over the two-body and mission functions,
-and writes one JSON line per case: {"f": function, "key": case id, "in": inputs, "out": outcome}.
-An outcome is {"v": value} or {"e": [error type, message]}. Every float, in inputs and values, is
-written exactly as `float.hex()` text ("nan:" followed by the bit pattern for a NaN); arrays as
-nested lists; objects (Lambert problems, planets) as their readable attributes. A batch is called
-whole (its "/whole" case records success or the error that failed it) and its rows become cases of
-their own; where the whole batch fails, each row is run as a batch of one with the same workers.
+and writes one JSON line per case: {"f": function, "key": case id, "in": inputs, "out": outcome}
+(gzipped where OUT ends in .gz). An outcome is {"v": value} or {"e": [error type, message]}.
+Every float, in inputs and values, is written exactly as `float.hex()` text ("nan:" and the bit
+pattern for a NaN); arrays as nested lists; objects (Lambert problems, planets) as their readable
+attributes; `decode` reads them back. A scalar call's inputs are its arguments, {"args", "kw"}
+where it takes keywords. A batch is called whole, its "/whole" case holding the row count or the
+error that failed it; each row is a case of its own with inputs {"shared", "workers", "row"} (the
+call is `fn(*row entries as one-row columns, *shared, workers=workers)`; "context" names the object
+of a bound method); where the whole batch fails, each row is run as a batch of one.
 
 `compare OLD NEW` prints per function the number of cases, how many outcomes are identical and how
 many changed: value->value, value->error, error->value, error->error with another text.
@@ -60,6 +63,22 @@ def enc(x):
     if isinstance(x, dict):
         return {k: enc(v) for k, v in x.items()}
     return encode_object(x)
+
+
+def decode(x):
+    """Inputs and values back from JSON: float.hex() texts (and "nan:" bit patterns) become floats."""
+    if isinstance(x, list):
+        return [decode(v) for v in x]
+    if isinstance(x, dict):
+        return {k: decode(v) for k, v in x.items()}
+    if isinstance(x, str):
+        if x.startswith("nan:"):
+            return struct.unpack("<d", struct.pack("<Q", int(x[4:], 16)))[0]
+        try:
+            return float.fromhex(x)
+        except ValueError:
+            return x
+    return x
 
 
 def encode_object(obj):
@@ -112,11 +131,12 @@ class Recorder:
         inputs = enc(list(args)) if not kw else {"args": enc(list(args)), "kw": enc(kw)}
         self.add(f, key, inputs, outcome(lambda: fn(*args, **kw)))
 
-    def batch(self, f, key, fn, columns, shared=(), workers=1, row_inputs=None, context=None):
+    def batch(self, f, key, fn, columns, shared=(), workers=1, names=None, row_inputs=None, context=None):
         """A batch call `fn(*columns, *shared, workers=workers)`, recorded row by row.
 
-        `columns` hold one entry per row; `row_inputs` (encoded) replaces the rows' own
-        entries where a row is an object; `context` names what a bound method belongs to.
+        `columns` hold one entry per row; a row's case is keyed by its name in `names` (else its
+        index) and its inputs are its entries, or `row_inputs` where the entries are objects;
+        `context` describes the object a bound batch method belongs to.
         """
         columns = [c if isinstance(c, list) else np.ascontiguousarray(c, dtype=np.float64) for c in columns]
         n = len(columns[0])
@@ -135,7 +155,7 @@ class Recorder:
         self.add(f, key + "/whole", {**common, "rows": n}, whole)
         for i in range(n):
             row = row_inputs[i] if row_inputs is not None else [enc(c[i]) for c in columns]
-            self.add(f, f"{key}/{i}", {**common, "row": row}, outs[i])
+            self.add(f, f"{key}/{names[i] if names else i}", {**common, "row": row}, outs[i])
 
 
 def rows_of(result, n):
@@ -275,6 +295,41 @@ def propagation_problems():
     return out
 
 
+def random_arcs(count, seed):
+    """Arcs on random conics from 1e-10 of a turn to ten turns, both ways (a hyperbola's turn: 2 pi / n)."""
+    rng = np.random.default_rng(seed)
+    out = []
+    for k in range(count):
+        kind = k % 4
+        if kind < 2:
+            a, e = float(rng.uniform(0.5, 3.0)), float(rng.uniform(0.0, 0.99))
+        elif kind == 2:
+            a, e = -float(rng.uniform(0.2, 3.0)), float(rng.uniform(1.01, 5.0))
+        else:  # near-parabolic, either side
+            e = 1.0 + float(rng.choice([-1.0, 1.0])) * 10.0 ** float(rng.uniform(-9, -3))
+            a = float(rng.uniform(0.5, 2.0)) / (1.0 - e)
+        i, raan, argp = (float(x) for x in rng.uniform(0.0, math.pi, 3))
+        nu = float(rng.uniform(-1.0, 1.0)) * (math.pi if e < 1.0 else 0.9 * math.acos(-1.0 / e))
+        turn = TWO_PI * abs(a) ** 1.5
+        dt = float(rng.choice([-1.0, 1.0])) * 10.0 ** float(rng.uniform(-10.0, 1.0)) * turn
+        out.append((f"arc{seed}/{k}", conic_state(a, e, i, raan, argp, nu, 1.0), dt, 1.0))
+    return out
+
+
+def random_close_passages(count, seed):
+    """Inbound hyperbolas of random speed and impact parameter, through periapsis and beyond."""
+    rng = np.random.default_rng(seed)
+    out = []
+    for k in range(count):
+        speed, b = 10.0 ** float(rng.uniform(1.0, 6.0)), 10.0 ** float(rng.uniform(-10.0, -2.0))
+        phi, turn = math.asin(b), float(rng.uniform(0.0, TWO_PI))
+        v = [-speed * math.cos(phi), speed * math.sin(phi)]
+        state = [math.cos(turn), math.sin(turn), 0.0, math.cos(turn) * v[0] - math.sin(turn) * v[1],
+                 math.sin(turn) * v[0] + math.cos(turn) * v[1], 0.0]
+        out.append((f"close{seed}/{k}", state, 10.0 ** float(rng.uniform(-0.5, 6.0)) / speed, 1.0))
+    return out
+
+
 def random_problems(count, seed):
     rng = np.random.default_rng(seed)
     out = []
@@ -309,7 +364,7 @@ def record_propagation(rec, ox, scalar, bulk):
         for mu, idx in by_mu.items():
             for workers in (1, 3):
                 rec.batch(fname, f"mu{fhex(mu)}", fn, [states[idx], times[idx]], [mu], workers,
-                          row_inputs=[[names[i], enc(states[i]), enc(times[i])] for i in idx])
+                          names=[names[i] for i in idx])
     grids = [np.array([0.0, 1.0, 2.0, 4.0, -1.0, 0.5, 1e-10, 100.0]), np.array([3.0, 3.0, 2.0, 0.0, -5.0]),
              np.linspace(-10.0, 10.0, 41), np.array([0.0, TWO_PI, 2 * TWO_PI, math.pi, 1e-16, -1e-16])]
     grid_states = [p for p in scalar if p[3] == 1.0 and p[0].endswith("/t0")]
@@ -318,6 +373,24 @@ def record_propagation(rec, ox, scalar, bulk):
             for workers in (1, 3):
                 rec.call("propagate_lagrangian_grid", f"{name}/g{g}/w{workers}", ox.propagate_lagrangian_grid,
                          s, grid, mu, workers=workers)
+
+
+def record_dynamics(rec, ox, problems):
+    """The two-body right-hand side and its adaptive integration, on a structured subset."""
+    for name, s, dt, mu in problems:
+        rec.call("kepler_rhs", name, ox.kepler_rhs, s, mu)
+        if abs(dt) <= 100.0:
+            rec.call("propagate_kepler_dynamics", name, ox.propagate_kepler_dynamics, s, dt, mu)
+            rec.call("propagate_kepler_dynamics_with_stm", name, ox.propagate_kepler_dynamics_with_stm, s, dt, mu)
+    short = [p for p in problems if p[3] == 1.0 and abs(p[2]) <= 100.0]
+    states, times = np.array([p[1] for p in short]), np.array([p[2] for p in short])
+    names = [p[0] for p in short]
+    for workers in (1, 3):
+        rec.batch("kepler_rhs_batch", "mu1", ox.kepler_rhs_batch, [states], [1.0], workers, names=names)
+        rec.batch("propagate_kepler_dynamics_batch", "mu1", ox.propagate_kepler_dynamics_batch, [states, times], [1.0],
+                  workers, names=names)
+        rec.batch("propagate_kepler_dynamics_with_stm_batch", "mu1", ox.propagate_kepler_dynamics_with_stm_batch,
+                  [states, times], [1.0], workers, names=names)
 
 
 def record_reynolds(rec, ox):
@@ -401,6 +474,12 @@ def record_mima(rec, ox):
             ust, uT, umu = in_units(st, T, mu, length, tunit)
             add(f"{uname}:{name}", ust, [x * speed for x in d1], [x * speed for x in d2], uT,
                 thrust * length / tunit ** 2, ve * speed, umu)
+    for k in range(300):  # equal, opposite and orthogonal equal-magnitude impulses on short random arcs
+        st, d = rng.normal(size=6).tolist(), (rng.normal(size=3) * 10.0 ** float(rng.uniform(-4, -1))).tolist()
+        normal = np.cross(d, st[3:])
+        normal = (normal * (np.linalg.norm(d) / np.linalg.norm(normal))).tolist()
+        other = [d, [-x for x in d], normal][k % 3]
+        add(f"random-short/{k}", st, d, other, 10.0 ** float(rng.uniform(-16, -1)), 0.3, 3.0, 1.0)
     for k in range(200):
         st = rng.normal(size=6).tolist()
         add(f"random/{k}", st, (rng.normal(size=3) * 0.05).tolist(), (rng.normal(size=3) * 0.05).tolist(),
@@ -416,11 +495,11 @@ def record_mima(rec, ox):
         groups[(p[5], p[6], p[7])].append(p)
     for (thrust, ve, mu), ps in groups.items():
         cols = [np.array([p[k] for p in ps]) for k in (1, 2, 3, 4)]
-        rows = [[p[0]] + enc(list(p[1:5])) for p in ps]
+        rows = [p[0] for p in ps]
         key = f"th{fhex(thrust)},ve{fhex(ve)},mu{fhex(mu)}"
         for workers in (1, 3):
-            rec.batch("mima2_batch", key, ox.mima2_batch, cols, [thrust, ve, mu], workers, row_inputs=rows)
-            rec.batch("mima_batch", key, ox.mima_batch, cols[1:], [thrust, ve], workers, row_inputs=rows)
+            rec.batch("mima2_batch", key, ox.mima2_batch, cols, [thrust, ve, mu], workers, names=rows)
+            rec.batch("mima_batch", key, ox.mima_batch, cols[1:], [thrust, ve], workers, names=rows)
 
 
 def record_lambert(rec, ox):
@@ -447,10 +526,10 @@ def record_lambert(rec, ox):
         groups[p[4]].append(p)
     for mu, ps in groups.items():
         cols = [np.array([p[k] for p in ps]) for k in (1, 2, 3)]
-        rows = [[p[0]] + enc(list(p[1:4])) for p in ps]
         for workers in (1, 3):
-            rec.batch("lambert_problem_batch", f"mu{fhex(mu)}", ox.lambert_problem_batch, cols, [mu, False, 2], workers,
-                      row_inputs=rows)
+            for cw, revs in ((False, 2), (True, 0)):
+                rec.batch("lambert_problem_batch", f"mu{fhex(mu)}/cw{cw}/n{revs}", ox.lambert_problem_batch, cols,
+                          [mu, cw, revs], workers, names=[p[0] for p in ps])
 
 
 def record_elements(rec, ox):
@@ -485,7 +564,7 @@ def record_elements(rec, ox):
             for mus, rs in groups.items():
                 for workers in (1, 3):
                     rec.batch(fname + "_batch", f"{enc(list(mus))}{suffix}", batch, [np.array([r[1] for r in rs])],
-                              [*mus, *flag], workers, row_inputs=[[r[0], enc(r[1])] for r in rs])
+                              [*mus, *flag], workers, names=[r[0] for r in rs])
 
 
 def record_anomalies(rec, ox):
@@ -662,7 +741,7 @@ def record_legs(rec, ox):
     methods = ["mismatch_constraints", "mismatch_jacobian", "throttle_constraints", "throttle_jacobian"]
     for cls_name in ("SimsFlanaganLeg", "SimsFlanaganAlphaLeg"):
         cls = getattr(ox, cls_name)
-        legs, rows = [], []
+        legs, names, rows = [], [], []
         for name, change in variants:
             kw = {**base, **change}
             if cls_name == "SimsFlanaganAlphaLeg":
@@ -674,7 +753,8 @@ def record_legs(rec, ox):
             except Exception:
                 continue
             legs.append(leg)
-            rows.append([name, enc(kw)])
+            names.append(name)
+            rows.append(enc(kw))
             for m in methods:
                 if hasattr(leg, m):
                     rec.call(f"{cls_name}.{m}", name, getattr(leg, m))
@@ -682,7 +762,7 @@ def record_legs(rec, ox):
             if hasattr(cls, m + "_batch"):
                 for workers in (1, 3):
                     rec.batch(f"{cls_name}.{m}_batch", "legs", getattr(cls, m + "_batch"), [legs], [], workers,
-                              row_inputs=rows)
+                              names=names, row_inputs=rows)
     for k in range(4):
         kw = {**base, "time_weights": [1.0 + j for j in range(3)], "cut": 0.25 * k}
         rec.call("SimsFlanaganAlphaLeg.from_time_weights", f"w{k}", ox.SimsFlanaganAlphaLeg.from_time_weights, **kw)
@@ -694,8 +774,9 @@ def record(out_path):
     start = time.perf_counter()
     rec = Recorder()
     problems = propagation_problems()
-    randoms = random_problems(1500, 1) + random_problems(500, 2)
+    randoms = random_problems(2000, 1) + random_arcs(3000, 2) + random_close_passages(1000, 3)
     record_propagation(rec, ox, problems, problems + randoms)
+    record_dynamics(rec, ox, [p for p in problems if ":" not in p[0] and "close" not in p[0]])
     record_reynolds(rec, ox)
     record_mima(rec, ox)
     record_lambert(rec, ox)
