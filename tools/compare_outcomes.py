@@ -218,6 +218,7 @@ def in_units(state, dt, mu, length, tunit):
 # Units: powers of two in length (even and odd exponents) and time, and decimal ones.
 UNITS = [("L2^2", 4.0, 1.0), ("L2^-7", 2.0 ** -7, 1.0), ("T2^5", 1.0, 32.0), ("L2^40T2^-20", 2.0 ** 40, 2.0 ** -20),
          ("L2^-301T2^-400", 2.0 ** -301, 2.0 ** -400), ("L2^200T2^33", 2.0 ** 200, 2.0 ** 33),
+         ("L2^6T2^16", 64.0, 65536.0), ("L2^-9T2^-13", 2.0 ** -9, 2.0 ** -13), ("T2^-31", 1.0, 2.0 ** -31),
          ("km", 1e-3, 1.0), ("au-day", 1.0 / 1.495978707e11, 1.0 / 86400.0), ("m-s", 6378137.0, 806.8),
          ("L1e20T1e-30", 1e20, 1e-30)]
 
@@ -287,8 +288,10 @@ def propagation_problems():
     add("quoted/extreme-1e30", [1, 0, 0, 0, 1e30, 0], 1e81, 1.0)
     add("quoted/extreme-1e12", [1, 0, 0, 1e12, 0, 0], 1e18, 1.0)
     # The same problems in other units.
-    base = [p for p in out if p[0].split("/")[0] in ("circ", "ell-1.2", "3d", "3d-hyp", "radial-ell", "conic1.0,0.3",
-                                                       "conic-1.0,1.5", "close-s1000.0-b1e-08") or p[0].startswith("quoted")]
+    base = [p for p in out if p[0].split("/")[0] in (
+        "circ", "ell-1.2", "near-par+", "hyp10", "3d", "3d-hyp", "radial-ell", "conic1.0,0.3", "conic-1.0,1.5",
+        "conic1.0,0.999", "close-s1000.0-b1e-08", "free3d-mu1e-40", "huge-r1000000000000.0", "extreme-s1000000000000000.0")
+        or p[0].startswith("quoted")]
     for uname, length, tunit in UNITS:
         for name, s, dt, mu in base:
             add(f"{uname}:{name}", *in_units(s, dt, mu, length, tunit))
