@@ -470,9 +470,9 @@ def record_mima(rec, ox):
     add("quoted/tiny", [1, 0, 0, 0, 1, 0], [1e-170, 0, 0], [0, 0, 0], 1.0, 0.1, 1.0, 1.0)
     add("quoted/small", [1, 0, 0, 0, 1, 0], [1e-10, 0, 0], [0, 0, 0], 1.0, 0.1, 1.0, 1.0)
     # Some of them in other units (thrust an acceleration, ve a speed).
+    base = problems[::17]
     for uname, length, tunit in UNITS:
-        for p in problems[:: 17]:
-            name, st, d1, d2, T, thrust, ve, mu = p
+        for name, st, d1, d2, T, thrust, ve, mu in base:
             speed = length / tunit
             ust, uT, umu = in_units(st, T, mu, length, tunit)
             add(f"{uname}:{name}", ust, [x * speed for x in d1], [x * speed for x in d2], uT,
@@ -515,8 +515,9 @@ def record_lambert(rec, ox):
     for k in range(60):
         problems.append((f"random/{k}", rng.normal(size=3).tolist(), rng.normal(size=3).tolist(),
                          float(rng.uniform(0.1, 20.0)), 1.0))
+    base = problems[::9]
     for uname, length, tunit in UNITS:
-        for name, r1, r2, t, mu in problems[::9]:
+        for name, r1, r2, t, mu in base:
             problems.append((f"{uname}:{name}", [x * length for x in r1], [x * length for x in r2], t * tunit,
                              mu * length ** 3 / tunit ** 2))
     for name, r1, r2, t, mu in problems:
