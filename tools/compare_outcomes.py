@@ -376,6 +376,16 @@ def record_propagation(rec, ox, scalar, bulk):
             for workers in (1, 3):
                 rec.call("propagate_lagrangian_grid", f"{name}/g{g}/w{workers}", ox.propagate_lagrangian_grid,
                          s, grid, mu, workers=workers)
+    # Each family's own times as one grid from its state (close passages, extreme hyperbolas, short arcs, ...).
+    families = defaultdict(list)
+    for name, s, dt, mu in scalar:
+        families[(tuple(s), mu)].append((name, dt))
+    for (s, mu), members in families.items():
+        if len(members) >= 3:
+            grid = np.array([0.0] + [dt for _, dt in members])
+            for workers in (1, 3):
+                rec.call("propagate_lagrangian_grid", f"{members[0][0]}/own/w{workers}", ox.propagate_lagrangian_grid,
+                         list(s), grid, mu, workers=workers)
 
 
 def record_dynamics(rec, ox, problems):
@@ -693,6 +703,11 @@ def record_planets(rec, ox):
               ("state-unit", "keplerian_from_state", (0.0, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)),
               ("state-free", "keplerian_from_state", (0.0, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1e-300)),
               ("state-huge", "keplerian_from_state", (0.5, circular(1e15, ox.MU_SUN), ox.MU_SUN)),
+              ("state-close", "keplerian_from_state", (0.0, [1.0, 0.0, 0.0, -9999.999999999998, 0.00017453292711418352, 0.0], 1.0)),
+              ("state-extreme", "keplerian_from_state", (0.0, [1.0, 0.0, 0.0, 0.0, 1e30, 0.0], 1.0)),
+              ("state-short", "keplerian_from_state", (0.0, [0.059938910724548954, -0.09904790856769478,
+                                                            -0.018077389960555253, 1.6148334296211322,
+                                                            1.8383259338004758, -3.175118121267882], 1.0)),
               ("elements-ell", "keplerian_from_classical", (0.0, [7e6, 0.1, 0.2, 0.0, 0.0, 0.0], ox.MU_EARTH)),
               ("elements-incl", "keplerian_from_classical", (10.0, [1.5e11, 0.3, 3.0, 1.0, 2.0, 4.0], ox.MU_SUN)),
               ("elements-hyp", "keplerian_from_classical", (0.0, [-7e6, 1.5, 0.2, 0.3, 0.4, 0.5], ox.MU_EARTH)),
@@ -730,7 +745,10 @@ def record_legs(rec, ox):
         "departure_state": circular(1e12), "arrival_state": circular(1e12, plane="yz")}),
         ("unit-throttles", {"throttles": [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, -1.0]]}),
         ("impulse", {"maximum_thrust": 1e300, "departure_mass": 1e-10, "cut": 1.0}),
-        ("parabolic", {"departure_state": [2.0, 0.0, 0.0, 0.0, 1.0, 0.0], "throttles": [[0.0, 0.0, 0.0]], "cut": 1.0})]
+        ("parabolic", {"departure_state": [2.0, 0.0, 0.0, 0.0, 1.0, 0.0], "throttles": [[0.0, 0.0, 0.0]], "cut": 1.0}),
+        ("close-passage", {"departure_state": [1.0, 0.0, 0.0, -9999.999999999998, 0.00017453292711418352, 0.0],
+                           "time_of_flight": 2e-4, "throttles": [[0.0, 0.0, 0.0], [0.1, 0.0, 0.0]]}),
+        ("short", {"time_of_flight": 1e-9}), ("short-backward-cut", {"time_of_flight": 1e-6, "cut": 0.0})]
     for k in range(12):
         n = 1 + k % 5
         variants.append((f"random{k}", {"throttles": rng.uniform(-0.8, 0.8, (n, 3)).tolist(),
