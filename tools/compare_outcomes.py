@@ -1,8 +1,8 @@
 """Compare two builds of `_orvex_native` outcome by outcome.
 
-    PYTHONPATH=path/to/old/build  .venv/bin/python tools/compare_outcomes.py record old.jsonl
-    PYTHONPATH=$PWD/build/dev     .venv/bin/python tools/compare_outcomes.py record new.jsonl
-    .venv/bin/python tools/compare_outcomes.py compare old.jsonl new.jsonl [--changes changes.json]
+    PYTHONPATH=path/to/old/build  .venv/bin/python tools/compare_outcomes.py record old.jsonl.gz
+    PYTHONPATH=$PWD/build/dev     .venv/bin/python tools/compare_outcomes.py record new.jsonl.gz
+    .venv/bin/python tools/compare_outcomes.py compare old.jsonl.gz new.jsonl.gz [--changes changes.json]
 
 `record OUT` imports `_orvex_native` from wherever the import path finds it (the file is named on
 stderr), evaluates a fixed, deterministic list of cases over the two-body and mission functions,
@@ -487,13 +487,13 @@ def record_mima(rec, ox):
             ust, uT, umu = in_units(st, T, mu, length, tunit)
             add(f"{uname}:{name}", ust, [x * speed for x in d1], [x * speed for x in d2], uT,
                 thrust * length / tunit ** 2, ve * speed, umu)
-    for k in range(300):  # equal, opposite and orthogonal equal-magnitude impulses on short random arcs
+    for k in range(1200):  # equal, opposite and orthogonal equal-magnitude impulses on short random arcs
         st, d = rng.normal(size=6).tolist(), (rng.normal(size=3) * 10.0 ** float(rng.uniform(-4, -1))).tolist()
         normal = np.cross(d, st[3:])
         normal = (normal * (np.linalg.norm(d) / np.linalg.norm(normal))).tolist()
         other = [d, [-x for x in d], normal][k % 3]
         add(f"random-short/{k}", st, d, other, 10.0 ** float(rng.uniform(-16, -1)), 0.3, 3.0, 1.0)
-    for k in range(200):
+    for k in range(800):
         st = rng.normal(size=6).tolist()
         add(f"random/{k}", st, (rng.normal(size=3) * 0.05).tolist(), (rng.normal(size=3) * 0.05).tolist(),
             float(rng.uniform(0.01, 5.0)), 0.3, 3.0, 1.0)
@@ -796,7 +796,7 @@ def record(out_path):
     start = time.perf_counter()
     rec = Recorder()
     problems = propagation_problems()
-    randoms = random_problems(2000, 1) + random_arcs(3000, 2) + random_close_passages(1000, 3)
+    randoms = random_problems(4000, 1) + random_arcs(6000, 2) + random_close_passages(2000, 3)
     record_propagation(rec, ox, problems, problems + randoms)
     record_dynamics(rec, ox, [p for p in problems if ":" not in p[0] and "close" not in p[0]])
     record_reynolds(rec, ox)
