@@ -11,6 +11,7 @@ from scipy.optimize import brentq
 
 import _orvex_native as ox
 from cpp_checks import check_output
+from support import EPS
 from unit_systems import FAR_UNITS, GM, LENGTH, TIME
 
 U64_MAX = 2**64 - 1
@@ -362,7 +363,6 @@ def test_zero_revolution_branch_matches_universal_variables(scenario):
 # --- Long flights and near-degenerate turns ------------------------------------
 
 
-EPS = np.finfo(float).eps
 LONG_R1, LONG_R2 = [1.0, 0.0, 0.0], [0.0, 1.2, 0.1]
 
 

@@ -77,7 +77,8 @@ inline constexpr int SMALLEST_NATIVE_RADIUS_EXPONENT = -8;
 
 // The dimension of a quantity: length^(root_length / 2) time^time. Counted in
 // square roots of a length, so that the universal anomaly (one root) and
-// sqrt(mu) (three) have dimensions too.
+// sqrt(mu) (three) have dimensions too. (The tests' tests/unit_systems.py
+// counts whole lengths instead: a length is (1, 0) there, mu (3, -2).)
 struct Dimension {
     int root_length;
     int time;
