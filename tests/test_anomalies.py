@@ -9,8 +9,8 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from support import EPS, bits
 
-EPS = 2.0**-52
 ELLIPTIC_TEXT = "invalid eccentricity: elliptic eccentricity must satisfy 0 <= e < 1"
 HYPERBOLIC_TEXT = "invalid eccentricity: hyperbolic eccentricity must satisfy e > 1"
 ASYMPTOTE_TEXT = "invalid true_anomaly: lies outside the physical hyperbolic asymptote"
@@ -361,7 +361,7 @@ def test_batch_equals_scalar_bit_for_bit(fn):
     for workers in (0, 1, 3):
         got = batch(values, e, workers=workers)
         assert isinstance(got, list)
-        assert np.array_equal(np.array(got).view(np.uint64), expected.view(np.uint64))
+        assert np.array_equal(bits(got), bits(expected))
     assert batch(tuple(values[:3].tolist()), eccentricity=e) == expected[:3].tolist()
 
 
@@ -404,7 +404,7 @@ def test_long_batches_match_one_worker_and_the_scalar(workers):
     expected = [ox.mean_to_eccentric_anomaly(v, 0.95) for v in values.tolist()]
     for _ in range(8):
         got = ox.mean_to_eccentric_anomaly_batch(values, 0.95, workers=workers)
-        assert np.array(got).view(np.uint64).tolist() == np.array(expected).view(np.uint64).tolist()
+        assert np.array_equal(bits(got), bits(expected))
     assert all(type(x) is float for x in got)
     counts = [sys.getrefcount(got), sys.getrefcount(got[0]), sys.getrefcount(got[-1])]
     assert counts == [2, 2, 2]  # the list's reference, and the argument's

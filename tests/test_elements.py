@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from support import bits
 from unit_systems import ELEMENTS, GM, STATE, TIME, decimal
 
 TWO_PI = 2.0 * math.pi
@@ -80,7 +81,9 @@ def wrap(d):
 
 # ---------------------------------------------------------------- round trips
 
-ORBITS = [
+# Families of random orbits: about each body, elliptic or hyperbolic, prograde
+# or retrograde.
+ORBIT_FAMILIES = [
     pytest.param(mu, scale, hyp, retro, id=f"{name}-{'hyp' if hyp else 'ell'}-{'retro' if retro else 'pro'}")
     for name, mu, scale in MUS
     for hyp in (False, True)
@@ -88,7 +91,7 @@ ORBITS = [
 ]
 
 
-@pytest.mark.parametrize("mu, scale, hyperbolic, retrograde", ORBITS)
+@pytest.mark.parametrize("mu, scale, hyperbolic, retrograde", ORBIT_FAMILIES)
 def test_round_trips(mu, scale, hyperbolic, retrograde):
     rng = np.random.default_rng(abs(hash((mu, hyperbolic, retrograde))) % 2**32)
     kep = random_elements(rng, 1500, scale, hyperbolic, retrograde)
@@ -118,7 +121,7 @@ def test_round_trips(mu, scale, hyperbolic, retrograde):
     assert angle_gap(kep2[:, 2:], kep[:, 2:]).max() < 1e-11
 
 
-@pytest.mark.parametrize("mu, scale, hyperbolic, retrograde", ORBITS)
+@pytest.mark.parametrize("mu, scale, hyperbolic, retrograde", ORBIT_FAMILIES)
 def test_states_conserve_energy_and_angular_momentum(mu, scale, hyperbolic, retrograde):
     rng = np.random.default_rng(7)
     kep = random_elements(rng, 500, scale, hyperbolic, retrograde)
@@ -600,7 +603,7 @@ def test_batch_equals_scalar_bit_for_bit(name, extra, shape):
         got = batch(rows, *extra, workers=workers)
         assert got.shape == (len(rows),) + shape and got.dtype == np.float64
         assert got.flags.c_contiguous
-        assert np.array_equal(got.view(np.uint64), want.view(np.uint64))
+        assert np.array_equal(bits(got), bits(want))
     # Any strides: a column-major copy reads the same rows.
     assert np.array_equal(batch(np.asfortranarray(rows), *extra), want)
 

@@ -11,6 +11,7 @@ from scipy.optimize import brentq
 
 import _orvex_native as ox
 from cpp_checks import check_output
+from support import EPS
 from unit_systems import FAR_UNITS, GM, LENGTH, TIME
 
 U64_MAX = 2**64 - 1
@@ -362,7 +363,6 @@ def test_zero_revolution_branch_matches_universal_variables(scenario):
 # --- Long flights and near-degenerate turns ------------------------------------
 
 
-EPS = np.finfo(float).eps
 LONG_R1, LONG_R2 = [1.0, 0.0, 0.0], [0.0, 1.2, 0.1]
 
 
@@ -629,7 +629,7 @@ def test_time_of_flight_forms_and_derivatives():
     lines = check_output("lambert_time_of_flight")
     values = dict(line.split() for line in lines)
     assert set(values) == {"forms", "derivatives", "householder", "wall", "lambda+", "lambda+cw", "lambda-",
-                           "lambda-cw"}, lines
+                           "lambda-cw", "record"}, lines
     assert float(values["forms"]) < 1e-9
     assert float(values["derivatives"]) < 1e-6
     assert float(values["householder"]) < 1e-12
@@ -641,6 +641,9 @@ def test_time_of_flight_forms_and_derivatives():
     assert float(values["lambda+cw"]) == pytest.approx(-root, rel=1e-15)
     assert float(values["lambda-"]) == pytest.approx(-root, rel=1e-15)
     assert float(values["lambda-cw"]) == pytest.approx(root, rel=1e-15)
+    # The record's chord and semi-perimeter, in the caller's units also where
+    # the problem is solved in units of its own.
+    assert values["record"] == "callers"
 
 
 # --- Units --------------------------------------------------------------------

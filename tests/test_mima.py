@@ -10,7 +10,8 @@ import pytest
 from scipy.optimize import brentq
 
 import _orvex_native as ox
-from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binary, decimal, hexes
+from support import hexes
+from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binary, decimal
 
 MU = ox.MU_EARTH
 LIMIT = "invalid workers: must not exceed 1024"

@@ -9,7 +9,6 @@ NumPy versions of their formulas. Then every refusal with its text and
 precedence, and the batch rule."""
 
 import math
-import struct
 
 import numpy as np
 import pytest
@@ -17,17 +16,11 @@ from scipy.integrate import solve_ivp
 from scipy.optimize import brentq
 
 import _orvex_native as ox
+from support import bits, hexes
 
 MU_EM = ox.CR3BP_MU_EARTH_MOON
 BCP_EM = (ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
 NAN, INF = math.nan, math.inf
-
-
-def bits(values):
-    """Exact bit patterns, so that -0.0 differs from 0.0."""
-    if isinstance(values, float):
-        values = [values]
-    return [struct.pack("<d", float(v)) for v in np.ravel(values)]
 
 
 # ---------------------------------------------------------------- reference values
@@ -49,7 +42,7 @@ def bits(values):
 def test_reference_values(call, expected):
     result = call()
     assert type(result) is type(expected)
-    assert bits(result) == bits(expected)
+    assert hexes(result) == hexes(expected)
 
 
 def test_bcp_example_terms():
@@ -125,19 +118,19 @@ def test_bit_exact_across_scales(scale):
     for s in rng.uniform(-1, 1, (20, 6)):
         s = [float(v) for v in np.concatenate([s[:3] * scale, s[3:]])]
         for mu in (1.0, 3.986e14, 1e-20):
-            assert bits(ox.kepler_rhs(s, mu)) == bits(replica_kepler(s, mu))
+            assert hexes(ox.kepler_rhs(s, mu)) == hexes(replica_kepler(s, mu))
     for s in rng.uniform(-1, 1, (20, 6)):
         s = [float(v) for v in np.concatenate([s[:3] * min(scale, 1e10), s[3:]])]
         s[0] += 0.5  # near primary two (at 0.5) for small scales
-        assert bits(ox.cr3bp_rhs(s, 0.5)) == bits(replica_cr3bp(s, 0.5))
+        assert hexes(ox.cr3bp_rhs(s, 0.5)) == hexes(replica_cr3bp(s, 0.5))
         s[3:5] = [1e301, -1e305]  # velocities past the common case, still finite when doubled
-        assert bits(ox.cr3bp_rhs(s, 0.5)) == bits(replica_cr3bp(s, 0.5))
+        assert hexes(ox.cr3bp_rhs(s, 0.5)) == hexes(replica_cr3bp(s, 0.5))
 
 
 def test_bcp_reductions(random_states):
     for s in random_states[:50]:
         # No Sun: exactly the CR3BP.
-        assert bits(ox.bcp_rhs(2.0, s, 0.3, 0.0, 5.0, 0.4)) == bits(ox.cr3bp_rhs(s, 0.3))
+        assert hexes(ox.bcp_rhs(2.0, s, 0.3, 0.0, 5.0, 0.4)) == hexes(ox.cr3bp_rhs(s, 0.3))
         # omega_sun = 0 keeps the Sun on +x whatever the time.
         assert ox.bcp_rhs(9.0, s, 0.3, 2.0, 5.0, 0.0) == ox.bcp_rhs(0.0, s, 0.3, 2.0, 5.0, 0.0)
 
@@ -344,7 +337,7 @@ def test_batch_equals_scalar(batch, workers, random_states):
     out = batch(states, 0.7, workers=workers)
     expected = [SCALAR_OF[batch](s) for s in states]
     assert out.dtype == np.float64 and out.shape == np.shape(expected)
-    assert bits(out) == bits(expected)
+    assert hexes(out) == hexes(expected)
 
 
 @pytest.mark.parametrize("workers", [0, 1, 3])
@@ -352,7 +345,7 @@ def test_bcp_batch_equals_scalar(workers, random_states):
     times = np.linspace(-5.0, 5.0, len(random_states))
     out = ox.bcp_rhs_batch(times, random_states, *BCP_EM, workers=workers)
     expected = [ox.bcp_rhs(t, s, *BCP_EM) for t, s in zip(times, random_states)]
-    assert bits(out) == bits(expected)
+    assert hexes(out) == hexes(expected)
 
 
 @pytest.mark.parametrize("batch, shape", [(ox.kepler_rhs_batch, (0, 6)), (ox.cr3bp_rhs_batch, (0, 6)),
@@ -414,5 +407,5 @@ def test_large_batches_do_not_depend_on_workers():
                         (ox.cr3bp_jacobi_constant_batch, (states, MU_EM))):
         serial = batch(*args, workers=1)
         for workers in (0, 3):
-            assert np.array_equal(batch(*args, workers=workers).view(np.uint64), serial.view(np.uint64))
-    assert bits(serial[::9973]) == bits([ox.cr3bp_jacobi_constant(s, MU_EM) for s in states[::9973]])
+            assert np.array_equal(bits(batch(*args, workers=workers)), bits(serial))
+    assert hexes(serial[::9973]) == hexes([ox.cr3bp_jacobi_constant(s, MU_EM) for s in states[::9973]])

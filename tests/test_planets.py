@@ -18,7 +18,7 @@ import pytest
 
 import _orvex_native as ox
 from cpp_checks import check_output
-from unit_systems import ELEMENTS, GM, ORBIT_BINARY_UNITS, ORBITS, STATE, TIME
+from unit_systems import CANONICAL_ELEMENTS, ELEMENTS, GM, ORBIT_BINARY_UNITS, STATE, TIME
 
 AU = 149597870700.0
 DAY = 86400.0
@@ -537,7 +537,7 @@ def test_keplerian_from_classical_edge_inclinations():
 def test_keplerian_planet_in_power_of_two_units(orbit, units):
     """The same orbit posed in other units (epochs in days of either unit of
     time) gives the canonical states, elements and period exactly scaled."""
-    state = ox.classical_to_cartesian(ORBITS[orbit], 1.0)
+    state = ox.classical_to_cartesian(CANONICAL_ELEMENTS[orbit], 1.0)
     canonical = ox.Planet.keplerian_from_state(0.0, state, 1.0)
     planet = ox.Planet.keplerian_from_state(0.0, units.scale_all(state, STATE), units.scale(1.0, GM))
     epoch = 2.5 / DAY  # 2.5 canonical time units

@@ -17,6 +17,7 @@ import pytest
 
 import _orvex_native as ox
 from cpp_checks import check_output
+from support import bits
 
 MASS, TIME = ox.Optimality.Mass, ox.Optimality.Time
 SINGULAR = ox.SingularGeometryError
@@ -410,11 +411,10 @@ def assert_same_bits(batch_result, scalar_results, kind):
     if kind == 1:  # controls: lists of tuples
         assert len(batch_result) == len(scalar_results)
         for got, want in zip(batch_result, scalar_results):
-            assert type(got) is tuple and np.array_equal(np.hstack([got[0], got[1], got[2]]).view(np.int64),
-                                                         np.hstack([want[0], want[1], want[2]]).view(np.int64))
+            assert type(got) is tuple and np.array_equal(bits(np.hstack(got[:3])), bits(np.hstack(want[:3])))
     else:
         assert np.asarray(batch_result).dtype == np.float64
-        assert np.asarray(batch_result).view(np.int64).tolist() == np.asarray(scalar_results).view(np.int64).tolist()
+        assert np.array_equal(bits(batch_result), bits(scalar_results))
 
 
 @pytest.mark.parametrize("system", ["cartesian", "equinoctial"])

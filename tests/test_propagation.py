@@ -17,7 +17,8 @@ import pytest
 from scipy.integrate import solve_ivp
 
 import _orvex_native as ox
-from unit_systems import ACCELERATION, GM, ONE, SPEED, STATE, TIME, binary, hexes, matrix_dimensions
+from support import bits, hexes, outcome
+from unit_systems import ACCELERATION, GM, ONE, SPEED, STATE, TIME, binary, matrix_dimensions
 
 MU_EARTH = ox.MU_EARTH
 MU_SUN = ox.MU_SUN
@@ -643,14 +644,6 @@ def test_positions_beyond_2_512_against_high_precision(name):
         assert abs(got - want) <= 1e-13 * abs(want) + 64 * 2.0**-1074
 
 
-def outcome_of(call, *args):
-    """("ok", the answer), or the error's kind and text."""
-    try:
-        return "ok", call(*args)
-    except Exception as error:  # noqa: BLE001 - compared with the canonical outcome
-        return type(error).__name__, str(error)
-
-
 @pytest.mark.parametrize("form", BEYOND_FORMS)
 @pytest.mark.parametrize("name", BEYOND_SQUARES)
 def test_positions_beyond_2_512_in_every_form(name, form):
@@ -658,8 +651,8 @@ def test_positions_beyond_2_512_in_every_form(name, form):
     keeps the bits only in some units (within 1e-12 in any)."""
     call, dims = BEYOND_FORMS[form]
     given, canonical = beyond_problem(BEYOND_SQUARES[name])
-    kind, want = outcome_of(call, *canonical)
-    got_kind, got = outcome_of(call, *given)
+    kind, want = outcome(call, *canonical)
+    got_kind, got = outcome(call, *given)
     assert got_kind == kind
     if kind != "ok":
         assert got == want
@@ -974,10 +967,6 @@ def test_keyword_arguments():
 # ---------------------------------------------------- batch and grid forms
 
 BATCH_FORMS = BATCHES + [ox.propagate_lagrangian_with_stm_batch]
-
-
-def bits(values):
-    return np.asarray(values, dtype=np.float64).view(np.int64)
 
 
 def mixed_cases(n=64):

@@ -5,12 +5,12 @@ import inspect
 import math
 import os
 import pathlib
-import struct
 import sys
 
 import pytest
 
 import _orvex_native as ox
+from support import hexes
 
 CONSTANTS = [
     ("PI", 3.141592653589793),
@@ -48,10 +48,6 @@ EXCEPTIONS = [
 FUNCTIONS = [name for name in ox.__all__ if callable(getattr(ox, name)) and not isinstance(getattr(ox, name), type)]
 
 
-def bits(x):
-    return struct.pack("<d", x)
-
-
 def test_import_does_not_import_numpy():
     code = "import sys, _orvex_native; print('numpy' in sys.modules)"
     import subprocess
@@ -81,13 +77,13 @@ def test_all_population_order():
 def test_constants_bit_exact(name, value):
     got = getattr(ox, name)
     assert type(got) is float
-    assert bits(got) == bits(value)
+    assert hexes(got) == hexes(value)
 
 
 def test_derived_constants():
-    assert bits(ox.EARTH_ORBITAL_VELOCITY) == bits(math.sqrt(ox.MU_SUN / ox.ASTRONOMICAL_UNIT))
-    assert bits(ox.CR3BP_MU_EARTH_MOON) == bits(ox.MU_MOON / (ox.MU_EARTH + ox.MU_MOON))
-    assert bits(ox.BCP_MU_SUN) == bits(ox.MU_SUN / (ox.MU_EARTH + ox.MU_MOON))
+    assert hexes(ox.EARTH_ORBITAL_VELOCITY) == hexes(math.sqrt(ox.MU_SUN / ox.ASTRONOMICAL_UNIT))
+    assert hexes(ox.CR3BP_MU_EARTH_MOON) == hexes(ox.MU_MOON / (ox.MU_EARTH + ox.MU_MOON))
+    assert hexes(ox.BCP_MU_SUN) == hexes(ox.MU_SUN / (ox.MU_EARTH + ox.MU_MOON))
     assert ox.BCP_SUN_ANGULAR_VELOCITY < 0
 
 

@@ -9,7 +9,8 @@ import pytest
 
 import _orvex_native as ox
 from cpp_checks import check_output
-from unit_systems import ACCELERATION, EPS, GM, ONE, SPEED, STATE, TIME, binaries, binary, decimals
+from support import EPS, hexes, outcome
+from unit_systems import ACCELERATION, GM, ONE, SPEED, STATE, TIME, binaries, binary, decimals
 
 # A nondimensional transfer (mu = 1, circular departure at r = 1) keeps the
 # finite differences well conditioned.
@@ -709,11 +710,8 @@ def test_jacobian_beyond_the_doubles_is_an_overflow():
 def jacobian_outcome(k, units):
     """The leg's Jacobian posed in `units`: its error's kind and text, or its
     blocks brought back to the caller's units."""
-    try:
-        blocks = ox.SimsFlanaganLeg(**in_units(k, units)).mismatch_jacobian()
-    except Exception as error:  # noqa: BLE001 - compared with the caller's outcome
-        return type(error).__name__, str(error)
-    return "ok", jacobian_in_units(blocks, units, back=True)
+    return outcome(lambda: ox.SimsFlanaganLeg(**in_units(k, units)).mismatch_jacobian(),
+                   keep=lambda blocks: jacobian_in_units(blocks, units, back=True))
 
 
 # Units far from the leg's own in which its Jacobian can still be held: its
@@ -735,4 +733,4 @@ def test_jacobian_of_a_very_long_coast_does_not_depend_on_the_units(units):
         return
     for g, w in zip(got, want):
         assert np.array_equal(np.isnan(g), np.isnan(w))
-        assert [x.hex() for x in g[~np.isnan(g)]] == [x.hex() for x in w[~np.isnan(w)]]
+        assert hexes(g[~np.isnan(g)]) == hexes(w[~np.isnan(w)])

@@ -17,8 +17,8 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from support import EPS
 
-EPS = 2.0**-52
 DIGITS = 70
 # The largest error of a block over its largest entry, in ulps of 1. The
 # diagonal blocks are I + O(arc) and come within an ulp; the velocity-position
@@ -122,7 +122,7 @@ def escape_fraction(r0, fraction, direction):
 # mean motion's inverse sqrt(|a|^3), or sqrt(r0^3) on the nearly parabolic
 # states, whose mean motion is nearly zero. From periapsis of an eccentric
 # orbit an arc of mean anomaly 0.1 sweeps an eccentric anomaly of about 1.
-ORBITS = [
+ARC_STARTS = [
     ("ellipse", escape_fraction(1.0, 0.8, [0.2, 1.0, 0.5]), False, 1.0),
     ("eccentric", escape_fraction(0.6, 0.97, [-0.4, 1.0, 0.1]), False, 0.1),
     ("hyperbola", escape_fraction(1.3, 1.4, [0.5, 1.0, -0.2]), False, 1.0),
@@ -146,7 +146,7 @@ def time_unit(state, nearly_parabolic):
 
 ARCS = [
     pytest.param(state, sweep * time_unit(state, nearly_parabolic), id=f"{name}-{sweep:g}")
-    for name, state, nearly_parabolic, largest in ORBITS
+    for name, state, nearly_parabolic, largest in ARC_STARTS
     for sweep in SWEEPS
     if abs(sweep) <= largest
 ]

@@ -2,15 +2,13 @@
 high-precision references, limits, error texts and the batch forms."""
 
 import math
-import struct
 
 import mpmath
 import numpy as np
 import pytest
 
 import _orvex_native as ox
-
-EPS = 2.0**-52
+from support import EPS, hexes
 
 
 def mp_stumpff(psi):
@@ -29,10 +27,6 @@ def mp_stumpff(psi):
             c = (mpmath.cosh(r) - 1) / (-x)
             s = (mpmath.sinh(r) - r) / r**3
         return float(c), float(s)
-
-
-def bits(values):
-    return [struct.pack("<d", v) for v in values]
 
 
 def ulps(a, b):
@@ -143,7 +137,7 @@ def test_batch_equals_scalar_bit_for_bit(batch, scalar, workers):
     values = np.concatenate([rng.uniform(-1, 1, 400), rng.uniform(-4e5, 1e3, 400)])
     got = batch(values, workers=workers)
     assert isinstance(got, list) and len(got) == len(values)
-    assert bits(got) == bits(scalar(v) for v in values.tolist())
+    assert hexes(got) == hexes([scalar(v) for v in values.tolist()])
 
 
 @pytest.mark.parametrize("workers", [0, 1, 2, 8])

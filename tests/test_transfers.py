@@ -8,7 +8,8 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
-from unit_systems import EPS, FAR_UNITS, GM, LENGTH
+from support import EPS
+from unit_systems import FAR_UNITS, GM, LENGTH
 
 MU = ox.MU_EARTH
 LIMIT = "invalid workers: must not exceed 1024"

@@ -41,10 +41,10 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from support import EPS, batch_rule, hexes, outcome
 from unit_systems import (
-    ACCELERATION, DECIMAL_UNITS, ELEMENTS, EPS, GM, LENGTH, ONE, ORBIT_BINARY_UNITS, ORBIT_DECIMAL_UNITS, ORBITS, SPEED,
-    STATE, STATE_UNITS, SWITCH_UNITS, TIME, UNITS, batch_rule, binaries, decimals, hexes, matrix_dimensions, normal,
-    outcome)
+    ACCELERATION, CANONICAL_ELEMENTS, DECIMAL_UNITS, ELEMENTS, GM, LENGTH, ONE, ORBIT_BINARY_UNITS, ORBIT_DECIMAL_UNITS,
+    SPEED, STATE, STATE_UNITS, SWITCH_UNITS, TIME, UNITS, binaries, decimals, matrix_dimensions, normal)
 
 K = 32
 TWO_PI = 2.0 * math.pi
@@ -137,7 +137,7 @@ def with_stm(x):
     return flat(state) + flat(stm)
 
 
-# --- Element conversions: the orbits of ORBITS, in powers of two and, the
+# --- Element conversions: the orbits of CANONICAL_ELEMENTS, in powers of two and, the
 # well-conditioned ones, in decimal and extreme units.
 
 
@@ -160,7 +160,7 @@ def within_largest(tolerance, angles=()):
 def orbit_problems(kind, extra, close):
     """Each orbit given as `kind` (classical, cartesian or equinoctial elements), followed by `extra`."""
     problems = {}
-    for name, elements in ORBITS.items():
+    for name, elements in CANONICAL_ELEMENTS.items():
         state = ox.classical_to_cartesian(elements, 1.0)
         row = {"classical": elements, "cartesian": state,
                "equinoctial": ox.cartesian_to_modified_equinoctial(state, 1.0)}[kind]
@@ -476,8 +476,8 @@ def batch_of(scalar, run):
     def cases(units, workers):
         spec = FUNCTIONS[scalar]
         xs = [scaled_problem(scalar, p, units)[0] for p, problem in spec.problems.items() if units in problem.units]
-        got = outcome(lambda: [v for r in flat_rows(run(xs, workers)) for v in r])
-        return got, batch_rule([outcome(lambda x=x: spec.call(x)) for x in xs])
+        got = outcome(lambda: [v for r in flat_rows(run(xs, workers)) for v in r], keep=hexes)
+        return got, batch_rule([outcome(spec.call, x, keep=hexes) for x in xs])
     return cases
 
 
@@ -515,8 +515,9 @@ def grid(units, workers):
     for p in TWO_BODY:
         x = scaled_problem("propagate_lagrangian", p, units)[0]
         times = np.array([units.scale(t, TIME) for t in (0.25, 0.75, 1.95, 0.25 + TWO_BODY[p][1])])
-        got = outcome(lambda: flat(ox.propagate_lagrangian_grid(x[:6], times, x[7], workers=workers)))
-        rows = [outcome(lambda t=t: flat(ox.propagate_lagrangian(x[:6], t - times[0], x[7]))) for t in times]
+        got = outcome(lambda: flat(ox.propagate_lagrangian_grid(x[:6], times, x[7], workers=workers)), keep=hexes)
+        rows = [outcome(lambda t=t: flat(ox.propagate_lagrangian(x[:6], t - times[0], x[7])), keep=hexes)
+                for t in times]
         pairs.append((got, batch_rule(rows)))
     return tuple(zip(*pairs))
 

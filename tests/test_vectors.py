@@ -3,13 +3,13 @@
 import ctypes
 import ctypes.util
 import math
-import struct
 from fractions import Fraction
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from support import hexes
 
 NAN = float("nan")
 INF = float("inf")
@@ -18,14 +18,6 @@ TINY = 2.0**-30
 # Pool sizes exercised wherever the batch rule matters: default pool, serial,
 # and two sized pools.
 WORKERS = [0, 1, 2, 7]
-
-
-def bits(x):
-    return struct.pack("<d", x)
-
-
-def same_bits(a, b):
-    return np.asarray(a, dtype=np.float64).tobytes() == np.asarray(b, dtype=np.float64).tobytes()
 
 
 def fma_exact(a, b, c):
@@ -56,8 +48,8 @@ def random_vectors(rng, n):
 
 
 def test_dot_of_small_integers_is_exact():
-    assert bits(ox.dot([1, 2, 3], [4, 5, 6])) == bits(32.0)
-    assert bits(ox.dot((1.0, 2.0, 3.0), (4.0, 5.0, 6.0))) == bits(32.0)
+    assert hexes(ox.dot([1, 2, 3], [4, 5, 6])) == hexes(32.0)
+    assert hexes(ox.dot((1.0, 2.0, 3.0), (4.0, 5.0, 6.0))) == hexes(32.0)
 
 
 def test_norm_values():
@@ -141,11 +133,11 @@ def test_dot_and_cross_match_exact_fma_chains():
     rng = np.random.default_rng(1)
     for a, b in zip(random_vectors(rng, 400), random_vectors(rng, 400)):
         a, b = a.tolist(), b.tolist()
-        assert bits(ox.dot(a, b)) == bits(dot_reference(a, b))
+        assert hexes(ox.dot(a, b)) == hexes(dot_reference(a, b))
         got = ox.cross(a, b)
         want = cross_reference(a, b)
         # Rational arithmetic loses the sign of a zero; compare zeros by value.
-        assert all(bits(g) == bits(w) or g == w == 0.0 for g, w in zip(got, want))
+        assert all(hexes(g) == hexes(w) or g == w == 0.0 for g, w in zip(got, want))
 
 
 @pytest.mark.skipif(not hasattr(math, "fma"), reason="math.fma needs Python 3.13")
@@ -153,13 +145,13 @@ def test_dot_and_cross_match_math_fma_with_signed_zeros():
     rng = np.random.default_rng(2)
     for a, b in zip(random_vectors(rng, 400), random_vectors(rng, 400)):
         a, b = a.tolist(), b.tolist()
-        assert bits(ox.dot(a, b)) == bits(math.fma(a[0], b[0], math.fma(a[1], b[1], a[2] * b[2])))
+        assert hexes(ox.dot(a, b)) == hexes(math.fma(a[0], b[0], math.fma(a[1], b[1], a[2] * b[2])))
         want = [
             math.fma(a[1], b[2], -(a[2] * b[1])),
             math.fma(a[2], b[0], -(a[0] * b[2])),
             math.fma(a[0], b[1], -(a[1] * b[0])),
         ]
-        assert same_bits(ox.cross(a, b), want)
+        assert hexes(ox.cross(a, b)) == hexes(want)
 
 
 def test_norm_and_normalize_follow_the_nested_hypot():
@@ -167,10 +159,10 @@ def test_norm_and_normalize_follow_the_nested_hypot():
     for v in random_vectors(rng, 300):
         v = v.tolist()
         n = libm_norm(v)
-        assert bits(ox.norm(v)) == bits(n)
+        assert hexes(ox.norm(v)) == hexes(n)
         if n != 0.0:
             # Three divisions, not a multiplication by 1/n.
-            assert same_bits(ox.normalize(v), [v[0] / n, v[1] / n, v[2] / n])
+            assert hexes(ox.normalize(v)) == hexes([v[0] / n, v[1] / n, v[2] / n])
 
 
 # ---------------------------------------------------------------------------
@@ -268,7 +260,7 @@ def test_unary_batch_equals_scalar_bit_for_bit(batch, scalar, tail, workers):
     out = batch(v, workers=workers)
     check_result_array(out, len(v), tail)
     want = np.array([scalar(row.tolist()) for row in v], dtype=np.float64)
-    assert same_bits(out, want)
+    assert hexes(out) == hexes(want)
 
 
 @pytest.mark.parametrize("workers", WORKERS)
@@ -279,7 +271,7 @@ def test_binary_batch_equals_scalar_bit_for_bit(batch, scalar, tail, workers):
     out = batch(a, b, workers)
     check_result_array(out, len(a), tail)
     want = np.array([scalar(x.tolist(), y.tolist()) for x, y in zip(a, b)], dtype=np.float64)
-    assert same_bits(out, want)
+    assert hexes(out) == hexes(want)
 
 
 def test_skew_batch_layout():
@@ -322,11 +314,11 @@ def strided_views():
 
 @pytest.mark.parametrize("label, view, rows", strided_views(), ids=lambda x: x if isinstance(x, str) else "")
 def test_batch_reads_any_layout(label, view, rows):
-    assert same_bits(ox.norm_batch(view), ox.norm_batch(np.ascontiguousarray(rows)))
-    assert same_bits(ox.skew_batch(view), ox.skew_batch(np.ascontiguousarray(rows)))
+    assert hexes(ox.norm_batch(view)) == hexes(ox.norm_batch(np.ascontiguousarray(rows)))
+    assert hexes(ox.skew_batch(view)) == hexes(ox.skew_batch(np.ascontiguousarray(rows)))
     other = np.ascontiguousarray(rows[::-1])
-    assert same_bits(ox.cross_batch(view, other), ox.cross_batch(np.ascontiguousarray(rows), other))
-    assert same_bits(ox.dot_batch(other, view), ox.dot_batch(other, np.ascontiguousarray(rows)))
+    assert hexes(ox.cross_batch(view, other)) == hexes(ox.cross_batch(np.ascontiguousarray(rows), other))
+    assert hexes(ox.dot_batch(other, view)) == hexes(ox.dot_batch(other, np.ascontiguousarray(rows)))
 
 
 def test_same_array_for_both_parameters():

@@ -8,20 +8,16 @@ textbook formula and has no acceleration edge-on to the Sun. Then the
 refusals with their texts and precedence, and the batch rule."""
 
 import math
-import struct
 
 import numpy as np
 import pytest
 
 import _orvex_native as ox
+from support import hexes
 
 NAN, INF = math.nan, math.inf
 MU_EM = ox.CR3BP_MU_EARTH_MOON
 KEPLER7 = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
-
-
-def bits(values):
-    return [struct.pack("<d", float(v)) for v in np.ravel(values)]
 
 
 # ---------------------------------------------------------------- reference values
@@ -45,14 +41,14 @@ def bits(values):
     ],
 )
 def test_reference_values(call, expected):
-    assert bits(call()) == bits(expected)
+    assert hexes(call()) == hexes(expected)
 
 
 def test_mass_flow_law():
     for m in (1.0, 1e-3, 1e-15, 1e-16, 1e-17):
         mdot = ox.zoh_kepler_rhs([1, 0, 0, 0, 1, 0, m], 2.0, [1, 0, 0], 0.5)[6]
         assert mdot == -(0.5 * 2.0) * math.exp((-1.0 / m) / 1e16)
-    assert bits([ox.zoh_kepler_rhs([1, 0, 0, 0, 1, 0, 1e-20], 2.0, [1, 0, 0], 0.5)[6]]) == bits([-0.0])
+    assert hexes([ox.zoh_kepler_rhs([1, 0, 0, 0, 1, 0, 1e-20], 2.0, [1, 0, 0], 0.5)[6]]) == hexes([-0.0])
 
 
 # ---------------------------------------------------------------- reductions and references
@@ -200,11 +196,11 @@ def test_models_bit_exact_against_replicas(orbits):
     for cart, mee, m, d in orbits:
         T, c = float(rng.uniform(0, 0.2)), float(rng.uniform(0, 2))
         s7, e7, d = [float(v) for v in np.append(cart, m)], [float(v) for v in np.append(mee, m)], list(map(float, d))
-        assert bits(ox.zoh_kepler_rhs(s7, T, d, c)) == bits(replica_kepler(s7, T, d, c))
-        assert bits(ox.zoh_cr3bp_rhs(s7, T, d, c, MU_EM)) == bits(replica_cr3bp(s7, T, d, c, MU_EM))
-        assert bits(ox.zoh_equinoctial_rhs(e7, T, d, c)) == bits(replica_equinoctial(e7, T, d, c))
+        assert hexes(ox.zoh_kepler_rhs(s7, T, d, c)) == hexes(replica_kepler(s7, T, d, c))
+        assert hexes(ox.zoh_cr3bp_rhs(s7, T, d, c, MU_EM)) == hexes(replica_cr3bp(s7, T, d, c, MU_EM))
+        assert hexes(ox.zoh_equinoctial_rhs(e7, T, d, c)) == hexes(replica_equinoctial(e7, T, d, c))
         alpha, beta, lightness = (float(v) for v in rng.uniform(-1.5, 1.5, 3))
-        assert bits(ox.zoh_solar_sail_rhs(s7[:6], alpha, beta, lightness)) == bits(
+        assert hexes(ox.zoh_solar_sail_rhs(s7[:6], alpha, beta, lightness)) == hexes(
             replica_sail(s7[:6], alpha, beta, lightness))
 
 
@@ -337,7 +333,7 @@ def test_thrusted_batch_equals_scalar(scalar, batch, shared, equinoctial, worker
     direction = np.asfortranarray(direction)  # any strides
     out = batch(states, thrust, direction, *shared, workers=workers)
     expected = [scalar(s, t, d, *shared) for s, t, d in zip(states, thrust, direction)]
-    assert out.shape == (300, 7) and bits(out) == bits(expected)
+    assert out.shape == (300, 7) and hexes(out) == hexes(expected)
 
 
 @pytest.mark.parametrize("workers", [0, 1, 3])
@@ -347,7 +343,7 @@ def test_solar_sail_batch_equals_scalar(workers):
     alpha, beta = rng.uniform(-1.5, 1.5, 300), rng.uniform(-3, 3, 300)
     out = ox.zoh_solar_sail_rhs_batch(states, alpha, beta, 0.05, workers=workers)
     expected = [ox.zoh_solar_sail_rhs(s, a, b, 0.05) for s, a, b in zip(states, alpha, beta)]
-    assert out.shape == (300, 6) and bits(out) == bits(expected)
+    assert out.shape == (300, 6) and hexes(out) == hexes(expected)
 
 
 @pytest.mark.parametrize("scalar, batch, shared, equinoctial", THRUSTED)

@@ -3,8 +3,9 @@
 The same problem posed in other consistent units (lengths times L, times
 times T, mu times L^3 / T^2, masses, throttles and angles unchanged) is the
 same problem, and must give the same answer in those units. Here are the
-dimensions of the quantities, the unit systems, the scaling of numbers, rows
-and matrices into them and back, and the comparisons the tests share.
+dimensions of the quantities, the unit systems, and the scaling of numbers,
+rows and matrices into them and back (exact bits and outcomes, which the tests
+compare across units, are in support.py).
 
 - Powers of two L = 2^k, T = 2^m scale every number exactly. With k even the
   square roots of lengths scale exactly too, and the answer must be the
@@ -21,11 +22,13 @@ from fractions import Fraction
 import mpmath
 import numpy as np
 
-EPS = 2.0**-52
 SMALLEST_NORMAL = 2.0**-1022
 
 # Dimensions (exponent of length, exponent of time). Length exponents may be
-# halves: the universal anomaly is a square root of a length.
+# halves: the universal anomaly is a square root of a length. Lengths count
+# whole here, where the C++ `Dimension` (src/core/astro/own_units.hpp) counts
+# square roots of a length: a length is (1, 0) here and {2, 0} there, mu
+# (3, -2) here and {6, -2} there.
 ONE = (0, 0)
 LENGTH = (1, 0)
 TIME = (0, 1)
@@ -118,7 +121,7 @@ def binaries(pairs):
 
 
 # Orbits in their own units: classical elements about mu = 1.
-ORBITS = {
+CANONICAL_ELEMENTS = {
     "elliptic_orbit": [1.3, 0.2, 0.7, 1.0, 2.0, 0.5],
     "hyperbolic_orbit": [-2.0, 1.6, 2.3, 4.0, 1.0, -0.4],
     "near_circular_orbit": [1.0, 1e-9, 1.1, 0.3, 0.2, 2.0],
@@ -178,22 +181,3 @@ ORBIT_DECIMAL_UNITS = (
 def normal(v):
     """Zero or a normal double."""
     return v == 0.0 or SMALLEST_NORMAL <= abs(v) < math.inf
-
-
-def hexes(values):
-    """The exact bits of each value, as text."""
-    return [float.hex(float(v)) for v in values]
-
-
-def outcome(call):
-    """What a call gives: ("ok", its values' bits), or the error's kind and text."""
-    try:
-        return "ok", hexes(call())
-    except Exception as error:  # noqa: BLE001 - compared with another outcome
-        return type(error).__name__, str(error)
-
-
-def batch_rule(outcomes):
-    """What a batch of these scalar outcomes must give: the first failure, or all rows."""
-    failures = [o for o in outcomes if o[0] != "ok"]
-    return failures[0] if failures else ("ok", [v for o in outcomes for v in o[1]])

@@ -4,7 +4,8 @@
 //   derivatives: dT, d2T, d3T against central differences
 //   householder: T at the converged x meets the target time
 //   wall:        the same from far up the wall T(x -> -1) = infinity
-// and then the signed lambda of four quarter-turn problems.
+// and then the signed lambda of four quarter-turn problems, and whether a
+// problem's chord and semi-perimeter are in the caller's units.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -112,4 +113,16 @@ int main() {
             std::printf("lambda%s%s %.17g\n", y > 0 ? "+" : "-", clockwise ? "cw" : "", p->lambda);
         }
     }
+
+    // The chord and the semi-perimeter in the caller's units whichever units
+    // the problem is solved in: the quarter turn of radius 1 (solved as given)
+    // and of radius 2^200 (solved in units of its own).
+    const double far = std::ldexp(1.0, 200);
+    auto near_turn = LambertProblem::solve({1, 0, 0}, {0, 1, 0}, 1.0, 1.0, false, 0);
+    auto far_turn = LambertProblem::solve({far, 0, 0}, {0, far, 0}, 1.0, std::ldexp(1.0, 600), false, 0);
+    if (!near_turn.ok() || !far_turn.ok()) return 1;
+    const double chord = std::sqrt(2.0), semi_perimeter = (1.0 + (1.0 + chord)) * 0.5;
+    const bool held = near_turn->chord == chord && near_turn->semi_perimeter == semi_perimeter &&
+                      far_turn->chord == chord * far && far_turn->semi_perimeter == semi_perimeter * far;
+    std::printf("record %s\n", held ? "callers" : "other");
 }

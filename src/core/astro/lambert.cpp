@@ -403,10 +403,10 @@ detail::OwnUnits lambert_units(const Vector3& r1, const Vector3& r2, double mu) 
     return detail::own_units(std::max(detail::largest_magnitude(r1), detail::largest_magnitude(r2)), mu);
 }
 
-// A problem solved in own units, brought back: the inputs as given and every
-// velocity scaled back exactly. The solver variable x, lambda and the
-// nondimensional times are the same in any units; the chord and the
-// semi-perimeter stay in the units the problem was solved in.
+// A problem solved in own units, brought back: the inputs as given, and the
+// chord, the semi-perimeter and every velocity scaled back exactly. The
+// solver variable x, lambda and the nondimensional times are the same in any
+// units.
 struct LambertOut {
     const Vector3& r1;
     const Vector3& r2;
@@ -418,6 +418,8 @@ struct LambertOut {
         problem.final_position = r2;
         problem.time = time;
         problem.mu = mu;
+        problem.chord = units.out(problem.chord, detail::LENGTH);
+        problem.semi_perimeter = units.out(problem.semi_perimeter, detail::LENGTH);
         for (LambertSolution& solution : problem.solutions) {
             solution.departure_velocity = units.out(solution.departure_velocity, detail::SPEED);
             solution.arrival_velocity = units.out(solution.arrival_velocity, detail::SPEED);

@@ -56,8 +56,10 @@ struct LambertProblem {
     Vector3 final_position;
     double time;
     double mu;
-    // |r2 - r1| and (|r1| + |r2| + chord) / 2, in the units the problem was
-    // solved in (see solve): read by the construction alone.
+    // |r2 - r1| and (|r1| + |r2| + chord) / 2, in the caller's units whichever
+    // units the problem was solved in (see solve); +infinity where radii near
+    // the largest double, solved in units of their own, give a semi-perimeter
+    // beyond the doubles.
     double chord;
     double semi_perimeter;
     double lambda;          // signed geometry parameter, |lambda| = sqrt(1 - chord / s)

@@ -10,14 +10,18 @@
 // squared), scale exactly as well: a computation whose every operation stays
 // among the normal doubles in both unit systems gives the same bits in both.
 //
-// How a function gets this. Write its computation for the units given, name
-// the dimension of every input and of its answer (a Dimension, or a table of
-// them for an array), pick its units with `own_units(length_scale, mu)`, and
-// hand both to `in_own_units`:
+// How a function gets this. Write its computation for the units given, as a
+// function that returns a Result<T> (its answer, or the CoreError it meets),
+// name the dimension of every input and of its answer (a Dimension, or a
+// table of them for an array), pick its units with `own_units(length_scale,
+// mu)`, and hand both to `in_own_units`:
 //
 //     const OwnUnits units = own_units(position_scale(state), mu);
 //     return in_own_units(units, compute, answer_out(STATE_DIMENSIONS, "name"),
 //                         given(state, STATE_DIMENSIONS), given(mu, GRAVITATIONAL_PARAMETER));
+//
+// A `given` holds references to its number and its dimension, so it lives
+// only within the full expression that makes it, as here: never keep one.
 //
 // Near the caller's units (`native()`) it runs as given. Elsewhere it runs on
 // the scaled inputs, unless one of them would lose its digits there (`kept`,
@@ -29,8 +33,9 @@
 //
 // Three computations keep a test of their own beside native(), each written
 // here once: the eliminations of transition matrices (`native_rows`), the
-// universal-variable solve (`native_radius`), and the analytic propagations,
-// whose inline fast path and whose frame (two_body.hpp) both ask `arc_units`.
+// universal-variable solve (`native_radius`), and the Lagrangian and
+// universal propagations, whose inline fast path and whose frame
+// (two_body.hpp) both ask `arc_units`.
 #pragma once
 
 #include <array>
@@ -77,11 +82,20 @@ inline constexpr int SMALLEST_NATIVE_RADIUS_EXPONENT = -8;
 
 // The dimension of a quantity: length^(root_length / 2) time^time. Counted in
 // square roots of a length, so that the universal anomaly (one root) and
-// sqrt(mu) (three) have dimensions too.
+// sqrt(mu) (three) have dimensions too. (The tests' tests/unit_systems.py
+// counts whole lengths instead: a length is (1, 0) there, mu (3, -2).)
+// Form a dimension from the named ones by products and quotients rather
+// than by its two numbers: {2, -2} is an acceleration, while an energy per
+// unit mass is SPEED * SPEED, {4, -2}.
 struct Dimension {
     int root_length;
     int time;
+
+    constexpr bool operator==(const Dimension&) const = default;
 };
+inline constexpr Dimension operator*(Dimension a, Dimension b) {
+    return {a.root_length + b.root_length, a.time + b.time};
+}
 inline constexpr Dimension operator/(Dimension a, Dimension b) {
     return {a.root_length - b.root_length, a.time - b.time};
 }
@@ -94,6 +108,8 @@ inline constexpr Dimension SPEED{2, -1};
 inline constexpr Dimension ACCELERATION{2, -2};  // also a thrust: masses are not scaled
 inline constexpr Dimension GRAVITATIONAL_PARAMETER{6, -2};
 inline constexpr Dimension RECIPROCAL_LENGTH{-2, 0};
+static_assert(LENGTH == ROOT_LENGTH * ROOT_LENGTH && SPEED == LENGTH / TIME && ACCELERATION == SPEED / TIME &&
+              GRAVITATIONAL_PARAMETER == LENGTH * LENGTH * ACCELERATION && RECIPROCAL_LENGTH == NO_DIMENSION / LENGTH);
 
 // The dimensions of the numbers of an array, in order.
 template <std::size_t N>
@@ -226,7 +242,10 @@ inline OwnUnits own_units_of_speed(double speed_scale) {
 // squared norm in the caller's units: those of r0. Where the squares leave
 // the doubles (a position beyond about 2^511), r0 is infinite, and the
 // largest position component, formed without squares, gives them instead.
-// Every form of the analytic propagations asks this one first.
+// The Lagrangian and universal propagations ask this one first, in their
+// inline fast path and their frame (two_body.hpp); `propagate_keplerian`
+// takes the element conversions' units (`state_in_own_units`, elements.hpp),
+// and the Reynolds matrix and MIMA2 `radius_units`.
 [[gnu::always_inline]] inline OwnUnits arc_units(const CartesianState& state, double r0, double mu) {
     return own_units(std::isfinite(r0) ? r0 : position_scale(state), mu);
 }
@@ -246,7 +265,10 @@ inline OwnUnits radius_units(const CartesianState& state, double mu) {
 }
 
 // An input of a computation and its dimension: a number (a Dimension), or an
-// array (a Dimensions table, or one Dimension for all its numbers).
+// array (a Dimensions table, or one Dimension for all its numbers). It holds
+// references, so it lives only within the full expression that makes it (an
+// argument of in_own_units or scales): kept beyond, it would name a
+// temporary that is gone.
 template <class T, class D>
 struct Given {
     const T& value;
@@ -375,6 +397,21 @@ AnswerOut<R, C> answer_out(const Dimensions<R>& rows, const Dimensions<C>& colum
     return {&rows, &columns, context};
 }
 
+// Whether T is a Result<U>, and whether `back` brings such a result's value
+// back as the same Result.
+template <class T>
+inline constexpr bool is_result = false;
+template <class T>
+inline constexpr bool is_result<Result<T>> = true;
+template <class Answer, class Back>
+constexpr bool brings_back() {
+    if constexpr (is_result<Answer>) {
+        return std::is_invocable_r_v<Answer, Back&, const OwnUnits&, typename Answer::value_type>;
+    } else {
+        return true;  // the computation's own assertion tells
+    }
+}
+
 // `compute(inputs...)` in `units`: as given where those are the caller's
 // own or an input would lose its digits in them (there the computation meets
 // the problem's own extreme, not the units'); else on the inputs scaled, its
@@ -383,6 +420,10 @@ AnswerOut<R, C> answer_out(const Dimensions<R>& rows, const Dimensions<C>& colum
 template <class Compute, class Back, class... T, class... D>
 auto in_own_units(const OwnUnits& units, Compute compute, Back back, const Given<T, D>&... inputs)
     -> decltype(compute(inputs.value...)) {
+    using Answer = decltype(compute(inputs.value...));
+    static_assert(is_result<Answer>, "in_own_units: the computation must return a Result<T>, its answer or its error");
+    static_assert(brings_back<Answer, Back>(),
+                  "in_own_units: back(units, answer) must return the computation's Result<T> (see answer_out)");
     if (units.native() || !scales(units, inputs...)) return compute(inputs.value...);
     auto answer = compute(units.in(inputs.value, inputs.dimension)...);
     if (!answer.ok()) return answer;
