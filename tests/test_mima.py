@@ -91,7 +91,7 @@ def test_mima2_approaches_mima_without_gravity():
 # two-body transition matrices from a universal-variable propagation
 # differentiated exactly (dual numbers, chi's derivative by one Newton step
 # from the converged root), Simpson's nodes as MIMA2 places them, the root by
-# the same walk and a bracketing solve in high precision.
+# the same walk and bisection and a faster bracketing solve in high precision.
 
 
 class Dual:
@@ -234,7 +234,12 @@ def exact_mima2(state, dv1, dv2, time, mu):
             assert abs(far) < 2**30, "no root on the walk"
             near, g_near, far = far, g_far, 2 * far
             g_far = residual(far)[0]
-        # Then the Illinois method on the bracket.
+        # Bisection, as MIMA2's, until the root it converges to is told from
+        # any other in the bracket; then the Illinois method.
+        while abs(far - near) > 1e-6 * max(1, abs(far)):
+            mid = (near + far) / 2
+            g = residual(mid)[0]
+            near, g_near, far, g_far = (mid, g, far, g_far) if (g > 0) == (g_near > 0) else (near, g_near, mid, g)
         side = 0
         while abs(far - near) > 1e-30 * max(1, abs(far)):
             p = (near * g_far - far * g_near) / (g_far - g_near)
