@@ -5,13 +5,14 @@ no units hold."""
 
 import math
 
+import mpmath
 import numpy as np
 import pytest
 from scipy.optimize import brentq
 
 import _orvex_native as ox
 from support import hexes
-from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binary, decimal
+from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binaries, binary, decimal
 
 MU = ox.MU_EARTH
 LIMIT = "invalid workers: must not exceed 1024"
@@ -81,6 +82,269 @@ def test_mima2_approaches_mima_without_gravity():
         mima = ox.mima(dv1, dv2, 3000.0, 1.0, 3000.0)
         mima2 = ox.mima2(LEO, dv1, dv2, 3000.0, 1.0, 3000.0, 1e6)
         assert mima2 == pytest.approx(mima, rel=1e-6)
+
+
+# ------------------------------------------------------- MIMA2's own root
+#
+# MIMA2's answer is the acceleration at the root of its residual that its walk
+# brackets. Where gravity does nothing over the flight, that is MIMA's closed
+# form; elsewhere it is checked against the residual evaluated at 40 digits:
+# two-body transition matrices from a universal-variable propagation
+# differentiated exactly (dual numbers, chi's derivative by one Newton step
+# from the converged root), Simpson's nodes as MIMA2 places them, the root by
+# the same walk and bisection and a faster bracketing solve in high precision.
+
+
+class Dual:
+    """A number with its gradient in the six initial-state components."""
+
+    __slots__ = ("v", "d")
+
+    def __init__(self, v, d=None):
+        self.v, self.d = v, d if d is not None else [mpmath.mpf(0)] * 6
+
+    def __add__(self, o):
+        o = lift(o)
+        return Dual(self.v + o.v, [a + b for a, b in zip(self.d, o.d)])
+
+    __radd__ = __add__
+
+    def __neg__(self):
+        return Dual(-self.v, [-a for a in self.d])
+
+    def __sub__(self, o):
+        return self + -lift(o)
+
+    def __rsub__(self, o):
+        return lift(o) - self
+
+    def __mul__(self, o):
+        o = lift(o)
+        return Dual(self.v * o.v, [self.v * b + o.v * a for a, b in zip(self.d, o.d)])
+
+    __rmul__ = __mul__
+
+    def __truediv__(self, o):
+        o = lift(o)
+        q = self.v / o.v
+        return Dual(q, [(a - q * b) / o.v for a, b in zip(self.d, o.d)])
+
+    def __rtruediv__(self, o):
+        return lift(o) / self
+
+
+def lift(x):
+    return x if isinstance(x, Dual) else Dual(mpmath.mpf(x))
+
+
+def dual_sqrt(x):
+    s = mpmath.sqrt(x.v)
+    return Dual(s, [a / (2 * s) for a in x.d])
+
+
+def stumpff(z):
+    """c2(z), c3(z) by their series, with their derivatives for a Dual z."""
+    zv = z.v if isinstance(z, Dual) else z
+    c2 = c3 = d2 = d3 = mpmath.mpf(0)
+    power, previous, f2, f3, k = mpmath.mpf(1), 0, mpmath.mpf(2), mpmath.mpf(6), 0
+    while k < 5 or abs(power) * k > mpmath.eps * f2:
+        c2, c3 = c2 + power / f2, c3 + power / f3
+        d2, d3 = d2 - k * previous / f2, d3 - k * previous / f3
+        previous, power, k = power, -power * zv, k + 1
+        f2 = f3 * (2 * k + 2)
+        f3 = f2 * (2 * k + 3)
+    if not isinstance(z, Dual):
+        return c2, c3
+    return Dual(c2, [d2 * a for a in z.d]), Dual(c3, [d3 * a for a in z.d])
+
+
+def exact_stm(state, t, mu):
+    """The two-body transition matrix over t >= 0 at the working precision."""
+    x = [Dual(mpmath.mpf(state[i]), [mpmath.mpf(i == j) for j in range(6)]) for i in range(6)]
+    r0, v0 = x[:3], x[3:]
+    root_mu = mpmath.sqrt(mu)
+    r0n = dual_sqrt(sum((c * c for c in r0), Dual(0)))
+    sigma0 = sum((a * b for a, b in zip(r0, v0)), Dual(0)) / root_mu
+    alpha = 2 / r0n - sum((c * c for c in v0), Dual(0)) / mu
+
+    def kepler(chi, r0n, sigma0, alpha):
+        z = alpha * chi * chi
+        c2, c3 = stumpff(z)
+        f = sigma0 * chi * chi * c2 + (1 - alpha * r0n) * chi * chi * chi * c3 + r0n * chi
+        return f, chi * chi * c2 + sigma0 * chi * (1 - z * c3) + r0n * (1 - z * c2)
+
+    # chi by Newton's method kept inside a bracket (F grows with chi), then one
+    # Newton step in dual numbers for its derivatives.
+    target = root_mu * t
+    lo, hi = mpmath.mpf(0), target / r0n.v
+    while kepler(hi, r0n.v, sigma0.v, alpha.v)[0] < target:
+        lo, hi = hi, 2 * hi
+    chi = (lo + hi) / 2
+    for _ in range(300):
+        f, df = kepler(chi, r0n.v, sigma0.v, alpha.v)
+        lo, hi = (chi, hi) if f < target else (lo, chi)
+        step = chi - (f - target) / df
+        if abs(step - chi) <= mpmath.eps * 1e3 * abs(chi):
+            break
+        chi = step if lo <= step <= hi else (lo + hi) / 2
+    f, df = kepler(Dual(chi), r0n, sigma0, alpha)
+    chi = Dual(chi) - (f - target) / df
+    z = alpha * chi * chi
+    c2, c3 = stumpff(z)
+    f, g = 1 - chi * chi * c2 / r0n, t - chi * chi * chi * c3 / root_mu
+    r = [f * a + g * b for a, b in zip(r0, v0)]
+    rn = dual_sqrt(sum((c * c for c in r), Dual(0)))
+    df, dg = root_mu / (rn * r0n) * chi * (z * c3 - 1), 1 - chi * chi * c2 / rn
+    return mpmath.matrix([c.d for c in r + [df * a + dg * b for a, b in zip(r0, v0)]])
+
+
+def symplectic_inverse(m):
+    """The inverse of a transition matrix: [[Dvv^T, -Drv^T], [-Dvr^T, Drr^T]]."""
+    r = mpmath.matrix(6, 6)
+    for i in range(3):
+        for j in range(3):
+            r[i, j], r[i, 3 + j] = m[3 + j, 3 + i], -m[j, 3 + i]
+            r[3 + i, j], r[3 + i, 3 + j] = -m[3 + j, i], m[j, i]
+    return r
+
+
+def exact_mima2(state, dv1, dv2, time, mu):
+    """The acceleration at MIMA2's root, walked to and solved for at 40 digits."""
+    with mpmath.workdps(40):
+        t, mu = mpmath.mpf(time), mpmath.mpf(mu)
+        phi_t = exact_stm(state, t, mu)
+        w = phi_t * mpmath.matrix([0, 0, 0] + list(dv1)) + mpmath.matrix([0, 0, 0] + list(dv2))
+
+        def residual(p):
+            s = mpmath.sqrt(p * p + 1)
+            short = 1 / (2 * s * (s + abs(p)))
+            tau, c = (1 - short, short) if p >= 0 else (short, 1 - short)
+            inverse = [symplectic_inverse(exact_stm(state, node, mu)) for node in (tau * t / 2, tau * t, t - c * t / 2)]
+            g1 = phi_t * (mpmath.eye(6) + 4 * inverse[0] + inverse[1]) / 6
+            g2 = (mpmath.eye(6) + phi_t * (4 * inverse[2] + inverse[1])) / 6
+            k = mpmath.matrix([[g1[r, j] for j in range(3, 6)] + [g2[r, j] for j in range(3, 6)] for r in range(6)])
+            u = mpmath.lu_solve(k, w)
+            a1 = mpmath.norm(u[:3]) / (tau * t)
+            return mpmath.norm(u[3:]) / (c * t) - a1, a1
+
+        # The walk: away from p = 0 in doubling steps, against the sign at 0.
+        near, g_near = mpmath.mpf(0), residual(mpmath.mpf(0))[0]
+        far = mpmath.mpf(-0.5 if g_near > 0 else 0.5)
+        g_far = residual(far)[0]
+        while (g_near > 0) == (g_far > 0):
+            assert abs(far) < 2**30, "no root on the walk"
+            near, g_near, far = far, g_far, 2 * far
+            g_far = residual(far)[0]
+        # Bisection, as MIMA2's, until the root it converges to is told from
+        # any other in the bracket; then the Illinois method.
+        while abs(far - near) > 1e-6 * max(1, abs(far)):
+            mid = (near + far) / 2
+            g = residual(mid)[0]
+            near, g_near, far, g_far = (mid, g, far, g_far) if (g > 0) == (g_near > 0) else (near, g_near, mid, g)
+        side = 0
+        while abs(far - near) > 1e-30 * max(1, abs(far)):
+            p = (near * g_far - far * g_near) / (g_far - g_near)
+            g = residual(p)[0]
+            if g == 0:
+                break
+            if (g > 0) == (g_far > 0):
+                far, g_far = p, g
+                g_near, side = g_near / 2 if side == -1 else g_near, -1
+            else:
+                near, g_near = p, g
+                g_far, side = g_far / 2 if side == 1 else g_far, 1
+        return float(residual(p)[1])
+
+
+def circular(radius, mu, angle=0.0):
+    speed = math.sqrt(mu / radius)
+    return [radius * math.cos(angle), radius * math.sin(angle), 0.0,
+            -speed * math.sin(angle), speed * math.cos(angle), 0.0]
+
+
+A = [0.3, -0.4, 1.2]
+# Equal magnitudes, opposite, orthogonal, equal and parallel, and neither.
+PAIRS = [(A, [1.2, 0.3, -0.4]), (A, [-0.3, 0.4, -1.2]), (A, [0.4, 0.3, 0.0]), (A, A), (A, [0.15, -0.2, 0.6]),
+         ([1.0, 0.0, 0.0], [0.0, 1.0, 0.0])]
+FREE_FLIGHTS = [0.5, 1.0, 2.0, math.pi]
+# Orbits over which gravity does nothing within a double in such flights: far
+# out, with a negligible mu, and arcs of a unit orbit from 1e-16 of its time
+# unit up.
+FREE = ([pytest.param(circular(r, 1.0), 1.0, FREE_FLIGHTS, id=f"r={r:g}") for r in (1e6, 1e9, 2.0**40, 1e12, 1e15)]
+        + [pytest.param([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], mu, FREE_FLIGHTS, id=f"mu={mu:g}")
+           for mu in (1e-40, 2.0**-100)]
+        + [pytest.param(circular(r, 1e-300), 1e-300, FREE_FLIGHTS, id=f"r={r:g},mu=1e-300") for r in (1e6, 1e15)]
+        + [pytest.param(circular(1.0, 1.0, 0.7), 1.0, [1e-16, 3e-15, 1e-12, 1e-9, 1e-7], id="short_arcs")])
+
+
+@pytest.mark.parametrize("state, mu, times", FREE)
+def test_mima2_in_free_flight_is_mima(state, mu, times):
+    for dv1, dv2 in PAIRS:
+        for t in times:
+            _, want = ox.mima(dv1, dv2, t, 1.0, 1.0)
+            mass, a = ox.mima2(state, dv1, dv2, t, 1.0, 1.0, mu)
+            assert a == pytest.approx(want, rel=1e-9), (dv1, dv2, t)
+            assert mass == 2.0 / a / (math.exp(-a * t) + 1.0)
+
+
+def mirrored(state, dv, t):
+    """The impulse at t that mirrors dv at 0 on a circular orbit of unit mean
+    motion in the xy plane: the half-turn about the arc's bisector."""
+    n = np.array([math.cos(t / 2), math.sin(t / 2), 0.0])
+    return (2 * (np.dot(dv, n)) * n - np.array(dv)).tolist()
+
+
+def issue_parallel():
+    dv = [-0.00023281154169519811, 0.000735935948075132, 0.0014738380748306663]
+    return ([0.08862415318648387, -1.3789525686267714, -0.784477760944179, -0.1943120024164119, 0.6142358178612969,
+             1.2301126717026638], dv, dv, 0.00014641551392131788)
+
+
+UNIT = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+DV_SHORT = ([1e-4, 2e-4, 0.0], [-1e-4, 5e-5, 3e-5])
+# (state, dv1, dv2, time) with mu = 1; the last three are equal parallel impulses.
+CURVED = {
+    "ellipse": ([1.0, 0.1, 0.0, -0.05, 1.02, 0.1], [0.02, 0.01, -0.005], [-0.01, 0.015, 0.003], 2.0),
+    "walk_doubles": ([1.2, -0.3, 0.1, 0.2, 0.85, -0.1], [0.002, 0.0, 0.0], [0.0, 0.05, 0.0], 1.5),
+    "short_1e-3": (UNIT, *DV_SHORT, 1e-3),
+    "short_1e-2": (UNIT, *DV_SHORT, 1e-2),
+    "mirror_tangential": (UNIT, [0.0, 0.1, 0.0], mirrored(UNIT, [0.0, 0.1, 0.0], 1e-3), 1e-3),
+    "mirror_oblique": (UNIT, [0.3, 0.2, 0.1], mirrored(UNIT, [0.3, 0.2, 0.1], 0.0114), 0.0114),
+    "mirror_radial": (UNIT, [0.1, 0.0, 0.0], mirrored(UNIT, [0.1, 0.0, 0.0], 1.0), 1.0),
+    "parallel": issue_parallel(),
+    "parallel_2": ([-0.6494105277035347, 0.09785907737587579, -0.190547629207103, 0.04881736597983827,
+                    -0.7633828362079028, -1.1819263645609082],
+                   *[[6.700068583579621e-08, -9.783723280229321e-06, -8.957826461909116e-06]] * 2, 2.972144221781815e-05),
+    "parallel_3": ([-1.197151068082978, 0.7157558927987667, -1.4821717985047602, -0.4293825627579242,
+                    -0.3971618887830759, 0.2594104257790014],
+                   *[[2.3480325705629487e-06, 1.1370341045526063e-05, 1.4065077134087483e-05]] * 2, 0.0004629327264441529),
+}
+
+
+@pytest.fixture(scope="module")
+def exact_roots():
+    return {name: exact_mima2(*case, 1.0) for name, case in CURVED.items()}
+
+
+@pytest.mark.parametrize("name", CURVED)
+def test_mima2_returns_its_root(name, exact_roots):
+    # Equal parallel impulses leave every arc nearly a root, and gravity puts
+    # the defining one within 1e-16 to 1e-4 of an end.
+    _, a = ox.mima2(*CURVED[name], 1.0, 1.0, 1.0)
+    assert a == pytest.approx(exact_roots[name], rel=1e-6 if name.startswith("parallel") else 1e-9)
+
+
+def test_mima2_batches_equal_scalars_on_free_flights_and_roots():
+    groups = [([(state, *pair, t) for pair in PAIRS for t in times], mu) for state, mu, times in (p.values for p in FREE)]
+    groups.append((list(CURVED.values()), 1.0))
+    for rows, mu in groups:
+        expected = [hexes(ox.mima2(*row, 0.5, 3.0, mu)) for row in rows]
+        columns = [np.array([row[k] for row in rows], dtype=float) for k in range(4)]
+        for workers in (1, 3):
+            masses, accelerations = ox.mima2_batch(*columns, 0.5, 3.0, mu, workers=workers)
+            assert [hexes(row) for row in zip(masses, accelerations)] == expected
+
+
 
 
 def test_zero_impulses():
@@ -279,3 +543,28 @@ def test_mima2_batch_in_extreme_units_equals_scalars():
     for workers in (0, 1, 3):
         masses, accelerations = ox.mima2_batch(*columns, *cases[0][4:], workers=workers)
         assert list(zip(masses.tolist(), accelerations.tolist())) == expected
+
+
+def test_mima2_answers_impulses_far_below_the_orbits_speeds():
+    """Finite estimates, the acceleration linear in the impulses and following
+    the units. The first case is 1.6e9 turns of a unit circle posed in units
+    of 1e-100 and 1e-150: there the rounding of its inputs alone moves the
+    answer by about 5e-6."""
+    far = ox.mima2([1e-100, 0.0, 0.0, 0.0, 1e50, 0.0], [1e-115, 0.0, 0.0], [0.0] * 3, 1e-140, 1e-200, 1.0, 1.0)
+    own = ox.mima2(UNIT, [1.0, 0.0, 0.0], [0.0] * 3, 1e10, 1.0, 1.0, 1.0)
+    assert far[1] == pytest.approx(own[1] * 1e35, rel=1e-4)
+    assert far[0] == 2e-200 / far[1] / (math.exp(-far[1] * 1e-140) + 1.0)
+    light = ox.mima2([1e-100, 0.0, 0.0, 0.0, 1e50, 0.0], [1e-115, 0.0, 0.0], [0.0] * 3, 1e-140, 1e-100, 1.0, 1.0)
+    assert light == (pytest.approx(far[0] * 1e100, rel=1e-15), far[1])
+    tiny = ox.mima2(UNIT, [1e-170, 0.0, 0.0], [0.0] * 3, 1.0, 0.1, 1.0, 1.0)
+    _, ten = ox.mima2(UNIT, [1e-10, 0.0, 0.0], [0.0] * 3, 1.0, 0.1, 1.0, 1.0)
+    assert tiny[1] == pytest.approx(ten * 1e-160, rel=1e-14)
+    assert tiny[0] == (0.1 + 0.1) / tiny[1] / (math.exp(-tiny[1]) + 1.0)
+
+
+@pytest.mark.parametrize("units", binaries([(0, 16), (0, -1), (2, 3), (-30, 31), (8, -20)]), ids=lambda u: u.name)
+@pytest.mark.parametrize("case", [CANONICAL, (UNIT, *DV_SHORT, 1e-3, 0.05, 1.5)], ids=["canonical", "short"])
+def test_mima2_in_power_of_two_units_keeps_the_bits(units, case):
+    # Near the caller's units too (a time unit within 2^32 of the problem's).
+    mass, a = ox.mima2(*posed_in(units, case))
+    assert hexes([mass, units.scale(a, ACCELERATION, back=True)]) == hexes(ox.mima2(*posed_in(binary(0, 0), case)))

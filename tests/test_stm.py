@@ -289,10 +289,12 @@ def test_reynolds_in_decimal_units(units):
         assert error <= 16 * reynolds_error_scale(state, final, t)
 
 
-@pytest.mark.parametrize("units", binaries([(-60, 0), (40, 0), (0, 40), (0, -300), (100, 200), (-200, 40), (20, -36)]),
+@pytest.mark.parametrize("units", binaries([(-60, 0), (40, 0), (0, 40), (0, -300), (100, 200), (-200, 40), (20, -36),
+                                            (0, 16), (0, -1), (2, 3), (-30, 31), (8, -20)]),
                          ids=lambda u: u.name)
 def test_reynolds_in_power_of_two_units_keeps_the_bits(units):
-    # Lengths by an even power of two: the arcs' own units follow exactly.
+    # Lengths by an even power of two: the arcs' own units follow exactly,
+    # near the caller's units (a time unit within 2^32) as far from them.
     for state, final, t in ARCS:
         canonical = np.array(ox.state_transition_matrix_reynolds(state, final, t, 1.0))
         assert np.array_equal(reynolds_in_units(state, final, t, units), canonical)

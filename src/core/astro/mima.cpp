@@ -36,32 +36,71 @@ bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-Result<Matrix6x6> stm(const CartesianState& state, double dt, double mu) {
-    ORVEX_TRY(LagrangianStm s, state_transition_matrix_lagrangian(state, dt, mu));
-    return s.stm;
+// tau and 1 - tau at the switching parameter p, tau = (p / sqrt(p^2 + 1) + 1) / 2.
+// The smaller of the two is formed as 1 / (2 s (s + |p|)), s = sqrt(p^2 + 1),
+// without the cancellation of 1 - (|p| / s + 1) / 2: near the ends of the
+// walk an arc's length, and the acceleration on it, rest on it.
+struct Switch {
+    double tau;
+    double rest;
+};
+Switch switch_at(double p) {
+    const double s = std::sqrt(p * p + 1.0);
+    const double magnitude = std::fabs(p);
+    const double larger = (magnitude / s + 1.0) * 0.5;
+    const double smaller = 1.0 / ((s + s) * (s + magnitude));
+    return p >= 0.0 ? Switch{larger, smaller} : Switch{smaller, larger};
 }
 
-// One MIMA2 search: the residual with the matrix over the whole time of
-// flight, which does not depend on p, kept after its first evaluation. The
-// matrices are evaluated in the same order as without the cache, so the first
-// failure met is the same.
+// The residual at one p: g, the first arc's acceleration, and that of the
+// longer arc. Where one arc is short, its acceleration rests on a small part
+// of the solution (its length times the acceleration) and carries the
+// solution's rounding divided by that length; the longer arc's does not. At a
+// root the two magnitudes are equal, so the estimate takes the longer arc's.
+struct SearchResidual {
+    double g;
+    double first;
+    double longer;
+};
+
+// One MIMA2 search, in units of its own: times by the search's time unit,
+// speeds by those of the impulses (`flight`). The transition matrices do not
+// depend on the unit of length; they are formed from the state and mu in the
+// orbit's lengths and the search's time (`arc`) where those keep their digits
+// there, else in the caller's units and brought into the search's time unit.
+// The matrix over the whole time of flight, which does not depend on p, is
+// kept after its first evaluation; the others are evaluated in the same order
+// as without it, so the first failure met is the same.
 class Mima2Search {
 public:
-    Mima2Search(const CartesianState& state, const Vector3& dv1, const Vector3& dv2, double time, double mu)
-        : state_(state), dv1_(dv1), dv2_(dv2), time_(time), mu_(mu) {}
+    Mima2Search(const CartesianState& state, const Vector3& dv1, const Vector3& dv2, double time, double mu,
+                const detail::OwnUnits& arc, const detail::OwnUnits& flight)
+        : state_(state), mu_(mu), dv1_(flight.in(dv1, detail::SPEED)), dv2_(flight.in(dv2, detail::SPEED)),
+          time_(flight.in(time, detail::TIME)), time_exponent_(flight.exponent(detail::TIME)) {
+        using namespace detail;
+        const CartesianState scaled = arc.state_in(state);
+        const double scaled_mu = arc.in(mu, GRAVITATIONAL_PARAMETER);
+        arc_units_ = kept(position_scale(state), position_scale(scaled)) &&
+                     kept(largest_magnitude(state[3], state[4], state[5]),
+                          largest_magnitude(scaled[3], scaled[4], scaled[5])) &&
+                     kept(mu, scaled_mu);
+        if (arc_units_) {
+            state_ = scaled;
+            mu_ = scaled_mu;
+        }
+    }
 
-    Result<Mima2Residual> residual(double p) {
+    Result<SearchResidual> residual(double p) {
         const double t = time_;
-        const double tau = (p / std::sqrt(p * p + 1.0) + 1.0) * 0.5;
-        const double c = 1.0 - tau;
+        const auto [tau, c] = switch_at(p);
         const double ta = (t * tau) * 0.5;
         const double tb = t + (t * c) * (-0.5);
         const double tc = t * tau;
         const double td = t - (t * c);
 
-        ORVEX_TRY(const Matrix6x6 phi_a, stm(state_, ta, mu_));
-        ORVEX_TRY(const Matrix6x6 phi_b, stm(state_, tb, mu_));
-        ORVEX_TRY(const Matrix6x6 phi_c, stm(state_, tc, mu_));
+        ORVEX_TRY(const Matrix6x6 phi_a, stm(ta));
+        ORVEX_TRY(const Matrix6x6 phi_b, stm(tb));
+        ORVEX_TRY(const Matrix6x6 phi_c, stm(tc));
         // The end of the first arc and the start of the second are equal
         // mathematically and usually in floating point too.
         const bool shared_switch = same_bits(tc, td);
@@ -69,10 +108,10 @@ public:
         if (shared_switch) {
             phi_d = phi_c;
         } else {
-            ORVEX_TRY(phi_d, stm(state_, td, mu_));
+            ORVEX_TRY(phi_d, stm(td));
         }
         if (!phi_e_) {
-            ORVEX_TRY(phi_e_, stm(state_, t, mu_));
+            ORVEX_TRY(phi_e_, stm(t));
         }
         const Matrix6x6& phi_e = *phi_e_;
 
@@ -120,17 +159,38 @@ public:
         }
         const double sq1 = (a1[0] * a1[0] + a1[1] * a1[1]) + a1[2] * a1[2];
         const double sq2 = (a2[0] * a2[0] + a2[1] * a2[1]) + a2[2] * a2[2];
-        return Mima2Residual{((tau * tau) * (c * c)) * (sq2 - sq1), std::sqrt(sq1)};
+        const double first = std::sqrt(sq1);
+        return SearchResidual{((tau * tau) * (c * c)) * (sq2 - sq1), first, tau >= c ? first : std::sqrt(sq2)};
     }
 
 private:
     static constexpr double SIXTH = 0.16666666666666666;
 
-    const CartesianState& state_;
-    const Vector3& dv1_;
-    const Vector3& dv2_;
-    double time_;
+    // The transition matrix over t (in the search's time unit), in that unit.
+    Result<Matrix6x6> stm(double t) const {
+        if (arc_units_) return transition_matrix(state_, t, mu_);
+        ORVEX_TRY(Matrix6x6 phi, transition_matrix(state_, std::ldexp(t, time_exponent_), mu_));
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) {
+                phi[6 * i + 3 + j] = std::ldexp(phi[6 * i + 3 + j], -time_exponent_);
+                phi[6 * (3 + i) + j] = std::ldexp(phi[6 * (3 + i) + j], time_exponent_);
+            }
+        }
+        return phi;
+    }
+
+    static Result<Matrix6x6> transition_matrix(const CartesianState& state, double dt, double mu) {
+        ORVEX_TRY(LagrangianStm s, state_transition_matrix_lagrangian(state, dt, mu));
+        return s.stm;
+    }
+
+    CartesianState state_;
     double mu_;
+    Vector3 dv1_;
+    Vector3 dv2_;
+    double time_;
+    int time_exponent_;
+    bool arc_units_ = false;
     std::optional<Matrix6x6> phi_e_;
 };
 
@@ -216,39 +276,62 @@ Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arriv
 
 namespace {
 
-// The MIMA2 search for validated scalars, in the units given.
-Result<MimaEstimate> mima2_search(const CartesianState& initial_state, const Vector3& departure_delta_v,
-                                  const Vector3& arrival_delta_v, double time, double maximum_thrust,
-                                  double effective_exhaust_velocity, double mu) {
-    Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu);
+// Where a walk from p = 0 found the residual's sign change: the bracket [lo,
+// hi] and the residual at lo; none where it met the end of the interval.
+struct Bracket {
+    bool found;
+    double lo;
+    double hi;
+    double g_lo;
+};
 
-    // Walk away from p = 0 in doubling steps until the residual changes sign;
-    // the near end follows the far end.
-    ORVEX_TRY(const Mima2Residual start, search.residual(0.0));
-    const bool downwards = start.g > 0.0;
+// Walk from p = 0 (residual g0) away in doubling steps, the first far end at
+// `first`, until the residual changes sign; the near end follows the far end.
+// A residual that is NaN, or a system refused as singular, means an arc of
+// no length: the walk has met the end of the interval, which is no root.
+Result<Bracket> walk(Mima2Search& search, double g0, double first) {
     double near = 0.0;
-    double g_near = start.g;
-    double far = downwards ? -0.5 : 0.5;
-    ORVEX_TRY(Mima2Residual at_far, search.residual(far));
-    double g_far = at_far.g;
-    while (same_sign(g_near, g_far)) {
-        if (std::fabs(far) == LAST_FAR_END) return CoreError::not_converged("mima2_bracket", 32);
+    double g_near = g0;
+    for (double far = first;; far = far * 2.0) {
+        Result<SearchResidual> at_far = search.residual(far);
+        if (!at_far.ok()) {
+            if (detail::refused_pivot(at_far.error())) return Bracket{false, 0.0, 0.0, 0.0};
+            return at_far.take_error();
+        }
+        const double g_far = at_far->g;
+        if (std::isnan(g_far)) return Bracket{false, 0.0, 0.0, 0.0};
+        if (!same_sign(g_near, g_far)) {
+            return far < 0.0 ? Bracket{true, far, near, g_far} : Bracket{true, near, far, g_near};
+        }
+        if (std::fabs(far) == LAST_FAR_END) return Bracket{false, 0.0, 0.0, 0.0};
         near = far;
         g_near = g_far;
-        far = far * 2.0;
-        ORVEX_TRY(at_far, search.residual(far));
-        g_far = at_far.g;
     }
-    double lo = downwards ? far : near;
-    double hi = downwards ? near : far;
-    double g_lo = downwards ? g_far : g_near;
+}
 
+// The MIMA2 search for validated scalars: the acceleration at the root, in
+// the search's units.
+Result<double> mima2_root(Mima2Search& search) {
+    ORVEX_TRY(const SearchResidual start, search.residual(0.0));
+    // Equal arcs: an exact zero at p = 0 is the root.
+    if (start.g == 0.0) return start.longer;
+    // The residual's sign at p = 0 tells the side of the root; where that
+    // side ends without a sign change, the root lies on the other.
+    const double first = start.g > 0.0 ? -0.5 : 0.5;
+    ORVEX_TRY(Bracket bracket, walk(search, start.g, first));
+    if (!bracket.found) {
+        ORVEX_TRY(bracket, walk(search, start.g, -first));
+        if (!bracket.found) return CoreError::not_converged("mima2_bracket", 32);
+    }
+
+    double lo = bracket.lo;
+    double hi = bracket.hi;
+    double g_lo = bracket.g_lo;
     for (int step = 0; step < MAXIMUM_BISECTIONS; ++step) {
         const double mid = (hi + lo) * 0.5;
-        ORVEX_TRY(const Mima2Residual at_mid, search.residual(mid));
+        ORVEX_TRY(const SearchResidual at_mid, search.residual(mid));
         if (at_mid.g == 0.0 || std::fabs(hi - lo) <= std::fmax(std::fabs(mid), 1.0) * BRACKET_TOLERANCE) {
-            const double a = at_mid.acceleration;
-            return MimaEstimate{maximum_mass(a, time, maximum_thrust, effective_exhaust_velocity), a};
+            return at_mid.longer;
         }
         if (same_sign(at_mid.g, g_lo)) {
             lo = mid;
@@ -262,35 +345,46 @@ Result<MimaEstimate> mima2_search(const CartesianState& initial_state, const Vec
 
 }  // namespace
 
+// MIMA2 in units of the problem posed: the time unit the shorter of the time
+// of flight and the orbit's own (so that the eliminations meet rows of
+// positions and of velocities of comparable scales, and pivots of about one),
+// the speeds those of the impulses (so that the accelerations and their
+// squares are ordinary numbers however the impulses compare with the orbit's
+// speeds). The units follow the problem exactly through any change by powers
+// of two, and so do the answer's bits. The mass is formed in the caller's
+// units from the acceleration brought back.
 Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& departure_delta_v,
                            const Vector3& arrival_delta_v, double time, double maximum_thrust,
                            double effective_exhaust_velocity, double mu) {
     ORVEX_CHECK(check_engine(time, maximum_thrust, effective_exhaust_velocity));
     ORVEX_CHECK(require_positive(mu, "mu"));
 
-    // The transition matrices and the system inverted carry positions and
-    // velocities in their rows: in units far from the orbit's own the
-    // accelerations leave the double range when squared, and the
-    // eliminations pivot on rows of very different scales. The estimate is
-    // then made in the orbit's own units.
     using namespace detail;
-    const OwnUnits own = radius_units(initial_state, mu);
-    const EstimateOut back{"mima2"};
-    if (own.native_rows()) {
-        Result<MimaEstimate> e = mima2_search(initial_state, departure_delta_v, arrival_delta_v, time,
-                                              maximum_thrust, effective_exhaust_velocity, mu);
-        if (e.ok()) return back(OwnUnits{}, *e);
-        if (own.callers() || !refused_pivot(e.error())) return e;
+    const OwnUnits orbit = radius_units(initial_state, mu);
+    const int time_unit = std::min(binary_exponent(time), orbit.exponent(TIME));
+    const double impulse_scale =
+        std::max(largest_magnitude(departure_delta_v), largest_magnitude(arrival_delta_v));
+    const OwnUnits flight = flight_units(time_unit, impulse_scale);
+    Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu, orbit.with_time(time_unit),
+                       flight);
+    ORVEX_TRY(const double root_acceleration, mima2_root(search));
+
+    // No impulses need no acceleration, and allow an unbounded mass.
+    const double acceleration = flight.out(root_acceleration, ACCELERATION);
+    const double mass = maximum_mass(acceleration, time, maximum_thrust, effective_exhaust_velocity);
+    if (impulse_scale == 0.0) return MimaEstimate{mass, acceleration};
+    if (!(acceleration > 0.0) || !std::isfinite(acceleration) || !std::isfinite(mass)) {
+        return CoreError::overflow("mima2");
     }
-    ORVEX_TRY(const MimaEstimate e,
-              mima2_search(own.state_in(initial_state), own.in(departure_delta_v, SPEED),
-                           own.in(arrival_delta_v, SPEED), own.in(time, TIME), own.in(maximum_thrust, ACCELERATION),
-                           own.in(effective_exhaust_velocity, SPEED), own.in(mu, GRAVITATIONAL_PARAMETER)));
-    return back(own, e);
+    return MimaEstimate{mass, acceleration};
 }
+
 Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,
                                      const Vector3& arrival_delta_v, double p, double time, double mu) {
-    return Mima2Search(initial_state, departure_delta_v, arrival_delta_v, time, mu).residual(p);
+    Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu, detail::OwnUnits{},
+                       detail::OwnUnits{});
+    ORVEX_TRY(const SearchResidual r, search.residual(p));
+    return Mima2Residual{r.g, r.first};
 }
 
 }  // namespace orvex

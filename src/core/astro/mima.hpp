@@ -9,10 +9,10 @@
 //          searched so that both arcs need the same acceleration magnitude.
 //
 // Both return (maximum_mass, acceleration), with the mass
-// 2 Tmax / (a (1 + exp(-a T / veff))). MIMA2 works in the orbit's own units
-// where the caller's are far from them, and returns a finite estimate or
-// Overflow("mima2"), except the unbounded mass of two zero impulses (an
-// acceleration of exactly 0).
+// 2 Tmax / (a (1 + exp(-a T / veff))). MIMA2 searches in units of the flight
+// posed (see mima2 in mima.cpp), and returns a finite estimate or
+// Overflow("mima2"), except the unbounded mass of two impulses that are
+// exactly zero (an acceleration of exactly 0).
 #pragma once
 
 #include "core/error.hpp"

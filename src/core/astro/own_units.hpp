@@ -149,6 +149,7 @@ inline bool kept(double given, double scaled) { return std::isnormal(scaled) || 
 class OwnUnits;
 OwnUnits own_units(double length_scale, double mu);
 OwnUnits own_units_of_speed(double speed_scale);
+OwnUnits flight_units(int time, double speed_scale);
 
 // Units of a problem's own: lengths divided by 2^length (length even), times
 // by 2^time. Made only by own_units() and own_units_of_speed(), or default:
@@ -172,6 +173,8 @@ public:
 
     // These units within `inner`, units of the problem already scaled by these.
     OwnUnits within(const OwnUnits& inner) const { return {length_ + inner.length_, time_ + inner.time_}; }
+    // These units' lengths with times by 2^time.
+    OwnUnits with_time(int time) const { return {length_, time}; }
 
     // The binary exponent of the unit of a quantity of dimension d.
     int exponent(Dimension d) const { return d.root_length * (length_ / 2) + d.time * time_; }
@@ -213,6 +216,7 @@ private:
     OwnUnits(int length, int time) : length_(length), time_(time) {}
     friend OwnUnits own_units(double length_scale, double mu);
     friend OwnUnits own_units_of_speed(double speed_scale);
+    friend OwnUnits flight_units(int time, double speed_scale);
 
     int length_ = 0;  // even
     int time_ = 0;
@@ -236,6 +240,15 @@ private:
 inline OwnUnits own_units_of_speed(double speed_scale) {
     if (!(speed_scale > 0.0 && std::isfinite(speed_scale))) return {};
     return {(binary_exponent(speed_scale) >> 1) * 2, 0};
+}
+
+// For a flight whose time unit is 2^time and whose speeds have the scale
+// `speed_scale` (the impulses of a transfer): lengths by the even power of
+// two at or below speed_scale 2^time, so that such a speed lies in [1, 4).
+// Zero or anything not finite leaves speeds about as given.
+inline OwnUnits flight_units(int time, double speed_scale) {
+    const int length = speed_scale > 0.0 && std::isfinite(speed_scale) ? binary_exponent(speed_scale) + time : time;
+    return {(length >> 1) * 2, time};
 }
 
 // The units of an arc that starts from `state` under mu, r0 the root of its

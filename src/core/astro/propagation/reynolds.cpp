@@ -103,12 +103,12 @@ Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial
 
     // Both fundamental matrices carry lengths in their upper rows and speeds
     // in their lower ones, so in other units Y = diag(L, L/T) Y' exactly, and
-    // the matrix's blocks that mix positions and velocities carry a time.
+    // the matrix's blocks that mix positions and velocities carry a time. The
+    // eliminations run in the arc's own units however the arc is posed: they
+    // pivot on rows of comparable scales, and meet the same numbers, so give
+    // the same bits, in every system of units a power of two apart.
     const detail::OwnUnits own = detail::radius_units(initial_state, mu);
-    if (own.native_rows()) {
-        Result<Matrix6x6> phi = reynolds_matrix(initial_state, final_state, time, mu);
-        if (phi.ok() || own.callers() || !detail::refused_pivot(phi.error())) return phi;
-    }
+    if (own.callers()) return reynolds_matrix(initial_state, final_state, time, mu);
     ORVEX_TRY(const Matrix6x6 scaled,
               reynolds_matrix(own.state_in(initial_state), own.state_in(final_state), own.in(time, detail::TIME),
                               own.in(mu, detail::GRAVITATIONAL_PARAMETER)));

@@ -25,9 +25,9 @@ struct LagrangianStm {
 Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
                                                          double mu);
 
-// The Reynolds matrix from the initial and the (caller-supplied) final state;
-// in units far from the arc's own (see OwnUnits::native_rows) it is computed
-// in those, its blocks that mix positions and velocities scaled back.
+// The Reynolds matrix from the initial and the (caller-supplied) final state,
+// computed in the arc's own units (radius_units), its blocks that mix
+// positions and velocities scaled back.
 Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
                                                    const CartesianState& final_state, double time,
                                                    double mu);
@@ -44,9 +44,8 @@ Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 matrix);
 
 namespace detail {
 
-// The refusal of a pivot by invert_matrix_6x6. Where the caller's units made
-// every entry of a matrix so small that a pivot was refused, the problem is
-// solved again in its own units (OwnUnits::native_rows).
+// The refusal of a pivot by invert_matrix_6x6: to MIMA2's root search, a
+// system without a solution where an arc has no length.
 inline bool refused_pivot(const CoreError& error) {
     return error == CoreError::singular_geometry("state_transition_matrix_reynolds");
 }
