@@ -111,16 +111,12 @@ def draw_arcs(seed, count):
 
 
 def stumpff(z):
-    """c2(z), c3(z): series inside |z| < 1, closed forms beyond."""
+    """c2(z), c3(z): hypergeometric forms inside |z| < 1 (no cancellation
+    however small z is), closed forms beyond."""
     if abs(z) < 1:
-        c2 = c3 = mpmath.mpf(0)
-        t2, t3, k = mpmath.mpf(1) / 2, mpmath.mpf(1) / 6, 0
-        while k == 0 or abs(t2) > mpmath.eps * abs(c2) / 2**8:
-            c2, c3 = c2 + t2, c3 + t3
-            t2 = -t2 * z / ((2 * k + 3) * (2 * k + 4))
-            t3 = -t3 * z / ((2 * k + 4) * (2 * k + 5))
-            k += 1
-        return c2, c3
+        half = mpmath.mpf(1) / 2
+        return (mpmath.hyp1f2(1, 1 + half, 2, -z / 4) * half,
+                mpmath.hyp1f2(1, 2, 2 + half, -z / 4) / 6)
     u = mpmath.sqrt(abs(z))
     if z > 0:
         return (1 - mpmath.cos(u)) / z, (u - mpmath.sin(u)) / (u * z)
@@ -300,6 +296,11 @@ def measure(arcs, refs, show):
         misses = {}
         worst = []
         errors_eps = {b: [] for b in STATE_BLOCKS + STM_BLOCKS}
+        # Per block, by arc length (below or from a hundredth of a turn) and
+        # conic: (error in eps of the block's largest entry, error over the
+        # conditioning, this taken as at least the rounding of the block's
+        # largest entry itself).
+        by_length = {}
         failures = 0
         for i, (kind, state, dt, mu, turns) in enumerate(arcs):
             try:
@@ -315,6 +316,10 @@ def measure(arcs, refs, show):
             for block, value, high, low, c in blocks:
                 error, scale = block_error(value, high, low, block)
                 errors_eps[block].append(error / (EPS * scale) if scale else 0.0)
+                length = "short" if abs(turns) < 1e-2 else "long"
+                entry = by_length.setdefault((block, kind, length), ([], []))
+                entry[0].append(error / (EPS * scale) if scale else 0.0)
+                entry[1].append(error / max(c, UNIT_ROUNDING * scale) if scale else 0.0)
                 allowed = max(16 * EPS * scale, 8 * c)
                 if error > allowed:
                     key = (kind, direction, block)
@@ -330,6 +335,12 @@ def measure(arcs, refs, show):
                 v = np.array(values)
                 print(f"  {block:3s} error/eps of scale: median {np.median(v):.2f}, 99% {np.quantile(v, 0.99):.1f},"
                       f" max {v.max():.1f}")
+        print("  by block, conic and length (below / from 1e-2 of a turn): max error in eps of the block's")
+        print("  largest entry; error over conditioning (at least half an ulp of that entry), median / 99% / max")
+        for (block, kind, length), (eps_values, cond_values) in sorted(by_length.items()):
+            e, c = np.array(eps_values), np.array(cond_values)
+            print(f"    {block:3s} {kind:15s} {length:5s} max {e.max():8.1f} eps; /cond {np.median(c):.2f} "
+                  f"{np.quantile(c, 0.99):.2f} {c.max():.2f}")
         for ratio, i, block, text in sorted(worst, reverse=True)[:show]:
             kind, state, dt, mu, turns = arcs[i]
             print(f"  #{i} {kind} {turns:+.3g} turns {block}: {ratio:.2f} x allowed; {text}\n"
