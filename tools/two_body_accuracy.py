@@ -5,9 +5,10 @@ A developer's measurement, not a test. It draws a seeded set of arcs
 turns; forwards and backwards; half with mu = 1, half in Earth SI units),
 solves each by the universal variable at 60 digits, differentiates that
 solution by central differences for the transition matrix, and estimates the
-conditioning of every block: how far one rounding of the inputs (state, dt,
-mu; each moved by half an ulp in a random direction, or to first order
-through the exact matrix for the state) moves the exact answer.
+conditioning of every block: how far the worst rounding of the inputs
+(state, dt, mu; each moved by half an ulp) moves the exact answer, to first
+order (through the exact matrix for the state, by moving each input alone
+for the matrix).
 
 A block (position, velocity; the four 3x3 blocks of the matrix) misses when
 its largest error exceeds both 16 eps of its largest entry and 8 times its
@@ -17,8 +18,8 @@ conditioning. The build measured is the `_orvex_native` that Python imports
     PYTHONPATH=/work/baseline python tools/two_body_accuracy.py
     PYTHONPATH=build/dev python tools/two_body_accuracy.py --show 10
 
-The references are cached (see --cache); the first run takes a minute or two
-on eight cores.
+The references are cached (see --cache); the first run takes about ten
+minutes on eight cores.
 """
 
 import argparse
@@ -218,10 +219,10 @@ def split(values):
     return high, low
 
 
-def reference(arc_and_seed):
+def reference(arc):
     """Final state and matrix (doubles and residuals) and the conditioning of
     every block, in absolute terms."""
-    (kind, state, dt, mu, turns), seed = arc_and_seed
+    kind, state, dt, mu, turns = arc
     with mpmath.workdps(DIGITS):
         s = [mpmath.mpf(c) for c in state]
         t, m = mpmath.mpf(dt), mpmath.mpf(mu)
@@ -240,19 +241,20 @@ def reference(arc_and_seed):
             "r": max(state_move[:3]),
             "v": max(state_move[3:]),
         }
-        # The matrix: its movement under two random roundings of the inputs.
-        rng = np.random.default_rng(seed)
-        stm_cond = {b: 0.0 for b in STM_BLOCKS}
-        for _ in range(2):
-            signs = rng.choice([-1.0, 1.0], size=8)
-            moved = [c * (1 + int(sg) * mpmath.mpf(UNIT_ROUNDING)) for c, sg in zip(s, signs[:6])]
-            t2 = t * (1 + int(signs[6]) * mpmath.mpf(UNIT_ROUNDING))
-            m2 = m * (1 + int(signs[7]) * mpmath.mpf(UNIT_ROUNDING))
-            _, chi2 = universal(moved, t2, m2, chi)
-            jac2 = jacobian(moved, t2, m2, chi2)
-            moves = np.array([[float(abs(jac2[i][j] - jac[i][j])) for j in range(6)] for i in range(6)])
-            for b in STM_BLOCKS:
-                stm_cond[b] = max(stm_cond[b], float(moves[BLOCK_SLICES[b]].max()))
+        # The matrix: to first order, its movement under the worst rounding
+        # of the inputs, the sum of the movements under each input rounded
+        # alone (by half an ulp).
+        inputs = list(s) + [t, m]
+        moves = np.zeros((6, 6))
+        for k, value in enumerate(inputs):
+            if value == 0:
+                continue
+            moved = list(inputs)
+            moved[k] = value * (1 + mpmath.mpf(UNIT_ROUNDING))
+            _, chi2 = universal(moved[:6], moved[6], moved[7], chi)
+            jac2 = jacobian(moved[:6], moved[6], moved[7], chi2)
+            moves += np.array([[float(abs(jac2[i][j] - jac[i][j])) for j in range(6)] for i in range(6)])
+        stm_cond = {b: float(moves[BLOCK_SLICES[b]].max()) for b in STM_BLOCKS}
         final_high, final_low = split(final)
         stm_high, stm_low = split(stm)
     cond = np.array([state_cond[b] for b in STATE_BLOCKS] + [stm_cond[b] for b in STM_BLOCKS])
@@ -260,13 +262,13 @@ def reference(arc_and_seed):
 
 
 def references(arcs, cache, seed):
-    key = f"{seed}-{len(arcs)}"
+    key = f"{seed}-{len(arcs)}-worst"
     if cache.exists():
         data = np.load(cache)
         if str(data["key"]) == key:
             return data["fh"], data["fl"], data["sh"], data["sl"], data["cond"]
     with multiprocessing.Pool(os.cpu_count()) as pool:
-        out = pool.map(reference, [(arc, seed * 100003 + i) for i, arc in enumerate(arcs)], chunksize=4)
+        out = pool.map(reference, arcs, chunksize=4)
     fh, fl, sh, sl, cond = (np.array(x) for x in zip(*out))
     np.savez(cache, key=key, fh=fh, fl=fl, sh=sh, sl=sl, cond=cond)
     return fh, fl, sh, sl, cond
