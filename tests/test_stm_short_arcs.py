@@ -8,7 +8,8 @@ fixes to about eps/|x| of their size. Each 3x3 block is checked here against a
 to within a few ulps of the block's largest entry, over elliptic, hyperbolic,
 strongly hyperbolic and nearly parabolic arcs of mean anomaly from 1e-8 to
 0.6 swept, forwards and backwards; the with-STM and batch forms give the same
-bits as the scalar one."""
+bits as the scalar one. Elliptic arcs backwards, and from near periapsis,
+have their end state checked against the same reference."""
 
 import math
 
@@ -171,3 +172,70 @@ def test_batch_gives_the_scalar_bits(workers):
         final, stm = ox.propagate_lagrangian_with_stm(list(state), float(dt), 1.0)
         assert np.array_equal(np.array(stm).view(np.int64), stms[k].view(np.int64))
         assert np.array_equal(np.array(final).view(np.int64), finals[k].view(np.int64))
+
+
+def reference_state(state, dt, mu):
+    """The 70-digit final state from the exact doubles given, as doubles and
+    residuals."""
+    with mpmath.workdps(DIGITS):
+        s = [mpmath.mpf(c) for c in state]
+        t, m = mpmath.mpf(dt), mpmath.mpf(mu)
+        final, _ = universal_state(s, t, m, mpmath.sqrt(m) * t / mpmath.sqrt(mpmath.fdot(s[:3], s[:3])))
+        high = np.array([float(c) for c in final])
+        low = np.array([float(c - mpmath.mpf(h)) for c, h in zip(final, high)])
+    return high, low
+
+
+# The largest error of the position or the velocity over its largest
+# component, in ulps of 1. These arcs are conditioned to within an ulp or two:
+# a rounding of the inputs moves their end state by about that much.
+STATE_ULPS = 8
+
+# (name, state, mu, period): elliptic arcs for the runs backwards and from
+# near periapsis. Backwards, a short arc must keep its own mean anomaly, not
+# one of nearly a whole turn; from near the periapsis of an eccentric
+# ellipse the anomaly sweeps about a / r0 times faster than the mean anomaly.
+BACKWARDS_ORBITS = [
+    ("ellipse", escape_fraction(1.0, 0.8, [0.2, 1.0, 0.5]), 1.0),
+    ("eccentric", escape_fraction(0.6, 0.97, [-0.4, 1.0, 0.1]), 1.0),
+    # a / r0 = 50, just past periapsis.
+    ("from-periapsis", escape_fraction(1.0, math.sqrt(0.99), [0.05, 1.0, 0.0]), 1.0),
+    # a / r0 = 16, inbound.
+    ("towards-periapsis", escape_fraction(1.0, math.sqrt(0.96875), [-0.3, 1.0, 0.2]), 1.0),
+    ("leo-si", [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0], ox.MU_EARTH),
+]
+TURNS = [-1e-10, -3e-7, -1e-4, 1e-4]
+
+
+def period_of(state, mu):
+    r0 = float(np.linalg.norm(state[:3]))
+    a = -mu / (float(np.dot(state[3:], state[3:])) - 2.0 * mu / r0)
+    return 2.0 * math.pi * math.sqrt(a**3 / mu)
+
+
+BACKWARDS_ARCS = [
+    pytest.param(state, turns * period_of(state, mu), mu, id=f"{name}-{turns:g}")
+    for name, state, mu in BACKWARDS_ORBITS
+    for turns in TURNS
+] + [
+    # A short arc backwards on a moderately eccentric ellipse: the end state
+    # was once 100 ulps off, its anomaly taken as nearly a whole turn.
+    pytest.param([0.059938910724548954, -0.09904790856769478, -0.018077389960555253,
+                  1.6148334296211322, 1.8383259338004758, -3.175118121267882],
+                 -3.0790992006589863e-09, 1.0, id="reported"),
+]
+
+
+@pytest.mark.parametrize("state, dt, mu", BACKWARDS_ARCS)
+def test_elliptic_arcs_backwards_and_from_periapsis_within_a_few_ulps(state, dt, mu):
+    final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    assert final == ox.propagate_lagrangian(state, dt, mu)
+    high, low = reference_state(state, dt, mu)
+    error = np.abs((np.asarray(final) - high) - low)
+    errors = {name: error[part].max() / np.abs(high[part]).max()
+              for name, part in [("r", slice(0, 3)), ("v", slice(3, 6))]}
+    assert max(errors.values()) <= STATE_ULPS * EPS, {k: v / EPS for k, v in errors.items()}
+    if mu == 1.0:
+        stm_high, stm_low = reference_stm(state, dt, mu)
+        stm_errors = block_errors(stm, stm_high, stm_low)
+        assert max(stm_errors.values()) <= BLOCK_ULPS * EPS, {k: v / EPS for k, v in stm_errors.items()}

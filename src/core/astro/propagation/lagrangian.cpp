@@ -112,8 +112,13 @@ struct EllipticStart {
                                                     double sigma0) {
     const double s = std::sin(dt * n);
     const double c = std::cos(dt * n);
+    // The mean anomaly swept, reduced to one revolution: forwards in
+    // [0, 2 pi); backwards, within the half turn behind, as the negative
+    // difference itself. Taken forwards, a short arc backwards would sweep
+    // nearly a whole turn, and its anomaly would carry the rounding of 2 pi
+    // in place of its own.
     double dm = std::atan2(s, c);
-    if (dm < 0.0) dm = dm + TWO_PI;
+    if (dm < 0.0 && dt > 0.0) dm = dm + TWO_PI;
     if (!std::isfinite(dm)) return CoreError::non_finite("delta_mean_anomaly");
 
     const double sqrt_abs_a = std::sqrt(a);
@@ -288,7 +293,7 @@ struct EllipticStart {
 
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool units_chosen);
+                                                        bool units_chosen, bool elliptic_record);
 
 // An arc propagated in its frame (see detail::arc_frame) and its final state
 // brought back; the record's other fields belong to the frame's solution
@@ -302,7 +307,7 @@ struct EllipticStart {
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
     TwoBodyPropagation scaled;
-    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true));
+    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true, false));
     const CartesianState final_state = frame.units.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
     out = final_state;
@@ -323,9 +328,13 @@ struct OpenEllipse {
 // every component is read before any is written), every other field to
 // `solution`, whose own final state is left alone. `units_chosen`: the caller
 // chose the arc's units already, and none of its own are taken.
+// `elliptic_record`: an ellipse flown from near its periapsis is solved in
+// its anomaly difference all the same (the transition matrix is formed from
+// that solution's record).
 [[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
                                                    CartesianState& out, TwoBodyPropagation& solution,
-                                                   OpenEllipse& ellipse, bool& open, bool units_chosen = false) {
+                                                   OpenEllipse& ellipse, bool& open, bool units_chosen = false,
+                                                   bool elliptic_record = false) {
     open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
@@ -377,10 +386,9 @@ struct OpenEllipse {
     }
 
     const double a = -mu / (energy + energy);
-    if (detail::nearly_parabolic(r0, a)) {
-        // Nearly parabolic: the anomaly-difference forms would lose about
-        // log2(|a| / r0) bits (far more going backwards on the ellipse, whose
-        // mean anomaly is taken forwards within its very long revolution).
+    if (detail::nearly_parabolic(r0, a) || (!elliptic_record && detail::eccentric_start(r0, a))) {
+        // Nearly parabolic, or on an ellipse from near its periapsis: the
+        // anomaly-difference forms would lose about log2(|a| / r0) bits.
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
     }
     double signed_n_squared;
@@ -427,10 +435,10 @@ struct OpenEllipse {
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool units_chosen = false) {
+                                                        bool units_chosen = false, bool elliptic_record = false) {
     OpenEllipse ellipse{};
     bool open;
-    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, units_chosen));
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, units_chosen, elliptic_record));
     if (!open) return ok_status();
     return finish_two_body(ellipse, state, mu, out, solution);
 }
@@ -447,7 +455,17 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
 Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const CartesianState& state, double dt,
                                                                  double mu) {
     TwoBodyPropagation out;
-    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, true));
+    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, true, true));
+    // From near the periapsis of an ellipse the record is the elliptic
+    // solution's, which the matrix is formed from, and the final state the
+    // universal variable's, as the propagation itself gives it.
+    const double a = out.semi_major_axis;
+    if (dt != 0.0 && std::isfinite(a) && !detail::nearly_parabolic(out.initial_radius, a) &&
+        detail::eccentric_start(out.initial_radius, a)) {
+        TwoBodyPropagation universal;
+        ORVEX_CHECK(propagate_by_universal_variable(state, dt, mu, a, out.initial_radius, out.sigma0,
+                                                    out.final_state, universal));
+    }
     return out;
 }
 

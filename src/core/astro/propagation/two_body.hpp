@@ -28,6 +28,14 @@ inline bool propagation_inputs_pass(const CartesianState& state, double dt, doub
 inline constexpr double NEARLY_PARABOLIC = 0.0009765625;  // 2^-10
 inline bool nearly_parabolic(double r0, double a) { return std::fabs(r0 / a) < NEARLY_PARABOLIC; }
 
+// Closer to the centre than this part of a, an ellipse sweeps its anomaly
+// difference as x - q sin x and k (1 - cos x) cancelling down to the mean
+// anomaly, about a / r0 times smaller: the elliptic forms lose about
+// log2(a / r0) bits, and their gradients more. Such an ellipse is propagated
+// as a nearly parabolic one.
+inline constexpr double ECCENTRIC_START = 0.03125;  // 2^-5
+inline bool eccentric_start(double r0, double a) { return a > 0.0 && r0 < a * ECCENTRIC_START; }
+
 // Whether the mean motion can be formed: the cube of a and mu / a^3 (the
 // squared mean motion, negated on a hyperbola, left in `signed_n_squared`)
 // are normal doubles. Beyond |a| of about 5.6e102, below about 3e-103, or
