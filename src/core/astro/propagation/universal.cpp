@@ -534,6 +534,81 @@ double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, do
     return a.chi;
 }
 
+// How much the Lagrange coefficients' terms may cancel in the final state of
+// a hyperbola flown in and out again before it is formed from the
+// half-anomalies instead.
+constexpr double CLOSE_PASSAGE_CANCELLATION = 16.0;
+
+// A hyperbola flown in towards the centre and out again through a close
+// periapsis, nearly radially: R0 and V0 are then nearly parallel, and
+// R = f R0 + g V0 holds a final position of about r with f r0 and g v0
+// thousands to millions of times larger, cancelling. The same position in
+// the plane of the orbit, along R0 and along the transverse direction
+// V_perp = (h x R0) / r0^2 (a cross product, without that cancellation), is
+//   R = ((C^2 - S^2) / r0^2) R0 + (2 C S / h) V_perp,
+// with C = sqrt(r r0) cos(dnu / 2) and S = sqrt(r r0) sin(dnu / 2), dnu the
+// true anomaly swept. With H0 and H = H0 + u the hyperbolic anomalies of both
+// ends (u = chi sqrt(-alpha)), Gauss's half-angle forms give them as sums of
+// terms no larger than sqrt(r r0):
+//   -alpha C = (e - 1) cosh(H0/2) cosh(H/2) + (e + 1) sinh(H0/2) sinh(H/2),
+//   -alpha S = sqrt((e - 1)(e + 1)) sinh(u / 2),
+//   -alpha r = (e - 1) cosh^2(H/2) + (e + 1) sinh^2(H/2),
+// where (e - 1)(e + 1) = -alpha p, p = h^2 / mu, has no cancellation either.
+// The velocity follows from its radial part, e sinh H sqrt(mu |a|) / r, and
+// its transverse part h / r, turned through dnu.
+struct ClosePassage {
+    CartesianState state;
+    double r;
+};
+
+bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) {
+    const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
+    const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
+    const double minus_alpha = -c.alpha;
+    const double beta = std::sqrt(minus_alpha);
+    const double hx = y * vz - z * vy;
+    const double hy = z * vx - x * vz;
+    const double hz = x * vy - y * vx;
+    const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
+    const double p_alpha = ((h * h) / mu) * minus_alpha;  // e^2 - 1
+    const double e = std::sqrt(1.0 + p_alpha);
+    const double e_minus_one = p_alpha / (1.0 + e);
+    const double e_plus_one = 1.0 + e;
+    const double sigma0 = (r0 * c.vr0) / sqrt_mu;
+    const double h0 = std::asinh((sigma0 * beta) / e);
+    const double u = chi * beta;
+    const double h1 = h0 + u;
+    const double ch0 = std::cosh(0.5 * h0), sh0 = std::sinh(0.5 * h0);
+    const double ch1 = std::cosh(0.5 * h1), sh1 = std::sinh(0.5 * h1);
+    const double half_sweep = std::sinh(0.5 * u);
+    const double cc = (e_minus_one * (ch0 * ch1) + e_plus_one * (sh0 * sh1)) / minus_alpha;
+    // S / h, finite on a radial line (h = 0) too.
+    const double s_over_h = half_sweep / (sqrt_mu * beta);
+    const double ss = s_over_h * h;
+    const double r = (e_minus_one * (ch1 * ch1) + e_plus_one * (sh1 * sh1)) / minus_alpha;
+    if (!(std::isfinite(r) && r > 0.0 && std::isfinite(cc) && std::isfinite(ss))) return false;
+    // Along R0 / r0 and along the transverse unit vector.
+    const double along = (cc - ss) * (cc + ss) / (r * r0);  // cos dnu
+    const double across = (2.0 * cc) * ss / (r * r0);        // sin dnu
+    const double position_r0 = (r * along) / r0;             // per unit of R0
+    const double position_perp = (2.0 * cc) * s_over_h;      // per unit of V_perp
+    const double rr0 = r0 * r0;
+    const double px_perp = (hy * z - hz * y) / rr0;
+    const double py_perp = (hz * x - hx * z) / rr0;
+    const double pz_perp = (hx * y - hy * x) / rr0;
+    // The velocity: radial e sinh H sqrt(mu/-alpha) / r, transverse h / r.
+    const double radial = (e * std::sinh(h1)) * (sqrt_mu / beta) / r;
+    const double velocity_r0 = (radial * along) / r0 - (across / r) * (h / r0);
+    // Per unit of V_perp (|V_perp| = h / r0): radial sin dnu + (h / r) cos dnu
+    // over h / r0, sin dnu / h taken as 2 C (S / h) / (r r0).
+    const double velocity_perp = (radial * ((2.0 * cc) * s_over_h)) / r + (r0 / r) * along;
+    out.state = {x * position_r0 + px_perp * position_perp, y * position_r0 + py_perp * position_perp,
+                 z * position_r0 + pz_perp * position_perp, x * velocity_r0 + px_perp * velocity_perp,
+                 y * velocity_r0 + py_perp * velocity_perp, z * velocity_r0 + pz_perp * velocity_perp};
+    out.r = r;
+    return all_finite(out.state);
+}
+
 // The final state from the universal anomaly chi that solves the case; the
 // coefficients too, when asked for, with respect to the caller's state and
 // duration.
@@ -558,6 +633,21 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         if (!kepler_form_cancels_less(plain_g, from_chi)) g = from_chi.value / sqrt_mu;
     }
     const double chi = a.chi, psi = a.psi, sz = a.sz, f = a.f;
+    if (c.alpha < 0.0 && sigma0 < 0.0 && !coefficients) {
+        const double v0 = std::sqrt((vx * vx + vy * vy) + vz * vz);
+        ClosePassage passage;
+        const double terms = std::fabs(f) * r0 + std::fabs(g) * v0;
+        if (terms > CLOSE_PASSAGE_CANCELLATION * std::sqrt((x * f + vx * g) * (x * f + vx * g) + (y * f + vy * g) * (y * f + vy * g) + (z * f + vz * g) * (z * f + vz * g)) &&
+            close_passage_state(c, chi, passage)) {
+            CartesianState s = passage.state;
+            if (c.backwards) {
+                s[3] = -s[3];
+                s[4] = -s[4];
+                s[5] = -s[5];
+            }
+            return ensure_finite_state(s, "propagate_universal");
+        }
+    }
     const double px = vx * g + x * f;
     const double py = vy * g + y * f;
     const double pz = vz * g + z * f;
