@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
@@ -280,6 +282,7 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
 [[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
     const NextIterate step = next_iterate(s, point.residual, point.derivative);
     const bool done = std::fabs(step.next - s.chi) <= step.scale * STEP_TOLERANCE;
+    if (std::getenv("CPDEBUG")) fprintf(stderr, "  chi %.17g F %.6g F' %.6g lo %.17g hi %.17g next %.17g\n", s.chi, point.residual, point.derivative, s.lo, s.hi, step.next);
     s.chi = step.next;
     ++s.evaluation;
     return done;
@@ -478,15 +481,16 @@ bool kepler_form_cancels_less(const FormedSum& kepler, const FormedSum& from_chi
 
 // How much Kepler's equation may cancel at its root before chi is refined.
 constexpr double REFINED_CANCELLATION = 16.0;
-// At most this many Newton steps refine chi.
-constexpr int REFINEMENT_STEPS = 8;
+// At most this many evaluations refine chi.
+constexpr int REFINEMENT_STEPS = 100;
 
 // On a hyperbola flown in towards the centre and out again, nearly radially,
 // the terms of Kepler's equation in sigma0 and in 1 - alpha r0 grow like e^u
 // (u = chi sqrt(-alpha), the hyperbolic anomaly swept) and cancel down to
 // sqrt(mu) t: the round-off of the residual leaves the solved chi thousands
-// of ulps from the root, where the problem itself fixes it to a few. Written
-// with u, the equation is
+// of ulps from the root, where the problem itself fixes it to a few, and on
+// the closest passages it is noise over several radians of u. Written with
+// u, the equation is
 //   F sqrt(-alpha)^3 = A (e^u - 1) - B (e^-u - 1) - u - N,
 // and its growing part cancels once, in 2A = (1 - alpha r0) + sigma0
 // sqrt(-alpha); that cancellation is taken out: with w = sqrt(mu) sqrt(-alpha)
@@ -494,9 +498,9 @@ constexpr int REFINEMENT_STEPS = 8;
 //   2A = (2 mu / r0) / (v + w)^2 + w h^2 / (mu r0 (v - vr0)),
 // whose terms are positive for vr0 < 0, as are those of
 // 2B = (1 - alpha r0) - sigma0 sqrt(-alpha). Where the residual cancels more
-// than this form does, a few Newton steps on it from the solved chi give the
-// root to its last few ulps. Should a step leave the double range, or the
-// steps not settle, chi stays as solved.
+// than this form does, Newton's method on it, from the solved chi and inside
+// the bracket [0, u_hi] of open_bracket, gives the root to its last few ulps.
+// Should it not settle, chi stays as solved.
 double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
     const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu, alpha = c.alpha;
     const double n_time = sqrt_mu * c.problem.t;
@@ -519,17 +523,34 @@ double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, do
     double u = a.chi * root_beta;
     const double anomaly_terms_sum = ((growing * std::expm1(u) - decaying * std::expm1(-u)) + u) + n;
     if (!(anomaly_terms_sum / n < residual_cancellation)) return a.chi;
+    // The residual is -N at 0 and non-negative from the bound of open_bracket on.
+    double lo = 0.0;
+    const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (growing * n))) / (2.0 * growing);
+    double hi = std::log1p(sqrt_w * sqrt_w) * OPEN_END_WIDENING;
+    if (!(hi > 0.0 && std::isfinite(hi))) return a.chi;
+    if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
+    const auto anomaly = [&](double root) {
+        const double chi = root / root_beta;
+        return chi > 0.0 && std::isfinite(chi) ? chi : a.chi;
+    };
     for (int step = 0; step < REFINEMENT_STEPS; ++step) {
         const double residual = ((growing * std::expm1(u) - decaying * std::expm1(-u)) - u) - n;
         const double derivative = (growing * std::exp(u) + decaying * std::exp(-u)) - 1.0;
-        const double next = u - residual / derivative;
-        if (!std::isfinite(next)) return a.chi;
-        const bool settled = std::fabs(next - u) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
-        u = next;
-        if (settled) {
-            const double chi = u / root_beta;
-            return chi > 0.0 && std::isfinite(chi) ? chi : a.chi;
+        if (residual < 0.0) {
+            lo = u;
+        } else {
+            hi = u;
         }
+        const double candidate = u - residual / derivative;
+        if (std::isfinite(candidate) &&
+            std::fabs(candidate - u) <= std::fmax(std::fabs(candidate), 1.0) * STEP_TOLERANCE) {
+            return anomaly(candidate);
+        }
+        // Newton's step inside the bracket, else its middle, until the
+        // bracket closes down to neighbouring doubles.
+        const double next = std::isfinite(candidate) && candidate > lo && candidate < hi ? candidate : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) return anomaly(u);
+        u = next;
     }
     return a.chi;
 }
@@ -618,6 +639,7 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     const double r0 = c.r0, sqrt_mu = c.sqrt_mu;
     ORVEX_TRY(AnomalyTerms a, anomaly_terms(c, solved_chi));
     const double sigma0 = (r0 * c.vr0) / sqrt_mu;
+    if (std::getenv("CPDEBUG")) fprintf(stderr, "solved chi %.17g\n", solved_chi);
     if (c.alpha < 0.0 && sigma0 < 0.0) {
         const double chi = refined_inbound_anomaly(c, a, sigma0);
         if (chi != a.chi) {
@@ -633,30 +655,21 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         if (!kepler_form_cancels_less(plain_g, from_chi)) g = from_chi.value / sqrt_mu;
     }
     const double chi = a.chi, psi = a.psi, sz = a.sz, f = a.f;
-    if (c.alpha < 0.0 && sigma0 < 0.0 && !coefficients) {
-        const double v0 = std::sqrt((vx * vx + vy * vy) + vz * vz);
-        ClosePassage passage;
-        const double terms = std::fabs(f) * r0 + std::fabs(g) * v0;
-        if (terms > CLOSE_PASSAGE_CANCELLATION * std::sqrt((x * f + vx * g) * (x * f + vx * g) + (y * f + vy * g) * (y * f + vy * g) + (z * f + vz * g) * (z * f + vz * g)) &&
-            close_passage_state(c, chi, passage)) {
-            CartesianState s = passage.state;
-            if (c.backwards) {
-                s[3] = -s[3];
-                s[4] = -s[4];
-                s[5] = -s[5];
-            }
-            return ensure_finite_state(s, "propagate_universal");
-        }
-    }
-    const double px = vx * g + x * f;
-    const double py = vy * g + y * f;
-    const double pz = vz * g + z * f;
+    double px = vx * g + x * f;
+    double py = vy * g + y * f;
+    double pz = vz * g + z * f;
     const double rr_final = (px * px + py * py) + pz * pz;
     if (rr_final == 0.0) return CoreError::singular_geometry("propagate_universal");
-    const double r = std::sqrt(rr_final);
+    double r = std::sqrt(rr_final);
     // Beyond about 1e154 the squared radius overflows; an infinite r would
     // silently zero fdot and turn gdot into 1, so it is refused here.
     if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
+    ClosePassage passage;
+    const bool close_passage = c.alpha < 0.0 && sigma0 < 0.0 &&
+                               std::fabs(f) * r0 + std::fabs(g) * std::sqrt((vx * vx + vy * vy) + vz * vz) >
+                                   CLOSE_PASSAGE_CANCELLATION * r &&
+                               close_passage_state(c, chi, passage);
+    if (close_passage) r = passage.r;
 
     const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
     const FormedSum plain_g_dot = kepler_g_dot(a, r);
@@ -668,6 +681,14 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
     double wz = f_dot * z + g_dot * vz;
+    if (close_passage) {
+        px = passage.state[0];
+        py = passage.state[1];
+        pz = passage.state[2];
+        wx = passage.state[3];
+        wy = passage.state[4];
+        wz = passage.state[5];
+    }
     if (c.backwards) {
         wx = -wx;
         wy = -wy;
