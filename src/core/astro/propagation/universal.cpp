@@ -7,8 +7,6 @@
 #include <optional>
 #include <span>
 #include <utility>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
@@ -224,6 +222,17 @@ Result<Bracket> scaled_bracket(const UniversalProblem& problem, double chi0) {
     return bracket;
 }
 
+// The step test passes steps below four epsilons of max(|chi|, floor). The
+// floor of 1 (a square root of the problem's length unit, r0 lying near 1)
+// keeps the test from asking more than the absolute round-off of chi near
+// 0. On a hyperbola far faster than escape (|a| far below r0) chi is
+// sqrt(|a|) times the hyperbolic anomaly swept, far below 1, and that floor
+// would end the iteration while chi is still far from its root: there the
+// floor is sqrt(|a|), the scale of chi itself.
+double step_floor(const UniversalProblem& problem) {
+    return problem.alpha < -1.0 ? 1.0 / std::sqrt(-problem.alpha) : 1.0;
+}
+
 // The bracketed Newton iteration on the universal Kepler equation, between
 // two evaluations.
 struct NewtonState {
@@ -231,6 +240,7 @@ struct NewtonState {
     double hi;
     double chi;
     int evaluation;
+    double floor;  // the step test's floor: see step_floor
 };
 
 // The bracket update from F at chi and the next iterate: Newton's candidate
@@ -257,7 +267,7 @@ struct NextIterate {
     const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
     const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
     // maxsd gives its second operand unless the first is greater.
-    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(1.0));
+    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(s.floor));
     s.lo = _mm_cvtsd_f64(lo);
     s.hi = _mm_cvtsd_f64(hi);
     return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
@@ -273,7 +283,7 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi)
                             ? candidate
                             : (s.lo + s.hi) * 0.5;
-    return {next, std::fabs(next) > 1.0 ? std::fabs(next) : 1.0};
+    return {next, std::fabs(next) > s.floor ? std::fabs(next) : s.floor};
 }
 #endif
 
@@ -282,7 +292,6 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
 [[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
     const NextIterate step = next_iterate(s, point.residual, point.derivative);
     const bool done = std::fabs(step.next - s.chi) <= step.scale * STEP_TOLERANCE;
-    if (std::getenv("CPDEBUG")) fprintf(stderr, "  chi %.17g F %.6g F' %.6g lo %.17g hi %.17g next %.17g\n", s.chi, point.residual, point.derivative, s.lo, s.hi, step.next);
     s.chi = step.next;
     ++s.evaluation;
     return done;
@@ -301,7 +310,7 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
 }
 
 Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
-    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0});
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem)});
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -639,7 +648,6 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     const double r0 = c.r0, sqrt_mu = c.sqrt_mu;
     ORVEX_TRY(AnomalyTerms a, anomaly_terms(c, solved_chi));
     const double sigma0 = (r0 * c.vr0) / sqrt_mu;
-    if (std::getenv("CPDEBUG")) fprintf(stderr, "solved chi %.17g\n", solved_chi);
     if (c.alpha < 0.0 && sigma0 < 0.0) {
         const double chi = refined_inbound_anomaly(c, a, sigma0);
         if (chi != a.chi) {
@@ -907,7 +915,7 @@ private:
                 store(i, propagate_bracketed(c, bracket));
                 continue;
             }
-            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0}};
+            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0, step_floor(c.problem)}};
         }
         return std::nullopt;
     }
