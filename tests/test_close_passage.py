@@ -111,11 +111,21 @@ def test_reference_holds_at_120_digits(name):
             assert error <= mpmath.norm(high[block]) * mpmath.mpf(10) ** -50
 
 
+# Arcs whose transition matrix has terms that leave the doubles (R (R . V)
+# of a flight to 1e140 radii at 1e60 times the circular speed): the forms
+# with the matrix refuse them.
+MATRIX_OUT_OF_RANGE = {"radial_1e60_backwards"}
+
+
 @pytest.mark.parametrize("form", STATE_FORMS)
 @pytest.mark.parametrize("name", ARCS)
 def test_final_state_within_its_conditioning(name, form, references):
     state, dt, mu = ARCS[name]
     exact, _, (position_move, velocity_move) = references(name)
+    if name in MATRIX_OUT_OF_RANGE and form.startswith("with_stm"):
+        with pytest.raises(OverflowError, match="state_transition_matrix_lagrangian"):
+            STATE_FORMS[form](state, dt, mu)
+        return
     got = [float(v) for v in STATE_FORMS[form](state, dt, mu)]
     position_error, velocity_error = ref.block_errors(got, exact)
     assert position_error <= CONDITIONING_MULTIPLE * position_move

@@ -488,6 +488,16 @@ bool kepler_form_cancels_less(const FormedSum& kepler, const FormedSum& from_chi
     return CLEARLY_LESS * kepler.cancellation() < from_chi.cancellation();
 }
 
+// On a hyperbola far faster than escape (|a| < r0) the chi form of g is made
+// of U1 and U2, which carry the round-off of the anomaly swept, u =
+// chi sqrt(-alpha), times u (hundreds over very long flights); Kepler's
+// form is t less a term that is a small part of it there. Where neither
+// cancels clearly more, it takes Kepler's.
+bool kepler_g_serves(const UniversalCase& c, const FormedSum& kepler, const FormedSum& from_chi) {
+    if (c.alpha * c.r0 < -1.0) return !(CLEARLY_LESS * from_chi.cancellation() < kepler.cancellation());
+    return kepler_form_cancels_less(kepler, from_chi);
+}
+
 // How much Kepler's equation may cancel at its root before chi is refined.
 constexpr double REFINED_CANCELLATION = 16.0;
 // At most this many evaluations refine chi.
@@ -660,7 +670,7 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     double g = plain_g.value;
     if (far_out) {
         const FormedSum from_chi = chi_g(c, a, sigma0);
-        if (!kepler_form_cancels_less(plain_g, from_chi)) g = from_chi.value / sqrt_mu;
+        if (!kepler_g_serves(c, plain_g, from_chi)) g = from_chi.value / sqrt_mu;
     }
     const double chi = a.chi, psi = a.psi, sz = a.sz, f = a.f;
     double px = vx * g + x * f;
@@ -678,13 +688,25 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
                                    CLOSE_PASSAGE_CANCELLATION * r &&
                                close_passage_state(c, chi, passage);
     if (close_passage) r = passage.r;
-
-    const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
-    const FormedSum plain_g_dot = kepler_g_dot(a, r);
+    // The rates divide U1 and U2 by r. Far out on a hyperbola far faster
+    // than escape, where g is Kepler's form, |R| no longer carries the
+    // round-off of the anomaly that U1 and U2 carry (times u), and their
+    // quotients would: there r is the radius of the same anomaly,
+    // r0 + sigma0 U1 + (1 - alpha r0) U2, where its terms do not cancel.
+    double rate_r = r;
+    if (far_out && !close_passage && c.alpha * r0 < -1.0) {
+        const double u1 = chi * (1.0 - psi * sz);
+        const double u2 = a.chi2 * a.cz;
+        const double from_anomaly = (r0 + sigma0 * u1) + (1.0 - c.alpha * r0) * u2;
+        const double terms = (r0 + std::fabs(sigma0 * u1)) + (1.0 - c.alpha * r0) * u2;
+        if (std::isfinite(terms) && terms < 2.0 * from_anomaly) rate_r = from_anomaly;
+    }
+    const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * rate_r)));
+    const FormedSum plain_g_dot = kepler_g_dot(a, rate_r);
     double g_dot = plain_g_dot.value;
     if (far_out) {
         const FormedSum from_chi = chi_g_dot(c, a, sigma0);
-        if (!kepler_form_cancels_less(plain_g_dot, from_chi)) g_dot = from_chi.value / r;
+        if (!kepler_form_cancels_less(plain_g_dot, from_chi)) g_dot = from_chi.value / rate_r;
     }
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
