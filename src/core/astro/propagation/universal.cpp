@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -240,8 +241,11 @@ struct NewtonState {
     double hi;
     double chi;
     int evaluation;
-    double floor;  // the step test's floor: see step_floor
+    double floor;   // the step test's floor: see step_floor
+    double coarse;  // the first iterate that passed the test with a floor of 1, or NaN
 };
+
+constexpr double NO_COARSE_ROOT = std::numeric_limits<double>::quiet_NaN();
 
 // The bracket update from F at chi and the next iterate: Newton's candidate
 // when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
@@ -291,10 +295,24 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
 // passes, chi then holding the root.
 [[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
     const NextIterate step = next_iterate(s, point.residual, point.derivative);
-    const bool done = std::fabs(step.next - s.chi) <= step.scale * STEP_TOLERANCE;
+    const double moved = std::fabs(step.next - s.chi);
+    const bool done = moved <= step.scale * STEP_TOLERANCE;
+    // Below a floor of 1, the iterate that a floor of 1 would have taken is
+    // kept: where chi cannot be fixed further among the doubles (its powers
+    // leave the range), the state is insensitive to it, and that one serves.
+    if (s.floor < 1.0 && !done && std::isnan(s.coarse) && moved <= std::fmax(std::fabs(step.next), 1.0) * STEP_TOLERANCE) {
+        s.coarse = step.next;
+    }
     s.chi = step.next;
     ++s.evaluation;
     return done;
+}
+
+// The end of an iteration that did not converge: its coarse root where it
+// has one, else the error.
+Result<double> unsettled(const NewtonState& s, CoreError error) {
+    if (!std::isnan(s.coarse)) return s.coarse;
+    return error;
 }
 
 // Runs the iteration on from `s` to its end.
@@ -302,15 +320,17 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
     while (s.evaluation < MAX_EVALUATIONS) {
         UniversalKeplerPoint point;
         if (!problem.try_point(s.chi, point)) {
-            ORVEX_TRY(point, problem.checked_point(s.chi));
+            Result<UniversalKeplerPoint> checked = problem.checked_point(s.chi);
+            if (!checked.ok()) return unsettled(s, checked.take_error());
+            point = checked.value();
         }
         if (newton_step(s, point)) return s.chi;
     }
-    return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+    return unsettled(s, CoreError::not_converged("propagate_universal", MAX_EVALUATIONS));
 }
 
 Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
-    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem)});
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem), NO_COARSE_ROOT});
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -854,7 +874,7 @@ enum class Outcome { Running, Converged, Exhausted };
 // What continue_solve returns for an iteration that ended so.
 Result<double> solved(const NewtonState& s, Outcome outcome) {
     if (outcome == Outcome::Converged) return s.chi;
-    return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+    return unsettled(s, CoreError::not_converged("propagate_universal", MAX_EVALUATIONS));
 }
 
 // One evaluation and step of a lane on its own, as continue_solve takes it:
@@ -864,7 +884,7 @@ std::optional<Result<double>> lane_step(Lane& lane) {
     UniversalKeplerPoint point;
     if (!problem.try_point(lane.s.chi, point)) {
         Result<UniversalKeplerPoint> checked = problem.checked_point(lane.s.chi);
-        if (!checked.ok()) return Result<double>(checked.take_error());
+        if (!checked.ok()) return unsettled(lane.s, checked.take_error());
         point = checked.value();
     }
     const Outcome outcome = advance(lane.s, point);
@@ -937,7 +957,7 @@ private:
                 store(i, propagate_bracketed(c, bracket));
                 continue;
             }
-            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0, step_floor(c.problem)}};
+            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0, step_floor(c.problem), NO_COARSE_ROOT}};
         }
         return std::nullopt;
     }
