@@ -508,11 +508,11 @@ bool kepler_form_cancels_less(const FormedSum& kepler, const FormedSum& from_chi
     return CLEARLY_LESS * kepler.cancellation() < from_chi.cancellation();
 }
 
-// On a hyperbola far faster than escape (|a| < r0) the chi form of g is made
-// of U1 and U2, which carry the round-off of the anomaly swept, u =
-// chi sqrt(-alpha), times u (hundreds over very long flights); Kepler's
-// form is t less a term that is a small part of it there. Where neither
-// cancels clearly more, it takes Kepler's.
+// On a hyperbola far faster than escape (|a| < r0) the chi forms of g and
+// gdot are made of U1 and U2, which carry the round-off of the anomaly
+// swept, u = chi sqrt(-alpha), times u (hundreds over very long flights);
+// Kepler's forms are t, or 1, less a term that is a small part of it there.
+// Where neither cancels clearly more, they take Kepler's.
 bool kepler_g_serves(const UniversalCase& c, const FormedSum& kepler, const FormedSum& from_chi) {
     if (c.alpha * c.r0 < -1.0) return !(CLEARLY_LESS * from_chi.cancellation() < kepler.cancellation());
     return kepler_form_cancels_less(kepler, from_chi);
@@ -619,6 +619,7 @@ constexpr double CLOSE_PASSAGE_CANCELLATION = 16.0;
 struct ClosePassage {
     CartesianState state;
     double r;
+    double anomaly_reach;  // |H0| + |u|: the size of the anomalies summed
 };
 
 bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) {
@@ -666,6 +667,7 @@ bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) 
                  z * position_r0 + pz_perp * position_perp, x * velocity_r0 + px_perp * velocity_perp,
                  y * velocity_r0 + py_perp * velocity_perp, z * velocity_r0 + pz_perp * velocity_perp};
     out.r = r;
+    out.anomaly_reach = std::fabs(h0) + std::fabs(u);
     return all_finite(out.state);
 }
 
@@ -726,18 +728,33 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     double g_dot = plain_g_dot.value;
     if (far_out) {
         const FormedSum from_chi = chi_g_dot(c, a, sigma0);
-        if (!kepler_form_cancels_less(plain_g_dot, from_chi)) g_dot = from_chi.value / rate_r;
+        if (!kepler_g_serves(c, plain_g_dot, from_chi)) g_dot = from_chi.value / rate_r;
     }
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
     double wz = f_dot * z + g_dot * vz;
     if (close_passage) {
-        px = passage.state[0];
-        py = passage.state[1];
-        pz = passage.state[2];
-        wx = passage.state[3];
-        wy = passage.state[4];
-        wz = passage.state[5];
+        // Each block from the form with the smaller round-off: the Lagrange
+        // coefficients' sums lose eps times their terms; the half-anomaly
+        // forms eps times the anomalies summed, |H0| + u, times how fast the
+        // block moves with the anomaly, |dR/dH| = v r / (sqrt(mu) sqrt(-alpha))
+        // and |dV/dH| = sqrt(mu) / (r sqrt(-alpha)), beside a few roundings
+        // of the block itself.
+        const double v0 = std::sqrt((vx * vx + vy * vy) + vz * vz);
+        const CartesianState& p = passage.state;
+        const double v = std::sqrt((p[3] * p[3] + p[4] * p[4]) + p[5] * p[5]);
+        const double root_beta = std::sqrt(-c.alpha);
+        const double reach = passage.anomaly_reach;
+        if (4.0 * r + reach * ((v * r) / (sqrt_mu * root_beta)) < std::fabs(f) * r0 + std::fabs(g) * v0) {
+            px = p[0];
+            py = p[1];
+            pz = p[2];
+        }
+        if (4.0 * v + reach * (sqrt_mu / (r * root_beta)) < std::fabs(f_dot) * r0 + std::fabs(g_dot) * v0) {
+            wx = p[3];
+            wy = p[4];
+            wz = p[5];
+        }
     }
     if (c.backwards) {
         wx = -wx;
