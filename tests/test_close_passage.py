@@ -55,7 +55,7 @@ CLOSE_ARCS = {
     "fast_flyby": ([1, 0, 0, -99999.99999999999, 0.0017453292711418352, 0], 0.1, 1.0),
     "fast_flyby_other_units": ([1e6, 0, 0, -3.162277660168379, 5.5192157637697856e-08, 0], 316227766.0168379, 1.0),
     "s1e3_b1e-8_backwards": backwards(*aimed_at_centre(1e3, 1e-8, 100.0)),
-    "s1e4_b1e-8_turned": turned(*aimed_at_centre(1e4, 1e-8, 10.0)),
+    "s1e5_b1e-10_turned": turned(*aimed_at_centre(1e5, 1e-10, 10.0)),
 }
 
 FAR_ARCS = {
@@ -81,8 +81,12 @@ STATE_FORMS = {
     "lagrangian_batch": lambda s, t, mu: ox.propagate_lagrangian_batch(one(s), np.array([t]), mu)[0],
     "universal_batch": lambda s, t, mu: ox.propagate_universal_batch(one(s), np.array([t]), mu)[0],
     "lagrangian_grid": lambda s, t, mu: ox.propagate_lagrangian_grid(s, np.array([0.0, t]), mu)[1],
-    "with_stm": lambda s, t, mu: ox.propagate_lagrangian_with_stm(s, t, mu)[0],
-    "with_stm_batch": lambda s, t, mu: ox.propagate_lagrangian_with_stm_batch(one(s), np.array([t]), mu)[0][0],
+}
+
+# The forms that also give the transition matrix: (state, matrix).
+STM_FORMS = {
+    "with_stm": ox.propagate_lagrangian_with_stm,
+    "with_stm_batch": lambda s, t, mu: [a[0] for a in ox.propagate_lagrangian_with_stm_batch(one(s), np.array([t]), mu)],
 }
 
 
@@ -111,22 +115,36 @@ def test_reference_holds_at_120_digits(name):
             assert error <= mpmath.norm(high[block]) * mpmath.mpf(10) ** -50
 
 
-# Arcs whose transition matrix has terms that leave the doubles (R (R . V)
-# of a flight to 1e140 radii at 1e60 times the circular speed): the forms
-# with the matrix refuse them.
-MATRIX_OUT_OF_RANGE = {"radial_1e60_backwards"}
+def assert_within_conditioning(got, name, references):
+    exact, _, (position_move, velocity_move) = references(name)
+    position_error, velocity_error = ref.block_errors([float(v) for v in got], exact)
+    assert position_error <= CONDITIONING_MULTIPLE * position_move
+    assert velocity_error <= CONDITIONING_MULTIPLE * velocity_move
 
 
 @pytest.mark.parametrize("form", STATE_FORMS)
 @pytest.mark.parametrize("name", ARCS)
 def test_final_state_within_its_conditioning(name, form, references):
     state, dt, mu = ARCS[name]
-    exact, _, (position_move, velocity_move) = references(name)
-    if name in MATRIX_OUT_OF_RANGE and form.startswith("with_stm"):
+    assert_within_conditioning(STATE_FORMS[form](state, dt, mu), name, references)
+
+
+# Arcs whose transition matrix is refused: strongly hyperbolic close
+# passages, where the matrix's end-state form cancels by more than the
+# matrix's own size, and a flight whose R (R . V) leaves the doubles (1e140
+# radii at 1e60 times the circular speed).
+MATRIX_REFUSED = {
+    "s3e3_b1e-8", "s1e4_b1e-10_far", "s1e5_b1e-10", "s1e5_b1e-8_far", "s1e6_b1e-10", "periapsis_1e-8",
+    "fast_flyby", "fast_flyby_other_units", "s1e3_b1e-8_backwards", "s1e5_b1e-10_turned", "radial_1e60_backwards",
+}
+
+
+@pytest.mark.parametrize("form", STM_FORMS)
+@pytest.mark.parametrize("name", ARCS)
+def test_with_matrix_the_state_is_right_or_the_matrix_refused(name, form, references):
+    state, dt, mu = ARCS[name]
+    if name in MATRIX_REFUSED:
         with pytest.raises(OverflowError, match="state_transition_matrix_lagrangian"):
-            STATE_FORMS[form](state, dt, mu)
+            STM_FORMS[form](state, dt, mu)
         return
-    got = [float(v) for v in STATE_FORMS[form](state, dt, mu)]
-    position_error, velocity_error = ref.block_errors(got, exact)
-    assert position_error <= CONDITIONING_MULTIPLE * position_move
-    assert velocity_error <= CONDITIONING_MULTIPLE * velocity_move
+    assert_within_conditioning(STM_FORMS[form](state, dt, mu)[0], name, references)

@@ -316,7 +316,8 @@ Result<double> unsettled(const NewtonState& s, CoreError error) {
 }
 
 // Runs the iteration on from `s` to its end.
-Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
+// `coarse`, when given, receives the root a floor of 1 would have taken.
+Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, double* coarse = nullptr) {
     while (s.evaluation < MAX_EVALUATIONS) {
         UniversalKeplerPoint point;
         if (!problem.try_point(s.chi, point)) {
@@ -324,13 +325,18 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
             if (!checked.ok()) return unsettled(s, checked.take_error());
             point = checked.value();
         }
-        if (newton_step(s, point)) return s.chi;
+        if (newton_step(s, point)) {
+            if (coarse) *coarse = std::isnan(s.coarse) ? s.chi : s.coarse;
+            return s.chi;
+        }
     }
     return unsettled(s, CoreError::not_converged("propagate_universal", MAX_EVALUATIONS));
 }
 
-Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
-    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem), NO_COARSE_ROOT});
+Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket,
+                                       double* coarse = nullptr) {
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem), NO_COARSE_ROOT},
+                          coarse);
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -345,22 +351,23 @@ std::optional<Bracket> analytic_bracket(const UniversalProblem& problem, double 
 // does not or when Newton's method creeps too slowly inside it (a
 // fast-growing hyperbolic residual seen from far above its root), the scaled
 // bracket.
-Result<double> searched_anomaly(const UniversalProblem& problem, double chi0) {
+Result<double> searched_anomaly(const UniversalProblem& problem, double chi0, double* coarse = nullptr) {
     if (const std::optional<Bracket> fixed = fixed_bracket(problem, chi0)) {
-        Result<double> chi = solve_universal_anomaly(problem, *fixed);
+        Result<double> chi = solve_universal_anomaly(problem, *fixed, coarse);
         if (chi.ok() || chi.error().kind() != ErrorKind::NotConverged) return chi;
     }
     ORVEX_TRY(const Bracket scaled, scaled_bracket(problem, chi0));
-    return solve_universal_anomaly(problem, scaled);
+    return solve_universal_anomaly(problem, scaled, coarse);
 }
 
 // Solves inside the analytic bracket, else searches.
-Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic) {
+Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic,
+                                 double* coarse = nullptr) {
     if (analytic) {
-        Result<double> chi = solve_universal_anomaly(problem, *analytic);
+        Result<double> chi = solve_universal_anomaly(problem, *analytic, coarse);
         if (chi.ok()) return chi;
     }
-    return searched_anomaly(problem, chi0);
+    return searched_anomaly(problem, chi0, coarse);
 }
 
 // A propagation reduced to its universal Kepler problem: the state moving
@@ -675,16 +682,21 @@ bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) 
 // coefficients too, when asked for, with respect to the caller's state and
 // duration.
 Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
-                                   UniversalCoefficients* coefficients = nullptr) {
+                                   UniversalCoefficients* coefficients = nullptr,
+                                   double coarse_chi = NO_COARSE_ROOT) {
     const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
     const double r0 = c.r0, sqrt_mu = c.sqrt_mu;
     ORVEX_TRY(AnomalyTerms a, anomaly_terms(c, solved_chi));
     const double sigma0 = (r0 * c.vr0) / sqrt_mu;
+    bool refined_anomaly = false;
     if (c.alpha < 0.0 && sigma0 < 0.0) {
         const double chi = refined_inbound_anomaly(c, a, sigma0);
         if (chi != a.chi) {
             const Result<AnomalyTerms> refined = anomaly_terms(c, chi);
-            if (refined.ok()) a = refined.value();
+            if (refined.ok()) {
+                a = refined.value();
+                refined_anomaly = true;
+            }
         }
     }
     const bool far_out = std::fabs(a.f) > FAR_OUT;
@@ -762,10 +774,37 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         wz = -wz;
     }
     if (coefficients) {
+        // The transition matrix is formed from the coefficients as one
+        // consistent set, whose errors move together: each takes the form
+        // that cancels clearly less, chi's in a tie, with the radius of the
+        // position they give, at the root of the step test with a floor of
+        // 1 (a finer root would not make the matrix's formulas more exact).
+        AnomalyTerms ac = a;
+        if (!refined_anomaly && !std::isnan(coarse_chi) && coarse_chi != solved_chi) {
+            const Result<AnomalyTerms> coarse = anomaly_terms(c, coarse_chi);
+            if (coarse.ok()) ac = coarse.value();
+        }
+        const bool far_out_c = std::fabs(ac.f) > FAR_OUT;
+        const FormedSum plain_g_c = kepler_g(c, ac);
+        double gc = plain_g_c.value;
+        if (far_out_c) {
+            const FormedSum from_chi = chi_g(c, ac, sigma0);
+            if (!kepler_form_cancels_less(plain_g_c, from_chi)) gc = from_chi.value / sqrt_mu;
+        }
+        const double qx = vx * gc + x * ac.f, qy = vy * gc + y * ac.f, qz = vz * gc + z * ac.f;
+        const double rc_squared = (qx * qx + qy * qy) + qz * qz;
+        const double rc = rc_squared > 0.0 && std::isfinite(rc_squared) ? std::sqrt(rc_squared) : r;
+        const double f_dot_c = ac.chi * ((ac.psi * ac.sz - 1.0) * (sqrt_mu / (r0 * rc)));
+        const FormedSum plain_g_dot_c = kepler_g_dot(ac, rc);
+        double g_dot_c = plain_g_dot_c.value;
+        if (far_out_c) {
+            const FormedSum from_chi = chi_g_dot(c, ac, sigma0);
+            if (!kepler_form_cancels_less(plain_g_dot_c, from_chi)) g_dot_c = from_chi.value / rc;
+        }
         // Backwards, the solve ran forwards with the velocity reversed: the
         // anomaly, G and Fdot change sign with respect to the caller's state.
         const double sign = c.backwards ? -1.0 : 1.0;
-        *coefficients = UniversalCoefficients{sign * chi, f, sign * g, sign * f_dot, g_dot, r};
+        *coefficients = UniversalCoefficients{sign * ac.chi, ac.f, sign * gc, sign * f_dot_c, g_dot_c, rc};
     }
     return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
 }
@@ -780,8 +819,9 @@ Result<CartesianState> finish(const UniversalCase& c, const Result<double>& anal
 
 Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic,
                                            UniversalCoefficients* coefficients = nullptr) {
-    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic));
-    return final_state(c, chi, coefficients);
+    double coarse = NO_COARSE_ROOT;
+    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic, &coarse));
+    return final_state(c, chi, coefficients, coarse);
 }
 
 Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoefficients* coefficients = nullptr) {
