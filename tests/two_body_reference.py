@@ -75,6 +75,10 @@ class _Arc:
         sign = 1 if self.t > 0 else -1
         f = lambda chi: sign * self.residual(sign * chi)  # noqa: E731
         hi = abs(self.root_mu * self.t) / self.r0
+        if self.alpha < 0:
+            # A hyperbola sweeps chi = u / sqrt(-alpha), u its anomaly: far
+            # below the straight-line bound on a fast one.
+            hi = min(hi, 64 / mpmath.sqrt(-self.alpha))
         while f(hi) < 0:
             hi *= 2
         lo = hi / 2
