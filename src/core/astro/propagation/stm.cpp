@@ -415,6 +415,23 @@ Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, do
     return phi;
 }
 
+// A strongly hyperbolic arc flown in and out again through a periapsis far
+// inside r0, nearly radially: R0 and V0 are nearly parallel, and the
+// Lagrange coefficients' terms F r0 and G v0 exceed the final radius by
+// more than CLOSE_PASSAGE_CANCELLATION (the propagation takes its final
+// state from the orbit's half-anomalies there). The end-state form of the
+// matrix is then a difference of terms that large, and its C of the
+// universal functions cancels further: the matrix would be off by more than
+// its own size, and is refused.
+constexpr double CLOSE_PASSAGE_CANCELLATION = 1048576.0;  // 2^20
+
+bool through_close_periapsis(const CartesianState& s, const TwoBodyPropagation& p, double dt) {
+    if (!(p.sigma0 * dt < 0.0)) return false;
+    const double v0 = std::sqrt((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]);
+    const double terms = std::fabs(p.lagrange_f) * p.initial_radius + std::fabs(p.lagrange_g) * v0;
+    return terms > CLOSE_PASSAGE_CANCELLATION * p.final_radius;
+}
+
 // The matrix of the arc in the units given.
 Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu) {
     ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(state, dt, mu));
@@ -428,6 +445,9 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
     const bool short_arc = std::fabs(x) < SHORT_ARC;
     const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
     const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
+    if (strongly_hyperbolic && through_close_periapsis(state, p, dt)) {
+        return CoreError::overflow("state_transition_matrix_lagrangian");
+    }
     if (short_arc || strongly_hyperbolic || nearly_parabolic) {
         const EndStateScalars e = short_arc             ? short_arc_scalars(state, p, dt, x, sqrt_mu)
                                   : strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)

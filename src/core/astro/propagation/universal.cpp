@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -222,6 +223,17 @@ Result<Bracket> scaled_bracket(const UniversalProblem& problem, double chi0) {
     return bracket;
 }
 
+// The step test passes steps below four epsilons of max(|chi|, floor). The
+// floor of 1 (a square root of the problem's length unit, r0 lying near 1)
+// keeps the test from asking more than the absolute round-off of chi near
+// 0. On a hyperbola far faster than escape (|a| far below r0) chi is
+// sqrt(|a|) times the hyperbolic anomaly swept, far below 1, and that floor
+// would end the iteration while chi is still far from its root: there the
+// floor is sqrt(|a|), the scale of chi itself.
+double step_floor(const UniversalProblem& problem) {
+    return problem.alpha < -1.0 ? 1.0 / std::sqrt(-problem.alpha) : 1.0;
+}
+
 // The bracketed Newton iteration on the universal Kepler equation, between
 // two evaluations.
 struct NewtonState {
@@ -229,7 +241,11 @@ struct NewtonState {
     double hi;
     double chi;
     int evaluation;
+    double floor;   // the step test's floor: see step_floor
+    double coarse;  // the first iterate that passed the test with a floor of 1, or NaN
 };
+
+constexpr double NO_COARSE_ROOT = std::numeric_limits<double>::quiet_NaN();
 
 // The bracket update from F at chi and the next iterate: Newton's candidate
 // when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
@@ -255,7 +271,7 @@ struct NextIterate {
     const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
     const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
     // maxsd gives its second operand unless the first is greater.
-    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(1.0));
+    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(s.floor));
     s.lo = _mm_cvtsd_f64(lo);
     s.hi = _mm_cvtsd_f64(hi);
     return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
@@ -271,7 +287,7 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi)
                             ? candidate
                             : (s.lo + s.hi) * 0.5;
-    return {next, std::fabs(next) > 1.0 ? std::fabs(next) : 1.0};
+    return {next, std::fabs(next) > s.floor ? std::fabs(next) : s.floor};
 }
 #endif
 
@@ -279,26 +295,48 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
 // passes, chi then holding the root.
 [[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
     const NextIterate step = next_iterate(s, point.residual, point.derivative);
-    const bool done = std::fabs(step.next - s.chi) <= step.scale * STEP_TOLERANCE;
+    const double moved = std::fabs(step.next - s.chi);
+    const bool done = moved <= step.scale * STEP_TOLERANCE;
+    // Below a floor of 1, the iterate that a floor of 1 would have taken is
+    // kept: where chi cannot be fixed further among the doubles (its powers
+    // leave the range), the state is insensitive to it, and that one serves.
+    if (s.floor < 1.0 && !done && std::isnan(s.coarse) && moved <= std::fmax(std::fabs(step.next), 1.0) * STEP_TOLERANCE) {
+        s.coarse = step.next;
+    }
     s.chi = step.next;
     ++s.evaluation;
     return done;
 }
 
+// The end of an iteration that did not converge: its coarse root where it
+// has one, else the error.
+Result<double> unsettled(const NewtonState& s, CoreError error) {
+    if (!std::isnan(s.coarse)) return s.coarse;
+    return error;
+}
+
 // Runs the iteration on from `s` to its end.
-Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
+// `coarse`, when given, receives the root a floor of 1 would have taken.
+Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, double* coarse = nullptr) {
     while (s.evaluation < MAX_EVALUATIONS) {
         UniversalKeplerPoint point;
         if (!problem.try_point(s.chi, point)) {
-            ORVEX_TRY(point, problem.checked_point(s.chi));
+            Result<UniversalKeplerPoint> checked = problem.checked_point(s.chi);
+            if (!checked.ok()) return unsettled(s, checked.take_error());
+            point = checked.value();
         }
-        if (newton_step(s, point)) return s.chi;
+        if (newton_step(s, point)) {
+            if (coarse) *coarse = std::isnan(s.coarse) ? s.chi : s.coarse;
+            return s.chi;
+        }
     }
-    return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+    return unsettled(s, CoreError::not_converged("propagate_universal", MAX_EVALUATIONS));
 }
 
-Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
-    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0});
+Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket,
+                                       double* coarse = nullptr) {
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem), NO_COARSE_ROOT},
+                          coarse);
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -313,22 +351,23 @@ std::optional<Bracket> analytic_bracket(const UniversalProblem& problem, double 
 // does not or when Newton's method creeps too slowly inside it (a
 // fast-growing hyperbolic residual seen from far above its root), the scaled
 // bracket.
-Result<double> searched_anomaly(const UniversalProblem& problem, double chi0) {
+Result<double> searched_anomaly(const UniversalProblem& problem, double chi0, double* coarse = nullptr) {
     if (const std::optional<Bracket> fixed = fixed_bracket(problem, chi0)) {
-        Result<double> chi = solve_universal_anomaly(problem, *fixed);
+        Result<double> chi = solve_universal_anomaly(problem, *fixed, coarse);
         if (chi.ok() || chi.error().kind() != ErrorKind::NotConverged) return chi;
     }
     ORVEX_TRY(const Bracket scaled, scaled_bracket(problem, chi0));
-    return solve_universal_anomaly(problem, scaled);
+    return solve_universal_anomaly(problem, scaled, coarse);
 }
 
 // Solves inside the analytic bracket, else searches.
-Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic) {
+Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic,
+                                 double* coarse = nullptr) {
     if (analytic) {
-        Result<double> chi = solve_universal_anomaly(problem, *analytic);
+        Result<double> chi = solve_universal_anomaly(problem, *analytic, coarse);
         if (chi.ok()) return chi;
     }
-    return searched_anomaly(problem, chi0);
+    return searched_anomaly(problem, chi0, coarse);
 }
 
 // A propagation reduced to its universal Kepler problem: the state moving
@@ -476,17 +515,28 @@ bool kepler_form_cancels_less(const FormedSum& kepler, const FormedSum& from_chi
     return CLEARLY_LESS * kepler.cancellation() < from_chi.cancellation();
 }
 
+// On a hyperbola far faster than escape (|a| < r0) the chi forms of g and
+// gdot are made of U1 and U2, which carry the round-off of the anomaly
+// swept, u = chi sqrt(-alpha), times u (hundreds over very long flights);
+// Kepler's forms are t, or 1, less a term that is a small part of it there.
+// Where neither cancels clearly more, they take Kepler's.
+bool kepler_g_serves(const UniversalCase& c, const FormedSum& kepler, const FormedSum& from_chi) {
+    if (c.alpha * c.r0 < -1.0) return !(CLEARLY_LESS * from_chi.cancellation() < kepler.cancellation());
+    return kepler_form_cancels_less(kepler, from_chi);
+}
+
 // How much Kepler's equation may cancel at its root before chi is refined.
 constexpr double REFINED_CANCELLATION = 16.0;
-// At most this many Newton steps refine chi.
-constexpr int REFINEMENT_STEPS = 8;
+// At most this many evaluations refine chi.
+constexpr int REFINEMENT_STEPS = 100;
 
 // On a hyperbola flown in towards the centre and out again, nearly radially,
 // the terms of Kepler's equation in sigma0 and in 1 - alpha r0 grow like e^u
 // (u = chi sqrt(-alpha), the hyperbolic anomaly swept) and cancel down to
 // sqrt(mu) t: the round-off of the residual leaves the solved chi thousands
-// of ulps from the root, where the problem itself fixes it to a few. Written
-// with u, the equation is
+// of ulps from the root, where the problem itself fixes it to a few, and on
+// the closest passages it is noise over several radians of u. Written with
+// u, the equation is
 //   F sqrt(-alpha)^3 = A (e^u - 1) - B (e^-u - 1) - u - N,
 // and its growing part cancels once, in 2A = (1 - alpha r0) + sigma0
 // sqrt(-alpha); that cancellation is taken out: with w = sqrt(mu) sqrt(-alpha)
@@ -494,9 +544,9 @@ constexpr int REFINEMENT_STEPS = 8;
 //   2A = (2 mu / r0) / (v + w)^2 + w h^2 / (mu r0 (v - vr0)),
 // whose terms are positive for vr0 < 0, as are those of
 // 2B = (1 - alpha r0) - sigma0 sqrt(-alpha). Where the residual cancels more
-// than this form does, a few Newton steps on it from the solved chi give the
-// root to its last few ulps. Should a step leave the double range, or the
-// steps not settle, chi stays as solved.
+// than this form does, Newton's method on it, from the solved chi and inside
+// the bracket [0, u_hi] of open_bracket, gives the root to its last few ulps.
+// Should it not settle, chi stays as solved.
 double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
     const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu, alpha = c.alpha;
     const double n_time = sqrt_mu * c.problem.t;
@@ -519,35 +569,134 @@ double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, do
     double u = a.chi * root_beta;
     const double anomaly_terms_sum = ((growing * std::expm1(u) - decaying * std::expm1(-u)) + u) + n;
     if (!(anomaly_terms_sum / n < residual_cancellation)) return a.chi;
+    // The residual is -N at 0 and non-negative from the bound of open_bracket on.
+    double lo = 0.0;
+    const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (growing * n))) / (2.0 * growing);
+    double hi = std::log1p(sqrt_w * sqrt_w) * OPEN_END_WIDENING;
+    if (!(hi > 0.0 && std::isfinite(hi))) return a.chi;
+    if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
+    const auto anomaly = [&](double root) {
+        const double chi = root / root_beta;
+        return chi > 0.0 && std::isfinite(chi) ? chi : a.chi;
+    };
     for (int step = 0; step < REFINEMENT_STEPS; ++step) {
         const double residual = ((growing * std::expm1(u) - decaying * std::expm1(-u)) - u) - n;
         const double derivative = (growing * std::exp(u) + decaying * std::exp(-u)) - 1.0;
-        const double next = u - residual / derivative;
-        if (!std::isfinite(next)) return a.chi;
-        const bool settled = std::fabs(next - u) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE;
-        u = next;
-        if (settled) {
-            const double chi = u / root_beta;
-            return chi > 0.0 && std::isfinite(chi) ? chi : a.chi;
+        if (residual < 0.0) {
+            lo = u;
+        } else {
+            hi = u;
         }
+        const double candidate = u - residual / derivative;
+        if (std::isfinite(candidate) &&
+            std::fabs(candidate - u) <= std::fmax(std::fabs(candidate), 1.0) * STEP_TOLERANCE) {
+            return anomaly(candidate);
+        }
+        // Newton's step inside the bracket, else its middle, until the
+        // bracket closes down to neighbouring doubles.
+        const double next = std::isfinite(candidate) && candidate > lo && candidate < hi ? candidate : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) return anomaly(u);
+        u = next;
     }
     return a.chi;
+}
+
+// How much the Lagrange coefficients' terms may cancel in the final state of
+// a hyperbola flown in and out again before it is formed from the
+// half-anomalies instead.
+constexpr double CLOSE_PASSAGE_CANCELLATION = 16.0;
+
+// A hyperbola flown in towards the centre and out again through a close
+// periapsis, nearly radially: R0 and V0 are then nearly parallel, and
+// R = f R0 + g V0 holds a final position of about r with f r0 and g v0
+// thousands to millions of times larger, cancelling. The same position in
+// the plane of the orbit, along R0 and along the transverse direction
+// V_perp = (h x R0) / r0^2 (a cross product, without that cancellation), is
+//   R = ((C^2 - S^2) / r0^2) R0 + (2 C S / h) V_perp,
+// with C = sqrt(r r0) cos(dnu / 2) and S = sqrt(r r0) sin(dnu / 2), dnu the
+// true anomaly swept. With H0 and H = H0 + u the hyperbolic anomalies of both
+// ends (u = chi sqrt(-alpha)), Gauss's half-angle forms give them as sums of
+// terms no larger than sqrt(r r0):
+//   -alpha C = (e - 1) cosh(H0/2) cosh(H/2) + (e + 1) sinh(H0/2) sinh(H/2),
+//   -alpha S = sqrt((e - 1)(e + 1)) sinh(u / 2),
+//   -alpha r = (e - 1) cosh^2(H/2) + (e + 1) sinh^2(H/2),
+// where (e - 1)(e + 1) = -alpha p, p = h^2 / mu, has no cancellation either.
+// The velocity follows from its radial part, e sinh H sqrt(mu |a|) / r, and
+// its transverse part h / r, turned through dnu.
+struct ClosePassage {
+    CartesianState state;
+    double r;
+    double anomaly_reach;  // |H0| + |u|: the size of the anomalies summed
+};
+
+bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) {
+    const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
+    const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
+    const double minus_alpha = -c.alpha;
+    const double beta = std::sqrt(minus_alpha);
+    const double hx = y * vz - z * vy;
+    const double hy = z * vx - x * vz;
+    const double hz = x * vy - y * vx;
+    const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
+    const double p_alpha = ((h * h) / mu) * minus_alpha;  // e^2 - 1
+    const double e = std::sqrt(1.0 + p_alpha);
+    const double e_minus_one = p_alpha / (1.0 + e);
+    const double e_plus_one = 1.0 + e;
+    const double sigma0 = (r0 * c.vr0) / sqrt_mu;
+    const double h0 = std::asinh((sigma0 * beta) / e);
+    const double u = chi * beta;
+    const double h1 = h0 + u;
+    const double ch0 = std::cosh(0.5 * h0), sh0 = std::sinh(0.5 * h0);
+    const double ch1 = std::cosh(0.5 * h1), sh1 = std::sinh(0.5 * h1);
+    const double half_sweep = std::sinh(0.5 * u);
+    const double cc = (e_minus_one * (ch0 * ch1) + e_plus_one * (sh0 * sh1)) / minus_alpha;
+    // S / h, finite on a radial line (h = 0) too.
+    const double s_over_h = half_sweep / (sqrt_mu * beta);
+    const double ss = s_over_h * h;
+    const double r = (e_minus_one * (ch1 * ch1) + e_plus_one * (sh1 * sh1)) / minus_alpha;
+    if (!(std::isfinite(r) && r > 0.0 && std::isfinite(cc) && std::isfinite(ss))) return false;
+    // Along R0 / r0 and along the transverse unit vector.
+    const double along = (cc - ss) * (cc + ss) / (r * r0);  // cos dnu
+    const double across = (2.0 * cc) * ss / (r * r0);        // sin dnu
+    const double position_r0 = (r * along) / r0;             // per unit of R0
+    const double position_perp = (2.0 * cc) * s_over_h;      // per unit of V_perp
+    const double rr0 = r0 * r0;
+    const double px_perp = (hy * z - hz * y) / rr0;
+    const double py_perp = (hz * x - hx * z) / rr0;
+    const double pz_perp = (hx * y - hy * x) / rr0;
+    // The velocity: radial e sinh H sqrt(mu/-alpha) / r, transverse h / r.
+    const double radial = (e * std::sinh(h1)) * (sqrt_mu / beta) / r;
+    const double velocity_r0 = (radial * along) / r0 - (across / r) * (h / r0);
+    // Per unit of V_perp (|V_perp| = h / r0): radial sin dnu + (h / r) cos dnu
+    // over h / r0, sin dnu / h taken as 2 C (S / h) / (r r0).
+    const double velocity_perp = (radial * ((2.0 * cc) * s_over_h)) / r + (r0 / r) * along;
+    out.state = {x * position_r0 + px_perp * position_perp, y * position_r0 + py_perp * position_perp,
+                 z * position_r0 + pz_perp * position_perp, x * velocity_r0 + px_perp * velocity_perp,
+                 y * velocity_r0 + py_perp * velocity_perp, z * velocity_r0 + pz_perp * velocity_perp};
+    out.r = r;
+    out.anomaly_reach = std::fabs(h0) + std::fabs(u);
+    return all_finite(out.state);
 }
 
 // The final state from the universal anomaly chi that solves the case; the
 // coefficients too, when asked for, with respect to the caller's state and
 // duration.
 Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
-                                   UniversalCoefficients* coefficients = nullptr) {
+                                   UniversalCoefficients* coefficients = nullptr,
+                                   double coarse_chi = NO_COARSE_ROOT) {
     const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
     const double r0 = c.r0, sqrt_mu = c.sqrt_mu;
     ORVEX_TRY(AnomalyTerms a, anomaly_terms(c, solved_chi));
     const double sigma0 = (r0 * c.vr0) / sqrt_mu;
+    bool refined_anomaly = false;
     if (c.alpha < 0.0 && sigma0 < 0.0) {
         const double chi = refined_inbound_anomaly(c, a, sigma0);
         if (chi != a.chi) {
             const Result<AnomalyTerms> refined = anomaly_terms(c, chi);
-            if (refined.ok()) a = refined.value();
+            if (refined.ok()) {
+                a = refined.value();
+                refined_anomaly = true;
+            }
         }
     }
     const bool far_out = std::fabs(a.f) > FAR_OUT;
@@ -555,39 +704,107 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     double g = plain_g.value;
     if (far_out) {
         const FormedSum from_chi = chi_g(c, a, sigma0);
-        if (!kepler_form_cancels_less(plain_g, from_chi)) g = from_chi.value / sqrt_mu;
+        if (!kepler_g_serves(c, plain_g, from_chi)) g = from_chi.value / sqrt_mu;
     }
     const double chi = a.chi, psi = a.psi, sz = a.sz, f = a.f;
-    const double px = vx * g + x * f;
-    const double py = vy * g + y * f;
-    const double pz = vz * g + z * f;
+    double px = vx * g + x * f;
+    double py = vy * g + y * f;
+    double pz = vz * g + z * f;
     const double rr_final = (px * px + py * py) + pz * pz;
     if (rr_final == 0.0) return CoreError::singular_geometry("propagate_universal");
-    const double r = std::sqrt(rr_final);
+    double r = std::sqrt(rr_final);
     // Beyond about 1e154 the squared radius overflows; an infinite r would
     // silently zero fdot and turn gdot into 1, so it is refused here.
     if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
-
-    const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * r)));
-    const FormedSum plain_g_dot = kepler_g_dot(a, r);
+    ClosePassage passage;
+    const bool close_passage = c.alpha < 0.0 && sigma0 < 0.0 &&
+                               std::fabs(f) * r0 + std::fabs(g) * std::sqrt((vx * vx + vy * vy) + vz * vz) >
+                                   CLOSE_PASSAGE_CANCELLATION * r &&
+                               close_passage_state(c, chi, passage);
+    if (close_passage) r = passage.r;
+    // The rates divide U1 and U2 by r. Far out on a hyperbola far faster
+    // than escape, where g is Kepler's form, |R| no longer carries the
+    // round-off of the anomaly that U1 and U2 carry (times u), and their
+    // quotients would: there r is the radius of the same anomaly,
+    // r0 + sigma0 U1 + (1 - alpha r0) U2, where its terms do not cancel.
+    double rate_r = r;
+    if (far_out && !close_passage && c.alpha * r0 < -1.0) {
+        const double u1 = chi * (1.0 - psi * sz);
+        const double u2 = a.chi2 * a.cz;
+        const double from_anomaly = (r0 + sigma0 * u1) + (1.0 - c.alpha * r0) * u2;
+        const double terms = (r0 + std::fabs(sigma0 * u1)) + (1.0 - c.alpha * r0) * u2;
+        if (std::isfinite(terms) && terms < 2.0 * from_anomaly) rate_r = from_anomaly;
+    }
+    const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * rate_r)));
+    const FormedSum plain_g_dot = kepler_g_dot(a, rate_r);
     double g_dot = plain_g_dot.value;
     if (far_out) {
         const FormedSum from_chi = chi_g_dot(c, a, sigma0);
-        if (!kepler_form_cancels_less(plain_g_dot, from_chi)) g_dot = from_chi.value / r;
+        if (!kepler_g_serves(c, plain_g_dot, from_chi)) g_dot = from_chi.value / rate_r;
     }
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
     double wz = f_dot * z + g_dot * vz;
+    if (close_passage) {
+        // Each block from the form with the smaller round-off: the Lagrange
+        // coefficients' sums lose eps times their terms; the half-anomaly
+        // forms eps times the anomalies summed, |H0| + u, times how fast the
+        // block moves with the anomaly, |dR/dH| = v r / (sqrt(mu) sqrt(-alpha))
+        // and |dV/dH| = sqrt(mu) / (r sqrt(-alpha)), beside a few roundings
+        // of the block itself.
+        const double v0 = std::sqrt((vx * vx + vy * vy) + vz * vz);
+        const CartesianState& p = passage.state;
+        const double v = std::sqrt((p[3] * p[3] + p[4] * p[4]) + p[5] * p[5]);
+        const double root_beta = std::sqrt(-c.alpha);
+        const double reach = passage.anomaly_reach;
+        if (4.0 * r + reach * ((v * r) / (sqrt_mu * root_beta)) < std::fabs(f) * r0 + std::fabs(g) * v0) {
+            px = p[0];
+            py = p[1];
+            pz = p[2];
+        }
+        if (4.0 * v + reach * (sqrt_mu / (r * root_beta)) < std::fabs(f_dot) * r0 + std::fabs(g_dot) * v0) {
+            wx = p[3];
+            wy = p[4];
+            wz = p[5];
+        }
+    }
     if (c.backwards) {
         wx = -wx;
         wy = -wy;
         wz = -wz;
     }
     if (coefficients) {
+        // The transition matrix is formed from the coefficients as one
+        // consistent set, whose errors move together: each takes the form
+        // that cancels clearly less, chi's in a tie, with the radius of the
+        // position they give, at the root of the step test with a floor of
+        // 1 (a finer root would not make the matrix's formulas more exact).
+        AnomalyTerms ac = a;
+        if (!refined_anomaly && !std::isnan(coarse_chi) && coarse_chi != solved_chi) {
+            const Result<AnomalyTerms> coarse = anomaly_terms(c, coarse_chi);
+            if (coarse.ok()) ac = coarse.value();
+        }
+        const bool far_out_c = std::fabs(ac.f) > FAR_OUT;
+        const FormedSum plain_g_c = kepler_g(c, ac);
+        double gc = plain_g_c.value;
+        if (far_out_c) {
+            const FormedSum from_chi = chi_g(c, ac, sigma0);
+            if (!kepler_form_cancels_less(plain_g_c, from_chi)) gc = from_chi.value / sqrt_mu;
+        }
+        const double qx = vx * gc + x * ac.f, qy = vy * gc + y * ac.f, qz = vz * gc + z * ac.f;
+        const double rc_squared = (qx * qx + qy * qy) + qz * qz;
+        const double rc = rc_squared > 0.0 && std::isfinite(rc_squared) ? std::sqrt(rc_squared) : r;
+        const double f_dot_c = ac.chi * ((ac.psi * ac.sz - 1.0) * (sqrt_mu / (r0 * rc)));
+        const FormedSum plain_g_dot_c = kepler_g_dot(ac, rc);
+        double g_dot_c = plain_g_dot_c.value;
+        if (far_out_c) {
+            const FormedSum from_chi = chi_g_dot(c, ac, sigma0);
+            if (!kepler_form_cancels_less(plain_g_dot_c, from_chi)) g_dot_c = from_chi.value / rc;
+        }
         // Backwards, the solve ran forwards with the velocity reversed: the
         // anomaly, G and Fdot change sign with respect to the caller's state.
         const double sign = c.backwards ? -1.0 : 1.0;
-        *coefficients = UniversalCoefficients{sign * chi, f, sign * g, sign * f_dot, g_dot, r};
+        *coefficients = UniversalCoefficients{sign * ac.chi, ac.f, sign * gc, sign * f_dot_c, g_dot_c, rc};
     }
     return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
 }
@@ -602,8 +819,9 @@ Result<CartesianState> finish(const UniversalCase& c, const Result<double>& anal
 
 Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic,
                                            UniversalCoefficients* coefficients = nullptr) {
-    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic));
-    return final_state(c, chi, coefficients);
+    double coarse = NO_COARSE_ROOT;
+    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic, &coarse));
+    return final_state(c, chi, coefficients, coarse);
 }
 
 Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoefficients* coefficients = nullptr) {
@@ -713,7 +931,7 @@ enum class Outcome { Running, Converged, Exhausted };
 // What continue_solve returns for an iteration that ended so.
 Result<double> solved(const NewtonState& s, Outcome outcome) {
     if (outcome == Outcome::Converged) return s.chi;
-    return CoreError::not_converged("propagate_universal", MAX_EVALUATIONS);
+    return unsettled(s, CoreError::not_converged("propagate_universal", MAX_EVALUATIONS));
 }
 
 // One evaluation and step of a lane on its own, as continue_solve takes it:
@@ -723,7 +941,7 @@ std::optional<Result<double>> lane_step(Lane& lane) {
     UniversalKeplerPoint point;
     if (!problem.try_point(lane.s.chi, point)) {
         Result<UniversalKeplerPoint> checked = problem.checked_point(lane.s.chi);
-        if (!checked.ok()) return Result<double>(checked.take_error());
+        if (!checked.ok()) return unsettled(lane.s, checked.take_error());
         point = checked.value();
     }
     const Outcome outcome = advance(lane.s, point);
@@ -796,7 +1014,7 @@ private:
                 store(i, propagate_bracketed(c, bracket));
                 continue;
             }
-            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0}};
+            return Lane{i, c, NewtonState{bracket->lo, bracket->hi, bracket->start, 0, step_floor(c.problem), NO_COARSE_ROOT}};
         }
         return std::nullopt;
     }

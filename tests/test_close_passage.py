@@ -1,0 +1,150 @@
+"""Hyperbolas through a close periapsis, and extreme hyperbolas over very long
+times, against a 70-digit universal-variable solution (two_body_reference).
+
+An inbound hyperbola aimed at the centre with a tiny impact parameter swings
+round a periapsis far inside r0 and comes back out nearly the way it came:
+R0 and V0 are nearly parallel, and the Lagrange coefficients of
+R = f R0 + g V0 are millions of times larger than the final position. An
+outbound hyperbola at many times the circular speed sweeps a universal
+anomaly far below 1 however long it flies. Each answer below is well
+conditioned; every form of the propagation must come within 100 times the
+distance by which one rounding of the inputs moves it."""
+
+import math
+
+import mpmath
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+import two_body_reference as ref
+
+CONDITIONING_MULTIPLE = 100
+
+
+def aimed_at_centre(speed, impact, duration):
+    """mu = 1, r0 = 1 along x, flying in at `speed` with sin(angle from the
+    radial) = `impact`, for `duration` / speed (through periapsis for
+    duration > 1)."""
+    return [1.0, 0.0, 0.0, -speed * math.sqrt(1.0 - impact * impact), speed * impact, 0.0], duration / speed, 1.0
+
+
+def backwards(state, dt, mu):
+    """The same arc given from its final state, flown back."""
+    final = [float(v) for v in ref.final_state(state, dt, mu)]
+    return final, -dt, mu
+
+
+def turned(state, dt, mu):
+    """The arc in a frame turned off the axes (its inputs rounded there)."""
+    rotation = np.linalg.qr(np.array([[0.3, -0.5, 0.8], [0.9, 0.1, -0.2], [0.1, 0.7, 0.4]]))[0]
+    r, v = rotation @ np.array(state[:3]), rotation @ np.array(state[3:])
+    return [float(c) for c in np.concatenate([r, v])], dt, mu
+
+
+CLOSE_ARCS = {
+    "s100_b1e-6": aimed_at_centre(100.0, 1e-6, 100.0),
+    "s300_b1e-8": aimed_at_centre(300.0, 1e-8, 10.0),
+    "s1e3_b1e-10": aimed_at_centre(1e3, 1e-10, 2.0),
+    "s3e3_b1e-8": aimed_at_centre(3e3, 1e-8, 1e4),
+    "s1e4_b1e-10_far": aimed_at_centre(1e4, 1e-10, 1e6),
+    "s1e5_b1e-10": aimed_at_centre(1e5, 1e-10, 10.0),
+    "s1e5_b1e-8_far": aimed_at_centre(1e5, 1e-8, 1e6),
+    "s1e6_b1e-10": aimed_at_centre(1e6, 1e-10, 100.0),
+    "periapsis_1e-8": ([1, 0, 0, -9999.999999999998, 0.00017453292711418352, 0], 100.0, 1.0),
+    "fast_flyby": ([1, 0, 0, -99999.99999999999, 0.0017453292711418352, 0], 0.1, 1.0),
+    "fast_flyby_other_units": ([1e6, 0, 0, -3.162277660168379, 5.5192157637697856e-08, 0], 316227766.0168379, 1.0),
+    "s1e3_b1e-8_backwards": backwards(*aimed_at_centre(1e3, 1e-8, 100.0)),
+    "s1e5_b1e-10_turned": turned(*aimed_at_centre(1e5, 1e-10, 10.0)),
+}
+
+FAR_ARCS = {
+    "tangent_1e30": ([1, 0, 0, 0, 1e30, 0], 1e81, 1.0),
+    "radial_1e12": ([1, 0, 0, 1e12, 0, 0], 1e18, 1.0),
+    "radial_1e15": ([1, 0, 0, 1e15, 0, 0], 1e25, 1.0),
+    "tangent_1e20": ([1, 0, 0, 0, 1e20, 0], 1e60, 1.0),
+    "radial_1e60_backwards": ([1, 0, 0, -1e60, 0, 0], -1e80, 1.0),
+    "tangent_1e12_turned": turned([1, 0, 0, 0, 1e12, 0], 1e28, 1.0),
+}
+
+ARCS = {**CLOSE_ARCS, **FAR_ARCS}
+
+
+def one(rows):
+    return np.array([rows])
+
+
+# Every form of the module that gives the final state of one arc.
+STATE_FORMS = {
+    "lagrangian": ox.propagate_lagrangian,
+    "universal": ox.propagate_universal,
+    "lagrangian_batch": lambda s, t, mu: ox.propagate_lagrangian_batch(one(s), np.array([t]), mu)[0],
+    "universal_batch": lambda s, t, mu: ox.propagate_universal_batch(one(s), np.array([t]), mu)[0],
+    "lagrangian_grid": lambda s, t, mu: ox.propagate_lagrangian_grid(s, np.array([0.0, t]), mu)[1],
+}
+
+# The forms that also give the transition matrix: (state, matrix).
+STM_FORMS = {
+    "with_stm": ox.propagate_lagrangian_with_stm,
+    "with_stm_batch": lambda s, t, mu: [a[0] for a in ox.propagate_lagrangian_with_stm_batch(one(s), np.array([t]), mu)],
+}
+
+
+@pytest.fixture(scope="module")
+def references():
+    """Each arc's 70-digit final state and conditioning, computed once."""
+    cache = {}
+
+    def get(name):
+        if name not in cache:
+            state, dt, mu = ARCS[name]
+            end, stm, d_t, d_mu = ref.solution(state, dt, mu)
+            cache[name] = end, stm, ref.conditioning(state, dt, mu, stm, d_t, d_mu)
+        return cache[name]
+
+    return get
+
+
+@pytest.mark.parametrize("name", ARCS)
+def test_reference_holds_at_120_digits(name):
+    state, dt, mu = ARCS[name]
+    low, high = ref.final_state(state, dt, mu), ref.final_state(state, dt, mu, digits=120)
+    with mpmath.workdps(120):
+        for block in (slice(0, 3), slice(3, 6)):
+            error = mpmath.norm([a - b for a, b in zip(low[block], high[block])])
+            assert error <= mpmath.norm(high[block]) * mpmath.mpf(10) ** -50
+
+
+def assert_within_conditioning(got, name, references):
+    exact, _, (position_move, velocity_move) = references(name)
+    position_error, velocity_error = ref.block_errors([float(v) for v in got], exact)
+    assert position_error <= CONDITIONING_MULTIPLE * position_move
+    assert velocity_error <= CONDITIONING_MULTIPLE * velocity_move
+
+
+@pytest.mark.parametrize("form", STATE_FORMS)
+@pytest.mark.parametrize("name", ARCS)
+def test_final_state_within_its_conditioning(name, form, references):
+    state, dt, mu = ARCS[name]
+    assert_within_conditioning(STATE_FORMS[form](state, dt, mu), name, references)
+
+
+# Arcs whose transition matrix is refused: strongly hyperbolic close
+# passages, where the matrix's end-state form cancels by more than the
+# matrix's own size, and a flight whose R (R . V) leaves the doubles (1e140
+# radii at 1e60 times the circular speed).
+MATRIX_REFUSED = {
+    "s3e3_b1e-8", "s1e4_b1e-10_far", "s1e5_b1e-10", "s1e5_b1e-8_far", "s1e6_b1e-10", "periapsis_1e-8",
+    "fast_flyby", "fast_flyby_other_units", "s1e3_b1e-8_backwards", "s1e5_b1e-10_turned", "radial_1e60_backwards",
+}
+
+
+@pytest.mark.parametrize("form", STM_FORMS)
+@pytest.mark.parametrize("name", ARCS)
+def test_with_matrix_the_state_is_right_or_the_matrix_refused(name, form, references):
+    state, dt, mu = ARCS[name]
+    if name in MATRIX_REFUSED:
+        with pytest.raises(OverflowError, match="state_transition_matrix_lagrangian"):
+            STM_FORMS[form](state, dt, mu)
+        return
+    assert_within_conditioning(STM_FORMS[form](state, dt, mu)[0], name, references)
