@@ -367,7 +367,7 @@ struct OpenEllipse {
         return ok_status();
     }
     // Posed in units far from its own, the arc is computed in its own.
-    if (!units_chosen && !detail::arc_units(state, r0, mu).native()) {
+    if (!units_chosen && !detail::propagation_units(state, r0, mu).native()) {
         return propagate_in_arc_frame(state, dt, mu, r0, sigma0, out, solution);
     }
 

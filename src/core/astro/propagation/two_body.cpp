@@ -16,7 +16,7 @@ bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& fram
     // A position beyond about 2^511 has no radius among the doubles in the
     // caller's units: in its own, it has.
     const double given_r0 = std::sqrt(radius_squared(state));
-    OwnUnits units = arc_units(state, given_r0, mu);
+    OwnUnits units = propagation_units(state, given_r0, mu);
     if (units.native()) units = {};
     const CartesianState s = units.state_in(state);
     const double m = units.in(mu, GRAVITATIONAL_PARAMETER);

@@ -406,7 +406,7 @@ Prepared prepare(const CartesianState& state, double dt, double mu, bool may_sca
     if (may_scale) {
         // Far from the problem's own units, or at a radius where chi's fixed
         // start, bracket and stop are not relative, it is solved in its own.
-        const detail::OwnUnits units = detail::arc_units(state, r0, mu);
+        const detail::OwnUnits units = detail::propagation_units(state, r0, mu);
         if (!units.native_radius(r0)) return {std::nullopt, std::nullopt, units};
     }
 
