@@ -65,5 +65,8 @@ struct ArcFrame {
 // it stands: in the caller's units, or in none where scaled inputs would
 // leave the normal doubles.
 bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame);
+// The same for a caller that formed r0 = sqrt(radius_squared(state)) and the
+// arc's propagation_units already.
+bool arc_frame(const CartesianState& state, double dt, double mu, double r0, OwnUnits units, ArcFrame& frame);
 
 }  // namespace orvex::detail
