@@ -341,7 +341,8 @@ struct OpenEllipse {
 // is false. The final state goes to `out` (which may be `state` itself:
 // every component is read before any is written), every other field to
 // `solution`, whose own final state is left alone. `units_chosen`: the caller
-// chose the arc's units already, and none of its own are taken.
+// chose the arc's frame already (or takes it as given), and no frame is
+// taken here; the universal solve still gets the arc's propagation_units.
 // `elliptic_record`: an ellipse flown from near its periapsis is solved in
 // its anomaly difference all the same (the transition matrix is formed from
 // that solution's record).
