@@ -17,6 +17,7 @@ import pytest
 from scipy.integrate import solve_ivp
 
 import _orvex_native as ox
+from cpp_checks import check_output
 from support import bits, hexes, outcome
 from unit_systems import ACCELERATION, GM, ONE, SPEED, STATE, TIME, binary, matrix_dimensions
 
@@ -1174,3 +1175,10 @@ def test_stm_batch_returns_a_tuple_of_arrays():
     finals, stms = result
     assert type(finals) is np.ndarray and finals.shape == (len(states), 6)
     assert type(stms) is np.ndarray and stms.flags["C_CONTIGUOUS"]
+
+
+def test_record_of_an_arc_in_its_own_frame_is_in_the_callers_units():
+    """tests/cpp/two_body_record.cpp: an arc posed far from its own units,
+    and so propagated in a frame of its own, gives the record of the same arc
+    posed in its own units, every field scaled exactly by its dimension."""
+    assert check_output("two_body_record")[-1].endswith("failures 0")

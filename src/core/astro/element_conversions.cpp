@@ -273,20 +273,20 @@ Result<ModifiedEquinoctialElements> equinoctial_from_state(const CartesianState&
 // of a state is its radius, that of classical elements |a|.
 Result<ClassicalElements> cartesian_to_classical(const CartesianState& state, double mu) {
     return detail::state_in_own_units(
-        state, mu, detail::answer_out(detail::ELEMENT_DIMENSIONS, "cartesian_to_classical"), classical_from_state);
+        classical_from_state, detail::answer_out(detail::ELEMENT_DIMENSIONS, "cartesian_to_classical"), state, mu);
 }
 
 Result<CartesianState> classical_to_cartesian(const ClassicalElements& elements, double mu) {
-    return detail::elements_in_own_units(elements, std::fabs(elements[0]), mu,
+    return detail::elements_in_own_units(std::fabs(elements[0]), state_from_classical,
                                          detail::answer_out(detail::STATE_DIMENSIONS, "classical_to_cartesian"),
-                                         state_from_classical);
+                                         elements, mu);
 }
 
 Result<ModifiedEquinoctialElements> cartesian_to_modified_equinoctial(const CartesianState& state, double mu,
                                                                       bool retrograde) {
     return detail::state_in_own_units(
-        state, mu, detail::answer_out(detail::ELEMENT_DIMENSIONS, "cartesian_to_modified_equinoctial"),
-        detail::with_retrograde<equinoctial_from_state>(retrograde));
+        detail::with_retrograde<equinoctial_from_state>(retrograde),
+        detail::answer_out(detail::ELEMENT_DIMENSIONS, "cartesian_to_modified_equinoctial"), state, mu);
 }
 
 Result<ModifiedEquinoctialElements> classical_to_modified_equinoctial(const ClassicalElements& elements,
@@ -364,8 +364,8 @@ Result<CartesianState> state_from_equinoctial(const ModifiedEquinoctialElements&
 Result<CartesianState> modified_equinoctial_to_cartesian(const ModifiedEquinoctialElements& elements, double mu,
                                                          bool retrograde) {
     return detail::elements_in_own_units(
-        elements, elements[0], mu, detail::answer_out(detail::STATE_DIMENSIONS, "modified_equinoctial_to_cartesian"),
-        detail::with_retrograde<state_from_equinoctial>(retrograde));
+        elements[0], detail::with_retrograde<state_from_equinoctial>(retrograde),
+        detail::answer_out(detail::STATE_DIMENSIONS, "modified_equinoctial_to_cartesian"), elements, mu);
 }
 
 Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquinoctialElements& elements,

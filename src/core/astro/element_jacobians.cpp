@@ -85,10 +85,10 @@ Result<Matrix6x6> equinoctial_jacobian_of_state(const CartesianState& state, dou
 // In units of the problem's own, whose length scale is the radius.
 Result<Matrix6x6> cartesian_to_modified_equinoctial_jacobian(const CartesianState& state, double mu,
                                                               bool retrograde) {
-    return detail::state_in_own_units(state, mu,
+    return detail::state_in_own_units(detail::with_retrograde<equinoctial_jacobian_of_state>(retrograde),
                                       detail::answer_out(detail::ELEMENT_DIMENSIONS, detail::STATE_DIMENSIONS,
                                                          "cartesian_to_modified_equinoctial_jacobian"),
-                                      detail::with_retrograde<equinoctial_jacobian_of_state>(retrograde));
+                                      state, mu);
 }
 
 namespace {
@@ -137,10 +137,10 @@ Result<Matrix6x6> cartesian_jacobian_of_equinoctial(const ModifiedEquinoctialEle
 // In units of the problem's own, whose length scale is p.
 Result<Matrix6x6> modified_equinoctial_to_cartesian_jacobian(const ModifiedEquinoctialElements& elements,
                                                               double mu, bool retrograde) {
-    return detail::elements_in_own_units(elements, elements[0], mu,
+    return detail::elements_in_own_units(elements[0], detail::with_retrograde<cartesian_jacobian_of_equinoctial>(retrograde),
                                          detail::answer_out(detail::STATE_DIMENSIONS, detail::ELEMENT_DIMENSIONS,
                                                             "modified_equinoctial_to_cartesian_jacobian"),
-                                         detail::with_retrograde<cartesian_jacobian_of_equinoctial>(retrograde));
+                                         elements, mu);
 }
 
 }  // namespace orvex

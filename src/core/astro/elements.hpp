@@ -71,22 +71,22 @@ inline EquinoctialFrameOf<T> equinoctial_frame(const T& h, const T& k, const T& 
 
 namespace detail {
 
-// compute(state, mu, durations...) in units of the problem's own, whose
-// length scale is the state's largest position component; the answer comes
-// back by `back` (answer_out with its dimensions).
-template <class Back, class Compute, class... Durations>
-auto state_in_own_units(const CartesianState& state, double mu, const Back& back, Compute compute,
+// in_own_units for compute(state, mu, durations...), in the element units
+// of the state's largest position component; the answer comes back by
+// `back` (answer_out with its dimensions).
+template <class Compute, class Back, class... Durations>
+auto state_in_own_units(Compute compute, const Back& back, const CartesianState& state, double mu,
                         const Durations&... durations) {
-    return in_own_units(position_units(position_scale(state), mu), compute, back, given(state, STATE_DIMENSIONS),
+    return in_own_units(element_units(position_scale(state), mu), compute, back, given(state, STATE_DIMENSIONS),
                         given(mu, GRAVITATIONAL_PARAMETER), given(durations, TIME)...);
 }
 
-// compute(elements, mu) in units of the problem's own, whose length scale is
+// in_own_units for compute(elements, mu), in the element units of
 // `length_scale` (|a| or p).
-template <class Back, class Compute>
-auto elements_in_own_units(const std::array<double, 6>& elements, double length_scale, double mu, const Back& back,
-                           Compute compute) {
-    return in_own_units(position_units(length_scale, mu), compute, back, given(elements, ELEMENT_DIMENSIONS),
+template <class Compute, class Back>
+auto elements_in_own_units(double length_scale, Compute compute, const Back& back,
+                           const std::array<double, 6>& elements, double mu) {
+    return in_own_units(element_units(length_scale, mu), compute, back, given(elements, ELEMENT_DIMENSIONS),
                         given(mu, GRAVITATIONAL_PARAMETER));
 }
 

@@ -263,7 +263,7 @@ Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arriv
     // units it is always computed there, where a thrust or an exhaust
     // velocity beyond the doubles shows as the mass's overflow.
     using namespace detail;
-    const OwnUnits units = own_units_of_speed(
+    const OwnUnits units = speed_units(
         std::max(largest_magnitude(departure_delta_v), largest_magnitude(arrival_delta_v)));
     if (units.native()) {
         return mima_as_given(departure_delta_v, arrival_delta_v, time, maximum_thrust, effective_exhaust_velocity);
@@ -360,11 +360,11 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
     ORVEX_CHECK(require_positive(mu, "mu"));
 
     using namespace detail;
-    const OwnUnits orbit = radius_units(initial_state, mu);
+    const OwnUnits orbit = matrix_units(initial_state, mu);
     const int time_unit = std::min(binary_exponent(time), orbit.exponent(TIME));
     const double impulse_scale =
         std::max(largest_magnitude(departure_delta_v), largest_magnitude(arrival_delta_v));
-    const OwnUnits flight = flight_units(time_unit, impulse_scale);
+    const OwnUnits flight = speed_units(impulse_scale, time_unit);
     Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu, orbit.with_time(time_unit),
                        flight);
     ORVEX_TRY(const double root_acceleration, mima2_root(search));

@@ -31,11 +31,24 @@
 // that is not an array, with a `back` of its own (see transfers.cpp,
 // lambert.cpp). The element conversions (elements.hpp) are the plainest use.
 //
-// Three computations keep a test of their own beside native(), each written
-// here once: the eliminations of transition matrices (`native_rows`), the
-// universal-variable solve (`native_radius`), and the Lagrangian and
-// universal propagations, whose inline fast path and whose frame
-// (two_body.hpp) both ask `arc_units`.
+// Which units a new function takes:
+// - a problem with a length scale and mu: `own_units` of that scale (the
+//   larger radius, the chord, |a|, the largest position component), as the
+//   transfers, Lambert and the Sims-Flanagan Jacobian do;
+// - a problem that squares its positions (the element conversions, and
+//   everything built on them): `element_units`, which refuses scales below
+//   the normal doubles;
+// - an analytic propagation, given the r0 it formed from its squares:
+//   `propagation_units` (also the inline fast path and the frame of
+//   two_body.hpp);
+// - a problem of an initial state that forms no r0 of its own and inverts
+//   matrices of its arc (the Reynolds matrix, MIMA2's orbit): `matrix_units`,
+//   from the radius taken without squaring;
+// - a problem of speeds without mu (MIMA), or a flight with a time unit of
+//   its own (MIMA2's impulses): `speed_units`.
+//
+// The universal-variable solve keeps a test of its own beside native()
+// (`native_radius`).
 #pragma once
 
 #include <array>
@@ -60,18 +73,6 @@ namespace orvex::detail {
 // astronomical units, canonical units, for bodies from asteroids to the
 // galaxy) lies within it.
 inline constexpr int NATIVE_REACH = 64;
-
-// The matrices of a two-body arc that get inverted (fundamental matrices,
-// transition matrices, the MIMA2 system) have rows of positions and rows of
-// velocities, whose scales differ by the arc's own unit of time in the
-// caller's units. The elimination pivots on raw magnitudes and refuses pivots
-// at or below an absolute epsilon. Within a ratio of 2^ROW_SCALE_REACH (every
-// usual unit system: canonical units, astronomical units and days, SI and
-// kilometres for orbits out to about 100 au) it is as accurate as in the
-// arc's own units, and is kept as it is: a small row's true entry loses its
-// pivot to a rounding error of a large row only below 2^-20 of its row's
-// scale.
-inline constexpr int ROW_SCALE_REACH = 32;
 
 // The universal anomaly chi is a square root of a length, and the universal
 // solve starts, brackets and stops its iteration at fixed values of it: the
@@ -148,21 +149,17 @@ inline bool kept(double given, double scaled) { return std::isnormal(scaled) || 
 
 class OwnUnits;
 OwnUnits own_units(double length_scale, double mu);
-OwnUnits own_units_of_speed(double speed_scale);
-OwnUnits flight_units(int time, double speed_scale);
+OwnUnits speed_units(double speed_scale, int time);
 
 // Units of a problem's own: lengths divided by 2^length (length even), times
-// by 2^time. Made only by own_units() and own_units_of_speed(), or default:
-// the caller's units.
+// by 2^time. Made only by own_units() and speed_units(), from others by
+// within() and with_time(), or default: the caller's units.
 class OwnUnits {
 public:
     OwnUnits() = default;
 
     // Whether the problem is computed in the caller's units as they are.
     bool native() const { return std::abs(length_) <= NATIVE_REACH && std::abs(time_) <= NATIVE_REACH; }
-    // Whether a transition matrix's rows of positions and of velocities lie
-    // near enough in the caller's units to be eliminated there.
-    bool native_rows() const { return native() && std::abs(time_) <= ROW_SCALE_REACH; }
     // Whether the universal solve, whose chi starts and stops at fixed
     // values, runs in the caller's units from the radius r0.
     bool native_radius(double r0) const {
@@ -215,8 +212,7 @@ public:
 private:
     OwnUnits(int length, int time) : length_(length), time_(time) {}
     friend OwnUnits own_units(double length_scale, double mu);
-    friend OwnUnits own_units_of_speed(double speed_scale);
-    friend OwnUnits flight_units(int time, double speed_scale);
+    friend OwnUnits speed_units(double speed_scale, int time);
 
     int length_ = 0;  // even
     int time_ = 0;
@@ -234,46 +230,39 @@ private:
     return {length, time};
 }
 
-// For a problem of speeds without a gravitational parameter: lengths by the
-// even power of two at or below `speed_scale`, times as given, so that such a
-// speed lies in [1, 4). Zero or anything not finite gives the caller's units.
-inline OwnUnits own_units_of_speed(double speed_scale) {
-    if (!(speed_scale > 0.0 && std::isfinite(speed_scale))) return {};
-    return {(binary_exponent(speed_scale) >> 1) * 2, 0};
-}
-
-// For a flight whose time unit is 2^time and whose speeds have the scale
-// `speed_scale` (the impulses of a transfer): lengths by the even power of
-// two at or below speed_scale 2^time, so that such a speed lies in [1, 4).
-// Zero or anything not finite leaves speeds about as given.
-inline OwnUnits flight_units(int time, double speed_scale) {
+// For a problem of speeds without a gravitational parameter (time 0: times
+// as given), or for a flight whose time unit is 2^time and whose speeds have
+// the scale `speed_scale` (the impulses of a transfer): lengths by the even
+// power of two at or below speed_scale 2^time, so that such a speed lies in
+// [1, 4). Zero or anything not finite leaves speeds about as given.
+inline OwnUnits speed_units(double speed_scale, int time = 0) {
     const int length = speed_scale > 0.0 && std::isfinite(speed_scale) ? binary_exponent(speed_scale) + time : time;
     return {(length >> 1) * 2, time};
 }
 
-// The units of an arc that starts from `state` under mu, r0 the root of its
-// squared norm in the caller's units: those of r0. Where the squares leave
-// the doubles (a position beyond about 2^511), r0 is infinite, and the
-// largest position component, formed without squares, gives them instead.
-// The Lagrangian and universal propagations ask this one first, in their
-// inline fast path and their frame (two_body.hpp); `propagate_keplerian`
-// takes the element conversions' units (`state_in_own_units`, elements.hpp),
-// and the Reynolds matrix and MIMA2 `radius_units`.
-[[gnu::always_inline]] inline OwnUnits arc_units(const CartesianState& state, double r0, double mu) {
+// The units of an analytic propagation from `state` under mu, r0 the root of
+// its squared norm in the caller's units, as the propagation formed it:
+// those of r0. Where the squares leave the doubles (a position beyond about
+// 2^511), r0 is infinite, and the largest position component, formed
+// without squares, gives them instead. Cheap enough for the inline fast path.
+[[gnu::always_inline]] inline OwnUnits propagation_units(const CartesianState& state, double r0, double mu) {
     return own_units(std::isfinite(r0) ? r0 : position_scale(state), mu);
 }
 
-// own_units for a problem whose length scale is a position's (a component,
-// or |a| or p of its orbit), as long as that scale is a normal double. Below
-// the normal doubles a position's squares underflow to zero, and such a
-// problem is refused as posed, in the caller's units.
-inline OwnUnits position_units(double scale, double mu) {
+// own_units for a problem that squares its positions (the element
+// conversions), whose length scale is a position's (a component, or |a| or p
+// of its orbit), as long as that scale is a normal double. Below the normal
+// doubles a position's squares underflow to zero, and such a problem is
+// refused as posed, in the caller's units.
+inline OwnUnits element_units(double scale, double mu) {
     return std::isnormal(scale) ? own_units(scale, mu) : OwnUnits{};
 }
 
-// The own units of a problem posed by an initial state whose length scale is
-// its radius, taken without squaring.
-inline OwnUnits radius_units(const CartesianState& state, double mu) {
+// The units of an arc from `state` whose matrices get inverted (the Reynolds
+// matrix, MIMA2's system), for a problem that forms no r0 of its own: those
+// of its radius, taken without squaring (so they can differ from
+// propagation_units where r0's squares round or leave the doubles).
+inline OwnUnits matrix_units(const CartesianState& state, double mu) {
     return own_units(std::hypot(state[0], state[1], state[2]), mu);
 }
 

@@ -49,8 +49,8 @@ Result<CartesianState> propagate_as_given(const CartesianState& state, double mu
 Result<CartesianState> propagate_keplerian(const CartesianState& state, double dt, double mu) {
     ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
     if (dt == 0.0) return state;
-    return detail::state_in_own_units(state, mu, detail::answer_out(detail::STATE_DIMENSIONS, "classical_to_cartesian"),
-                                      propagate_as_given, dt);
+    return detail::state_in_own_units(propagate_as_given, detail::answer_out(detail::STATE_DIMENSIONS, "classical_to_cartesian"),
+                                      state, mu, dt);
 }
 
 }  // namespace orvex

@@ -265,12 +265,13 @@ struct EllipticStart {
 // The propagation by the universal variable, with its coefficients in the
 // record: chi / sqrt|a| is the anomaly difference, and k and q are the usual
 // ones. The universal solve brackets its root; should it still give up, the
-// error names the caller's function, not the solve behind it.
+// error names the caller's function, not the solve behind it. `units`: the
+// arc's propagation_units, as its entry decided them.
 [[gnu::noinline]] Status propagate_by_universal_variable(const CartesianState& state, double dt, double mu, double a,
-                                                         double r0, double sigma0, CartesianState& out,
-                                                         TwoBodyPropagation& solution) {
+                                                         double r0, double sigma0, const detail::OwnUnits& units,
+                                                         CartesianState& out, TwoBodyPropagation& solution) {
     UniversalCoefficients u;
-    Result<CartesianState> final_state = propagate_universal_with_coefficients(state, dt, mu, u);
+    Result<CartesianState> final_state = detail::propagate_universal_with_coefficients(state, dt, mu, units, u);
     if (!final_state.ok()) {
         if (final_state.error().kind() == ErrorKind::NotConverged) {
             return CoreError::not_converged("propagate_lagrangian", MAX_EVALUATIONS);
@@ -295,22 +296,35 @@ struct EllipticStart {
                                                         CartesianState& out, TwoBodyPropagation& solution,
                                                         bool units_chosen, bool elliptic_record);
 
-// An arc propagated in its frame (see detail::arc_frame) and its final state
-// brought back; the record's other fields belong to the frame's solution
-// and stay unfilled (the transition matrix is formed in the frame itself).
-// Where it has no frame, the universal variable takes it as it stands.
+// An arc propagated in its frame (see detail::arc_frame), its final state
+// and record brought back to the caller's units. Where it has no frame, the
+// universal variable takes it as it stands.
+// `units`: the arc's propagation_units, as its entry decided them.
 [[gnu::noinline]] Status propagate_in_arc_frame(const CartesianState& state, double dt, double mu, double r0,
-                                                double sigma0, CartesianState& out, TwoBodyPropagation& solution) {
+                                                double sigma0, const detail::OwnUnits& units, CartesianState& out,
+                                                TwoBodyPropagation& solution) {
     detail::ArcFrame frame;
-    if (!detail::arc_frame(state, dt, mu, frame)) {
+    if (!detail::arc_frame(state, dt, mu, r0, units, frame)) {
         const double a = -mu / (solution.energy + solution.energy);
-        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
     }
     TwoBodyPropagation scaled;
     ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true, false));
-    const CartesianState final_state = frame.units.state_out(scaled.final_state);
+    const detail::OwnUnits& units_out = frame.units;
+    const CartesianState final_state = units_out.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
     out = final_state;
+    // r0, the energy and sigma0 are the caller's already.
+    using detail::LENGTH, detail::TIME, detail::NO_DIMENSION;
+    solution.final_radius = units_out.out(scaled.final_radius, LENGTH);
+    solution.semi_major_axis = units_out.out(scaled.semi_major_axis, LENGTH);
+    solution.scaled_sigma0 = scaled.scaled_sigma0;
+    solution.radius_complement = scaled.radius_complement;
+    solution.delta_anomaly = scaled.delta_anomaly;
+    solution.lagrange_f = scaled.lagrange_f;
+    solution.lagrange_g = units_out.out(scaled.lagrange_g, TIME);
+    solution.lagrange_f_dot = units_out.out(scaled.lagrange_f_dot, NO_DIMENSION / TIME);
+    solution.lagrange_g_dot = scaled.lagrange_g_dot;
     return ok_status();
 }
 
@@ -327,7 +341,8 @@ struct OpenEllipse {
 // is false. The final state goes to `out` (which may be `state` itself:
 // every component is read before any is written), every other field to
 // `solution`, whose own final state is left alone. `units_chosen`: the caller
-// chose the arc's units already, and none of its own are taken.
+// chose the arc's frame already (or takes it as given), and no frame is
+// taken here; the universal solve still gets the arc's propagation_units.
 // `elliptic_record`: an ellipse flown from near its periapsis is solved in
 // its anomaly difference all the same (the transition matrix is formed from
 // that solution's record).
@@ -366,15 +381,17 @@ struct OpenEllipse {
         solution.lagrange_g_dot = 1.0;
         return ok_status();
     }
-    // Posed in units far from its own, the arc is computed in its own.
-    if (!units_chosen && !detail::arc_units(state, r0, mu).native()) {
-        return propagate_in_arc_frame(state, dt, mu, r0, sigma0, out, solution);
+    // The arc's units, decided here once and passed down. Posed in units far
+    // from its own, the arc is computed in its own.
+    const detail::OwnUnits units = detail::propagation_units(state, r0, mu);
+    if (!units_chosen && !units.native()) {
+        return propagate_in_arc_frame(state, dt, mu, r0, sigma0, units, out, solution);
     }
 
     if (energy == 0.0) {
         UniversalCoefficients unused;
         ORVEX_TRY(const CartesianState final_state,
-                  propagate_universal_with_coefficients(state, dt, mu, unused));
+                  detail::propagate_universal_with_coefficients(state, dt, mu, units, unused));
         out = final_state;
         solution.final_radius = std::sqrt(radius_squared(final_state));
         solution.semi_major_axis = std::numeric_limits<double>::infinity();
@@ -389,14 +406,14 @@ struct OpenEllipse {
     if (detail::nearly_parabolic(r0, a) || (!elliptic_record && detail::eccentric_start(r0, a))) {
         // Nearly parabolic, or on an ellipse from near its periapsis: the
         // anomaly-difference forms would lose about log2(|a| / r0) bits.
-        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
     }
     double signed_n_squared;
     if (!detail::mean_motion_in_range(energy, a, mu, signed_n_squared)) {
         if (units_chosen) {
-            return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+            return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
         }
-        return propagate_in_arc_frame(state, dt, mu, r0, sigma0, out, solution);
+        return propagate_in_arc_frame(state, dt, mu, r0, sigma0, units, out, solution);
     }
     if (a > 0.0) {
         ORVEX_CHECK(start_elliptic(ellipse.start, dt, std::sqrt(signed_n_squared), a, r0, sigma0));
@@ -418,7 +435,7 @@ struct OpenEllipse {
     if (!converged || (sigma0 * dt < 0.0 && std::fabs(conic.q * conic.sin_delta) +
                                                     std::fabs(conic.k * (conic.cos_delta - 1.0)) >
                                                 INBOUND_CANCELLATION * std::fabs(dt * n))) {
-        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, out, solution);
+        return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
     }
     return end_conic(conic, state, a, r0, out, solution);
 }
@@ -463,7 +480,8 @@ Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const Cartesian
     if (dt != 0.0 && std::isfinite(a) && !detail::nearly_parabolic(out.initial_radius, a) &&
         detail::eccentric_start(out.initial_radius, a)) {
         TwoBodyPropagation universal;
-        ORVEX_CHECK(propagate_by_universal_variable(state, dt, mu, a, out.initial_radius, out.sigma0,
+        const detail::OwnUnits units = detail::propagation_units(state, out.initial_radius, mu);
+        ORVEX_CHECK(propagate_by_universal_variable(state, dt, mu, a, out.initial_radius, out.sigma0, units,
                                                     out.final_state, universal));
     }
     return out;

@@ -23,11 +23,9 @@ namespace orvex {
 class FirstError;
 
 // The propagated state together with the intermediate quantities of the
-// solution, in the units the arc was solved in; the Lagrangian
-// state-transition matrix is built from all of them, in the arc's frame
-// (detail::two_body_propagation_as_given). Where an arc is propagated in a
-// frame of its own, only the final state and r0, energy and sigma0 (taken in
-// the caller's units) are filled.
+// solution, every field in the caller's units, whatever frame the arc was
+// solved in; the Lagrangian state-transition matrix is built from all of
+// them, in the arc's frame (detail::two_body_propagation_as_given).
 struct TwoBodyPropagation {
     CartesianState final_state;
     double initial_radius;     // r0

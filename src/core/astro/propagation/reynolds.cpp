@@ -107,7 +107,7 @@ Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial
     // eliminations run in the arc's own units however the arc is posed: they
     // pivot on rows of comparable scales, and meet the same numbers, so give
     // the same bits, in every system of units a power of two apart.
-    const detail::OwnUnits own = detail::radius_units(initial_state, mu);
+    const detail::OwnUnits own = detail::matrix_units(initial_state, mu);
     if (own.callers()) return reynolds_matrix(initial_state, final_state, time, mu);
     ORVEX_TRY(const Matrix6x6 scaled,
               reynolds_matrix(own.state_in(initial_state), own.state_in(final_state), own.in(time, detail::TIME),

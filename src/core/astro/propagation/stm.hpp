@@ -26,7 +26,7 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
                                                          double mu);
 
 // The Reynolds matrix from the initial and the (caller-supplied) final state,
-// computed in the arc's own units (radius_units), its blocks that mix
+// computed in the arc's own units (matrix_units), its blocks that mix
 // positions and velocities scaled back.
 Result<Matrix6x6> state_transition_matrix_reynolds(const CartesianState& initial_state,
                                                    const CartesianState& final_state, double time,

@@ -13,14 +13,17 @@ Result<double> validate_propagation_inputs(const CartesianState& state, double d
 }
 
 bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame) {
-    // A position beyond about 2^511 has no radius among the doubles in the
-    // caller's units: in its own, it has.
     const double given_r0 = std::sqrt(radius_squared(state));
-    OwnUnits units = arc_units(state, given_r0, mu);
+    return arc_frame(state, dt, mu, given_r0, propagation_units(state, given_r0, mu), frame);
+}
+
+bool arc_frame(const CartesianState& state, double dt, double mu, double given_r0, OwnUnits units, ArcFrame& frame) {
     if (units.native()) units = {};
     const CartesianState s = units.state_in(state);
     const double m = units.in(mu, GRAVITATIONAL_PARAMETER);
-    // The mean motion in those units, formed as the propagation forms it.
+    // The mean motion in those units, formed as the propagation forms it. A
+    // position beyond about 2^511 has no radius among the doubles in the
+    // caller's units: in its own, it has.
     const double r0 = units.callers() ? given_r0 : std::sqrt(radius_squared(s));
     const double energy = ((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]) * 0.5 - m / r0;
     const double a = -m / (energy + energy);

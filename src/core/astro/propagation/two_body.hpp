@@ -49,7 +49,7 @@ inline bool mean_motion_in_range(double energy, double a, double mu, double& sig
 }
 
 // The units an arc is computed in, and the arc in them. Units far from the
-// caller's (the position's scale or mu far from 1: see arc_units) are
+// caller's (the position's scale or mu far from 1: see propagation_units) are
 // brought near the arc's own; where the mean motion then leaves the double
 // range (|a| far from r0), lengths go on to about the geometric mean of r0
 // and |a|, and times with them, so that r0, |a| and mu all lie near 1.
@@ -65,5 +65,8 @@ struct ArcFrame {
 // it stands: in the caller's units, or in none where scaled inputs would
 // leave the normal doubles.
 bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& frame);
+// The same for a caller that formed r0 = sqrt(radius_squared(state)) and the
+// arc's propagation_units already.
+bool arc_frame(const CartesianState& state, double dt, double mu, double r0, OwnUnits units, ArcFrame& frame);
 
 }  // namespace orvex::detail

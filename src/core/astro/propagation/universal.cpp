@@ -12,7 +12,7 @@
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
-#include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/propagation/two_body.hpp"
 #include "core/astro/stumpff.hpp"
 #include "core/constants.hpp"
 
@@ -394,8 +394,17 @@ struct Prepared {
     detail::OwnUnits units;
 };
 
-// `may_scale`: whether units of its own may be taken here.
-Prepared prepare(const CartesianState& state, double dt, double mu, bool may_scale) {
+// The units of an arc as its entry decided them (its propagation_units), or
+// none where the problem is in its own units already and is solved as it
+// stands.
+using ArcUnits = std::optional<detail::OwnUnits>;
+
+// The entry's decision for `state` under mu.
+ArcUnits decided_units(const CartesianState& state, double mu) {
+    return detail::propagation_units(state, std::sqrt(radius_squared(state)), mu);
+}
+
+Prepared prepare(const CartesianState& state, double dt, double mu, const ArcUnits& units) {
     const double rr = radius_squared(state);
     if (!detail::propagation_inputs_pass(state, dt, mu, rr)) {
         const Result<double> checked = detail::validate_propagation_inputs(state, dt, mu);
@@ -403,12 +412,9 @@ Prepared prepare(const CartesianState& state, double dt, double mu, bool may_sca
     }
     if (dt == 0.0) return {Result<CartesianState>(state), std::nullopt, {}};
     const double r0 = std::sqrt(rr);
-    if (may_scale) {
-        // Far from the problem's own units, or at a radius where chi's fixed
-        // start, bracket and stop are not relative, it is solved in its own.
-        const detail::OwnUnits units = detail::arc_units(state, r0, mu);
-        if (!units.native_radius(r0)) return {std::nullopt, std::nullopt, units};
-    }
+    // Far from the problem's own units, or at a radius where chi's fixed
+    // start, bracket and stop are not relative, it is solved in its own.
+    if (units && !units->native_radius(r0)) return {std::nullopt, std::nullopt, *units};
 
     // Backwards propagation is forwards propagation of the velocity-reversed
     // state, with the final velocity reversed again.
@@ -828,7 +834,7 @@ Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoeff
     return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period), coefficients);
 }
 
-Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, bool may_scale,
+Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, const ArcUnits& units,
                                       UniversalCoefficients* coefficients);
 
 // A problem far from the caller's units, propagated in its own and brought
@@ -839,7 +845,7 @@ Result<CartesianState> propagate_case(const CartesianState& state, double dt, do
     UniversalCoefficients scaled_coefficients;
     ORVEX_TRY(const CartesianState scaled,
               propagate_case(units.state_in(state), units.in(dt, detail::TIME),
-                             units.in(mu, detail::GRAVITATIONAL_PARAMETER), false,
+                             units.in(mu, detail::GRAVITATIONAL_PARAMETER), std::nullopt,
                              coefficients ? &scaled_coefficients : nullptr));
     const CartesianState out = units.state_out(scaled);
     if (!all_finite(out)) return CoreError::overflow("propagate_universal");
@@ -852,9 +858,9 @@ Result<CartesianState> propagate_case(const CartesianState& state, double dt, do
     return out;
 }
 
-Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, bool may_scale,
+Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, const ArcUnits& units,
                                       UniversalCoefficients* coefficients) {
-    const Prepared prepared = prepare(state, dt, mu, may_scale);
+    const Prepared prepared = prepare(state, dt, mu, units);
     if (prepared.result) {
         // No solve: dt = 0, or whole revolutions only.
         if (coefficients) {
@@ -999,7 +1005,7 @@ private:
     std::optional<Lane> take() {
         while (next_ < end_) {
             const std::size_t i = next_++;
-            Prepared prepared = prepare(states_[i], dts_[i], mu_, true);
+            Prepared prepared = prepare(states_[i], dts_[i], mu_, decided_units(states_[i], mu_));
             if (prepared.result) {
                 store(i, std::move(*prepared.result));
                 continue;
@@ -1046,12 +1052,18 @@ private:
 }  // namespace
 
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
-    return propagate_case(state, dt, mu, true, nullptr);
+    return propagate_case(state, dt, mu, decided_units(state, mu), nullptr);
 }
 
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              UniversalCoefficients& coefficients) {
-    return propagate_case(state, dt, mu, true, &coefficients);
+    return propagate_case(state, dt, mu, decided_units(state, mu), &coefficients);
+}
+
+Result<CartesianState> detail::propagate_universal_with_coefficients(const CartesianState& state, double dt,
+                                                                     double mu, const OwnUnits& units,
+                                                                     UniversalCoefficients& coefficients) {
+    return propagate_case(state, dt, mu, units, &coefficients);
 }
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 
+#include "core/astro/own_units.hpp"
 #include "core/batch.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
@@ -38,6 +39,17 @@ struct UniversalCoefficients {
 // final state), with respect to the caller's state and duration.
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              UniversalCoefficients& coefficients);
+
+namespace detail {
+
+// propagate_universal_with_coefficients for an arc whose entry decided its
+// units already: `units` are its propagation_units (of this state, the root
+// of its squared norm, and mu).
+Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
+                                                             const OwnUnits& units,
+                                                             UniversalCoefficients& coefficients);
+
+}  // namespace detail
 
 // The batch form: replaces states[i] by its state propagated over dts[i]
 // under mu, for i in [begin, end), or records the case's error at index i.
