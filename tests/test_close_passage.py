@@ -159,8 +159,8 @@ MATRIX_ARCS = {
     "s3_b1e-2": aimed_at_centre(3.0, 1e-2, 100.0),  # 35: right, and kept
     "s3e3_outbound": outbound(3e3, 0.3, 2.0),  # 2: right, and kept
     "s30_b1e-4": aimed_at_centre(30.0, 1e-4, 100.0),  # 8e4
-    "s100_b0.9": aimed_at_centre(100.0, 0.9, 2.0),  # 2e3
-    "s1e3_outbound": outbound(1e3, 0.3, 2.0),  # 4e4
+    "s100_b0.9": aimed_at_centre(100.0, 0.9, 2.0),  # 2e3: now formed from the end states
+    "s1e3_outbound": outbound(1e3, 0.3, 2.0),  # 4e4: likewise
     "s3e3_b0.9_far": aimed_at_centre(3e3, 0.9, 100.0),  # 1e4
     "s1e4_b1e-4_far": aimed_at_centre(1e4, 1e-4, 1e4),  # 1e13
     "s1e6_b1e-8": aimed_at_centre(1e6, 1e-8, 100.0),  # 2e19
@@ -168,7 +168,7 @@ MATRIX_ARCS = {
     "tangent_1e30": FAR_ARCS["tangent_1e30"],  # 1e154
     "radial_1e12": FAR_ARCS["radial_1e12"],  # 3e36
 }
-MATRIX_RETURNED = {"s3_b1e-2", "s3e3_outbound"}
+MATRIX_RETURNED = {"s3_b1e-2", "s3e3_outbound", "s100_b0.9", "s1e3_outbound"}
 
 
 @pytest.mark.parametrize("name", MATRIX_ARCS)

@@ -824,12 +824,6 @@ FLYBY_STATES = [[7.0e6, 0.0, 0.0, 0.0, 7546.0, 0.0], [7.0e6, 1.0e6, -2.0e6, 3000
 @pytest.mark.parametrize("dt", [3000.0, -3000.0])
 @pytest.mark.parametrize("state", FLYBY_STATES, ids=["planar", "general"])
 def test_lagrangian_stm_from_light_to_heavy_bodies(state, dt, mu):
-    if mu == 1e9:
-        # At 600 times the circular speed (1 - r0/a = 4e5) the gradients lose
-        # more digits than the matrix holds (it came out 1e5 times its
-        # conditioning off), and it is refused.
-        assert_matrix_refused(state, dt, mu)
-        return
     final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
     phi = unit_free(stm, state)
     size = max(1.0, np.abs(phi).max())

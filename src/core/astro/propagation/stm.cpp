@@ -480,7 +480,7 @@ constexpr double END_STATE_CANCELLATION = 256.0;  // 2^8
 
 // Whether a block of the matrix is a difference of terms so much larger than
 // its largest entry that its digits are lost.
-bool digits_lost(const FormedMatrix& m) {
+bool digits_lost(const FormedMatrix& m, double limit) {
     for (int block = 0; block < 4; ++block) {
         const int row = 3 * (block / 2), column = 3 * (block % 2);
         double size = 0.0, terms = 0.0;
@@ -490,7 +490,7 @@ bool digits_lost(const FormedMatrix& m) {
                 terms = std::fmax(terms, m.terms[6 * i + j]);
             }
         }
-        if (!(terms <= END_STATE_CANCELLATION * size)) return true;
+        if (!(terms <= limit * size)) return true;
     }
     return false;
 }
@@ -499,8 +499,14 @@ bool digits_lost(const FormedMatrix& m) {
 // where the arc swings round a close periapsis. Past this q they miss the
 // reference by more than a hundred times the round-off their inputs carry
 // (measured against a 70-digit reference; below it the misses stay within a
-// few hundred times), and the matrix is refused.
+// few hundred times), and the matrix is formed from the end states instead,
+// where their terms stay within FORMED_FROM_END_STATES of each block; else
+// it is refused.
 constexpr double GRADIENT_HYPERBOLIC_LIMIT = 512.0;  // 2^9
+// The end-state form of these arcs reaches 150 times the round-off of its
+// inputs where its terms reach 100 times a block; within 64 it stays within
+// 100 times.
+constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 
 // The matrix of the arc in the units given.
 Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu) {
@@ -523,11 +529,15 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
                                   : strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
                                                         : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
         const FormedMatrix m = end_state_stm(state, p, mu, e);
-        if (!all_finite(m.phi) || digits_lost(m)) return CoreError::overflow("state_transition_matrix_lagrangian");
+        if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return CoreError::overflow("state_transition_matrix_lagrangian");
         return LagrangianStm{p.final_state, m.phi};
     }
     if (p.semi_major_axis < 0.0 && p.radius_complement > GRADIENT_HYPERBOLIC_LIMIT) {
-        return CoreError::overflow("state_transition_matrix_lagrangian");
+        const FormedMatrix m = end_state_stm(state, p, mu, strongly_hyperbolic_scalars(p, dt, sqrt_mu));
+        if (!all_finite(m.phi) || digits_lost(m, FORMED_FROM_END_STATES)) {
+            return CoreError::overflow("state_transition_matrix_lagrangian");
+        }
+        return LagrangianStm{p.final_state, m.phi};
     }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
     const CoefficientGradients d = p.semi_major_axis > 0.0
