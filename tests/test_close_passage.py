@@ -129,14 +129,10 @@ def test_final_state_within_its_conditioning(name, form, references):
     assert_within_conditioning(STATE_FORMS[form](state, dt, mu), name, references)
 
 
-# Arcs whose transition matrix is refused: strongly hyperbolic close
-# passages, where the matrix's end-state form cancels by more than the
-# matrix's own size, and a flight whose R (R . V) leaves the doubles (1e140
-# radii at 1e60 times the circular speed).
-MATRIX_REFUSED = {
-    "s3e3_b1e-8", "s1e4_b1e-10_far", "s1e5_b1e-10", "s1e5_b1e-8_far", "s1e6_b1e-10", "periapsis_1e-8",
-    "fast_flyby", "fast_flyby_other_units", "s1e3_b1e-8_backwards", "s1e5_b1e-10_turned", "radial_1e60_backwards",
-}
+# Arcs whose transition matrix is refused: the terms that form it cancel far
+# beyond its own size, on close passages through the Lagrange coefficients
+# and on fast hyperbolas through 1 - r0/a.
+MATRIX_REFUSED = set(ARCS)
 
 
 @pytest.mark.parametrize("form", STM_FORMS)
@@ -148,3 +144,43 @@ def test_with_matrix_the_state_is_right_or_the_matrix_refused(name, form, refere
             STM_FORMS[form](state, dt, mu)
         return
     assert_within_conditioning(STM_FORMS[form](state, dt, mu)[0], name, references)
+
+
+def outbound(speed, impact, duration):
+    """mu = 1, r0 = 1 along x, flying out at `speed`, sin(angle from the
+    radial) = `impact`, for `duration` / speed."""
+    return [1.0, 0.0, 0.0, speed * math.sqrt(1.0 - impact * impact), speed * impact, 0.0], duration / speed, 1.0
+
+
+# The transition matrix against the reference: within 100 times the distance
+# by which one rounding of the inputs moves it, or refused. The comments give
+# how far off the old module returned it (times that distance).
+MATRIX_ARCS = {
+    "s3_b1e-2": aimed_at_centre(3.0, 1e-2, 100.0),  # 35: right, and kept
+    "s3e3_outbound": outbound(3e3, 0.3, 2.0),  # 2: right, and kept
+    "s30_b1e-4": aimed_at_centre(30.0, 1e-4, 100.0),  # 8e4
+    "s100_b0.9": aimed_at_centre(100.0, 0.9, 2.0),  # 2e3: now formed from the end states
+    "s1e3_outbound": outbound(1e3, 0.3, 2.0),  # 4e4: likewise
+    "s3e3_b0.9_far": aimed_at_centre(3e3, 0.9, 100.0),  # 1e4
+    "s1e4_b1e-4_far": aimed_at_centre(1e4, 1e-4, 1e4),  # 1e13
+    "s1e6_b1e-8": aimed_at_centre(1e6, 1e-8, 100.0),  # 2e19
+    "tangent_1e12_short": ([1, 0, 0, 0, 1e12, 0], 1e-6, 1.0),  # 1e6
+    "tangent_1e30": FAR_ARCS["tangent_1e30"],  # 1e154
+    "radial_1e12": FAR_ARCS["radial_1e12"],  # 3e36
+}
+MATRIX_RETURNED = {"s3_b1e-2", "s3e3_outbound", "s100_b0.9", "s1e3_outbound"}
+
+
+@pytest.mark.parametrize("name", MATRIX_ARCS)
+def test_matrix_within_its_conditioning_or_refused(name):
+    state, dt, mu = MATRIX_ARCS[name]
+    try:
+        _, got = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    except OverflowError as error:
+        assert name not in MATRIX_RETURNED
+        assert str(error) == "floating-point overflow in state_transition_matrix_lagrangian"
+        return
+    _, stm, _, _ = ref.solution(state, dt, mu)
+    moves = ref.matrix_conditioning(state, dt, mu, stm)
+    for block, (error, size) in ref.stm_block_errors(got, stm).items():
+        assert error <= CONDITIONING_MULTIPLE * max(moves[block], 2.0**-53 * size), block

@@ -500,6 +500,17 @@ EXTREME_ARCS = {
     # |a| so small against r0 that no units bring the cube into range.
     "vanishing-a-hyperbola": (conic_state(1e100, -1e-110, 1.0), 1e45, 1.0),
 }
+# Arcs whose transition matrix is refused: its terms cancel far beyond its own
+# size (on the tiny hyperbola the matrix came out off by its whole size).
+MATRIX_REFUSED_ARCS = [EXTREME_ARCS["tiny-hyperbola"]]
+STM_REFUSED = "floating-point overflow in state_transition_matrix_lagrangian"
+
+
+def assert_matrix_refused(state, dt, mu):
+    with pytest.raises(OverflowError, match=f"^{STM_REFUSED}$"):
+        ox.propagate_lagrangian_with_stm(state, dt, mu)
+    with pytest.raises(OverflowError, match=f"^{STM_REFUSED}$"):
+        ox.propagate_lagrangian_with_stm_batch(np.array([state]), np.array([dt]), mu)
 
 
 def conic_truth(state, dt, mu, digits=60):
@@ -532,14 +543,19 @@ def test_extreme_semi_major_axes_in_every_form(state, dt, mu):
     """The transition-matrix, batch and grid forms, a Keplerian planet and a
     Sims-Flanagan coast give the scalar propagation's bits."""
     expected = bits(ox.propagate_lagrangian(state, dt, mu))
-    final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
-    assert np.array_equal(bits(final), expected)
-    assert ox.state_transition_matrix_lagrangian(state, dt, mu) == stm
+    refused = (state, dt, mu) in MATRIX_REFUSED_ARCS
+    if refused:
+        assert_matrix_refused(state, dt, mu)
+    else:
+        final, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+        assert np.array_equal(bits(final), expected)
+        assert ox.state_transition_matrix_lagrangian(state, dt, mu) == stm
     for workers in (0, 3):
         states, durations = np.array([state] * 3), np.array([dt] * 3)
         assert np.array_equal(bits(ox.propagate_lagrangian_batch(states, durations, mu, workers)[2]), expected)
-        finals, stms = ox.propagate_lagrangian_with_stm_batch(states, durations, mu, workers)
-        assert np.array_equal(bits(finals[2]), expected) and np.array_equal(bits(stms[2]), bits(stm))
+        if not refused:
+            finals, stms = ox.propagate_lagrangian_with_stm_batch(states, durations, mu, workers)
+            assert np.array_equal(bits(finals[2]), expected) and np.array_equal(bits(stms[2]), bits(stm))
         grid = ox.propagate_lagrangian_grid(state, np.array([0.0, dt]), mu, workers)
         assert np.array_equal(bits(grid[1]), expected)
     planet = ox.Planet.keplerian_from_state(0.0, state, mu)
@@ -558,6 +574,9 @@ def test_extreme_semi_major_axes_in_every_form(state, dt, mu):
 def test_extreme_semi_major_axes_stm(state, dt, mu):
     """The matrix is the derivative of the flow (central differences) and
     preserves volume."""
+    if (state, dt, mu) in MATRIX_REFUSED_ARCS:
+        assert_matrix_refused(state, dt, mu)
+        return
     _, stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
     phi = unit_free(stm, state)
     fd = unit_free(end_state_differences(ox.propagate_lagrangian, state, dt, mu), state)

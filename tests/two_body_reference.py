@@ -164,6 +164,27 @@ def conditioning(state, dt, mu, stm, d_t, d_mu):
     return math.hypot(*moves[:3]), math.hypot(*moves[3:])
 
 
+def matrix_conditioning(state, dt, mu, stm, digits=DIGITS):
+    """How far one rounding (half an ulp) of each input together moves each
+    3 x 3 block of the transition matrix, to first order: the largest entry
+    of sum_j |stm(input j rounded) - stm|, per block (as stm_block_errors)."""
+    moves = np.zeros((6, 6))
+    inputs = list(state) + [dt, mu]
+    with mpmath.workdps(digits):
+        for j, value in enumerate(inputs):
+            if value == 0:
+                continue
+            moved = _mp(inputs)
+            moved[j] *= 1 + mpmath.mpf(2) ** -53
+            _, moved_stm, _, _ = solution(moved[:6], moved[6], moved[7], digits)
+            moves += np.array([[float(abs(a - b)) for a, b in zip(row, ref_row)] for row, ref_row in zip(moved_stm, stm)])
+    return {name: float(moves[rows, cols].max()) for name, rows, cols in _BLOCKS}
+
+
+_BLOCKS = (("rr", slice(0, 3), slice(0, 3)), ("rv", slice(0, 3), slice(3, 6)),
+           ("vr", slice(3, 6), slice(0, 3)), ("vv", slice(3, 6), slice(3, 6)))
+
+
 def block_errors(got, reference):
     """The errors of a double state against its reference: of the position and
     of the velocity, each the norm of the difference."""

@@ -184,7 +184,14 @@ struct EndStateScalars {
     double one_minus_f;
     double g_dot_minus_one;
     double c;
+    double c_terms;  // the sum of the magnitudes of C's terms
 };
+
+// C = (3 U5 - chi U4) / sqrt(mu) - dt U2, with the magnitude of its terms.
+void set_c(EndStateScalars& out, double chi, double u2, double u4, double u5, double dt, double sqrt_mu) {
+    out.c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
+    out.c_terms = (std::fabs(3.0 * u5) + std::fabs(chi * u4)) / sqrt_mu + std::fabs(dt * u2);
+}
 
 // The coefficients and radius of the propagation itself.
 EndStateScalars propagated_scalars(const TwoBodyPropagation& p) {
@@ -227,7 +234,7 @@ EndStateScalars strongly_hyperbolic_scalars(const TwoBodyPropagation& p, double 
     const double u2 = (-a) * c_minus_one;
     const double u4 = (a * a) * cosh_tail(h);
     const double u5 = ((sa * sa) * (sa * sa) * sa) * sinh_tail(h);
-    out.c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
+    set_c(out, chi, u2, u4, u5, dt, sqrt_mu);
     return out;
 }
 
@@ -250,7 +257,7 @@ EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt,
     EndStateScalars out = propagated_scalars(p);
     out.one_minus_f = u2 / r0;
     out.g_dot_minus_one = -u2 / r;
-    out.c = (3.0 * u5 - chi * u4) / sqrt_mu - dt * u2;
+    set_c(out, chi, u2, u4, u5, dt, sqrt_mu);
     return out;
 }
 
@@ -328,7 +335,7 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
     out.one_minus_f = u.u2 / r0;
     out.f = 1.0 - out.one_minus_f;
     out.g = dt - u.u3 / sqrt_mu;
-    out.c = (3.0 * u.u5 - chi * u.u4) / sqrt_mu - dt * u.u2;
+    set_c(out, chi, u.u2, u.u4, u.u5, dt, sqrt_mu);
     // The end position R0 + dr from the same coefficients, for the matrix
     // alone (the propagation's own, which may lie some ulps off where its
     // anomaly forms lose bits towards the parabola, is what the caller gets).
@@ -347,6 +354,14 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
     return out;
 }
 
+// A matrix with, entry by entry, the sum of the magnitudes of the terms that
+// form it: each term carries a few roundings of its own size, so the entry
+// is good to about eps times that sum.
+struct FormedMatrix {
+    Matrix6x6 phi;
+    Matrix6x6 terms;
+};
+
 // The transition matrix written with the end states, the Lagrange coefficients
 // and one extra scalar C of the universal functions (Battin's form):
 //   Phi_rr = (r/mu) dv dv^T + [r0 (1 - F) R R0^T + C V R0^T] / r0^3 + F I
@@ -357,8 +372,8 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
 // with dr = R - R0, dv = V - V0 and C = (3 U5 - chi U4)/sqrt(mu) - dt U2. Every
 // difference from the identity (1 - F, Gdot - 1, dr, dv) is formed directly, so
 // the nearly straight flight of a strongly hyperbolic state keeps its digits.
-Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, double mu,
-                        const EndStateScalars& e) {
+FormedMatrix end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, double mu,
+                           const EndStateScalars& e) {
     const double r0 = p.initial_radius, r = e.r;
     const double one_minus_f = e.one_minus_f;
     const double g_dot_minus_one = e.g_dot_minus_one;
@@ -381,6 +396,15 @@ Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, do
     const double radial = (rv[0] * vv[0] + rv[1] * vv[1]) + rv[2] * vv[2];
     Vector3 w;  // (R V^T - V R^T) R
     for (int i = 0; i < 3; ++i) w[i] = rv[i] * radial - vv[i] * rr;
+    // The magnitudes of the terms of dr, dv, R.V, w and C.
+    Vector3 dr_terms, dv_terms, w_terms;
+    const double radial_terms = (std::fabs(rv[0] * vv[0]) + std::fabs(rv[1] * vv[1])) + std::fabs(rv[2] * vv[2]);
+    for (int i = 0; i < 3; ++i) {
+        dr_terms[i] = std::fabs(g * v0v[i]) + std::fabs(one_minus_f * r0v[i]);
+        dv_terms[i] = std::fabs(f_dot * r0v[i]) + std::fabs(g_dot_minus_one * v0v[i]);
+        w_terms[i] = std::fabs(rv[i]) * radial_terms + std::fabs(vv[i]) * rr;
+    }
+    const double c_terms = e.c_terms;
 
     const double rr_dvdv = r / mu;
     const double rr_rr0 = (r0 * one_minus_f) / r0_cubed;
@@ -395,7 +419,9 @@ Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, do
     const double vv_rr0 = (r0 * one_minus_f) / r_cubed;
     const double vv_rv0 = c / r_cubed;
 
-    Matrix6x6 phi{};
+    FormedMatrix out{};
+    Matrix6x6& phi = out.phi;
+    Matrix6x6& terms = out.terms;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const double identity = i == j ? 1.0 : 0.0;
@@ -410,9 +436,21 @@ Matrix6x6 end_state_stm(const CartesianState& s, const TwoBodyPropagation& p, do
             phi[6 * (i + 3) + j + 3] =
                 (vv_dvdv * dv[i] * dv[j] + (vv_rr0 * rv[i] * r0v[j] - vv_rv0 * rv[i] * v0v[j])) +
                 g_dot * identity;
+
+            const double r_j = std::fabs(r0v[j]), v_j = std::fabs(v0v[j]);
+            terms[6 * i + j] = ((rr_dvdv * dv_terms[i]) * dv_terms[j] + std::fabs(rr_rr0 * rv[i]) * r_j) +
+                               ((c_terms / r0_cubed) * std::fabs(vv[i])) * r_j + std::fabs(f) * identity;
+            terms[6 * i + j + 3] = std::fabs(rv_bracket) * (dr_terms[i] * v_j + dv_terms[i] * r_j) +
+                                   ((c_terms / mu) * std::fabs(vv[i])) * v_j + std::fabs(g) * identity;
+            terms[6 * (i + 3) + j] =
+                ((vr_dvr0 * dv_terms[i]) * r_j + (vr_rdv * std::fabs(rv[i])) * dv_terms[j]) +
+                ((((mu * c_terms) / r_cubed) / r0_cubed) * std::fabs(rv[i])) * r_j +
+                std::fabs(f_dot) * ((identity + vr_rdv * std::fabs(rv[i] * rv[j])) + vr_wdv * w_terms[i] * dv_terms[j]);
+            terms[6 * (i + 3) + j + 3] = ((vv_dvdv * dv_terms[i]) * dv_terms[j] + std::fabs(vv_rr0 * rv[i]) * r_j) +
+                                         ((c_terms / r_cubed) * std::fabs(rv[i])) * v_j + std::fabs(g_dot) * identity;
         }
     }
-    return phi;
+    return out;
 }
 
 // A strongly hyperbolic arc flown in and out again through a periapsis far
@@ -431,6 +469,44 @@ bool through_close_periapsis(const CartesianState& s, const TwoBodyPropagation& 
     const double terms = std::fabs(p.lagrange_f) * p.initial_radius + std::fabs(p.lagrange_g) * v0;
     return terms > CLOSE_PASSAGE_CANCELLATION * p.final_radius;
 }
+
+// How far the terms of a block of the end-state form may exceed the block's
+// largest entry before its digits count as lost. Where the terms reach a few
+// hundred times the block, the block misses the reference by more than a
+// hundred times the round-off its inputs carry (measured against a 70-digit
+// reference on fast hyperbolas, close passages and short arcs; short arcs
+// stay below 30).
+constexpr double END_STATE_CANCELLATION = 256.0;  // 2^8
+
+// Whether a block of the matrix is a difference of terms so much larger than
+// its largest entry that its digits are lost.
+bool digits_lost(const FormedMatrix& m, double limit) {
+    for (int block = 0; block < 4; ++block) {
+        const int row = 3 * (block / 2), column = 3 * (block % 2);
+        double size = 0.0, terms = 0.0;
+        for (int i = row; i < row + 3; ++i) {
+            for (int j = column; j < column + 3; ++j) {
+                size = std::fmax(size, std::fabs(m.phi[6 * i + j]));
+                terms = std::fmax(terms, m.terms[6 * i + j]);
+            }
+        }
+        if (!(terms <= limit * size)) return true;
+    }
+    return false;
+}
+
+// On a hyperbola the gradients above lose about log2(q) bits, and more
+// where the arc swings round a close periapsis. Past this q they miss the
+// reference by more than a hundred times the round-off their inputs carry
+// (measured against a 70-digit reference; below it the misses stay within a
+// few hundred times), and the matrix is formed from the end states instead,
+// where their terms stay within FORMED_FROM_END_STATES of each block; else
+// it is refused.
+constexpr double GRADIENT_HYPERBOLIC_LIMIT = 512.0;  // 2^9
+// The end-state form of these arcs reaches 150 times the round-off of its
+// inputs where its terms reach 100 times a block; within 64 it stays within
+// 100 times.
+constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 
 // The matrix of the arc in the units given.
 Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu) {
@@ -452,9 +528,16 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
         const EndStateScalars e = short_arc             ? short_arc_scalars(state, p, dt, x, sqrt_mu)
                                   : strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
                                                         : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
-        const Matrix6x6 phi = end_state_stm(state, p, mu, e);
-        if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
-        return LagrangianStm{p.final_state, phi};
+        const FormedMatrix m = end_state_stm(state, p, mu, e);
+        if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return CoreError::overflow("state_transition_matrix_lagrangian");
+        return LagrangianStm{p.final_state, m.phi};
+    }
+    if (p.semi_major_axis < 0.0 && p.radius_complement > GRADIENT_HYPERBOLIC_LIMIT) {
+        const FormedMatrix m = end_state_stm(state, p, mu, strongly_hyperbolic_scalars(p, dt, sqrt_mu));
+        if (!all_finite(m.phi) || digits_lost(m, FORMED_FROM_END_STATES)) {
+            return CoreError::overflow("state_transition_matrix_lagrangian");
+        }
+        return LagrangianStm{p.final_state, m.phi};
     }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
     const CoefficientGradients d = p.semi_major_axis > 0.0
