@@ -19,30 +19,13 @@ import pytest
 
 import _orvex_native as ox
 from support import EPS
+from two_body_reference import stumpff
 
 DIGITS = 70
 # The largest error of a block over its largest entry, in ulps of 1. The
 # diagonal blocks are I + O(arc) and come within an ulp; the velocity-position
 # block sums four terms the size of Fdot, and takes a few.
 BLOCK_ULPS = 8
-
-
-def stumpff(z):
-    """c2(z), c3(z): series inside |z| < 1 (no cancellation for small
-    arcs), closed forms beyond."""
-    if abs(z) < 1:
-        c2 = c3 = mpmath.mpf(0)
-        t2, t3, k = mpmath.mpf(1) / 2, mpmath.mpf(1) / 6, 0
-        while abs(t2) > mpmath.eps * abs(c2) / 2**8 or k == 0:
-            c2, c3 = c2 + t2, c3 + t3
-            t2 = -t2 * z / ((2 * k + 3) * (2 * k + 4))
-            t3 = -t3 * z / ((2 * k + 4) * (2 * k + 5))
-            k += 1
-        return c2, c3
-    u = mpmath.sqrt(abs(z))
-    if z > 0:
-        return (1 - mpmath.cos(u)) / z, (u - mpmath.sin(u)) / (u * z)
-    return (mpmath.cosh(u) - 1) / -z, (mpmath.sinh(u) - u) / (u * -z)
 
 
 def universal_state(state, dt, mu, chi):
@@ -54,7 +37,7 @@ def universal_state(state, dt, mu, chi):
     sigma = mpmath.fdot(r0v, v0v) / root_mu
     alpha = 2 / r0 - mpmath.fdot(v0v, v0v) / mu
     for _ in range(200):
-        c2, c3 = stumpff(alpha * chi**2)
+        c3, c2 = stumpff(alpha * chi**2)
         f = r0 * chi + sigma * chi**2 * c2 + (1 - alpha * r0) * chi**3 * c3 - root_mu * dt
         r = r0 + sigma * chi * (1 - alpha * chi**2 * c3) + (1 - alpha * r0) * chi**2 * c2
         step = f / r
@@ -63,7 +46,7 @@ def universal_state(state, dt, mu, chi):
             break
     else:
         raise AssertionError("the reference did not converge")
-    c2, c3 = stumpff(alpha * chi**2)
+    c3, c2 = stumpff(alpha * chi**2)
     f, g = 1 - chi**2 / r0 * c2, dt - chi**3 / root_mu * c3
     position = [f * a + g * b for a, b in zip(r0v, v0v)]
     r = mpmath.sqrt(mpmath.fdot(position, position))
