@@ -456,18 +456,18 @@ FormedMatrix end_state_stm(const CartesianState& s, const TwoBodyPropagation& p,
 // A strongly hyperbolic arc flown in and out again through a periapsis far
 // inside r0, nearly radially: R0 and V0 are nearly parallel, and the
 // Lagrange coefficients' terms F r0 and G v0 exceed the final radius by
-// more than CLOSE_PASSAGE_CANCELLATION (the propagation takes its final
+// more than CLOSE_PERIAPSIS_REFUSAL (the propagation takes its final
 // state from the orbit's half-anomalies there). The end-state form of the
 // matrix is then a difference of terms that large, and its C of the
 // universal functions cancels further: the matrix would be off by more than
 // its own size, and is refused.
-constexpr double CLOSE_PASSAGE_CANCELLATION = 1048576.0;  // 2^20
+constexpr double CLOSE_PERIAPSIS_REFUSAL = 1048576.0;  // 2^20
 
 bool through_close_periapsis(const CartesianState& s, const TwoBodyPropagation& p, double dt) {
     if (!(p.sigma0 * dt < 0.0)) return false;
     const double v0 = std::sqrt((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]);
     const double terms = std::fabs(p.lagrange_f) * p.initial_radius + std::fabs(p.lagrange_g) * v0;
-    return terms > CLOSE_PASSAGE_CANCELLATION * p.final_radius;
+    return terms > CLOSE_PERIAPSIS_REFUSAL * p.final_radius;
 }
 
 // How far the terms of a block of the end-state form may exceed the block's

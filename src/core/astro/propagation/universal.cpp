@@ -531,6 +531,28 @@ bool kepler_g_serves(const UniversalCase& c, const FormedSum& kepler, const Form
     return kepler_form_cancels_less(kepler, from_chi);
 }
 
+// G, and Gdot over the radius r: Kepler's forms, or far out (|F| beyond
+// FAR_OUT) chi's where `kepler_serves(kepler, from_chi)` says Kepler's do not.
+template <class KeplerServes>
+double chosen_g(const UniversalCase& c, const AnomalyTerms& a, double sigma0, KeplerServes kepler_serves) {
+    const FormedSum kepler = kepler_g(c, a);
+    if (std::fabs(a.f) > FAR_OUT) {
+        const FormedSum from_chi = chi_g(c, a, sigma0);
+        if (!kepler_serves(kepler, from_chi)) return from_chi.value / c.sqrt_mu;
+    }
+    return kepler.value;
+}
+template <class KeplerServes>
+double chosen_g_dot(const UniversalCase& c, const AnomalyTerms& a, double sigma0, double r,
+                    KeplerServes kepler_serves) {
+    const FormedSum kepler = kepler_g_dot(a, r);
+    if (std::fabs(a.f) > FAR_OUT) {
+        const FormedSum from_chi = chi_g_dot(c, a, sigma0);
+        if (!kepler_serves(kepler, from_chi)) return from_chi.value / r;
+    }
+    return kepler.value;
+}
+
 // How much Kepler's equation may cancel at its root before chi is refined.
 constexpr double REFINED_CANCELLATION = 16.0;
 // At most this many evaluations refine chi.
@@ -706,12 +728,10 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         }
     }
     const bool far_out = std::fabs(a.f) > FAR_OUT;
-    const FormedSum plain_g = kepler_g(c, a);
-    double g = plain_g.value;
-    if (far_out) {
-        const FormedSum from_chi = chi_g(c, a, sigma0);
-        if (!kepler_g_serves(c, plain_g, from_chi)) g = from_chi.value / sqrt_mu;
-    }
+    const auto kepler_serves = [&c](const FormedSum& kepler, const FormedSum& from_chi) {
+        return kepler_g_serves(c, kepler, from_chi);
+    };
+    const double g = chosen_g(c, a, sigma0, kepler_serves);
     const double chi = a.chi, psi = a.psi, sz = a.sz, f = a.f;
     double px = vx * g + x * f;
     double py = vy * g + y * f;
@@ -742,12 +762,7 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         if (std::isfinite(terms) && terms < 2.0 * from_anomaly) rate_r = from_anomaly;
     }
     const double f_dot = chi * ((psi * sz - 1.0) * (sqrt_mu / (r0 * rate_r)));
-    const FormedSum plain_g_dot = kepler_g_dot(a, rate_r);
-    double g_dot = plain_g_dot.value;
-    if (far_out) {
-        const FormedSum from_chi = chi_g_dot(c, a, sigma0);
-        if (!kepler_g_serves(c, plain_g_dot, from_chi)) g_dot = from_chi.value / rate_r;
-    }
+    const double g_dot = chosen_g_dot(c, a, sigma0, rate_r, kepler_serves);
     double wx = f_dot * x + g_dot * vx;
     double wy = f_dot * y + g_dot * vy;
     double wz = f_dot * z + g_dot * vz;
@@ -790,23 +805,12 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
             const Result<AnomalyTerms> coarse = anomaly_terms(c, coarse_chi);
             if (coarse.ok()) ac = coarse.value();
         }
-        const bool far_out_c = std::fabs(ac.f) > FAR_OUT;
-        const FormedSum plain_g_c = kepler_g(c, ac);
-        double gc = plain_g_c.value;
-        if (far_out_c) {
-            const FormedSum from_chi = chi_g(c, ac, sigma0);
-            if (!kepler_form_cancels_less(plain_g_c, from_chi)) gc = from_chi.value / sqrt_mu;
-        }
+        const double gc = chosen_g(c, ac, sigma0, kepler_form_cancels_less);
         const double qx = vx * gc + x * ac.f, qy = vy * gc + y * ac.f, qz = vz * gc + z * ac.f;
         const double rc_squared = (qx * qx + qy * qy) + qz * qz;
         const double rc = rc_squared > 0.0 && std::isfinite(rc_squared) ? std::sqrt(rc_squared) : r;
         const double f_dot_c = ac.chi * ((ac.psi * ac.sz - 1.0) * (sqrt_mu / (r0 * rc)));
-        const FormedSum plain_g_dot_c = kepler_g_dot(ac, rc);
-        double g_dot_c = plain_g_dot_c.value;
-        if (far_out_c) {
-            const FormedSum from_chi = chi_g_dot(c, ac, sigma0);
-            if (!kepler_form_cancels_less(plain_g_dot_c, from_chi)) g_dot_c = from_chi.value / rc;
-        }
+        const double g_dot_c = chosen_g_dot(c, ac, sigma0, rc, kepler_form_cancels_less);
         // Backwards, the solve ran forwards with the velocity reversed: the
         // anomaly, G and Fdot change sign with respect to the caller's state.
         const double sign = c.backwards ? -1.0 : 1.0;
