@@ -130,9 +130,16 @@ def test_final_state_within_its_conditioning(name, form, references):
 
 
 # Arcs whose transition matrix is refused: the terms that form it cancel far
-# beyond its own size, on close passages through the Lagrange coefficients
-# and on fast hyperbolas through 1 - r0/a.
-MATRIX_REFUSED = set(ARCS)
+# beyond its own size, on the fastest close passages and on extreme
+# hyperbolas. Every other close passage gives its matrix too.
+MATRIX_REFUSED = {"s1e5_b1e-8_far", "s1e6_b1e-10", "fast_flyby", *FAR_ARCS}
+
+
+def assert_matrix_within_conditioning(got, state, dt, mu):
+    _, stm, _, _ = ref.solution(state, dt, mu)
+    moves = ref.matrix_conditioning(state, dt, mu, stm)
+    for block, (error, size) in ref.stm_block_errors(got, stm).items():
+        assert error <= CONDITIONING_MULTIPLE * max(moves[block], 2.0**-53 * size), block
 
 
 @pytest.mark.parametrize("form", STM_FORMS)
@@ -146,6 +153,12 @@ def test_with_matrix_the_state_is_right_or_the_matrix_refused(name, form, refere
     assert_within_conditioning(STM_FORMS[form](state, dt, mu)[0], name, references)
 
 
+@pytest.mark.parametrize("name", sorted(set(CLOSE_ARCS) - MATRIX_REFUSED))
+def test_close_passage_matrix_within_its_conditioning(name):
+    state, dt, mu = CLOSE_ARCS[name]
+    assert_matrix_within_conditioning(ox.propagate_lagrangian_with_stm(state, dt, mu)[1], state, dt, mu)
+
+
 def outbound(speed, impact, duration):
     """mu = 1, r0 = 1 along x, flying out at `speed`, sin(angle from the
     radial) = `impact`, for `duration` / speed."""
@@ -156,7 +169,11 @@ def outbound(speed, impact, duration):
 # by which one rounding of the inputs moves it, or refused. The comments give
 # how far off the old module returned it (times that distance).
 MATRIX_ARCS = {
-    "s3_b1e-2": aimed_at_centre(3.0, 1e-2, 100.0),  # 35: right, and kept
+    "s3_b1e-2": aimed_at_centre(3.0, 1e-2, 100.0),  # 35
+    "s3_b0.3": aimed_at_centre(3.0, 0.3, 100.0),  # 16
+    "s10_b1e-2": aimed_at_centre(10.0, 1e-2, 2.0),  # 4e3
+    "s10_b0.1": aimed_at_centre(10.0, 0.1, 10.0),  # 456
+    "s10_b0.3": aimed_at_centre(10.0, 0.3, 100.0),  # 133
     "s3e3_outbound": outbound(3e3, 0.3, 2.0),  # 2: right, and kept
     "s30_b1e-4": aimed_at_centre(30.0, 1e-4, 100.0),  # 8e4
     "s100_b0.9": aimed_at_centre(100.0, 0.9, 2.0),  # 2e3: now formed from the end states
@@ -168,7 +185,8 @@ MATRIX_ARCS = {
     "tangent_1e30": FAR_ARCS["tangent_1e30"],  # 1e154
     "radial_1e12": FAR_ARCS["radial_1e12"],  # 3e36
 }
-MATRIX_RETURNED = {"s3_b1e-2", "s3e3_outbound", "s100_b0.9", "s1e3_outbound"}
+MATRIX_RETURNED = {"s3_b1e-2", "s3_b0.3", "s10_b1e-2", "s10_b0.1", "s10_b0.3", "s3e3_outbound", "s30_b1e-4",
+                   "s100_b0.9", "s1e3_outbound"}
 
 
 @pytest.mark.parametrize("name", MATRIX_ARCS)
@@ -180,7 +198,4 @@ def test_matrix_within_its_conditioning_or_refused(name):
         assert name not in MATRIX_RETURNED
         assert str(error) == "floating-point overflow in state_transition_matrix_lagrangian"
         return
-    _, stm, _, _ = ref.solution(state, dt, mu)
-    moves = ref.matrix_conditioning(state, dt, mu, stm)
-    for block, (error, size) in ref.stm_block_errors(got, stm).items():
-        assert error <= CONDITIONING_MULTIPLE * max(moves[block], 2.0**-53 * size), block
+    assert_matrix_within_conditioning(got, state, dt, mu)

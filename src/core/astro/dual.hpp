@@ -240,6 +240,135 @@ inline DualSinCos<N> sin_cos(const Dual<N>& a) noexcept {
     return sin_cos(a, std::sin(a.value), std::cos(a.value));
 }
 
+// A dual number that also carries, beside each partial, the sum of the
+// magnitudes of the terms of the chain rule that formed it. A partial is good
+// to a few roundings of that sum: where the sum is far larger than the
+// partial, the partial is a difference that lost the digits in between.
+// Constants enter as plain doubles.
+template <std::size_t N>
+struct TrackedDual {
+    double value = 0.0;
+    std::array<double, N> partials{};
+    std::array<double, N> terms{};
+
+    static constexpr TrackedDual variable(double v, std::size_t index) noexcept {
+        TrackedDual out{v, {}, {}};
+        out.partials[index] = 1.0;
+        out.terms[index] = 1.0;
+        return out;
+    }
+    // f(a) for a function of value `f_value` and slope `slope` at a.value.
+    static TrackedDual chained(const TrackedDual& a, double f_value, double slope) noexcept {
+        TrackedDual out{f_value, {}, {}};
+        const double magnitude = std::fabs(slope);
+        #pragma GCC unroll 8
+        for (std::size_t j = 0; j < N; ++j) {
+            out.partials[j] = slope * a.partials[j];
+            out.terms[j] = magnitude * a.terms[j];
+        }
+        return out;
+    }
+    // a ca + b cb for constant factors ca and cb, with value `sum`.
+    static TrackedDual combined(double sum, const TrackedDual& a, double ca, const TrackedDual& b, double cb) noexcept {
+        TrackedDual out{sum, {}, {}};
+        const double ma = std::fabs(ca), mb = std::fabs(cb);
+        #pragma GCC unroll 8
+        for (std::size_t j = 0; j < N; ++j) {
+            out.partials[j] = a.partials[j] * ca + b.partials[j] * cb;
+            out.terms[j] = a.terms[j] * ma + b.terms[j] * mb;
+        }
+        return out;
+    }
+};
+
+template <std::size_t N>
+inline TrackedDual<N> operator+(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
+    return TrackedDual<N>::combined(a.value + b.value, a, 1.0, b, 1.0);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator-(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
+    return TrackedDual<N>::combined(a.value - b.value, a, 1.0, b, -1.0);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator-(const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, -a.value, -1.0);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator*(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
+    return TrackedDual<N>::combined(a.value * b.value, a, b.value, b, a.value);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator/(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
+    const double quotient = a.value / b.value;
+    return TrackedDual<N>::combined(quotient, a, 1.0 / b.value, b, -quotient / b.value);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator+(const TrackedDual<N>& a, double c) noexcept {
+    return TrackedDual<N>::chained(a, a.value + c, 1.0);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator+(double c, const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, c + a.value, 1.0);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator-(const TrackedDual<N>& a, double c) noexcept {
+    return TrackedDual<N>::chained(a, a.value - c, 1.0);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator-(double c, const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, c - a.value, -1.0);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator*(const TrackedDual<N>& a, double c) noexcept {
+    return TrackedDual<N>::chained(a, a.value * c, c);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator*(double c, const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, c * a.value, c);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator/(const TrackedDual<N>& a, double c) noexcept {
+    return TrackedDual<N>::chained(a, a.value / c, 1.0 / c);
+}
+template <std::size_t N>
+inline TrackedDual<N> operator/(double c, const TrackedDual<N>& a) noexcept {
+    const double quotient = c / a.value;
+    return TrackedDual<N>::chained(a, quotient, -quotient / a.value);
+}
+template <std::size_t N>
+inline TrackedDual<N> sqrt(const TrackedDual<N>& a) noexcept {
+    const double root = std::sqrt(a.value);
+    return TrackedDual<N>::chained(a, root, 0.5 / root);
+}
+template <std::size_t N>
+inline TrackedDual<N> exp(const TrackedDual<N>& a) noexcept {
+    const double e = std::exp(a.value);
+    return TrackedDual<N>::chained(a, e, e);
+}
+template <std::size_t N>
+inline TrackedDual<N> expm1(const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, std::expm1(a.value), std::exp(a.value));
+}
+template <std::size_t N>
+inline TrackedDual<N> sinh(const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, std::sinh(a.value), std::cosh(a.value));
+}
+template <std::size_t N>
+inline TrackedDual<N> cosh(const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, std::cosh(a.value), std::sinh(a.value));
+}
+template <std::size_t N>
+inline TrackedDual<N> asinh(const TrackedDual<N>& a) noexcept {
+    return TrackedDual<N>::chained(a, std::asinh(a.value), 1.0 / std::hypot(1.0, a.value));
+}
+
+// The value of a double or of a dual number, for the branches of a formula.
+inline double value_of(double x) noexcept { return x; }
+template <std::size_t N>
+inline double value_of(const TrackedDual<N>& x) noexcept {
+    return x.value;
+}
+
 // Row i of the matrix is the partials of output i; Overflow(context) when any
 // of the six values or 36 partials is not finite. The values are dropped.
 inline Result<Matrix6x6> dual_jacobian_6x6(const std::array<Dual6, 6>& outputs, const char* context) {

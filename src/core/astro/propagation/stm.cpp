@@ -1,10 +1,12 @@
 #include "core/astro/propagation/stm.hpp"
 
 #include <array>
+#include <optional>
 #include <cmath>
 #include <utility>
 
 #include "core/astro/propagation/lagrangian.hpp"
+#include "core/astro/propagation/universal.hpp"
 #include "core/astro/stumpff.hpp"
 #include "core/constants.hpp"
 
@@ -354,13 +356,7 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
     return out;
 }
 
-// A matrix with, entry by entry, the sum of the magnitudes of the terms that
-// form it: each term carries a few roundings of its own size, so the entry
-// is good to about eps times that sum.
-struct FormedMatrix {
-    Matrix6x6 phi;
-    Matrix6x6 terms;
-};
+using detail::FormedMatrix;
 
 // The transition matrix written with the end states, the Lagrange coefficients
 // and one extra scalar C of the universal functions (Battin's form):
@@ -508,6 +504,33 @@ constexpr double GRADIENT_HYPERBOLIC_LIMIT = 512.0;  // 2^9
 // 100 times.
 constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 
+// The half-anomaly form of the matrix (detail::half_anomaly_matrix) has its
+// own cancellation, in the partials of the anomalies and of e, which grow
+// with e while the matrix does not. Where its terms stay within this many
+// times each block it is within a hundred times the round-off its inputs
+// carry (measured against a 70-digit reference on close passages and on
+// flybys of 3 to 3,000 times the circular speed: within 80 there).
+constexpr double HALF_ANOMALY_CANCELLATION = 512.0;  // 2^9
+
+// The half-anomaly form of the matrix where its terms stay within `limit`
+// times each block, else none.
+std::optional<Matrix6x6> half_anomaly_form(const CartesianState& state, double dt, double mu, double limit) {
+    const std::optional<FormedMatrix> m = detail::half_anomaly_matrix(state, dt, mu);
+    if (!m || digits_lost(*m, limit)) return std::nullopt;
+    return m->phi;
+}
+
+// A hyperbolic arc through its periapsis whose other forms lose the matrix's
+// digits takes the half-anomaly form where that keeps them, else is refused.
+Result<LagrangianStm> through_periapsis_or_refused(const CartesianState& state, double dt, double mu,
+                                                   const TwoBodyPropagation& p) {
+    if (p.semi_major_axis < 0.0) {
+        const std::optional<Matrix6x6> phi = half_anomaly_form(state, dt, mu, HALF_ANOMALY_CANCELLATION);
+        if (phi) return LagrangianStm{p.final_state, *phi};
+    }
+    return CoreError::overflow("state_transition_matrix_lagrangian");
+}
+
 // The matrix of the arc in the units given.
 Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu) {
     ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(state, dt, mu));
@@ -522,22 +545,31 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
     const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
     const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
     if (strongly_hyperbolic && through_close_periapsis(state, p, dt)) {
-        return CoreError::overflow("state_transition_matrix_lagrangian");
+        return through_periapsis_or_refused(state, dt, mu, p);
     }
     if (short_arc || strongly_hyperbolic || nearly_parabolic) {
         const EndStateScalars e = short_arc             ? short_arc_scalars(state, p, dt, x, sqrt_mu)
                                   : strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
                                                         : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
         const FormedMatrix m = end_state_stm(state, p, mu, e);
-        if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return CoreError::overflow("state_transition_matrix_lagrangian");
+        if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) {
+            return through_periapsis_or_refused(state, dt, mu, p);
+        }
         return LagrangianStm{p.final_state, m.phi};
     }
     if (p.semi_major_axis < 0.0 && p.radius_complement > GRADIENT_HYPERBOLIC_LIMIT) {
         const FormedMatrix m = end_state_stm(state, p, mu, strongly_hyperbolic_scalars(p, dt, sqrt_mu));
         if (!all_finite(m.phi) || digits_lost(m, FORMED_FROM_END_STATES)) {
-            return CoreError::overflow("state_transition_matrix_lagrangian");
+            return through_periapsis_or_refused(state, dt, mu, p);
         }
         return LagrangianStm{p.final_state, m.phi};
+    }
+    // Through the periapsis of a hyperbola the gradients below lose about
+    // log2(q) bits (q = 1 - r0/a); the half-anomaly form takes their place
+    // where its own terms cancel less than that.
+    if (p.semi_major_axis < 0.0) {
+        const std::optional<Matrix6x6> phi = half_anomaly_form(state, dt, mu, 4.0 * p.radius_complement);
+        if (phi) return LagrangianStm{p.final_state, *phi};
     }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
     const CoefficientGradients d = p.semi_major_axis > 0.0

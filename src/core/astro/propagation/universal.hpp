@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "core/astro/own_units.hpp"
@@ -48,6 +49,20 @@ namespace detail {
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              const OwnUnits& units,
                                                              UniversalCoefficients& coefficients);
+
+// A transition matrix with, entry by entry, the sum of the magnitudes of
+// the terms that formed it: each entry is good to a few roundings of that
+// sum.
+struct FormedMatrix {
+    Matrix6x6 phi;
+    Matrix6x6 terms;
+};
+
+// The transition matrix of a hyperbolic arc flown in through its periapsis
+// and out again, differentiated through the final state that the orbit's
+// half-anomalies give, in the units given; none for any other arc, or where
+// the forms leave the doubles.
+std::optional<FormedMatrix> half_anomaly_matrix(const CartesianState& state, double dt, double mu);
 
 }  // namespace detail
 
