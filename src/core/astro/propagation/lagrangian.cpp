@@ -23,6 +23,17 @@ constexpr double HYPERBOLIC_ITERATE_LIMIT = 50.0;
 // How much the anomaly equation of a hyperbola flown inbound may cancel at
 // its root before the arc goes to the universal variable.
 constexpr double INBOUND_CANCELLATION = 16.0;
+// Near the parabola (|a| far beyond r0) and over a short anomaly, the
+// hyperbolic equation cancels q sinh dH against dH, and f = 1 - (a / r0)
+// (1 - cosh dH) carries the rounding of cosh dH times |a| / r0: the root and
+// the coefficients lose about log2(|a| / r0) bits where the arc itself is well
+// conditioned. Where the equation cancels by more than this, and the
+// coefficients' term (a / r0) (cosh dH - 1) is neither zero (cosh dH rounds to
+// 1: nothing is lost) nor beyond NEAR_PARABOLIC_TERM (a longer arc, as
+// sensitive to its inputs as that loss), the root and the coefficients are
+// taken again in forms free of that cancellation.
+constexpr double NEAR_PARABOLIC_CANCELLATION = 32.0;
+constexpr double NEAR_PARABOLIC_TERM = 32.0;
 
 // What both branches hand to the common end.
 struct Conic {
@@ -31,6 +42,7 @@ struct Conic {
     double delta;      // dE or dH
     double sin_delta;  // sin dE or sinh dH
     double cos_delta;  // cos dE or cosh dH
+    double one_minus_cos;  // 1 - cos_delta, for Gdot
     double r;
     double f;
     double g;
@@ -47,6 +59,7 @@ inline void conic_at(Conic& out, double x, double sin_x, double cos_x, double mu
     out.delta = x;
     out.sin_delta = sin_x;
     out.cos_delta = cos_x;
+    out.one_minus_cos = 1.0 - cos_x;
     out.r = (a + (r0 - a) * cos_x) + (sigma0 * sqrt_abs_a) * sin_x;
     out.f = 1.0 - (a / r0) * (1.0 - cos_x);
     out.g = (r0 * std::sqrt(abs_a / mu)) * sin_x + ((sigma0 * a) / std::sqrt(mu)) * (1.0 - cos_x);
@@ -232,6 +245,62 @@ struct EllipticStart {
     return ok_status();
 }
 
+// sinh x - x without cancellation: its series below |x| = 1 (the terms
+// beyond x^19 / 19! lie below a quarter of an ulp of the sum there).
+inline double sinh_minus_identity(double x, double sinh_x) {
+    if (!(std::fabs(x) < 1.0)) return sinh_x - x;
+    const double x2 = x * x;
+    double sum = 1.0;
+    for (double denominator : {342.0, 272.0, 210.0, 156.0, 110.0, 72.0, 42.0, 20.0}) {
+        sum = 1.0 + (x2 / denominator) * sum;
+    }
+    return (x * x2 / 6.0) * sum;
+}
+
+// The hyperbolic solution `conic` of a converged iteration, taken again where
+// it flies close to the parabola over a short anomaly (see
+// NEAR_PARABOLIC_CANCELLATION): with e1 = -r0 / a, the equation as
+// e1 sinh x + (sinh x - x) + k (cosh x - 1) = dN, and the coefficients with
+// cosh x - 1 = sinh^2 x / (cosh x + 1) and r = r0 + (r0 - a) (cosh x - 1) +
+// sigma0 sqrt|a| sinh x. Newton's method from the iteration's root, to a step
+// relative to the root itself.
+[[gnu::noinline]] void refine_near_parabolic(Conic& conic, double dn, double mu, double a, double r0,
+                                             double sigma0) {
+    const double e1 = -r0 / a;
+    const double k = conic.k;
+    double x = conic.delta, shx = conic.sin_delta, chx = conic.cos_delta;
+    for (int evaluation = 0; evaluation < 4; ++evaluation) {
+        const double cm1 = (shx * shx) / (chx + 1.0);
+        const double f = (e1 * shx + sinh_minus_identity(x, shx)) + (k * cm1 - dn);
+        const double fp = (e1 * chx + cm1) + k * shx;
+        const double step = f / fp;
+        const double next = x - step;
+        if (!std::isfinite(next)) break;
+        x = next;
+        shx = std::sinh(x);
+        chx = std::cosh(x);
+        if (std::fabs(step) <= std::fabs(x) * STEP_TOLERANCE) break;
+    }
+    const double cm1 = (shx * shx) / (chx + 1.0);
+    const double sqrt_abs_a = std::sqrt(-a);
+    conic.delta = x;
+    conic.sin_delta = shx;
+    conic.cos_delta = chx;
+    conic.one_minus_cos = -cm1;
+    conic.r = (r0 + (r0 - a) * cm1) + (sigma0 * sqrt_abs_a) * shx;
+    conic.f = 1.0 + (a / r0) * cm1;
+    conic.g = (r0 * std::sqrt(-a / mu)) * shx - ((sigma0 * a) / std::sqrt(mu)) * cm1;
+}
+
+// Whether a converged hyperbolic solution is one to refine_near_parabolic.
+inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a, double r0) {
+    const double cancelled = (std::fabs(conic.q * conic.sin_delta) + std::fabs(conic.delta)) +
+                             std::fabs(conic.k * (conic.cos_delta - 1.0));
+    const double term = (a / r0) * conic.one_minus_cos;
+    return cancelled > NEAR_PARABOLIC_CANCELLATION * std::fabs(dn) && term != 0.0 &&
+           std::fabs(term) <= NEAR_PARABOLIC_TERM;
+}
+
 // The common end of both conics: the coefficients' rates and the final
 // state, which goes to `out` (read `state` first: they may be one row).
 [[gnu::always_inline]] inline Status end_conic(const Conic& conic, const CartesianState& state, double a, double r0,
@@ -241,7 +310,7 @@ struct EllipticStart {
     const double r = conic.r;
     if (!(std::isfinite(r) && r > 0.0)) return CoreError::overflow("propagate_lagrangian");
     const double f_dot = (-std::sqrt(conic.mu_abs_a) * conic.sin_delta) / (r0 * r);
-    const double g_dot = 1.0 - (a / r) * (1.0 - conic.cos_delta);
+    const double g_dot = 1.0 - (a / r) * conic.one_minus_cos;
     const double f = conic.f, g = conic.g;
 
     const CartesianState final_state{
@@ -437,6 +506,7 @@ struct OpenEllipse {
                                                 INBOUND_CANCELLATION * std::fabs(dt * n))) {
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
     }
+    if (near_parabolic_cancellation(conic, dt * n, a, r0)) refine_near_parabolic(conic, dt * n, mu, a, r0, sigma0);
     return end_conic(conic, state, a, r0, out, solution);
 }
 
