@@ -505,11 +505,12 @@ constexpr double GRADIENT_HYPERBOLIC_LIMIT = 512.0;  // 2^9
 constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 
 // The half-anomaly form of the matrix (detail::half_anomaly_matrix) has its
-// own cancellation, in the partials of the anomalies and of e, which grow
-// with e while the matrix does not. Where its terms stay within this many
-// times each block it is within a hundred times the round-off its inputs
-// carry (measured against a 70-digit reference on close passages and on
-// flybys of 3 to 3,000 times the circular speed: within 80 there).
+// own cancellation, in the partials of e and of the anomalies, which grow
+// with e while the matrix does not (close passages of e beyond about 100
+// lose the digits). Where its terms stay within this many times each block,
+// it is within 20 times the round-off its inputs carry; at 1024 it reached
+// 108 (measured against a 70-digit reference on 160 close passages and 84
+// flybys of 3 to 3,000 times the circular speed).
 constexpr double HALF_ANOMALY_CANCELLATION = 512.0;  // 2^9
 
 // The half-anomaly form of the matrix where its terms stay within `limit`
@@ -565,9 +566,15 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
         return LagrangianStm{p.final_state, m.phi};
     }
     // Through the periapsis of a hyperbola the gradients below lose about
-    // log2(q) bits (q = 1 - r0/a); the half-anomaly form takes their place
-    // where its own terms cancel less than that.
-    if (p.semi_major_axis < 0.0) {
+    // log2(q) bits (q = 1 - r0/a), and more the closer the passage; the
+    // half-anomaly form takes their place where its own terms stay within 4 q
+    // of each block. (Its terms overstate its error by some ten times; a
+    // wider margin moved right matrices off by up to 6 times against the
+    // reference.) Its terms come to some ten times e or more, so it is
+    // only tried where q exceeds 2 e: with q = e cosh H0 and k = e sinh H0,
+    // where 4 k^2 > 3 q^2.
+    const double k = p.scaled_sigma0, q = p.radius_complement;
+    if (p.semi_major_axis < 0.0 && 4.0 * (k * k) > 3.0 * (q * q)) {
         const std::optional<Matrix6x6> phi = half_anomaly_form(state, dt, mu, 4.0 * p.radius_complement);
         if (phi) return LagrangianStm{p.final_state, *phi};
     }
