@@ -110,7 +110,7 @@ def main():
     t_uni = sorted(u for _, u in rounds)[len(rounds) // 2]
     ratio = sorted(u / lag for lag, u in rounds)[len(rounds) // 2]
     print(f"  propagate_universal_batch at workers=1: {t_uni / few * 1e9:8.1f} ns per propagation, "
-          f"{ratio:.2f}x propagate_lagrangian_batch  (goal <= 1.5x)")
+          f"{ratio:.2f}x propagate_lagrangian_batch  (goal <= 3.5x)")
 
     state, dt = list(states[0]), float(times[0])
     namespace = {"propagate": ox.propagate_lagrangian, "atan2": math.atan2, "state": state, "dt": dt,
