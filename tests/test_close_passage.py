@@ -56,6 +56,12 @@ CLOSE_ARCS = {
     "fast_flyby_other_units": ([1e6, 0, 0, -3.162277660168379, 5.5192157637697856e-08, 0], 316227766.0168379, 1.0),
     "s1e3_b1e-8_backwards": backwards(*aimed_at_centre(1e3, 1e-8, 100.0)),
     "s1e5_b1e-10_turned": turned(*aimed_at_centre(1e5, 1e-10, 10.0)),
+    # Off the axes, where the solve's residual is round-off over the whole
+    # swing (h about 5e-6 and 6e-5).
+    "off_axis_s3.6e4": ([0.9195834443608789, 0.3928947554465219, 0.0, -33232.19429426576, -14198.553622723497, 0.0],
+                        1.2571113737222395, 1.0),
+    "off_axis_s1.7e4": ([-0.7159809588149775, -0.6981198082094401, 0.0, 12446.206009980704, 12135.717839255629, 0.0],
+                        1.6235840013053782, 1.0),
 }
 
 FAR_ARCS = {
@@ -132,7 +138,7 @@ def test_final_state_within_its_conditioning(name, form, references):
 # Arcs whose transition matrix is refused: the terms that form it cancel far
 # beyond its own size, on the fastest close passages and on extreme
 # hyperbolas. Every other close passage gives its matrix too.
-MATRIX_REFUSED = {"s1e5_b1e-8_far", "s1e6_b1e-10", "fast_flyby", *FAR_ARCS}
+MATRIX_REFUSED = {"s1e5_b1e-8_far", "s1e6_b1e-10", "fast_flyby", "off_axis_s1.7e4", *FAR_ARCS}
 
 
 def assert_matrix_within_conditioning(got, state, dt, mu):

@@ -139,6 +139,13 @@ HyperbolicForm hyperbolic_form(const UniversalProblem& problem, double sigma) {
             (problem.t * problem.sqrt_mu) * (root_beta * (root_beta * root_beta))};
 }
 
+// The hyperbolic anomaly ln(1 + w) past which the residual is non-negative,
+// w = ((1 + sqrt(1 + 4 A N)) / (2 A))^2 (see above).
+double open_end_anomaly(double a, double n) {
+    const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (a * n))) / (2.0 * a);
+    return std::log1p(sqrt_w * sqrt_w);
+}
+
 std::optional<Bracket> open_bracket(const UniversalProblem& problem, double chi0) {
     if (!zero_is_below_root(problem)) return std::nullopt;
     const double n = problem.t * problem.sqrt_mu;
@@ -147,8 +154,7 @@ std::optional<Bracket> open_bracket(const UniversalProblem& problem, double chi0
     if (problem.alpha < 0.0) {
         const HyperbolicForm form = hyperbolic_form(problem, sigma);
         const double a = form.growing;
-        const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (a * form.n))) / (2.0 * a);
-        const double chi = std::log1p(sqrt_w * sqrt_w) / form.root_beta;
+        const double chi = open_end_anomaly(a, form.n) / form.root_beta;
         if (a > 0.0 && chi < hi) hi = chi;
     }
     hi = hi * OPEN_END_WIDENING;
@@ -576,38 +582,42 @@ constexpr int REFINEMENT_STEPS = 100;
 // 2B = (1 - alpha r0) - sigma0 sqrt(-alpha). Where the residual cancels more
 // than this form does, Newton's method on it, from the solved chi and inside
 // the bracket [0, u_hi] of open_bracket, gives the root to its last few ulps.
-// Should it not settle, chi stays as solved.
-double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
-    const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu, alpha = c.alpha;
-    const double n_time = sqrt_mu * c.problem.t;
-    const double growing_terms = (std::fabs(sigma0) * a.chi2) * a.cz + (1.0 - alpha * r0) * ((a.chi * a.chi2) * a.sz);
-    const double residual_terms = (growing_terms + r0 * a.chi) + n_time;
-    const double residual_cancellation = residual_terms / n_time;
-    if (!(residual_cancellation > REFINED_CANCELLATION)) return a.chi;
+// Should it not settle, chi stays as solved. A solved chi outside that
+// bracket where the terms of this form leave the doubles is round-off's
+// root, not the equation's, and is refined; where the solve found none at
+// all (its residual left the doubles on the way), the same iteration finds
+// it from the bracket's middle.
+struct InboundEquation {
+    double root_beta, growing, decaying, n;
+    double hi;  // u_hi, or not finite where the bracket cannot be formed
+};
 
+InboundEquation inbound_equation(const UniversalCase& c, double sigma0) {
+    const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
     const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
     const double v = std::sqrt((vx * vx + vy * vy) + vz * vz);
     const HyperbolicForm form = hyperbolic_form(c.problem, sigma0);
-    const double root_beta = form.root_beta, decaying = form.decaying, n = form.n;
-    const double w = sqrt_mu * root_beta;
+    const double w = sqrt_mu * form.root_beta;
     const double hx = y * vz - z * vy;
     const double hy = z * vx - x * vz;
     const double hz = x * vy - y * vx;
     const double hh = (hx * hx + hy * hy) + hz * hz;
     // A without its cancellation.
     const double growing = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - c.vr0)));
-    double u = a.chi * root_beta;
-    const double anomaly_terms_sum = ((growing * std::expm1(u) - decaying * std::expm1(-u)) + u) + n;
-    if (!(anomaly_terms_sum / n < residual_cancellation)) return a.chi;
-    // The residual is -N at 0 and non-negative from the bound of open_bracket on.
+    return {form.root_beta, growing, form.decaying, form.n, open_end_anomaly(growing, form.n) * OPEN_END_WIDENING};
+}
+
+// The root chi of the equation in u by Newton's method inside [0, u_hi],
+// from u (its middle where u lies outside); `otherwise` where it does not
+// settle.
+double inbound_root(const InboundEquation& e, double u, double otherwise) {
+    const double growing = e.growing, decaying = e.decaying, n = e.n;
     double lo = 0.0;
-    const double sqrt_w = (1.0 + std::sqrt(1.0 + 4.0 * (growing * n))) / (2.0 * growing);
-    double hi = std::log1p(sqrt_w * sqrt_w) * OPEN_END_WIDENING;
-    if (!(hi > 0.0 && std::isfinite(hi))) return a.chi;
+    double hi = e.hi;
     if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
     const auto anomaly = [&](double root) {
-        const double chi = root / root_beta;
-        return chi > 0.0 && std::isfinite(chi) ? chi : a.chi;
+        const double chi = root / e.root_beta;
+        return chi > 0.0 && std::isfinite(chi) ? chi : otherwise;
     };
     for (int step = 0; step < REFINEMENT_STEPS; ++step) {
         const double residual = ((growing * std::expm1(u) - decaying * std::expm1(-u)) - u) - n;
@@ -628,7 +638,36 @@ double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, do
         if (!(next > lo && next < hi)) return anomaly(u);
         u = next;
     }
-    return a.chi;
+    return otherwise;
+}
+
+double refined_inbound_anomaly(const UniversalCase& c, const AnomalyTerms& a, double sigma0) {
+    const double r0 = c.r0, alpha = c.alpha;
+    const double n_time = c.sqrt_mu * c.problem.t;
+    const double growing_terms = (std::fabs(sigma0) * a.chi2) * a.cz + (1.0 - alpha * r0) * ((a.chi * a.chi2) * a.sz);
+    const double residual_terms = (growing_terms + r0 * a.chi) + n_time;
+    const double residual_cancellation = residual_terms / n_time;
+    if (!(residual_cancellation > REFINED_CANCELLATION)) return a.chi;
+
+    const InboundEquation e = inbound_equation(c, sigma0);
+    if (!(e.hi > 0.0 && std::isfinite(e.hi))) return a.chi;
+    const double u = a.chi * e.root_beta;
+    const double anomaly_terms_sum = ((e.growing * std::expm1(u) - e.decaying * std::expm1(-u)) + u) + e.n;
+    const bool beyond_doubles = !(u > 0.0 && u < e.hi) && !std::isfinite(anomaly_terms_sum);
+    if (!beyond_doubles && !(anomaly_terms_sum / e.n < residual_cancellation)) return a.chi;
+    return inbound_root(e, u, a.chi);
+}
+
+// The anomaly of a case whose solve failed: on a hyperbola flown inwards, the
+// root of the equation in u; else the failure.
+Result<double> inbound_anomaly_or(const UniversalCase& c, Result<double> failed) {
+    const double sigma0 = (c.r0 * c.vr0) / c.sqrt_mu;
+    if (!(c.alpha < 0.0 && sigma0 < 0.0)) return failed;
+    const InboundEquation e = inbound_equation(c, sigma0);
+    if (!(e.hi > 0.0 && std::isfinite(e.hi))) return failed;
+    const double chi = inbound_root(e, NO_COARSE_ROOT, NO_COARSE_ROOT);
+    if (std::isnan(chi)) return failed;
+    return chi;
 }
 
 // How much the Lagrange coefficients' terms may cancel in the final state of
@@ -855,14 +894,18 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
 // the anomaly when that failed.
 Result<CartesianState> finish(const UniversalCase& c, const Result<double>& analytic_chi) {
     if (analytic_chi.ok()) return final_state(c, analytic_chi.value());
-    ORVEX_TRY(const double chi, searched_anomaly(c.problem, c.chi0));
+    Result<double> searched = searched_anomaly(c.problem, c.chi0);
+    if (!searched.ok()) searched = inbound_anomaly_or(c, std::move(searched));
+    ORVEX_TRY(const double chi, std::move(searched));
     return final_state(c, chi);
 }
 
 Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic,
                                            UniversalCoefficients* coefficients = nullptr) {
     double coarse = NO_COARSE_ROOT;
-    ORVEX_TRY(const double chi, universal_anomaly(c.problem, c.chi0, analytic, &coarse));
+    Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic, &coarse);
+    if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
+    ORVEX_TRY(const double chi, std::move(solved));
     return final_state(c, chi, coefficients, coarse);
 }
 
