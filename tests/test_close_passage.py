@@ -71,6 +71,10 @@ FAR_ARCS = {
     "tangent_1e20": ([1, 0, 0, 0, 1e20, 0], 1e60, 1.0),
     "radial_1e60_backwards": ([1, 0, 0, -1e60, 0, 0], -1e80, 1.0),
     "tangent_1e12_turned": turned([1, 0, 0, 0, 1e12, 0], 1e28, 1.0),
+    # Gravity too weak to bend the line by an ulp, where the universal
+    # anomaly's powers span more than the doubles hold.
+    "straight_mu1e-300": ([0.3, -1.0, 0.2, 0.1, 0.7, -0.4], 3.5, 1e-300),
+    "straight_mu_subnormal": ([0.3, -1.0, 0.2, 0.1, 0.7, -0.4], -1e6, 5e-324),
 }
 
 ARCS = {**CLOSE_ARCS, **FAR_ARCS}

@@ -52,8 +52,10 @@ def test_checked_products_match_operand_order_reference():
         (lambda: ox.normalize([0, 0, 0]), ox.SingularGeometryError, "singular geometry in normalize"),
         (lambda: ox.norm([1, 2]), ValueError, "dimension mismatch: expected 3, got 2"),
         (lambda: ox.dot([1e200, 0, 0], [1e200, 0, 0]), OverflowError, "floating-point overflow in dot"),
-        # sqrt(mu) dt underflows to zero: the universal solve finds no bracket
-        (lambda: ox.propagate_universal([1, 0, 0, 0, 3, 0], 5e-324, 1e-10), ox.ConvergenceError, None),
+        # a transfer of a million radii in a microsecond: Householder's
+        # iteration leaves its step budget
+        (lambda: ox.LambertProblem([1, 0, 0], [1e6, 1e6, 0], 1e-6, 1.0, clockwise=True, maximum_revolutions=0),
+         ox.ConvergenceError, None),
     ],
 )
 def test_mapped_class_and_single_argument(call, cls, text):
@@ -95,7 +97,8 @@ int_rows = rows.astype(int)
 calls = {
     "singular": lambda: ox.propagate_universal(zero, 1.0, 1.0),
     "invalid": lambda: ox.propagate_universal(kepler, 1.0, -1.0),
-    "convergence": lambda: ox.propagate_universal([1.0, 0.0, 0.0, 0.0, 3.0, 0.0], 5e-324, 1e-10),
+    "convergence": lambda: ox.LambertProblem([1, 0, 0], [1e6, 1e6, 0], 1e-6, 1.0, clockwise=True,
+                                             maximum_revolutions=0),
     "integration": lambda: ox.propagate_kepler_dynamics(kepler, 2.0, 1.0, **tight),
     "unsupported": lambda: earth.acceleration(0.0),
     "converted": lambda: ox.propagate_universal(zero, None, 1.0),

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
@@ -557,9 +558,25 @@ Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const Cartesian
     return out;
 }
 
+// A failed propagation's status, or where it failed on a straight flight
+// (detail::straight_flight), the flight's state in `out` (which may be
+// `state`: a failure leaves it untouched).
+namespace {
+
+Status straight_flight_to(const CartesianState& state, double dt, double mu, CartesianState& out, Status failed) {
+    const std::optional<CartesianState> straight = detail::straight_flight(state, dt, mu);
+    if (!straight) return failed;
+    out = *straight;
+    return ok_status();
+}
+
+}  // namespace
+
 Status two_body_final_state_to(const CartesianState& state, double dt, double mu, CartesianState& out) {
     TwoBodyPropagation unused;
-    return propagate_two_body(state, dt, mu, out, unused);
+    Status status = propagate_two_body(state, dt, mu, out, unused);
+    if (status.ok()) return status;
+    return straight_flight_to(state, dt, mu, out, std::move(status));
 }
 
 void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<const double> durations,
@@ -577,12 +594,14 @@ void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<co
         for (std::size_t j = 0; j < count; ++j) {
             CartesianState& row = rows[first + j];
             Status status = open_two_body(row, durations[first + j], mu, row, unused, ellipses[j], open[j]);
+            if (!status.ok()) status = straight_flight_to(row, durations[first + j], mu, row, std::move(status));
             if (!status.ok()) errors.record(first + j, status.take_error());
         }
         for (std::size_t j = 0; j < count; ++j) {
             if (!open[j]) continue;
             CartesianState& row = rows[first + j];
             Status status = finish_two_body(ellipses[j], row, mu, row, unused);
+            if (!status.ok()) status = straight_flight_to(row, durations[first + j], mu, row, std::move(status));
             if (!status.ok()) errors.record(first + j, status.take_error());
         }
     }

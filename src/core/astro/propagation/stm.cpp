@@ -599,10 +599,8 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
     return LagrangianStm{p.final_state, phi};
 }
 
-}  // namespace
-
-Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
-                                                         double mu) {
+// The matrix of the arc in the caller's units.
+Result<LagrangianStm> matrix_of_arc(const CartesianState& state, double dt, double mu) {
     ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
     // Where the propagation takes the arc's frame, so does the matrix: its
     // gradients hold products of three lengths and of mu. The blocks that
@@ -616,6 +614,21 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     const Matrix6x6 phi = detail::transition_matrix_out(units, scaled.stm);
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
     return LagrangianStm{final_state, phi};
+}
+
+}  // namespace
+
+// On a straight flight whose solve leaves the doubles (detail::straight_flight)
+// the propagations give the flight's state, but the matrix, whose
+// velocity-by-position block is of the order of the vanishing pull, is not
+// formed: it is refused.
+Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
+                                                         double mu) {
+    Result<LagrangianStm> out = matrix_of_arc(state, dt, mu);
+    if (!out.ok() && detail::straight_flight(state, dt, mu)) {
+        return CoreError::overflow("state_transition_matrix_lagrangian");
+    }
+    return out;
 }
 
 }  // namespace orvex

@@ -48,4 +48,30 @@ bool arc_frame(const CartesianState& state, double dt, double mu, double given_r
     return far_axis ? std::isnormal(frame.dt) : std::isfinite(frame.dt);
 }
 
+std::optional<CartesianState> straight_flight(const CartesianState& s, double dt, double mu) {
+    if (!validate_propagation_inputs(s, dt, mu).ok()) return std::nullopt;
+    constexpr double NEGLIGIBLE = 0x1p-60;
+    const double v = std::sqrt((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]);
+    const double r0 = std::sqrt(radius_squared(s));
+    const double excess_squared = v * v - (2.0 * mu) / r0;
+    if (!(excess_squared > 0.0)) return std::nullopt;
+    const double hx = s[1] * s[5] - s[2] * s[4];
+    const double hy = s[2] * s[3] - s[0] * s[5];
+    const double hz = s[0] * s[4] - s[1] * s[3];
+    const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
+    // rp = p / (1 + e), p = h^2 / mu, with mu (1 + e) = mu + hypot(mu, h v_inf).
+    const double rp = (h * h) / (mu + std::hypot(mu, h * std::sqrt(excess_squared)));
+    const double pull = mu / (rp * rp);
+    const double velocity_moved = pull * std::fabs(dt);
+    const double position_moved = 0.5 * (velocity_moved * std::fabs(dt));
+    if (!(rp > 0.0 && std::isfinite(pull) && velocity_moved <= NEGLIGIBLE * v &&
+          position_moved <= NEGLIGIBLE * rp)) {
+        return std::nullopt;
+    }
+    const CartesianState out{std::fma(s[3], dt, s[0]), std::fma(s[4], dt, s[1]), std::fma(s[5], dt, s[2]),
+                             s[3], s[4], s[5]};
+    if (!all_finite(out)) return std::nullopt;
+    return out;
+}
+
 }  // namespace orvex::detail

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 #include "core/astro/own_units.hpp"
 #include "core/error.hpp"
@@ -68,5 +69,25 @@ bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& fram
 // The same for a caller that formed r0 = sqrt(radius_squared(state)) and the
 // arc's propagation_units already.
 bool arc_frame(const CartesianState& state, double dt, double mu, double r0, OwnUnits units, ArcFrame& frame);
+
+// A flight that gravity bends by less than 2^-60 of its own scale (mu so
+// small beside the speed and the closest approach, some 1e-250 of v^2 r0,
+// that the orbit is its straight line to the doubles), whose solve can leave
+// the doubles where its answer does not: the universal anomaly and its
+// powers then span more than the doubles hold. The true orbit comes no
+// nearer the centre than its periapsis rp, where the pull is mu / rp^2 at
+// most, so over |dt| it moves the velocity by mu |dt| / rp^2 and the position
+// by mu dt^2 / (2 rp^2) at most. Where those stay within 2^-60 of |V0| and of
+// rp, R0 + V0 dt and V0 are the final state to within a rounding; none
+// where they do not, or the inputs are not valid.
+std::optional<CartesianState> straight_flight(const CartesianState& state, double dt, double mu);
+
+// A propagation's result, or where it failed on such a flight, the flight's.
+inline Result<CartesianState> straight_flight_or(const CartesianState& state, double dt, double mu,
+                                                 Result<CartesianState> result) {
+    if (result.ok()) return result;
+    if (const std::optional<CartesianState> straight = straight_flight(state, dt, mu)) return *straight;
+    return result;
+}
 
 }  // namespace orvex::detail

@@ -1113,6 +1113,7 @@ private:
     }
 
     void store(std::size_t i, Result<CartesianState> result) {
+        if (!result.ok()) result = detail::straight_flight_or(states_[i], dts_[i], mu_, std::move(result));
         if (result.ok()) {
             states_[i] = result.value();
         } else {
@@ -1198,7 +1199,7 @@ std::optional<detail::FormedMatrix> half_anomaly_matrix(const UniversalCase& c) 
 }  // namespace
 
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
-    return propagate_case(state, dt, mu, decided_units(state, mu), nullptr);
+    return detail::straight_flight_or(state, dt, mu, propagate_case(state, dt, mu, decided_units(state, mu), nullptr));
 }
 
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
