@@ -140,9 +140,9 @@ def test_final_state_within_its_conditioning(name, form, references):
 
 
 # Arcs whose transition matrix is refused: the terms that form it cancel far
-# beyond its own size, on the fastest close passages and on extreme
-# hyperbolas. Every other close passage gives its matrix too.
-MATRIX_REFUSED = {"s1e5_b1e-8_far", "s1e6_b1e-10", "fast_flyby", "off_axis_s1.7e4", *FAR_ARCS}
+# beyond its own size, on a close passage of eccentricity near 200 and on
+# extreme hyperbolas. Every other close passage gives its matrix too.
+MATRIX_REFUSED = {"fast_flyby", *FAR_ARCS}
 
 
 def assert_matrix_within_conditioning(got, state, dt, mu):

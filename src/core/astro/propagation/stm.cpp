@@ -504,29 +504,29 @@ constexpr double GRADIENT_HYPERBOLIC_LIMIT = 512.0;  // 2^9
 // 100 times.
 constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 
-// The half-anomaly form of the matrix (detail::half_anomaly_matrix) has its
-// own cancellation, in the partials of e and of the anomalies, which grow
-// with e while the matrix does not (close passages of e beyond about 100
-// lose the digits). Where its terms stay within this many times each block,
-// it is within 20 times the round-off its inputs carry; at 1024 it reached
-// 108 (measured against a 70-digit reference on 160 close passages and 84
-// flybys of 3 to 3,000 times the circular speed).
-constexpr double HALF_ANOMALY_CANCELLATION = 512.0;  // 2^9
+// The regularized form of the matrix (detail::regularized_matrix) cancels
+// too, by about 4 e on a close passage (e the eccentricity) and more on a
+// flyby far from radial. Where its terms stay within this many times each
+// block, it is within 81 times the round-off its inputs carry, and within 18
+// below 256 (measured against a 70-digit reference on 160 close passages and
+// 84 flybys of 3 to 3,000 times the circular speed; the error stays below a
+// fifth of the terms' ratio).
+constexpr double REGULARIZED_CANCELLATION = 512.0;  // 2^9
 
-// The half-anomaly form of the matrix where its terms stay within `limit`
+// The regularized form of the matrix where its terms stay within `limit`
 // times each block, else none.
-std::optional<Matrix6x6> half_anomaly_form(const CartesianState& state, double dt, double mu, double limit) {
-    const std::optional<FormedMatrix> m = detail::half_anomaly_matrix(state, dt, mu);
+std::optional<Matrix6x6> regularized_form(const CartesianState& state, double dt, double mu, double limit) {
+    const std::optional<FormedMatrix> m = detail::regularized_matrix(state, dt, mu);
     if (!m || digits_lost(*m, limit)) return std::nullopt;
     return m->phi;
 }
 
 // A hyperbolic arc through its periapsis whose other forms lose the matrix's
-// digits takes the half-anomaly form where that keeps them, else is refused.
+// digits takes the regularized form where that keeps them, else is refused.
 Result<LagrangianStm> through_periapsis_or_refused(const CartesianState& state, double dt, double mu,
                                                    const TwoBodyPropagation& p) {
     if (p.semi_major_axis < 0.0) {
-        const std::optional<Matrix6x6> phi = half_anomaly_form(state, dt, mu, HALF_ANOMALY_CANCELLATION);
+        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, REGULARIZED_CANCELLATION);
         if (phi) return LagrangianStm{p.final_state, *phi};
     }
     return CoreError::overflow("state_transition_matrix_lagrangian");
@@ -567,15 +567,15 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
     }
     // Through the periapsis of a hyperbola the gradients below lose about
     // log2(q) bits (q = 1 - r0/a), and more the closer the passage; the
-    // half-anomaly form takes their place where its own terms stay within 4 q
-    // of each block. (Its terms overstate its error by some ten times; a
-    // wider margin moved right matrices off by up to 6 times against the
-    // reference.) Its terms come to some ten times e or more, so it is
-    // only tried where q exceeds 2 e: with q = e cosh H0 and k = e sinh H0,
-    // where 4 k^2 > 3 q^2.
+    // regularized form takes their place where its own terms stay within 2 q
+    // of each block. (Its terms overstate its error some ten times over, but
+    // a wider margin moved some blocks of right matrices away from the
+    // reference.) Its terms measured 2 e and more, so it is only tried
+    // where q exceeds 2 e: with q = e cosh H0 and k = e sinh H0, where
+    // 4 k^2 > 3 q^2.
     const double k = p.scaled_sigma0, q = p.radius_complement;
     if (p.semi_major_axis < 0.0 && 4.0 * (k * k) > 3.0 * (q * q)) {
-        const std::optional<Matrix6x6> phi = half_anomaly_form(state, dt, mu, 4.0 * p.radius_complement);
+        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, 2.0 * p.radius_complement);
         if (phi) return LagrangianStm{p.final_state, *phi};
     }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);

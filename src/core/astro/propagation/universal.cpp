@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <type_traits>
 #include <utility>
 
 #include "core/astro/dual.hpp"
@@ -692,89 +691,59 @@ constexpr double CLOSE_PASSAGE_CANCELLATION = 16.0;
 // where (e - 1)(e + 1) = -alpha p, p = h^2 / mu, has no cancellation either.
 // The velocity follows from its radial part, e sinh H sqrt(mu |a|) / r, and
 // its transverse part h / r, turned through dnu.
-//
-// The same forms serve the transition matrix of such an arc, evaluated on
-// dual numbers (T): the arc's state and scalars below are then functions of
-// the initial state, and so is u through Kepler's equation.
-template <class T>
-struct HyperbolicArc {
-    T x, y, z, vx, vy, vz;
-    T r0;
-    T minus_alpha;
-    T sigma0;  // R0.V0 / sqrt(mu)
-};
-
-template <class T>
 struct ClosePassage {
-    std::array<T, 6> state;
-    T r;
+    CartesianState state;
+    double r;
     double anomaly_reach;  // |H0| + |u|: the size of the anomalies summed
 };
 
-template <class T>
-bool close_passage_state(const HyperbolicArc<T>& arc, const T& u, double mu, double sqrt_mu, ClosePassage<T>& out) {
-    using std::asinh, std::cosh, std::sinh, std::sqrt;
-    const T &x = arc.x, &y = arc.y, &z = arc.z;
-    const T &r0 = arc.r0, &minus_alpha = arc.minus_alpha, &sigma0 = arc.sigma0;
-    const T beta = sqrt(minus_alpha);
-    const T hx = y * arc.vz - z * arc.vy;
-    const T hy = z * arc.vx - x * arc.vz;
-    const T hz = x * arc.vy - y * arc.vx;
-    const T h = sqrt((hx * hx + hy * hy) + hz * hz);
-    const T p_alpha = ((h * h) / mu) * minus_alpha;  // e^2 - 1
-    const T e = sqrt(1.0 + p_alpha);
-    const T e_minus_one = p_alpha / (1.0 + e);
-    const T e_plus_one = 1.0 + e;
-    const T h0 = asinh((sigma0 * beta) / e);
-    const T h1 = h0 + u;
-    const T ch0 = cosh(0.5 * h0), sh0 = sinh(0.5 * h0);
-    const T ch1 = cosh(0.5 * h1), sh1 = sinh(0.5 * h1);
-    const T half_sweep = sinh(0.5 * u);
-    // Through the periapsis (H0 < 0 < H) the two terms of C have opposite
-    // signs and cancel, and so do their partials, by far more: there the
-    // partials come from the same C as -alpha C = e cosh((H0 + H) / 2) - cosh(u / 2),
-    // whose terms are no larger. (The final state itself measured no closer
-    // to the exact one with this form, and keeps the first.)
-    constexpr bool partials = !std::is_same_v<T, double>;
-    const T cc = partials && value_of(h0) < 0.0 && value_of(h1) > 0.0
-                     ? (e * cosh(h0 + 0.5 * u) - cosh(0.5 * u)) / minus_alpha
-                     : (e_minus_one * (ch0 * ch1) + e_plus_one * (sh0 * sh1)) / minus_alpha;
+bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) {
+    const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
+    const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
+    const double minus_alpha = -c.alpha;
+    const double beta = std::sqrt(minus_alpha);
+    const double hx = y * vz - z * vy;
+    const double hy = z * vx - x * vz;
+    const double hz = x * vy - y * vx;
+    const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
+    const double p_alpha = ((h * h) / mu) * minus_alpha;  // e^2 - 1
+    const double e = std::sqrt(1.0 + p_alpha);
+    const double e_minus_one = p_alpha / (1.0 + e);
+    const double e_plus_one = 1.0 + e;
+    const double sigma0 = (r0 * c.vr0) / sqrt_mu;
+    const double h0 = std::asinh((sigma0 * beta) / e);
+    const double u = chi * beta;
+    const double h1 = h0 + u;
+    const double ch0 = std::cosh(0.5 * h0), sh0 = std::sinh(0.5 * h0);
+    const double ch1 = std::cosh(0.5 * h1), sh1 = std::sinh(0.5 * h1);
+    const double half_sweep = std::sinh(0.5 * u);
+    const double cc = (e_minus_one * (ch0 * ch1) + e_plus_one * (sh0 * sh1)) / minus_alpha;
     // S / h, finite on a radial line (h = 0) too.
-    const T s_over_h = half_sweep / (sqrt_mu * beta);
-    const T ss = s_over_h * h;
-    const T r = (e_minus_one * (ch1 * ch1) + e_plus_one * (sh1 * sh1)) / minus_alpha;
-    if (!(std::isfinite(value_of(r)) && value_of(r) > 0.0 && std::isfinite(value_of(cc)) &&
-          std::isfinite(value_of(ss)))) {
-        return false;
-    }
+    const double s_over_h = half_sweep / (sqrt_mu * beta);
+    const double ss = s_over_h * h;
+    const double r = (e_minus_one * (ch1 * ch1) + e_plus_one * (sh1 * sh1)) / minus_alpha;
+    if (!(std::isfinite(r) && r > 0.0 && std::isfinite(cc) && std::isfinite(ss))) return false;
     // Along R0 / r0 and along the transverse unit vector.
-    const T along = (cc - ss) * (cc + ss) / (r * r0);  // cos dnu
-    const T across = (2.0 * cc) * ss / (r * r0);        // sin dnu
-    const T position_r0 = (r * along) / r0;             // per unit of R0
-    const T position_perp = (2.0 * cc) * s_over_h;      // per unit of V_perp
-    const T rr0 = r0 * r0;
-    const T px_perp = (hy * z - hz * y) / rr0;
-    const T py_perp = (hz * x - hx * z) / rr0;
-    const T pz_perp = (hx * y - hy * x) / rr0;
+    const double along = (cc - ss) * (cc + ss) / (r * r0);  // cos dnu
+    const double across = (2.0 * cc) * ss / (r * r0);        // sin dnu
+    const double position_r0 = (r * along) / r0;             // per unit of R0
+    const double position_perp = (2.0 * cc) * s_over_h;      // per unit of V_perp
+    const double rr0 = r0 * r0;
+    const double px_perp = (hy * z - hz * y) / rr0;
+    const double py_perp = (hz * x - hx * z) / rr0;
+    const double pz_perp = (hx * y - hy * x) / rr0;
     // The velocity: radial e sinh H sqrt(mu/-alpha) / r, transverse h / r.
-    const T radial = (e * sinh(h1)) * (sqrt_mu / beta) / r;
-    const T velocity_r0 = (radial * along) / r0 - (across / r) * (h / r0);
+    const double radial = (e * std::sinh(h1)) * (sqrt_mu / beta) / r;
+    const double velocity_r0 = (radial * along) / r0 - (across / r) * (h / r0);
     // Per unit of V_perp (|V_perp| = h / r0): radial sin dnu + (h / r) cos dnu
     // over h / r0, sin dnu / h taken as 2 C (S / h) / (r r0).
-    const T velocity_perp = (radial * ((2.0 * cc) * s_over_h)) / r + (r0 / r) * along;
+    const double velocity_perp = (radial * ((2.0 * cc) * s_over_h)) / r + (r0 / r) * along;
     out.state = {x * position_r0 + px_perp * position_perp, y * position_r0 + py_perp * position_perp,
                  z * position_r0 + pz_perp * position_perp, x * velocity_r0 + px_perp * velocity_perp,
                  y * velocity_r0 + py_perp * velocity_perp, z * velocity_r0 + pz_perp * velocity_perp};
     out.r = r;
-    out.anomaly_reach = std::fabs(value_of(h0)) + std::fabs(value_of(u));
-    return true;
-}
-
-bool close_passage_state(const UniversalCase& c, double chi, ClosePassage<double>& out) {
-    const double minus_alpha = -c.alpha;
-    const HyperbolicArc<double> arc{c.x, c.y, c.z, c.vx, c.vy, c.vz, c.r0, minus_alpha, (c.r0 * c.vr0) / c.sqrt_mu};
-    return close_passage_state(arc, chi * std::sqrt(minus_alpha), c.problem.mu, c.sqrt_mu, out) &&
-           all_finite(out.state);
+    out.anomaly_reach = std::fabs(h0) + std::fabs(u);
+    return all_finite(out.state);
 }
 
 // The final state from the universal anomaly chi that solves the case; the
@@ -813,7 +782,7 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     // Beyond about 1e154 the squared radius overflows; an infinite r would
     // silently zero fdot and turn gdot into 1, so it is refused here.
     if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
-    ClosePassage<double> passage;
+    ClosePassage passage;
     const bool close_passage = c.alpha < 0.0 && sigma0 < 0.0 &&
                                std::fabs(f) * r0 + std::fabs(g) * std::sqrt((vx * vx + vy * vy) + vz * vz) >
                                    CLOSE_PASSAGE_CANCELLATION * r &&
@@ -845,7 +814,7 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         // and |dV/dH| = sqrt(mu) / (r sqrt(-alpha)), beside a few roundings
         // of the block itself.
         const double v0 = std::sqrt((vx * vx + vy * vy) + vz * vz);
-        const std::array<double, 6>& p = passage.state;
+        const CartesianState& p = passage.state;
         const double v = std::sqrt((p[3] * p[3] + p[4] * p[4]) + p[5] * p[5]);
         const double root_beta = std::sqrt(-c.alpha);
         const double reach = passage.anomaly_reach;
@@ -1132,22 +1101,36 @@ private:
 using Tracked = TrackedDual<6>;
 
 // The transition matrix of a hyperbola flown in through its periapsis and
-// out again, from the half-anomaly forms of its final state evaluated on dual
-// numbers. The anomaly swept, u, is the double that the propagation solves;
-// its partials follow from Kepler's equation in u,
+// out again, as the partials of its final state in the orbit's regularized
+// (Levi-Civita) coordinates, evaluated on dual numbers. In the plane of the
+// orbit, with R0 along the real axis, the state is z = U^2 and
+// dz/dt = 2 U' / conj(U), where U' is U's rate in the regularized time
+// s = chi / sqrt(mu), and U moves as an oscillator of frequency w / 2
+// (w = sqrt(mu) sqrt(-alpha), the speed at infinity):
+//   U(s) = (P e^(u/2) + Q e^(-u/2)) / 2,   u = chi sqrt(-alpha),
+//   P = sqrt(r0) (1 + (vr + i vt) / w),   Q = sqrt(r0) (1 - (vr + i vt) / w),
+// vr and vt the radial and transverse speeds at r0. The real parts
+// 1 +- vr / w of P and Q, one of which cancels, are taken as
+// (vt^2 - 2 mu / r0) / (w (w -+ vr)) on that side, vt^2 = h^2 / r0^2; the
+// imaginary parts carry vt, the transverse direction comes from the cross
+// product h x R0 (as in close_passage_state), and nothing is formed from e
+// or the anomalies at either end, whose partials grow with e and cancel.
+// The anomaly swept, u, is the double that the propagation solves; its
+// partials follow from Kepler's equation in u,
 //   R(u) = A (e^u - 1) - B (e^-u - 1) - u - N = 0,
 // as those of R at the solved u over R'(u), with A taken without its
 // cancellation (refined_inbound_anomaly): the partials of a root are those
 // of one Newton step from it.
-std::optional<detail::FormedMatrix> half_anomaly_matrix(const UniversalCase& c) {
+std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
     if (!(c.alpha < 0.0 && c.vr0 < 0.0)) return std::nullopt;
     double coarse = NO_COARSE_ROOT;
-    const Result<double> solved =
+    Result<double> solved =
         universal_anomaly(c.problem, c.chi0, analytic_bracket(c.problem, c.chi0, c.period), &coarse);
+    if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
     if (!solved.ok()) return std::nullopt;
     const Result<AnomalyTerms> terms = anomaly_terms(c, solved.value());
-    if (!terms.ok()) return std::nullopt;
-    const double chi = refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu);
+    const double chi = terms.ok() ? refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu)
+                                  : solved.value();
 
     const double mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
     const Tracked x = Tracked::variable(c.x, 0), y = Tracked::variable(c.y, 1), z = Tracked::variable(c.z, 2);
@@ -1155,7 +1138,8 @@ std::optional<detail::FormedMatrix> half_anomaly_matrix(const UniversalCase& c) 
     const Tracked r0 = sqrt((x * x + y * y) + z * z);
     const Tracked vv = (vx * vx + vy * vy) + vz * vz;
     const Tracked minus_alpha = vv / mu - 2.0 / r0;
-    const Tracked radial = (x * vx + y * vy) + z * vz;  // r0 vr0
+    const Tracked radial = (x * vx + y * vy) + z * vz;  // r0 vr
+    const Tracked vr = radial / r0;
     const Tracked sigma0 = radial / sqrt_mu;
     const Tracked beta = sqrt(minus_alpha);
     const Tracked v = sqrt(vv);
@@ -1164,7 +1148,7 @@ std::optional<detail::FormedMatrix> half_anomaly_matrix(const UniversalCase& c) 
     const Tracked hy = z * vx - x * vz;
     const Tracked hz = x * vy - y * vx;
     const Tracked hh = (hx * hx + hy * hy) + hz * hz;
-    const Tracked growing = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - radial / r0)));
+    const Tracked growing = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - vr)));
     const Tracked decaying = 0.5 * ((1.0 + minus_alpha * r0) - sigma0 * beta);
     const Tracked n = (c.problem.t * sqrt_mu) * (beta * (beta * beta));
     const double u_value = chi * std::sqrt(-c.alpha);
@@ -1172,12 +1156,32 @@ std::optional<detail::FormedMatrix> half_anomaly_matrix(const UniversalCase& c) 
     const double slope = (growing.value * std::exp(u_value) + decaying.value * std::exp(-u_value)) - 1.0;
     const Tracked u = Tracked::chained(residual, u_value, -1.0 / slope);
 
-    ClosePassage<Tracked> passage;
-    if (!close_passage_state(HyperbolicArc<Tracked>{x, y, z, vx, vy, vz, r0, minus_alpha, sigma0}, u, mu, sqrt_mu,
-                             passage)) {
-        return std::nullopt;
-    }
-    const std::array<Tracked, 6>& end = passage.state;
+    // P and Q over sqrt(r0): real parts, and imaginary parts over vt.
+    const Tracked r0_squared = r0 * r0;
+    const Tracked vt_squared = hh / r0_squared;
+    const Tracked p_real = (vt_squared - (2.0 * mu) / r0) / (w * (w - vr));
+    const Tracked q_real = (w - vr) / w;
+    const Tracked half = 0.5 * u;
+    const Tracked grown = exp(half), decayed = exp(-half);
+    const Tracked root_r0 = sqrt(r0);
+    const Tracked u_real = (root_r0 * (p_real * grown + q_real * decayed)) * 0.5;
+    const Tracked u_imag_per_vt = (root_r0 * sinh(half)) / w;
+    const Tracked rate_real = (root_r0 * (p_real * grown - q_real * decayed)) * (0.25 * w);
+    const Tracked rate_imag_per_vt = (root_r0 * cosh(half)) * 0.5;
+    const Tracked imag_squared = (u_imag_per_vt * u_imag_per_vt) * vt_squared;
+    const Tracked r = u_real * u_real + imag_squared;
+    // z = U^2 and dz/dt = 2 U' U / r, along R0 / r0 and across per unit of
+    // V_perp = (h x R0) / r0^2 (whose length is vt).
+    const Tracked along = (u_real * u_real - imag_squared) / r0;
+    const Tracked across = (2.0 * u_real) * u_imag_per_vt;
+    const Tracked speed_along = (2.0 * (rate_real * u_real - (rate_imag_per_vt * u_imag_per_vt) * vt_squared)) / (r * r0);
+    const Tracked speed_across = (2.0 * (rate_real * u_imag_per_vt + rate_imag_per_vt * u_real)) / r;
+    const Tracked px_perp = (hy * z - hz * y) / r0_squared;
+    const Tracked py_perp = (hz * x - hx * z) / r0_squared;
+    const Tracked pz_perp = (hx * y - hy * x) / r0_squared;
+    const std::array<Tracked, 6> end{x * along + px_perp * across,        y * along + py_perp * across,
+                                     z * along + pz_perp * across,        x * speed_along + px_perp * speed_across,
+                                     y * speed_along + py_perp * speed_across, z * speed_along + pz_perp * speed_across};
     // Only through the periapsis: the arc ends flying outwards.
     if (!((end[0].value * end[3].value + end[1].value * end[4].value) + end[2].value * end[5].value > 0.0)) {
         return std::nullopt;
@@ -1218,10 +1222,10 @@ void propagate_universal_in_place(std::span<CartesianState> states, std::span<co
     LanedPropagation(states, dts, begin, end, mu, errors).run();
 }
 
-std::optional<detail::FormedMatrix> detail::half_anomaly_matrix(const CartesianState& state, double dt, double mu) {
+std::optional<detail::FormedMatrix> detail::regularized_matrix(const CartesianState& state, double dt, double mu) {
     const Prepared prepared = prepare(state, dt, mu, std::nullopt);
     if (prepared.result || !prepared.pending) return std::nullopt;
-    return orvex::half_anomaly_matrix(*prepared.pending);
+    return orvex::regularized_matrix(*prepared.pending);
 }
 
 }  // namespace orvex

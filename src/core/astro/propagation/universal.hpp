@@ -59,10 +59,10 @@ struct FormedMatrix {
 };
 
 // The transition matrix of a hyperbolic arc flown in through its periapsis
-// and out again, differentiated through the final state that the orbit's
-// half-anomalies give, in the units given; none for any other arc, or where
-// the forms leave the doubles.
-std::optional<FormedMatrix> half_anomaly_matrix(const CartesianState& state, double dt, double mu);
+// and out again, differentiated through its final state in the orbit's
+// regularized coordinates, in the units given; none for any other arc, or
+// where the forms leave the doubles.
+std::optional<FormedMatrix> regularized_matrix(const CartesianState& state, double dt, double mu);
 
 }  // namespace detail
 
