@@ -567,15 +567,15 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
     }
     // Through the periapsis of a hyperbola the gradients below lose about
     // log2(q) bits (q = 1 - r0/a), and more the closer the passage; the
-    // regularized form takes their place where its own terms stay within 2 q
-    // of each block. (Its terms overstate its error some ten times over, but
-    // a wider margin moved some blocks of right matrices away from the
-    // reference.) Its terms measured 2 e and more, so it is only tried
-    // where q exceeds 2 e: with q = e cosh H0 and k = e sinh H0, where
-    // 4 k^2 > 3 q^2.
+    // regularized form takes their place where its own terms stay within 3 q
+    // of each block. (Its terms overstate its error some ten times over; a
+    // wider margin moved right matrices away from the reference.) It is only
+    // tried from well out on the hyperbola, cosh H0 > 2 (nearer its
+    // periapsis the gradients lose little): with q = e cosh H0 and
+    // k = e sinh H0, where 4 k^2 > 3 q^2.
     const double k = p.scaled_sigma0, q = p.radius_complement;
     if (p.semi_major_axis < 0.0 && 4.0 * (k * k) > 3.0 * (q * q)) {
-        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, 2.0 * p.radius_complement);
+        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, 3.0 * p.radius_complement);
         if (phi) return LagrangianStm{p.final_state, *phi};
     }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
