@@ -346,27 +346,12 @@ inline TrackedDual<N> exp(const TrackedDual<N>& a) noexcept {
     return TrackedDual<N>::chained(a, e, e);
 }
 template <std::size_t N>
-inline TrackedDual<N> expm1(const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, std::expm1(a.value), std::exp(a.value));
-}
-template <std::size_t N>
 inline TrackedDual<N> sinh(const TrackedDual<N>& a) noexcept {
     return TrackedDual<N>::chained(a, std::sinh(a.value), std::cosh(a.value));
 }
 template <std::size_t N>
 inline TrackedDual<N> cosh(const TrackedDual<N>& a) noexcept {
     return TrackedDual<N>::chained(a, std::cosh(a.value), std::sinh(a.value));
-}
-template <std::size_t N>
-inline TrackedDual<N> asinh(const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, std::asinh(a.value), 1.0 / std::hypot(1.0, a.value));
-}
-
-// The value of a double or of a dual number, for the branches of a formula.
-inline double value_of(double x) noexcept { return x; }
-template <std::size_t N>
-inline double value_of(const TrackedDual<N>& x) noexcept {
-    return x.value;
 }
 
 // Row i of the matrix is the partials of output i; Overflow(context) when any

@@ -558,11 +558,11 @@ Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const Cartesian
     return out;
 }
 
+namespace {
+
 // A failed propagation's status, or where it failed on a straight flight
 // (detail::straight_flight), the flight's state in `out` (which may be
 // `state`: a failure leaves it untouched).
-namespace {
-
 Status straight_flight_to(const CartesianState& state, double dt, double mu, CartesianState& out, Status failed) {
     const std::optional<CartesianState> straight = detail::straight_flight(state, dt, mu);
     if (!straight) return failed;

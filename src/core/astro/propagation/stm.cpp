@@ -1,8 +1,8 @@
 #include "core/astro/propagation/stm.hpp"
 
 #include <array>
-#include <optional>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "core/astro/propagation/lagrangian.hpp"

@@ -586,6 +586,14 @@ constexpr int REFINEMENT_STEPS = 100;
 // root, not the equation's, and is refined; where the solve found none at
 // all (its residual left the doubles on the way), the same iteration finds
 // it from the bracket's middle.
+// A of the equation in u without its cancellation, from mu, r0, the speed v,
+// w = sqrt(mu) sqrt(-alpha), h^2 and the radial speed vr0 < 0; as doubles, or
+// as dual numbers for the partials.
+template <class T>
+T uncancelled_growing(double mu, const T& r0, const T& v, const T& w, const T& hh, const T& vr0) {
+    return 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - vr0)));
+}
+
 struct InboundEquation {
     double root_beta, growing, decaying, n;
     double hi;  // u_hi, or not finite where the bracket cannot be formed
@@ -601,8 +609,7 @@ InboundEquation inbound_equation(const UniversalCase& c, double sigma0) {
     const double hy = z * vx - x * vz;
     const double hz = x * vy - y * vx;
     const double hh = (hx * hx + hy * hy) + hz * hz;
-    // A without its cancellation.
-    const double growing = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - c.vr0)));
+    const double growing = uncancelled_growing(mu, r0, v, w, hh, c.vr0);
     return {form.root_beta, growing, form.decaying, form.n, open_end_anomaly(growing, form.n) * OPEN_END_WIDENING};
 }
 
@@ -869,12 +876,18 @@ Result<CartesianState> finish(const UniversalCase& c, const Result<double>& anal
     return final_state(c, chi);
 }
 
+// The anomaly of a case: solved inside the analytic bracket or searched for,
+// and on an inbound hyperbola whose solve failed, the root of the equation in u.
+Result<double> case_anomaly(const UniversalCase& c, const std::optional<Bracket>& analytic, double* coarse) {
+    Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic, coarse);
+    if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
+    return solved;
+}
+
 Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic,
                                            UniversalCoefficients* coefficients = nullptr) {
     double coarse = NO_COARSE_ROOT;
-    Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic, &coarse);
-    if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
-    ORVEX_TRY(const double chi, std::move(solved));
+    ORVEX_TRY(const double chi, case_anomaly(c, analytic, &coarse));
     return final_state(c, chi, coefficients, coarse);
 }
 
@@ -1124,9 +1137,7 @@ using Tracked = TrackedDual<6>;
 std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
     if (!(c.alpha < 0.0 && c.vr0 < 0.0)) return std::nullopt;
     double coarse = NO_COARSE_ROOT;
-    Result<double> solved =
-        universal_anomaly(c.problem, c.chi0, analytic_bracket(c.problem, c.chi0, c.period), &coarse);
-    if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
+    const Result<double> solved = case_anomaly(c, analytic_bracket(c.problem, c.chi0, c.period), &coarse);
     if (!solved.ok()) return std::nullopt;
     const Result<AnomalyTerms> terms = anomaly_terms(c, solved.value());
     const double chi = terms.ok() ? refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu)
@@ -1148,7 +1159,7 @@ std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
     const Tracked hy = z * vx - x * vz;
     const Tracked hz = x * vy - y * vx;
     const Tracked hh = (hx * hx + hy * hy) + hz * hz;
-    const Tracked growing = 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - vr)));
+    const Tracked growing = uncancelled_growing(mu, r0, v, w, hh, vr);
     const Tracked decaying = 0.5 * ((1.0 + minus_alpha * r0) - sigma0 * beta);
     const Tracked n = (c.problem.t * sqrt_mu) * (beta * (beta * beta));
     const double u_value = chi * std::sqrt(-c.alpha);
