@@ -18,6 +18,7 @@ import pytest
 
 import _orvex_native as ox
 from cpp_checks import check_output
+import two_body_reference as reference
 
 MU_EARTH = ox.MU_EARTH
 MU_SUN = ox.MU_SUN
@@ -181,7 +182,9 @@ def transcribed_propagation(state, dt, mu):
         else:
             hi = chi
         candidate = chi - fv / fp
-        nxt = candidate if math.isfinite(candidate) and lo < candidate < hi else (lo + hi) * 0.5
+        # A step below half an ulp leaves chi, the root, where it is.
+        inside = math.isfinite(candidate) and lo < candidate < hi
+        nxt = candidate if inside or candidate == chi else (lo + hi) * 0.5
         done = abs(nxt - chi) <= max(abs(nxt), 1.0) * STEP_TOLERANCE
         chi = nxt
         if done:
@@ -214,6 +217,33 @@ def test_elliptic_solve_is_the_fixed_iteration_from_its_start(mu, scale):
         assert [v.hex() for v in ox.propagate_universal(state, dt, mu)] == [v.hex() for v in expected]
         evaluations.append(n)
     assert max(evaluations) < 100
+
+
+# Arcs on which the iteration reaches the root among the doubles, whose
+# Newton step from there is below half an ulp: a midpoint taken there would
+# bisect away from the root until a step passes the test, a few ulps off
+# (these came out 64 times their conditioning off, and the Earth hyperbola
+# 130 eps of its speed).
+ROOT_KEPT_ARCS = [
+    pytest.param([0.0078125, 0.0, 0.0, 0.0, 0.0078125, 0.0], 0.0009765625, 2.0**-21, id="short-powers-of-two"),
+    pytest.param([-0.1358189783450904, 0.6513443098571721, -0.01238727010447558, -0.06276997114294572,
+                  -0.0731290641152753, -0.011845742001242289], 1.9480526925220543e-06, 1.0, id="short-canonical"),
+    pytest.param([0.026369261005778837, -0.47846306239861347, 0.3995761117167853, 0.014386859058745215,
+                  0.13996242740890355, -0.08245442360705818], -3.727620309526628e-06, 1.0, id="short-backwards"),
+    pytest.param([2698216.093689895, 2083374.411067935, 1605220.2627188722, -1773.5168791581748,
+                  13730.873896751476, -6018.817110800194], 60329.35201015843, 398600441800000.0, id="earth-hyperbola"),
+]
+
+
+@pytest.mark.parametrize("state,dt,mu", ROOT_KEPT_ARCS)
+def test_root_reached_is_kept_within_a_few_input_roundings(state, dt, mu):
+    end, stm, d_t, d_mu = reference.solution(state, dt, mu)
+    moves = reference.conditioning(state, dt, mu, stm, d_t, d_mu)
+    scalar = ox.propagate_universal(state, dt, mu)
+    batch = ox.propagate_universal_batch(np.array([state]), np.array([dt]), mu)[0]
+    assert [v.hex() for v in batch] == [v.hex() for v in scalar]
+    for error, move in zip(reference.block_errors(list(scalar), end), moves):
+        assert error <= 4.0 * move
 
 
 # ------------------------------------------ the batch's solves side by side

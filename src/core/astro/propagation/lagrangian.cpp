@@ -336,12 +336,16 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
 // record: chi / sqrt|a| is the anomaly difference, and k and q are the usual
 // ones. The universal solve brackets its root; should it still give up, the
 // error names the caller's function, not the solve behind it. `units`: the
-// arc's propagation_units, as its entry decided them.
+// arc's propagation_units, as its entry decided them. The coefficients are
+// the transition matrix's, and where the final state they belong to is not
+// the one propagated, the record keeps it for the matrix.
 [[gnu::noinline]] Status propagate_by_universal_variable(const CartesianState& state, double dt, double mu, double a,
                                                          double r0, double sigma0, const detail::OwnUnits& units,
                                                          CartesianState& out, TwoBodyPropagation& solution) {
     UniversalCoefficients u;
-    Result<CartesianState> final_state = detail::propagate_universal_with_coefficients(state, dt, mu, units, u);
+    CartesianState matrix_state;
+    Result<CartesianState> final_state =
+        detail::propagate_universal_with_coefficients(state, dt, mu, units, u, &matrix_state);
     if (!final_state.ok()) {
         if (final_state.error().kind() == ErrorKind::NotConverged) {
             return CoreError::not_converged("propagate_lagrangian", MAX_EVALUATIONS);
@@ -349,6 +353,7 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
         return final_state.take_error();
     }
     const double sqrt_abs_a = std::sqrt(std::fabs(a));
+    if (matrix_state != final_state.value()) solution.matrix_final_state = matrix_state;
     out = final_state.value();
     solution.final_radius = u.r;
     solution.semi_major_axis = a;
@@ -395,6 +400,7 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
     solution.lagrange_g = units_out.out(scaled.lagrange_g, TIME);
     solution.lagrange_f_dot = units_out.out(scaled.lagrange_f_dot, NO_DIMENSION / TIME);
     solution.lagrange_g_dot = scaled.lagrange_g_dot;
+    if (scaled.matrix_final_state) solution.matrix_final_state = units_out.state_out(*scaled.matrix_final_state);
     return ok_status();
 }
 
@@ -546,7 +552,8 @@ Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const Cartesian
     ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, true, true));
     // From near the periapsis of an ellipse the record is the elliptic
     // solution's, which the matrix is formed from, and the final state the
-    // universal variable's, as the propagation itself gives it.
+    // universal variable's, as the propagation itself gives it; the matrix
+    // takes that state at its own roots.
     const double a = out.semi_major_axis;
     if (dt != 0.0 && std::isfinite(a) && !detail::nearly_parabolic(out.initial_radius, a) &&
         detail::eccentric_start(out.initial_radius, a)) {
@@ -554,6 +561,7 @@ Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const Cartesian
         const detail::OwnUnits units = detail::propagation_units(state, out.initial_radius, mu);
         ORVEX_CHECK(propagate_by_universal_variable(state, dt, mu, a, out.initial_radius, out.sigma0, units,
                                                     out.final_state, universal));
+        out.matrix_final_state = universal.matrix_final_state;
     }
     return out;
 }

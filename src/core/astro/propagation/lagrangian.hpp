@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "core/astro/propagation/two_body.hpp"
@@ -40,6 +41,9 @@ struct TwoBodyPropagation {
     double lagrange_g;
     double lagrange_f_dot;
     double lagrange_g_dot;
+    // The final state the transition matrix is formed from, where it is not
+    // final_state (see two_body_propagation_as_given).
+    std::optional<CartesianState> matrix_final_state;
 };
 
 // Propagates `state` over `dt` (negative: backwards) under `mu`. dt = 0 runs

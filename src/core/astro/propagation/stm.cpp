@@ -198,7 +198,7 @@ void set_c(EndStateScalars& out, double chi, double u2, double u4, double u5, do
 // The coefficients and radius of the propagation itself.
 EndStateScalars propagated_scalars(const TwoBodyPropagation& p) {
     EndStateScalars out{};
-    out.final_state = p.final_state;
+    out.final_state = p.matrix_final_state.value_or(p.final_state);
     out.f = p.lagrange_f;
     out.g = p.lagrange_g;
     out.f_dot = p.lagrange_f_dot;

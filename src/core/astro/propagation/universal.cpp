@@ -256,15 +256,22 @@ constexpr double NO_COARSE_ROOT = std::numeric_limits<double>::quiet_NaN();
 
 // The bracket update from F at chi and the next iterate: Newton's candidate
 // when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
-// for the step test. Which way each choice goes is as good as random, and a
-// mispredicted branch would also throw away the work of the other lanes of
-// the batch form, so with SSE2 they are made with masks rather than branches.
+// for the step test. A Newton step below half an ulp leaves the candidate at
+// chi itself, which has just become an end of the bracket: chi is then the
+// root among the doubles, and with `KeepsRoot` it stays (the step test
+// passes on the spot). Without it the middle is taken, and the iteration
+// goes on bisecting away from the root until a step passes the test; the
+// transition matrix is formed at that root (see MatrixRoots). Which way
+// each choice goes is as good as random, and a mispredicted branch would
+// also throw away the work of the other lanes of the batch form, so with
+// SSE2 they are made with masks rather than branches.
 struct NextIterate {
     double next;
     double scale;
 };
 
 #if defined(__SSE2__)
+template <bool KeepsRoot>
 [[gnu::always_inline]] inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     const __m128d chi = _mm_set_sd(s.chi);
@@ -273,8 +280,8 @@ struct NextIterate {
     const __m128d hi = _mm_or_pd(_mm_and_pd(below, _mm_set_sd(s.hi)), _mm_andnot_pd(below, chi));
     const __m128d candidate = _mm_set_sd(s.chi - fv / fp);
     const __m128d finite = _mm_cmple_sd(_mm_and_pd(candidate, abs_mask), _mm_set_sd(DBL_MAX));
-    const __m128d inside =
-        _mm_and_pd(finite, _mm_and_pd(_mm_cmpgt_sd(candidate, lo), _mm_cmplt_sd(candidate, hi)));
+    __m128d inside = _mm_and_pd(finite, _mm_and_pd(_mm_cmpgt_sd(candidate, lo), _mm_cmplt_sd(candidate, hi)));
+    if constexpr (KeepsRoot) inside = _mm_or_pd(inside, _mm_cmpeq_sd(candidate, chi));
     const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
     const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
     // maxsd gives its second operand unless the first is greater.
@@ -284,6 +291,7 @@ struct NextIterate {
     return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
 }
 #else
+template <bool KeepsRoot>
 inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     if (fv < 0.0) {
         s.lo = s.chi;
@@ -291,7 +299,8 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
         s.hi = s.chi;
     }
     const double candidate = s.chi - fv / fp;
-    const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi)
+    const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi) ||
+                                (KeepsRoot && candidate == s.chi)
                             ? candidate
                             : (s.lo + s.hi) * 0.5;
     return {next, std::fabs(next) > s.floor ? std::fabs(next) : s.floor};
@@ -300,8 +309,9 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
 
 // One step of the iteration from F and F' at chi: true once the step test
 // passes, chi then holding the root.
+template <bool KeepsRoot = true>
 [[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
-    const NextIterate step = next_iterate(s, point.residual, point.derivative);
+    const NextIterate step = next_iterate<KeepsRoot>(s, point.residual, point.derivative);
     const double moved = std::fabs(step.next - s.chi);
     const bool done = moved <= step.scale * STEP_TOLERANCE;
     // Below a floor of 1, the iterate that a floor of 1 would have taken is
@@ -322,9 +332,39 @@ Result<double> unsettled(const NewtonState& s, CoreError error) {
     return error;
 }
 
-// Runs the iteration on from `s` to its end.
-// `coarse`, when given, receives the root a floor of 1 would have taken.
-Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, double* coarse = nullptr) {
+// The roots the transition matrix's coefficients are formed at: where the
+// iteration ends that takes the bracket's middle rather than keep a root it
+// has reached (chi), and the root of its step test with a floor of 1
+// (coarse). The matrix's formulas are no more exact at the root among the
+// doubles: their error is as often smaller there as larger, and the matrix
+// keeps the roots it has always been formed at. NaN where not found.
+struct MatrixRoots {
+    double chi = NO_COARSE_ROOT;
+    double coarse = NO_COARSE_ROOT;
+};
+
+// F and F' at chi, the fast path first.
+Result<UniversalKeplerPoint> point_at(const UniversalProblem& problem, double chi) {
+    UniversalKeplerPoint point;
+    if (problem.try_point(chi, point)) return point;
+    return problem.checked_point(chi);
+}
+
+// The iteration that takes the bracket's middle, from `s` before its step
+// with F and F' `point`, to its end; its roots, where it converges.
+MatrixRoots matrix_roots(const UniversalProblem& problem, NewtonState s, UniversalKeplerPoint point) {
+    while (!newton_step<false>(s, point)) {
+        if (s.evaluation >= MAX_EVALUATIONS) return {};
+        Result<UniversalKeplerPoint> next = point_at(problem, s.chi);
+        if (!next.ok()) return {};
+        point = next.value();
+    }
+    return {s.chi, std::isnan(s.coarse) ? s.chi : s.coarse};
+}
+
+// Runs the iteration on from `s` to its end. `matrix`, when given, receives
+// the roots the transition matrix is formed at.
+Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, MatrixRoots* matrix = nullptr) {
     while (s.evaluation < MAX_EVALUATIONS) {
         UniversalKeplerPoint point;
         if (!problem.try_point(s.chi, point)) {
@@ -332,8 +372,9 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, do
             if (!checked.ok()) return unsettled(s, checked.take_error());
             point = checked.value();
         }
+        const NewtonState before = s;
         if (newton_step(s, point)) {
-            if (coarse) *coarse = std::isnan(s.coarse) ? s.chi : s.coarse;
+            if (matrix) *matrix = matrix_roots(problem, before, point);
             return s.chi;
         }
     }
@@ -341,9 +382,9 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, do
 }
 
 Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket,
-                                       double* coarse = nullptr) {
+                                       MatrixRoots* matrix = nullptr) {
     return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem), NO_COARSE_ROOT},
-                          coarse);
+                          matrix);
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -358,23 +399,23 @@ std::optional<Bracket> analytic_bracket(const UniversalProblem& problem, double 
 // does not or when Newton's method creeps too slowly inside it (a
 // fast-growing hyperbolic residual seen from far above its root), the scaled
 // bracket.
-Result<double> searched_anomaly(const UniversalProblem& problem, double chi0, double* coarse = nullptr) {
+Result<double> searched_anomaly(const UniversalProblem& problem, double chi0, MatrixRoots* matrix = nullptr) {
     if (const std::optional<Bracket> fixed = fixed_bracket(problem, chi0)) {
-        Result<double> chi = solve_universal_anomaly(problem, *fixed, coarse);
+        Result<double> chi = solve_universal_anomaly(problem, *fixed, matrix);
         if (chi.ok() || chi.error().kind() != ErrorKind::NotConverged) return chi;
     }
     ORVEX_TRY(const Bracket scaled, scaled_bracket(problem, chi0));
-    return solve_universal_anomaly(problem, scaled, coarse);
+    return solve_universal_anomaly(problem, scaled, matrix);
 }
 
 // Solves inside the analytic bracket, else searches.
 Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic,
-                                 double* coarse = nullptr) {
+                                 MatrixRoots* matrix = nullptr) {
     if (analytic) {
-        Result<double> chi = solve_universal_anomaly(problem, *analytic, coarse);
+        Result<double> chi = solve_universal_anomaly(problem, *analytic, matrix);
         if (chi.ok()) return chi;
     }
-    return searched_anomaly(problem, chi0, coarse);
+    return searched_anomaly(problem, chi0, matrix);
 }
 
 // A propagation reduced to its universal Kepler problem: the state moving
@@ -878,38 +919,56 @@ Result<CartesianState> finish(const UniversalCase& c, const Result<double>& anal
 
 // The anomaly of a case: solved inside the analytic bracket or searched for,
 // and on an inbound hyperbola whose solve failed, the root of the equation in u.
-Result<double> case_anomaly(const UniversalCase& c, const std::optional<Bracket>& analytic, double* coarse) {
-    Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic, coarse);
+Result<double> case_anomaly(const UniversalCase& c, const std::optional<Bracket>& analytic,
+                            MatrixRoots* matrix = nullptr) {
+    Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic, matrix);
     if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
     return solved;
 }
 
+// The final state at the root the solve keeps; the coefficients, when asked
+// for, at the roots of the matrix, and the final state there in
+// `matrix_state` when that is given too.
 Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic,
-                                           UniversalCoefficients* coefficients = nullptr) {
-    double coarse = NO_COARSE_ROOT;
-    ORVEX_TRY(const double chi, case_anomaly(c, analytic, &coarse));
-    return final_state(c, chi, coefficients, coarse);
+                                           UniversalCoefficients* coefficients = nullptr,
+                                           CartesianState* matrix_state = nullptr) {
+    MatrixRoots roots;
+    ORVEX_TRY(const double chi, case_anomaly(c, analytic, coefficients ? &roots : nullptr));
+    if (!coefficients) return final_state(c, chi);
+    const double matrix_chi = std::isnan(roots.chi) ? chi : roots.chi;
+    ORVEX_TRY(const CartesianState at_matrix_root, final_state(c, matrix_chi, coefficients, roots.coarse));
+    if (matrix_state) *matrix_state = at_matrix_root;
+    if (matrix_chi == chi) return at_matrix_root;
+    return final_state(c, chi);
 }
 
-Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoefficients* coefficients = nullptr) {
-    return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period), coefficients);
+Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoefficients* coefficients = nullptr,
+                                          CartesianState* matrix_state = nullptr) {
+    return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period), coefficients, matrix_state);
 }
 
 Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, const ArcUnits& units,
-                                      UniversalCoefficients* coefficients);
+                                      UniversalCoefficients* coefficients, CartesianState* matrix_state = nullptr);
 
 // A problem far from the caller's units, propagated in its own and brought
 // back; so are the coefficients, when asked for.
 [[gnu::noinline]] Result<CartesianState> propagate_in_own_units(const CartesianState& state, double dt, double mu,
                                                                 const detail::OwnUnits& units,
-                                                                UniversalCoefficients* coefficients) {
+                                                                UniversalCoefficients* coefficients,
+                                                                CartesianState* matrix_state = nullptr) {
     UniversalCoefficients scaled_coefficients;
+    CartesianState scaled_matrix_state;
     ORVEX_TRY(const CartesianState scaled,
               propagate_case(units.state_in(state), units.in(dt, detail::TIME),
                              units.in(mu, detail::GRAVITATIONAL_PARAMETER), std::nullopt,
-                             coefficients ? &scaled_coefficients : nullptr));
+                             coefficients ? &scaled_coefficients : nullptr,
+                             matrix_state ? &scaled_matrix_state : nullptr));
     const CartesianState out = units.state_out(scaled);
     if (!all_finite(out)) return CoreError::overflow("propagate_universal");
+    if (matrix_state) {
+        *matrix_state = units.state_out(scaled_matrix_state);
+        if (!all_finite(*matrix_state)) return CoreError::overflow("propagate_universal");
+    }
     if (coefficients) {
         const UniversalCoefficients& k = scaled_coefficients;
         using namespace detail;
@@ -920,17 +979,18 @@ Result<CartesianState> propagate_case(const CartesianState& state, double dt, do
 }
 
 Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, const ArcUnits& units,
-                                      UniversalCoefficients* coefficients) {
+                                      UniversalCoefficients* coefficients, CartesianState* matrix_state) {
     const Prepared prepared = prepare(state, dt, mu, units);
     if (prepared.result) {
         // No solve: dt = 0, or whole revolutions only.
         if (coefficients) {
             *coefficients = UniversalCoefficients{0.0, 1.0, 0.0, 0.0, 1.0, std::sqrt(radius_squared(state))};
         }
+        if (matrix_state && prepared.result->ok()) *matrix_state = prepared.result->value();
         return *prepared.result;
     }
-    if (!prepared.pending) return propagate_in_own_units(state, dt, mu, prepared.units, coefficients);
-    return propagate_prepared(*prepared.pending, coefficients);
+    if (!prepared.pending) return propagate_in_own_units(state, dt, mu, prepared.units, coefficients, matrix_state);
+    return propagate_prepared(*prepared.pending, coefficients, matrix_state);
 }
 
 // One case of the batch form running in a lane of the side-by-side
@@ -1136,12 +1196,13 @@ using Tracked = TrackedDual<6>;
 // of one Newton step from it.
 std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
     if (!(c.alpha < 0.0 && c.vr0 < 0.0)) return std::nullopt;
-    double coarse = NO_COARSE_ROOT;
-    const Result<double> solved = case_anomaly(c, analytic_bracket(c.problem, c.chi0, c.period), &coarse);
+    MatrixRoots roots;
+    const Result<double> solved = case_anomaly(c, analytic_bracket(c.problem, c.chi0, c.period), &roots);
     if (!solved.ok()) return std::nullopt;
-    const Result<AnomalyTerms> terms = anomaly_terms(c, solved.value());
+    const double matrix_chi = std::isnan(roots.chi) ? solved.value() : roots.chi;
+    const Result<AnomalyTerms> terms = anomaly_terms(c, matrix_chi);
     const double chi = terms.ok() ? refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu)
-                                  : solved.value();
+                                  : matrix_chi;
 
     const double mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
     const Tracked x = Tracked::variable(c.x, 0), y = Tracked::variable(c.y, 1), z = Tracked::variable(c.z, 2);
@@ -1224,8 +1285,9 @@ Result<CartesianState> propagate_universal_with_coefficients(const CartesianStat
 
 Result<CartesianState> detail::propagate_universal_with_coefficients(const CartesianState& state, double dt,
                                                                      double mu, const OwnUnits& units,
-                                                                     UniversalCoefficients& coefficients) {
-    return propagate_case(state, dt, mu, units, &coefficients);
+                                                                     UniversalCoefficients& coefficients,
+                                                                     CartesianState* matrix_state) {
+    return propagate_case(state, dt, mu, units, &coefficients, matrix_state);
 }
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,

@@ -37,7 +37,8 @@ struct UniversalCoefficients {
 };
 
 // propagate_universal, also giving its coefficients (bit for bit the same
-// final state), with respect to the caller's state and duration.
+// final state), with respect to the caller's state and duration; they are
+// the transition matrix's (see the form below).
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              UniversalCoefficients& coefficients);
 
@@ -45,10 +46,14 @@ namespace detail {
 
 // propagate_universal_with_coefficients for an arc whose entry decided its
 // units already: `units` are its propagation_units (of this state, the root
-// of its squared norm, and mu).
+// of its squared norm, and mu). The coefficients are formed at the roots the
+// transition matrix has always been formed at, which can lie a few ulps
+// from the one the final state is taken at; `matrix_state`, when given,
+// receives the final state there.
 Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
                                                              const OwnUnits& units,
-                                                             UniversalCoefficients& coefficients);
+                                                             UniversalCoefficients& coefficients,
+                                                             CartesianState* matrix_state = nullptr);
 
 // A transition matrix with, entry by entry, the sum of the magnitudes of
 // the terms that formed it: each entry is good to a few roundings of that
