@@ -209,3 +209,25 @@ def test_matrix_within_its_conditioning_or_refused(name):
         assert str(error) == "floating-point overflow in state_transition_matrix_lagrangian"
         return
     assert_matrix_within_conditioning(got, state, dt, mu)
+
+
+# Hyperbolas flown in from well out (cosh H0 > 2) through a periapsis at a
+# few times the semi-major axis (q = 1 - r0/a of 2.6 and 3): the coefficients'
+# gradients came out 3 and 2.8 times the goal below off, where the
+# regularized form's terms stay within 16 of each block.
+FROM_WELL_OUT = [
+    pytest.param([-0.1628114252104894, 0.681685266656333, -0.15667442192045572, 0.31546756483677146,
+                  -2.2688401129865485, 0.5614880841918063], 0.4869071307620002, id="q3"),
+    pytest.param([-0.24027809478167758, 1.6521785229888117, 0.12195640640096282, 0.10289123503793496,
+                  -1.4580099968903382, 0.06441309778785177], 3.4231007369061035, id="q2.6"),
+]
+
+
+@pytest.mark.parametrize("state, dt", FROM_WELL_OUT)
+def test_matrix_from_well_out_within_sixteen_ulps_or_eight_times_its_conditioning(state, dt):
+    _, stm, _, _ = ref.solution(state, dt, 1.0)
+    moves = ref.matrix_conditioning(state, dt, 1.0, stm)
+    got = ox.propagate_lagrangian_with_stm(state, dt, 1.0)[1]
+    assert np.array_equal(np.asarray(got), np.asarray(ox.state_transition_matrix_lagrangian(state, dt, 1.0)))
+    for block, (error, size) in ref.stm_block_errors(got, stm).items():
+        assert error <= max(16 * 2.0**-52 * size, 8 * moves[block]), block

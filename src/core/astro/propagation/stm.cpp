@@ -513,6 +513,14 @@ constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 // fifth of the terms' ratio).
 constexpr double REGULARIZED_CANCELLATION = 512.0;  // 2^9
 
+// Through a periapsis, where q is small the gradients' own round-off still
+// reaches several times their conditioning: on 210 hyperbolas flown through
+// their periapsis from well out (q from 2 to 5) whose regularized terms stay
+// within 16 of each block, the gradients missed both 16 ulps of the block's
+// largest entry and 8 times its conditioning on 41, the regularized form on
+// none.
+constexpr double REGULARIZED_AT_SMALL_Q = 16.0;
+
 // The regularized form of the matrix where its terms stay within `limit`
 // times each block, else none.
 std::optional<Matrix6x6> regularized_form(const CartesianState& state, double dt, double mu, double limit) {
@@ -568,14 +576,16 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
     // Through the periapsis of a hyperbola the gradients below lose about
     // log2(q) bits (q = 1 - r0/a), and more the closer the passage; the
     // regularized form takes their place where its own terms stay within 3 q
-    // of each block. (Its terms overstate its error some ten times over; a
-    // wider margin moved right matrices away from the reference.) It is only
+    // of each block, or within the 16 ulps a block is held to when q is
+    // small. (Its terms overstate its error some ten times over; a wider
+    // margin moved right matrices away from the reference.) It is only
     // tried from well out on the hyperbola, cosh H0 > 2 (nearer its
     // periapsis the gradients lose little): with q = e cosh H0 and
     // k = e sinh H0, where 4 k^2 > 3 q^2.
     const double k = p.scaled_sigma0, q = p.radius_complement;
     if (p.semi_major_axis < 0.0 && 4.0 * (k * k) > 3.0 * (q * q)) {
-        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, 3.0 * p.radius_complement);
+        const double limit = std::fmax(3.0 * q, REGULARIZED_AT_SMALL_Q);
+        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, limit);
         if (phi) return LagrangianStm{p.final_state, *phi};
     }
     const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
