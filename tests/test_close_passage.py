@@ -18,6 +18,8 @@ import pytest
 
 import _orvex_native as ox
 import two_body_reference as ref
+from support import EPS
+from test_propagation import STM_REFUSED
 
 CONDITIONING_MULTIPLE = 100
 
@@ -145,11 +147,20 @@ def test_final_state_within_its_conditioning(name, form, references):
 MATRIX_REFUSED = {"fast_flyby", *FAR_ARCS}
 
 
-def assert_matrix_within_conditioning(got, state, dt, mu):
-    _, stm, _, _ = ref.solution(state, dt, mu)
+def within_conditioning(move, size):
+    """CONDITIONING_MULTIPLE times a block's conditioning, at least half an
+    ulp of its largest entry."""
+    return CONDITIONING_MULTIPLE * max(move, EPS / 2 * size)
+
+
+def assert_matrix_within(got, state, dt, mu, stm=None, bound=within_conditioning):
+    """Each block of `got` within bound(its conditioning, its largest entry)
+    of the reference matrix (`stm`, or solved here)."""
+    if stm is None:
+        _, stm, _, _ = ref.solution(state, dt, mu)
     moves = ref.matrix_conditioning(state, dt, mu, stm)
     for block, (error, size) in ref.stm_block_errors(got, stm).items():
-        assert error <= CONDITIONING_MULTIPLE * max(moves[block], 2.0**-53 * size), block
+        assert error <= bound(moves[block], size), block
 
 
 @pytest.mark.parametrize("form", STM_FORMS)
@@ -164,9 +175,9 @@ def test_with_matrix_the_state_is_right_or_the_matrix_refused(name, form, refere
 
 
 @pytest.mark.parametrize("name", sorted(set(CLOSE_ARCS) - MATRIX_REFUSED))
-def test_close_passage_matrix_within_its_conditioning(name):
+def test_close_passage_matrix_within_its_conditioning(name, references):
     state, dt, mu = CLOSE_ARCS[name]
-    assert_matrix_within_conditioning(ox.propagate_lagrangian_with_stm(state, dt, mu)[1], state, dt, mu)
+    assert_matrix_within(ox.propagate_lagrangian_with_stm(state, dt, mu)[1], state, dt, mu, stm=references(name)[1])
 
 
 def outbound(speed, impact, duration):
@@ -206,9 +217,9 @@ def test_matrix_within_its_conditioning_or_refused(name):
         _, got = ox.propagate_lagrangian_with_stm(state, dt, mu)
     except OverflowError as error:
         assert name not in MATRIX_RETURNED
-        assert str(error) == "floating-point overflow in state_transition_matrix_lagrangian"
+        assert str(error) == STM_REFUSED
         return
-    assert_matrix_within_conditioning(got, state, dt, mu)
+    assert_matrix_within(got, state, dt, mu)
 
 
 # Hyperbolas flown in from well out (cosh H0 > 2) through a periapsis at a
@@ -225,9 +236,6 @@ FROM_WELL_OUT = [
 
 @pytest.mark.parametrize("state, dt", FROM_WELL_OUT)
 def test_matrix_from_well_out_within_sixteen_ulps_or_eight_times_its_conditioning(state, dt):
-    _, stm, _, _ = ref.solution(state, dt, 1.0)
-    moves = ref.matrix_conditioning(state, dt, 1.0, stm)
     got = ox.propagate_lagrangian_with_stm(state, dt, 1.0)[1]
     assert np.array_equal(np.asarray(got), np.asarray(ox.state_transition_matrix_lagrangian(state, dt, 1.0)))
-    for block, (error, size) in ref.stm_block_errors(got, stm).items():
-        assert error <= max(16 * 2.0**-52 * size, 8 * moves[block]), block
+    assert_matrix_within(got, state, dt, 1.0, bound=lambda move, size: max(16 * EPS * size, 8 * move))

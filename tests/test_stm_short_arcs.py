@@ -19,7 +19,7 @@ import pytest
 
 import _orvex_native as ox
 from support import EPS
-from two_body_reference import stumpff
+from two_body_reference import final_state, stumpff
 
 DIGITS = 70
 # The largest error of a block over its largest entry, in ulps of 1. The
@@ -160,10 +160,8 @@ def test_batch_gives_the_scalar_bits(workers):
 def reference_state(state, dt, mu):
     """The 70-digit final state from the exact doubles given, as doubles and
     residuals."""
+    final = final_state(list(state), dt, mu, DIGITS)
     with mpmath.workdps(DIGITS):
-        s = [mpmath.mpf(c) for c in state]
-        t, m = mpmath.mpf(dt), mpmath.mpf(mu)
-        final, _ = universal_state(s, t, m, mpmath.sqrt(m) * t / mpmath.sqrt(mpmath.fdot(s[:3], s[:3])))
         high = np.array([float(c) for c in final])
         low = np.array([float(c - mpmath.mpf(h)) for c, h in zip(final, high)])
     return high, low

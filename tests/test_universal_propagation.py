@@ -18,6 +18,7 @@ import pytest
 
 import _orvex_native as ox
 from cpp_checks import check_output
+from support import hexes
 import two_body_reference as reference
 
 MU_EARTH = ox.MU_EARTH
@@ -241,7 +242,7 @@ def test_root_reached_is_kept_within_a_few_input_roundings(state, dt, mu):
     moves = reference.conditioning(state, dt, mu, stm, d_t, d_mu)
     scalar = ox.propagate_universal(state, dt, mu)
     batch = ox.propagate_universal_batch(np.array([state]), np.array([dt]), mu)[0]
-    assert [v.hex() for v in batch] == [v.hex() for v in scalar]
+    assert hexes(batch) == hexes(scalar)
     for error, move in zip(reference.block_errors(list(scalar), end), moves):
         assert error <= 4.0 * move
 

@@ -198,13 +198,10 @@ def stm_block_errors(got, reference):
     """Each 3 x 3 block's largest error, and the block's largest entry."""
     with mpmath.workdps(DIGITS):
         out = {}
-        for name, rows, cols in (("rr", range(3), range(3)), ("rv", range(3), range(3, 6)),
-                                 ("vr", range(3, 6), range(3)), ("vv", range(3, 6), range(3, 6))):
+        for name, row_slice, column_slice in _BLOCKS:
+            rows, cols = range(6)[row_slice], range(6)[column_slice]
             error = max(abs(mpmath.mpf(float(got[i][j])) - reference[i][j]) for i in rows for j in cols)
             size = max(abs(reference[i][j]) for i in rows for j in cols)
             out[name] = (float(error), float(size))
         return out
 
-
-def as_floats(values):
-    return np.array([float(v) for v in values])

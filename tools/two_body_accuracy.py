@@ -3,8 +3,9 @@
 A developer's measurement, not a test. It draws a seeded set of arcs
 (elliptic, hyperbolic and nearly parabolic; from 1e-10 of a turn to ten
 turns; forwards and backwards; half with mu = 1, half in Earth SI units),
-solves each by the universal variable at 60 digits, differentiates that
-solution by central differences for the transition matrix, and estimates the
+solves each by the universal variable at 60 digits with the tests'
+reference (tests/two_body_reference.py), which differentiates that solution
+by central differences for the transition matrix, and estimates the
 conditioning of every block: how far the worst rounding of the inputs
 (state, dt, mu; each moved by half an ulp) moves the exact answer, to first
 order (through the exact matrix for the state, by moving each input alone
@@ -31,6 +32,9 @@ import sys
 
 import mpmath
 import numpy as np
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+import two_body_reference as ref  # noqa: E402
 
 EPS = 2.0**-52
 UNIT_ROUNDING = 2.0**-53
@@ -111,104 +115,6 @@ def draw_arcs(seed, count):
 # ------------------------------------------------------------ the reference
 
 
-def stumpff(z):
-    """c2(z), c3(z): hypergeometric forms inside |z| < 1 (no cancellation
-    however small z is), closed forms beyond."""
-    if abs(z) < 1:
-        half = mpmath.mpf(1) / 2
-        return (mpmath.hyp1f2(1, 1 + half, 2, -z / 4) * half,
-                mpmath.hyp1f2(1, 2, 2 + half, -z / 4) / 6)
-    u = mpmath.sqrt(abs(z))
-    if z > 0:
-        return (1 - mpmath.cos(u)) / z, (u - mpmath.sin(u)) / (u * z)
-    return (mpmath.cosh(u) - 1) / -z, (mpmath.sinh(u) - u) / (u * -z)
-
-
-def universal(s, t, m, chi=None):
-    """Final state (list of mpf) and root chi, by Newton's method on the
-    universal Kepler equation kept inside a bracket (the equation is
-    increasing in chi)."""
-    r0v, v0v = s[:3], s[3:]
-    r0 = mpmath.sqrt(mpmath.fdot(r0v, r0v))
-    root_mu = mpmath.sqrt(m)
-    sigma = mpmath.fdot(r0v, v0v) / root_mu
-    alpha = 2 / r0 - mpmath.fdot(v0v, v0v) / m
-    q = 1 - alpha * r0
-
-    def equation(x):
-        c2, c3 = stumpff(alpha * x * x)
-        f = r0 * x + sigma * x * x * c2 + q * x**3 * c3 - root_mu * t
-        r = r0 + sigma * x * (1 - alpha * x * x * c3) + q * x * x * c2
-        return f, r
-
-    if chi is None:
-        chi = root_mu * t / r0
-        if alpha > 0:
-            chi = root_mu * t * alpha
-    f, r = equation(chi)
-    # Bracket the root.
-    lo = hi = None
-    if f > 0:
-        hi = chi
-    else:
-        lo = chi
-    width = abs(chi) * mpmath.mpf(2) ** -20 + mpmath.mpf(10) ** -30 * (r0 + 1)
-    probe = chi
-    while lo is None or hi is None:
-        probe = probe - width if lo is None else probe + width
-        value, _ = equation(probe)
-        if value > 0:
-            hi = probe if hi is None or probe < hi else hi
-        else:
-            lo = probe if lo is None or probe > lo else lo
-        width *= 4
-    for _ in range(400):
-        step = f / r
-        candidate = chi - step
-        if not (lo < candidate < hi):
-            candidate = (lo + hi) / 2
-        chi_new = candidate
-        if abs(chi_new - chi) <= mpmath.eps * abs(chi_new) * 2**6:
-            chi = chi_new
-            break
-        chi = chi_new
-        f, r = equation(chi)
-        if f > 0:
-            hi = chi
-        else:
-            lo = chi
-    else:
-        raise RuntimeError("the reference did not converge")
-    c2, c3 = stumpff(alpha * chi * chi)
-    fl, gl = 1 - chi * chi / r0 * c2, t - chi**3 / root_mu * c3
-    position = [fl * a + gl * b for a, b in zip(r0v, v0v)]
-    r = mpmath.sqrt(mpmath.fdot(position, position))
-    f_dot = root_mu / (r * r0) * chi * (alpha * chi * chi * c3 - 1)
-    g_dot = 1 - chi * chi / r * c2
-    return position + [f_dot * a + g_dot * b for a, b in zip(r0v, v0v)], chi
-
-
-def jacobian(s, t, m, chi):
-    """d(final)/d(state, mu) by central differences: 6 x 7 of mpf."""
-    r0 = mpmath.sqrt(mpmath.fdot(s[:3], s[:3]))
-    v0 = mpmath.sqrt(mpmath.fdot(s[3:], s[3:]))
-    scales = [r0] * 3 + [v0] * 3
-    columns = []
-    for j in range(7):
-        h = mpmath.mpf(10) ** -22 * (scales[j] if j < 6 else m)
-        plus, minus = list(s), list(s)
-        if j < 6:
-            plus[j] += h
-            minus[j] -= h
-            forward = universal(plus, t, m, chi)[0]
-            backward = universal(minus, t, m, chi)[0]
-        else:
-            forward = universal(s, t, m + h, chi)[0]
-            backward = universal(s, t, m - h, chi)[0]
-        columns.append([(a - b) / (2 * h) for a, b in zip(forward, backward)])
-    return [[columns[j][i] for j in range(7)] for i in range(6)]
-
-
 def split(values):
     """Doubles and residuals of a nested list of mpf."""
     high = np.array([[float(v) for v in row] for row in values]) if isinstance(values[0], list) else np.array(
@@ -223,46 +129,28 @@ def reference(arc):
     """Final state and matrix (doubles and residuals) and the conditioning of
     every block, in absolute terms."""
     kind, state, dt, mu, turns = arc
+    final, stm, d_t, d_mu = ref.solution(state, dt, mu, DIGITS)
     with mpmath.workdps(DIGITS):
         s = [mpmath.mpf(c) for c in state]
-        t, m = mpmath.mpf(dt), mpmath.mpf(mu)
-        final, chi = universal(s, t, m)
-        jac = jacobian(s, t, m, chi)
-        stm = [row[:6] for row in jac]
-        # The state: first order through the exact Jacobian, worst case over
+        # The state: first order through the exact matrix, worst case over
         # the signs of the half-ulp roundings of state, dt and mu.
-        rr = mpmath.fdot(final[:3], final[:3])
-        rate = list(final[3:]) + [-m * c / (rr * mpmath.sqrt(rr)) for c in final[:3]]
         state_move = []
         for i in range(6):
-            total = sum(abs(jac[i][j]) * abs(s[j]) for j in range(6)) + abs(jac[i][6]) * m + abs(rate[i] * t)
+            total = (sum(abs(stm[i][j]) * abs(s[j]) for j in range(6)) + abs(d_mu[i]) * abs(mpmath.mpf(mu))
+                     + abs(d_t[i] * mpmath.mpf(dt)))
             state_move.append(float(total * UNIT_ROUNDING))
-        state_cond = {
-            "r": max(state_move[:3]),
-            "v": max(state_move[3:]),
-        }
-        # The matrix: to first order, its movement under the worst rounding
-        # of the inputs, the sum of the movements under each input rounded
-        # alone (by half an ulp).
-        inputs = list(s) + [t, m]
-        moves = np.zeros((6, 6))
-        for k, value in enumerate(inputs):
-            if value == 0:
-                continue
-            moved = list(inputs)
-            moved[k] = value * (1 + mpmath.mpf(UNIT_ROUNDING))
-            _, chi2 = universal(moved[:6], moved[6], moved[7], chi)
-            jac2 = jacobian(moved[:6], moved[6], moved[7], chi2)
-            moves += np.array([[float(abs(jac2[i][j] - jac[i][j])) for j in range(6)] for i in range(6)])
-        stm_cond = {b: float(moves[BLOCK_SLICES[b]].max()) for b in STM_BLOCKS}
+        state_cond = {"r": max(state_move[:3]), "v": max(state_move[3:])}
         final_high, final_low = split(final)
         stm_high, stm_low = split(stm)
+    # The matrix: to first order, its movement under the worst rounding of
+    # the inputs, the sum of the movements under each input rounded alone.
+    stm_cond = ref.matrix_conditioning(state, dt, mu, stm, DIGITS)
     cond = np.array([state_cond[b] for b in STATE_BLOCKS] + [stm_cond[b] for b in STM_BLOCKS])
     return final_high, final_low, stm_high, stm_low, cond
 
 
 def references(arcs, cache, seed):
-    key = f"{seed}-{len(arcs)}-worst"
+    key = f"{seed}-{len(arcs)}-shared"
     if cache.exists():
         data = np.load(cache)
         if str(data["key"]) == key:

@@ -55,9 +55,7 @@ std::optional<CartesianState> straight_flight(const CartesianState& s, double dt
     const double r0 = std::sqrt(radius_squared(s));
     const double excess_squared = v * v - (2.0 * mu) / r0;
     if (!(excess_squared > 0.0)) return std::nullopt;
-    const double hx = s[1] * s[5] - s[2] * s[4];
-    const double hy = s[2] * s[3] - s[0] * s[5];
-    const double hz = s[0] * s[4] - s[1] * s[3];
+    const auto [hx, hy, hz] = angular_momentum(s);
     const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
     // rp = p / (1 + e), p = h^2 / mu, with mu (1 + e) = mu + hypot(mu, h v_inf).
     const double rp = (h * h) / (mu + std::hypot(mu, h * std::sqrt(excess_squared)));

@@ -646,9 +646,7 @@ InboundEquation inbound_equation(const UniversalCase& c, double sigma0) {
     const double v = std::sqrt((vx * vx + vy * vy) + vz * vz);
     const HyperbolicForm form = hyperbolic_form(c.problem, sigma0);
     const double w = sqrt_mu * form.root_beta;
-    const double hx = y * vz - z * vy;
-    const double hy = z * vx - x * vz;
-    const double hz = x * vy - y * vx;
+    const auto [hx, hy, hz] = angular_momentum(CartesianState{x, y, z, vx, vy, vz});
     const double hh = (hx * hx + hy * hy) + hz * hz;
     const double growing = uncancelled_growing(mu, r0, v, w, hh, c.vr0);
     return {form.root_beta, growing, form.decaying, form.n, open_end_anomaly(growing, form.n) * OPEN_END_WIDENING};
@@ -750,9 +748,7 @@ bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) 
     const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
     const double minus_alpha = -c.alpha;
     const double beta = std::sqrt(minus_alpha);
-    const double hx = y * vz - z * vy;
-    const double hy = z * vx - x * vz;
-    const double hz = x * vy - y * vx;
+    const auto [hx, hy, hz] = angular_momentum(CartesianState{x, y, z, vx, vy, vz});
     const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
     const double p_alpha = ((h * h) / mu) * minus_alpha;  // e^2 - 1
     const double e = std::sqrt(1.0 + p_alpha);
@@ -831,10 +827,13 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     // silently zero fdot and turn gdot into 1, so it is refused here.
     if (!std::isfinite(r)) return CoreError::overflow("propagate_universal");
     ClosePassage passage;
-    const bool close_passage = c.alpha < 0.0 && sigma0 < 0.0 &&
-                               std::fabs(f) * r0 + std::fabs(g) * std::sqrt((vx * vx + vy * vy) + vz * vz) >
-                                   CLOSE_PASSAGE_CANCELLATION * r &&
-                               close_passage_state(c, chi, passage);
+    bool close_passage = false;
+    double v0 = 0.0;
+    if (c.alpha < 0.0 && sigma0 < 0.0) {
+        v0 = std::sqrt((vx * vx + vy * vy) + vz * vz);
+        close_passage = std::fabs(f) * r0 + std::fabs(g) * v0 > CLOSE_PASSAGE_CANCELLATION * r &&
+                        close_passage_state(c, chi, passage);
+    }
     if (close_passage) r = passage.r;
     // The rates divide U1 and U2 by r. Far out on a hyperbola far faster
     // than escape, where g is Kepler's form, |R| no longer carries the
@@ -861,7 +860,6 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         // block moves with the anomaly, |dR/dH| = v r / (sqrt(mu) sqrt(-alpha))
         // and |dV/dH| = sqrt(mu) / (r sqrt(-alpha)), beside a few roundings
         // of the block itself.
-        const double v0 = std::sqrt((vx * vx + vy * vy) + vz * vz);
         const CartesianState& p = passage.state;
         const double v = std::sqrt((p[3] * p[3] + p[4] * p[4]) + p[5] * p[5]);
         const double root_beta = std::sqrt(-c.alpha);
@@ -907,16 +905,6 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
     return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
 }
 
-// The final state from the result of the analytic solve, searching on for
-// the anomaly when that failed.
-Result<CartesianState> finish(const UniversalCase& c, const Result<double>& analytic_chi) {
-    if (analytic_chi.ok()) return final_state(c, analytic_chi.value());
-    Result<double> searched = searched_anomaly(c.problem, c.chi0);
-    if (!searched.ok()) searched = inbound_anomaly_or(c, std::move(searched));
-    ORVEX_TRY(const double chi, std::move(searched));
-    return final_state(c, chi);
-}
-
 // The anomaly of a case: solved inside the analytic bracket or searched for,
 // and on an inbound hyperbola whose solve failed, the root of the equation in u.
 Result<double> case_anomaly(const UniversalCase& c, const std::optional<Bracket>& analytic,
@@ -924,6 +912,14 @@ Result<double> case_anomaly(const UniversalCase& c, const std::optional<Bracket>
     Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic, matrix);
     if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
     return solved;
+}
+
+// The final state from the result of the analytic solve, searching on for
+// the anomaly when that failed.
+Result<CartesianState> finish(const UniversalCase& c, const Result<double>& analytic_chi) {
+    if (analytic_chi.ok()) return final_state(c, analytic_chi.value());
+    ORVEX_TRY(const double chi, case_anomaly(c, std::nullopt));
+    return final_state(c, chi);
 }
 
 // The final state at the root the solve keeps; the coefficients, when asked
@@ -1207,7 +1203,8 @@ std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
     const double mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
     const Tracked x = Tracked::variable(c.x, 0), y = Tracked::variable(c.y, 1), z = Tracked::variable(c.z, 2);
     const Tracked vx = Tracked::variable(c.vx, 3), vy = Tracked::variable(c.vy, 4), vz = Tracked::variable(c.vz, 5);
-    const Tracked r0 = sqrt((x * x + y * y) + z * z);
+    const std::array<Tracked, 6> s{x, y, z, vx, vy, vz};
+    const Tracked r0 = sqrt(radius_squared(s));
     const Tracked vv = (vx * vx + vy * vy) + vz * vz;
     const Tracked minus_alpha = vv / mu - 2.0 / r0;
     const Tracked radial = (x * vx + y * vy) + z * vz;  // r0 vr
@@ -1216,9 +1213,7 @@ std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
     const Tracked beta = sqrt(minus_alpha);
     const Tracked v = sqrt(vv);
     const Tracked w = sqrt_mu * beta;
-    const Tracked hx = y * vz - z * vy;
-    const Tracked hy = z * vx - x * vz;
-    const Tracked hz = x * vy - y * vx;
+    const auto [hx, hy, hz] = angular_momentum(s);
     const Tracked hh = (hx * hx + hy * hy) + hz * hz;
     const Tracked growing = uncancelled_growing(mu, r0, v, w, hh, vr);
     const Tracked decaying = 0.5 * ((1.0 + minus_alpha * r0) - sigma0 * beta);
