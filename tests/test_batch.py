@@ -408,6 +408,29 @@ def test_an_item_that_cannot_be_made_is_made_again_after_the_batch():
         assert "exact" in outcomes[:4]
 
 
+def test_floats_already_made_are_freed_once_when_one_cannot_be():
+    # A float that cannot be made in the middle of a long list: those made
+    # before it are freed, each once, and the list with them. A float freed
+    # twice corrupts the allocator, and the allocations after it end the
+    # process.
+    pytest.importorskip("_testcapi")
+    code = (
+        "import numpy as np, _testcapi, _orvex_native as ox\n"
+        "m = np.random.default_rng(2).uniform(-3, 3, 1_000_000)\n"
+        "_testcapi.set_nomemory(100_000, 100_001)\n"
+        "try:\n"
+        "    ox.mean_to_eccentric_anomaly_batch(m, 0.3, workers=1)\n"
+        "    print('answered')\n"
+        "except MemoryError:\n"
+        "    print('MemoryError')\n"
+        "finally:\n"
+        "    _testcapi.remove_mem_hooks()\n"
+        "junk = [[float(i), (i, i)] for i in range(2_000_000)]\n"
+        "print(len(junk))\n"
+    )
+    assert run_python(code).split() == ["MemoryError", "2000000"]
+
+
 # Inputs of N Lambert problems, and a limit on the address space at what the
 # process has plus `extra` bytes.
 LAMBERT_INPUTS = (

@@ -284,7 +284,12 @@ bool set_floats(PyObject* list, std::size_t begin, const double* values, std::si
             x = long_run ? new_float(values[i]) : PyFloat_FromDouble(values[i]);
         }
         if (!x) {
-            while (i > 0) Py_CLEAR(items[--i]);
+            // Py_CLEAR takes its argument more than once on older
+            // interpreters: the index moves outside it.
+            while (i > 0) {
+                --i;
+                Py_CLEAR(items[i]);
+            }
             return false;
         }
         items[i] = x;
