@@ -223,19 +223,27 @@ def test_matrix_within_its_conditioning_or_refused(name):
 
 
 # Hyperbolas flown in from well out (cosh H0 > 2) through a periapsis at a
-# few times the semi-major axis (q = 1 - r0/a of 2.6 and 3): the coefficients'
-# gradients came out 3 and 2.8 times the goal below off, where the
-# regularized form's terms stay within 16 of each block.
+# few times the semi-major axis (q = 1 - r0/a of 3 and 2.6, and 3.1 over a
+# longer arc), nearly radially inbound (q = 1.7), and a 7.5 km/s flyby at
+# 7,000 km under mu = 1e12 (q = 400). Formed in doubles, their matrices
+# missed by 4 to 41 ulps of a block's largest entry (365 and 27 times the
+# conditioning for the last two).
 FROM_WELL_OUT = [
     pytest.param([-0.1628114252104894, 0.681685266656333, -0.15667442192045572, 0.31546756483677146,
-                  -2.2688401129865485, 0.5614880841918063], 0.4869071307620002, id="q3"),
+                  -2.2688401129865485, 0.5614880841918063], 0.4869071307620002, 1.0, id="q3"),
     pytest.param([-0.24027809478167758, 1.6521785229888117, 0.12195640640096282, 0.10289123503793496,
-                  -1.4580099968903382, 0.06441309778785177], 3.4231007369061035, id="q2.6"),
+                  -1.4580099968903382, 0.06441309778785177], 3.4231007369061035, 1.0, id="q2.6"),
+    pytest.param([1.2562068505849269, -1.9766029804795413, -2.2655270638793277, -0.5869264015812056,
+                  0.8383840433159593, 0.4486999772865227], 11.226779610582502, 1.0, id="q3.1_long"),
+    pytest.param([-0.34650279924228033, 0.9380489380183019, 0.0, 7.610342974824204, -20.602645072148285, 0.0],
+                 0.03384502165385258, 1.0, id="radial"),
+    pytest.param([7.0e6, 0.0, 0.0, -7500 * math.sqrt(1 - 0.3**2), 7500 * 0.3, 0.0], 2 * 7.0e6 / 7500, 1e12,
+                 id="7.5km/s"),
 ]
 
 
-@pytest.mark.parametrize("state, dt", FROM_WELL_OUT)
-def test_matrix_from_well_out_within_sixteen_ulps_or_eight_times_its_conditioning(state, dt):
-    got = ox.propagate_lagrangian_with_stm(state, dt, 1.0)[1]
-    assert np.array_equal(np.asarray(got), np.asarray(ox.state_transition_matrix_lagrangian(state, dt, 1.0)))
-    assert_matrix_within(got, state, dt, 1.0, bound=lambda move, size: max(16 * EPS * size, 8 * move))
+@pytest.mark.parametrize("state, dt, mu", FROM_WELL_OUT)
+def test_matrix_from_well_out_within_an_ulp_of_each_block(state, dt, mu):
+    got = ox.propagate_lagrangian_with_stm(state, dt, mu)[1]
+    assert np.array_equal(np.asarray(got), np.asarray(ox.state_transition_matrix_lagrangian(state, dt, mu)))
+    assert_matrix_within(got, state, dt, mu, bound=lambda move, size: EPS * size)

@@ -9,6 +9,7 @@
 #include "core/astro/propagation/universal.hpp"
 #include "core/astro/stumpff.hpp"
 #include "core/constants.hpp"
+#include "core/double_double.hpp"
 
 namespace orvex {
 
@@ -18,38 +19,63 @@ using constants::TWO_PI;
 
 // Row of the six partial derivatives of a scalar with respect to the initial
 // state (x, y, z, vx, vy, vz).
-using Gradient = std::array<double, 6>;
+template <class T>
+using Gradient = std::array<T, 6>;
 
 // Gradients of the Lagrange coefficients F, G, Fdot, Gdot.
+template <class T>
 struct CoefficientGradients {
-    Gradient f;
-    Gradient g;
-    Gradient f_dot;
-    Gradient g_dot;
+    Gradient<T> f;
+    Gradient<T> g;
+    Gradient<T> f_dot;
+    Gradient<T> g_dot;
 };
 
 // The gradients that do not depend on the kind of conic.
+template <class T>
 struct CommonGradients {
-    Gradient r0;
-    Gradient sigma0;
-    Gradient a;
-    Gradient q;
+    Gradient<T> r0;
+    Gradient<T> sigma0;
+    Gradient<T> a;
+    Gradient<T> q;
 };
 
-CommonGradients common_gradients(const CartesianState& s, const TwoBodyPropagation& p, double mu,
-                                 double sqrt_mu) {
-    const double r0 = p.initial_radius;
-    const double energy = p.energy;
-    const double a = p.semi_major_axis;
-    CommonGradients out;
-    const Gradient velocity_part{0.0, 0.0, 0.0, s[3], s[4], s[5]};
-    const double c_energy = mu / (r0 * r0);
-    const double c_a = mu / (2.0 * (energy * energy));
-    const double c_q = r0 / (a * a);
+// What the gradients read of a propagation: its radii, energy and elements,
+// the anomaly difference x with its circular (ellipse) or hyperbolic
+// functions, and the Lagrange coefficients. In doubles, the propagation's own
+// record; in double-doubles, one formed again from the initial state.
+template <class T>
+struct ArcRecord {
+    T r0, r, sigma0, energy, a, k, q;
+    T x, sin_x, cos_x;
+    T f, g, f_dot, g_dot;
+};
+
+inline double to_double(double value) { return value; }
+inline double to_double(const DoubleDouble& value) { return value.to_double(); }
+
+ArcRecord<double> propagation_record(const TwoBodyPropagation& p) {
+    const double x = p.delta_anomaly;
+    const bool elliptic = p.semi_major_axis > 0.0;
+    return {p.initial_radius, p.final_radius, p.sigma0, p.energy, p.semi_major_axis, p.scaled_sigma0,
+            p.radius_complement, x, elliptic ? std::sin(x) : std::sinh(x), elliptic ? std::cos(x) : std::cosh(x),
+            p.lagrange_f, p.lagrange_g, p.lagrange_f_dot, p.lagrange_g_dot};
+}
+
+template <class T>
+CommonGradients<T> common_gradients(const CartesianState& s, const ArcRecord<T>& p, double mu, const T& sqrt_mu) {
+    const T r0 = p.r0;
+    const T energy = p.energy;
+    const T a = p.a;
+    CommonGradients<T> out;
+    const Gradient<T> velocity_part{0.0, 0.0, 0.0, s[3], s[4], s[5]};
+    const T c_energy = mu / (r0 * r0);
+    const T c_a = mu / (2.0 * (energy * energy));
+    const T c_q = r0 / (a * a);
     for (int j = 0; j < 6; ++j) {
-        out.r0[j] = j < 3 ? s[j] / r0 : 0.0;
-        const double d_energy = c_energy * out.r0[j] + velocity_part[j];
-        out.sigma0[j] = s[(j + 3) % 6] / sqrt_mu;
+        out.r0[j] = j < 3 ? T(s[j]) / r0 : T(0.0);
+        const T d_energy = c_energy * out.r0[j] + velocity_part[j];
+        out.sigma0[j] = T(s[(j + 3) % 6]) / sqrt_mu;
         out.a[j] = c_a * d_energy;
         out.q[j] = c_q * out.a[j] - out.r0[j] / a;
     }
@@ -61,48 +87,48 @@ CommonGradients common_gradients(const CartesianState& s, const TwoBodyPropagati
 // a hyperbola (x = dH, hyperbolic functions). Multiplying by SIGN only flips
 // signs, which is exact; the two sums whose terms group differently on the
 // two conics are written out for each.
-template <int SIGN>
-CoefficientGradients conic_gradients(const TwoBodyPropagation& p, const CommonGradients& c, double dt,
-                                     double sqrt_mu) {
+template <int SIGN, class T>
+CoefficientGradients<T> conic_gradients(const ArcRecord<T>& p, const CommonGradients<T>& c, double dt,
+                                        const T& sqrt_mu) {
+    using std::sqrt;
     constexpr double sign = SIGN;
     constexpr bool elliptic = SIGN > 0;
-    const double r0 = p.initial_radius, r = p.final_radius, sigma0 = p.sigma0;
-    const double a = p.semi_major_axis, k = p.scaled_sigma0, q = p.radius_complement;
-    const double f = p.lagrange_f;
-    const double x = p.delta_anomaly;
-    const double sqrt_abs_a = std::sqrt(sign * a);
-    const double sin_x = elliptic ? std::sin(x) : std::sinh(x);
-    const double cos_x = elliptic ? std::cos(x) : std::cosh(x);
-    const double one_minus_c = 1.0 - cos_x;
+    const T r0 = p.r0, r = p.r, sigma0 = p.sigma0;
+    const T a = p.a, k = p.k, q = p.q;
+    const T f = p.f;
+    const T sqrt_abs_a = sqrt(sign * a);
+    const T sin_x = p.sin_x;
+    const T cos_x = p.cos_x;
+    const T one_minus_c = 1.0 - cos_x;
 
-    const double sa3 = (sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a;
-    const double c_k = sign * (sigma0 / (2.0 * sa3));
-    const double c_dm = (((-sign * 1.5) * dt) * sqrt_mu) / ((sa3 * sqrt_abs_a) * sqrt_abs_a);
-    const double denominator = elliptic ? (k * sin_x + 1.0) - q * cos_x : (k * sin_x + q * cos_x) - 1.0;
-    const double r_a = one_minus_c + sign * ((sigma0 * sin_x) / (2.0 * sqrt_abs_a));
-    const double r_dx = elliptic ? (sigma0 * sqrt_abs_a) * cos_x - (r0 - a) * sin_x
-                                 : (r0 - a) * sin_x + (sigma0 * sqrt_abs_a) * cos_x;
-    const double sa_s = sqrt_abs_a * sin_x;
-    const double f_r0 = (a * one_minus_c) / (r0 * r0);
-    const double f_a = one_minus_c / r0;
-    const double f_dx = (a * sin_x) / r0;
-    const double g_a = sign * ((r0 * sin_x) / (2.0 * sqrt_abs_a));
-    const double g_dx = (r0 * sqrt_abs_a) * cos_x;
-    const double g_f = r0 * sigma0;
-    const double fd_r0 = sa_s / (r * (r0 * r0));
-    const double fd_dx = (sqrt_abs_a * cos_x) / (r0 * r);
-    const double fd_a = sin_x / (((2.0 * sqrt_abs_a) * r0) * r);
-    const double fd_r = sa_s / (r0 * (r * r));
-    const double gd_a = one_minus_c / r;
-    const double gd_r = (a * one_minus_c) / (r * r);
-    const double gd_dx = (a * sin_x) / r;
+    const T sa3 = (sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a;
+    const T c_k = sign * (sigma0 / (2.0 * sa3));
+    const T c_dm = (((-sign * 1.5) * T(dt)) * sqrt_mu) / ((sa3 * sqrt_abs_a) * sqrt_abs_a);
+    const T denominator = elliptic ? (k * sin_x + 1.0) - q * cos_x : (k * sin_x + q * cos_x) - 1.0;
+    const T r_a = one_minus_c + sign * ((sigma0 * sin_x) / (2.0 * sqrt_abs_a));
+    const T r_dx = elliptic ? (sigma0 * sqrt_abs_a) * cos_x - (r0 - a) * sin_x
+                            : (r0 - a) * sin_x + (sigma0 * sqrt_abs_a) * cos_x;
+    const T sa_s = sqrt_abs_a * sin_x;
+    const T f_r0 = (a * one_minus_c) / (r0 * r0);
+    const T f_a = one_minus_c / r0;
+    const T f_dx = (a * sin_x) / r0;
+    const T g_a = sign * ((r0 * sin_x) / (2.0 * sqrt_abs_a));
+    const T g_dx = (r0 * sqrt_abs_a) * cos_x;
+    const T g_f = r0 * sigma0;
+    const T fd_r0 = sa_s / (r * (r0 * r0));
+    const T fd_dx = (sqrt_abs_a * cos_x) / (r0 * r);
+    const T fd_a = sin_x / (((2.0 * sqrt_abs_a) * r0) * r);
+    const T fd_r = sa_s / (r0 * (r * r));
+    const T gd_a = one_minus_c / r;
+    const T gd_r = (a * one_minus_c) / (r * r);
+    const T gd_dx = (a * sin_x) / r;
 
-    CoefficientGradients out;
+    CoefficientGradients<T> out;
     for (int j = 0; j < 6; ++j) {
-        const double dk = c.sigma0[j] / sqrt_abs_a - c_k * c.a[j];
-        const double dm = c_dm * c.a[j];
-        const double dx = ((dm - (sign * one_minus_c) * dk) + sign * (sin_x * c.q[j])) / denominator;
-        const double dr = ((cos_x * c.r0[j] + r_a * c.a[j]) + r_dx * dx) + sa_s * c.sigma0[j];
+        const T dk = c.sigma0[j] / sqrt_abs_a - c_k * c.a[j];
+        const T dm = c_dm * c.a[j];
+        const T dx = ((dm - (sign * one_minus_c) * dk) + sign * (sin_x * c.q[j])) / denominator;
+        const T dr = ((cos_x * c.r0[j] + r_a * c.a[j]) + r_dx * dx) + sa_s * c.sigma0[j];
         out.f[j] = (f_r0 * c.r0[j] - f_a * c.a[j]) - sign * (f_dx * dx);
         out.g[j] = ((((g_a * c.a[j] + sa_s * c.r0[j]) + g_dx * dx) +
                      (1.0 - f) * (sigma0 * c.r0[j] + r0 * c.sigma0[j])) -
@@ -111,6 +137,75 @@ CoefficientGradients conic_gradients(const TwoBodyPropagation& p, const CommonGr
         out.f_dot[j] = sqrt_mu * (((fd_r0 * c.r0[j] - fd_dx * dx) - sign * (fd_a * c.a[j])) + fd_r * dr);
         out.g_dot[j] = (-gd_a * c.a[j] + gd_r * dr) - sign * (gd_dx * dx);
     }
+    return out;
+}
+
+// The matrix from the gradients: the final state is F R0 + G V0 and
+// Fdot R0 + Gdot V0.
+template <class T>
+Matrix6x6 gradient_matrix(const CartesianState& state, const ArcRecord<T>& p, double mu, const T& sqrt_mu,
+                          double dt) {
+    const CommonGradients<T> common = common_gradients(state, p, mu, sqrt_mu);
+    const CoefficientGradients<T> d = to_double(p.a) > 0.0 ? conic_gradients<1>(p, common, dt, sqrt_mu)
+                                                : conic_gradients<-1>(p, common, dt, sqrt_mu);
+    Matrix6x6 phi{};
+    for (int i = 0; i < 3; ++i) {
+        const T position = state[i];
+        const T velocity = state[i + 3];
+        for (int j = 0; j < 6; ++j) {
+            const T upper = (j == i ? p.f : T(0.0)) + (j == i + 3 ? p.g : T(0.0));
+            const T lower = (j == i ? p.f_dot : T(0.0)) + (j == i + 3 ? p.g_dot : T(0.0));
+            phi[6 * i + j] = to_double((upper + position * d.f[j]) + velocity * d.g[j]);
+            phi[6 * (i + 3) + j] = to_double((lower + position * d.f_dot[j]) + velocity * d.g_dot[j]);
+        }
+    }
+    return phi;
+}
+
+// At most this many Newton steps take the propagation's anomaly difference
+// to the root of the double-double equation: it starts within some ulps of
+// it, and each step doubles the bits.
+constexpr int EXTENDED_ANOMALY_STEPS = 4;
+
+// The record of a hyperbolic arc in double-doubles, formed again from the
+// initial state with the propagation's anomaly difference `x` as the start
+// of Newton's method on q sinh x + k (cosh x - 1) - x = n dt; none where that
+// does not settle.
+std::optional<ArcRecord<DoubleDouble>> extended_hyperbolic_record(const CartesianState& s, double dt, double mu,
+                                                                  double x_start) {
+    using DD = DoubleDouble;
+    const DD x{s[0]}, y{s[1]}, z{s[2]}, vx{s[3]}, vy{s[4]}, vz{s[5]};
+    ArcRecord<DD> out;
+    const DD sqrt_mu = sqrt(DD(mu));
+    out.r0 = sqrt((x * x + y * y) + z * z);
+    out.energy = ((vx * vx + vy * vy) + vz * vz) * 0.5 - mu / out.r0;
+    out.a = -mu / (out.energy + out.energy);
+    out.sigma0 = ((x * vx + y * vy) + z * vz) / sqrt_mu;
+    const DD sqrt_abs_a = sqrt(-out.a);
+    out.k = out.sigma0 / sqrt_abs_a;
+    out.q = 1.0 - out.r0 / out.a;
+    const DD mean_anomaly = dt * (sqrt_mu / ((sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a));
+    DD anomaly = x_start;
+    HyperbolicPair h = sinh_cosh(anomaly);
+    bool settled = false;
+    for (int step = 0; step < EXTENDED_ANOMALY_STEPS && !settled; ++step) {
+        const DD residual = ((out.q * h.sinh + out.k * (h.cosh - 1.0)) - anomaly) - mean_anomaly;
+        const DD slope = (out.q * h.cosh + out.k * h.sinh) - 1.0;
+        const DD change = residual / slope;
+        anomaly = anomaly - change;
+        h = sinh_cosh(anomaly);
+        settled = std::fabs(change.hi) <= 0x1p-90 * std::fabs(anomaly.hi);
+    }
+    if (!settled || !std::isfinite(h.cosh.hi)) return std::nullopt;
+    const DD cosh_minus_one = h.cosh - 1.0;
+    out.x = anomaly;
+    out.sin_x = h.sinh;
+    out.cos_x = h.cosh;
+    out.r = (out.a + (out.r0 - out.a) * h.cosh) + (out.sigma0 * sqrt_abs_a) * h.sinh;
+    out.f = 1.0 + (out.a / out.r0) * cosh_minus_one;
+    out.g = ((out.r0 * sqrt_abs_a) * h.sinh - (out.sigma0 * out.a) * cosh_minus_one) / sqrt_mu;
+    out.f_dot = -((sqrt_mu * sqrt_abs_a) * h.sinh) / (out.r0 * out.r);
+    out.g_dot = 1.0 + (out.a / out.r) * cosh_minus_one;
     return out;
 }
 
@@ -513,29 +608,13 @@ constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 // fifth of the terms' ratio).
 constexpr double REGULARIZED_CANCELLATION = 512.0;  // 2^9
 
-// Through a periapsis, where q is small the gradients' own round-off still
-// reaches several times their conditioning: on 210 hyperbolas flown through
-// their periapsis from well out (q from 2 to 5) whose regularized terms stay
-// within 16 of each block, the gradients missed both 16 ulps of the block's
-// largest entry and 8 times its conditioning on 41, the regularized form on
-// none.
-constexpr double REGULARIZED_AT_SMALL_Q = 16.0;
-
-// The regularized form of the matrix where its terms stay within `limit`
-// times each block, else none.
-std::optional<Matrix6x6> regularized_form(const CartesianState& state, double dt, double mu, double limit) {
-    const std::optional<FormedMatrix> m = detail::regularized_matrix(state, dt, mu);
-    if (!m || digits_lost(*m, limit)) return std::nullopt;
-    return m->phi;
-}
-
 // A hyperbolic arc through its periapsis whose other forms lose the matrix's
 // digits takes the regularized form where that keeps them, else is refused.
 Result<LagrangianStm> through_periapsis_or_refused(const CartesianState& state, double dt, double mu,
                                                    const TwoBodyPropagation& p) {
     if (p.semi_major_axis < 0.0) {
-        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, REGULARIZED_CANCELLATION);
-        if (phi) return LagrangianStm{p.final_state, *phi};
+        const std::optional<FormedMatrix> m = detail::regularized_matrix(state, dt, mu);
+        if (m && !digits_lost(*m, REGULARIZED_CANCELLATION)) return LagrangianStm{p.final_state, m->phi};
     }
     return CoreError::overflow("state_transition_matrix_lagrangian");
 }
@@ -573,38 +652,22 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
         }
         return LagrangianStm{p.final_state, m.phi};
     }
-    // Through the periapsis of a hyperbola the gradients below lose about
-    // log2(q) bits (q = 1 - r0/a), and more the closer the passage; the
-    // regularized form takes their place where its own terms stay within 3 q
-    // of each block, or within the 16 ulps a block is held to when q is
-    // small. (Its terms overstate its error some ten times over; a wider
-    // margin moved right matrices away from the reference.) It is only
-    // tried from well out on the hyperbola, cosh H0 > 2 (nearer its
-    // periapsis the gradients lose little): with q = e cosh H0 and
-    // k = e sinh H0, where 4 k^2 > 3 q^2.
+    // From well out on a hyperbola (cosh H0 > 2, with q = e cosh H0 and
+    // k = e sinh H0: where 4 k^2 > 3 q^2), the gradients in doubles lose some
+    // dozens of ulps, and more the closer the passage through the periapsis:
+    // their terms exceed the matrix, and so does each rounding of the record
+    // they are formed from. There the record and the gradients are formed
+    // again in double-doubles, and the matrix is rounded once at the end.
     const double k = p.scaled_sigma0, q = p.radius_complement;
     if (p.semi_major_axis < 0.0 && 4.0 * (k * k) > 3.0 * (q * q)) {
-        const double limit = std::fmax(3.0 * q, REGULARIZED_AT_SMALL_Q);
-        const std::optional<Matrix6x6> phi = regularized_form(state, dt, mu, limit);
-        if (phi) return LagrangianStm{p.final_state, *phi};
-    }
-    const CommonGradients common = common_gradients(state, p, mu, sqrt_mu);
-    const CoefficientGradients d = p.semi_major_axis > 0.0
-                                       ? conic_gradients<1>(p, common, dt, sqrt_mu)
-                                       : conic_gradients<-1>(p, common, dt, sqrt_mu);
-
-    Matrix6x6 phi{};
-    for (int i = 0; i < 3; ++i) {
-        const double position = state[i];
-        const double velocity = state[i + 3];
-        for (int j = 0; j < 6; ++j) {
-            const double upper = (j == i ? p.lagrange_f : 0.0) + (j == i + 3 ? p.lagrange_g : 0.0);
-            const double lower =
-                (j == i ? p.lagrange_f_dot : 0.0) + (j == i + 3 ? p.lagrange_g_dot : 0.0);
-            phi[6 * i + j] = (upper + position * d.f[j]) + velocity * d.g[j];
-            phi[6 * (i + 3) + j] = (lower + position * d.f_dot[j]) + velocity * d.g_dot[j];
+        const std::optional<ArcRecord<DoubleDouble>> record =
+            extended_hyperbolic_record(state, dt, mu, p.delta_anomaly);
+        if (record) {
+            const Matrix6x6 phi = gradient_matrix(state, *record, mu, sqrt(DoubleDouble(mu)), dt);
+            if (all_finite(phi)) return LagrangianStm{p.final_state, phi};
         }
     }
+    const Matrix6x6 phi = gradient_matrix(state, propagation_record(p), mu, sqrt_mu, dt);
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
     return LagrangianStm{p.final_state, phi};
 }

@@ -1,0 +1,133 @@
+// DoubleDouble: an unevaluated sum hi + lo of two doubles, |lo| <= ulp(hi)/2,
+// carrying about 106 bits. The error-free sums and products under it
+// (two_sum, fma) make each operation good to a few units of 2^-104 of its
+// result, so that a formula whose doubles would lose a few dozen bits to
+// cancellation still ends within half an ulp of its true value once it is
+// rounded back to a double.
+#pragma once
+
+#include <cmath>
+
+namespace orvex {
+
+struct DoubleDouble {
+    double hi = 0.0;
+    double lo = 0.0;
+
+    constexpr DoubleDouble() noexcept = default;
+    constexpr DoubleDouble(double value) noexcept : hi(value) {}  // NOLINT: a double is exact in it
+    constexpr DoubleDouble(double high, double low) noexcept : hi(high), lo(low) {}
+
+    double to_double() const noexcept { return hi + lo; }
+};
+
+namespace double_double {
+
+// s + e = a + b exactly.
+inline DoubleDouble two_sum(double a, double b) noexcept {
+    const double s = a + b;
+    const double bb = s - a;
+    const double e = (a - (s - bb)) + (b - bb);
+    return {s, e};
+}
+
+// s + e = a + b exactly, where |a| >= |b| or a = 0.
+inline DoubleDouble quick_two_sum(double a, double b) noexcept {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// p + e = a b exactly.
+inline DoubleDouble two_product(double a, double b) noexcept {
+    const double p = a * b;
+    return {p, std::fma(a, b, -p)};
+}
+
+}  // namespace double_double
+
+inline DoubleDouble operator-(const DoubleDouble& a) noexcept { return {-a.hi, -a.lo}; }
+
+inline DoubleDouble operator+(const DoubleDouble& a, const DoubleDouble& b) noexcept {
+    using double_double::quick_two_sum;
+    using double_double::two_sum;
+    const DoubleDouble high = two_sum(a.hi, b.hi);
+    const DoubleDouble low = two_sum(a.lo, b.lo);
+    const DoubleDouble s = quick_two_sum(high.hi, high.lo + low.hi);
+    return quick_two_sum(s.hi, s.lo + low.lo);
+}
+
+inline DoubleDouble operator-(const DoubleDouble& a, const DoubleDouble& b) noexcept { return a + (-b); }
+
+inline DoubleDouble operator*(const DoubleDouble& a, const DoubleDouble& b) noexcept {
+    const DoubleDouble p = double_double::two_product(a.hi, b.hi);
+    return double_double::quick_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+inline DoubleDouble operator/(const DoubleDouble& a, const DoubleDouble& b) noexcept {
+    // Three quotient digits, each from the remainder of the ones before.
+    const double q1 = a.hi / b.hi;
+    DoubleDouble r = a - b * DoubleDouble(q1);
+    const double q2 = r.hi / b.hi;
+    r = r - b * DoubleDouble(q2);
+    const double q3 = r.hi / b.hi;
+    return double_double::quick_two_sum(q1, q2) + DoubleDouble(q3);
+}
+
+inline DoubleDouble& operator+=(DoubleDouble& a, const DoubleDouble& b) noexcept { return a = a + b; }
+
+inline bool operator<(const DoubleDouble& a, const DoubleDouble& b) noexcept {
+    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+}
+
+// One Newton step from the double root: r + (a - r^2) / (2 r).
+inline DoubleDouble sqrt(const DoubleDouble& a) noexcept {
+    if (!(a.hi > 0.0)) return DoubleDouble(std::sqrt(a.hi));
+    const double root = std::sqrt(a.hi);
+    const DoubleDouble square = double_double::two_product(root, root);
+    const double correction = ((a - square).hi) / (2.0 * root);
+    return double_double::quick_two_sum(root, correction);
+}
+
+// exp x: x = m ln 2 + t with |t| <= ln 2 / 2, exp(t / 32) by its series
+// (fourteen terms reach 2^-120 there), squared five times, scaled by 2^m.
+// Each squaring doubles the relative error: about 2^-100 in all.
+inline DoubleDouble exp(const DoubleDouble& x) noexcept {
+    constexpr DoubleDouble LN2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
+    const double m = std::nearbyint(x.hi / LN2.hi);
+    if (!(std::fabs(m) < 1020.0)) return DoubleDouble(std::exp(x.hi));
+    const DoubleDouble t = (x - LN2 * DoubleDouble(m)) * DoubleDouble(0x1p-5);
+    DoubleDouble term = t;
+    DoubleDouble sum = t;
+    for (int n = 2; n <= 14; ++n) {
+        term = term * t / DoubleDouble(static_cast<double>(n));
+        sum += term;
+    }
+    // exp(t) - 1 squared up: (1 + s)^2 - 1 = s (2 + s) keeps s's digits.
+    for (int i = 0; i < 5; ++i) sum = sum * (DoubleDouble(2.0) + sum);
+    const DoubleDouble e = sum + DoubleDouble(1.0);
+    return {std::ldexp(e.hi, static_cast<int>(m)), std::ldexp(e.lo, static_cast<int>(m))};
+}
+
+// sinh and cosh of one argument, from one exponential.
+struct HyperbolicPair {
+    DoubleDouble sinh;
+    DoubleDouble cosh;
+};
+
+inline HyperbolicPair sinh_cosh(const DoubleDouble& x) noexcept {
+    const DoubleDouble e = exp(x);
+    const DoubleDouble inverse = DoubleDouble(1.0) / e;
+    const DoubleDouble half{0.5};
+    if (std::fabs(x.hi) >= 0.5) return {(e - inverse) * half, (e + inverse) * half};
+    // Near 0, sinh x by its series: e - 1/e would cancel.
+    const DoubleDouble x2 = x * x;
+    DoubleDouble term = x;
+    DoubleDouble sum = x;
+    for (int n = 3; n <= 27; n += 2) {
+        term = term * x2 / DoubleDouble(static_cast<double>((n - 1) * n));
+        sum += term;
+    }
+    return {sum, (e + inverse) * half};
+}
+
+}  // namespace orvex
