@@ -142,15 +142,21 @@ def test_final_state_within_its_conditioning(name, form, references):
 
 
 # Arcs whose transition matrix is refused: the terms that form it cancel far
-# beyond its own size, on a close passage of eccentricity near 200 and on
-# extreme hyperbolas. Every other close passage gives its matrix too.
-MATRIX_REFUSED = {"fast_flyby", *FAR_ARCS}
+# beyond its own size on extreme hyperbolas. Every close passage gives its
+# matrix too.
+MATRIX_REFUSED = set(FAR_ARCS)
 
 
 def within_conditioning(move, size):
     """CONDITIONING_MULTIPLE times a block's conditioning, at least half an
     ulp of its largest entry."""
     return CONDITIONING_MULTIPLE * max(move, EPS / 2 * size)
+
+
+def within_twice_conditioning(move, size):
+    """Twice a block's conditioning, at least half an ulp of its largest
+    entry: a matrix formed in double-doubles and rounded once."""
+    return 2 * max(move, EPS / 2 * size)
 
 
 def assert_matrix_within(got, state, dt, mu, stm=None, bound=within_conditioning):
@@ -177,7 +183,8 @@ def test_with_matrix_the_state_is_right_or_the_matrix_refused(name, form, refere
 @pytest.mark.parametrize("name", sorted(set(CLOSE_ARCS) - MATRIX_REFUSED))
 def test_close_passage_matrix_within_its_conditioning(name, references):
     state, dt, mu = CLOSE_ARCS[name]
-    assert_matrix_within(ox.propagate_lagrangian_with_stm(state, dt, mu)[1], state, dt, mu, stm=references(name)[1])
+    assert_matrix_within(ox.propagate_lagrangian_with_stm(state, dt, mu)[1], state, dt, mu, stm=references(name)[1],
+                         bound=within_twice_conditioning)
 
 
 def outbound(speed, impact, duration):
@@ -207,7 +214,7 @@ MATRIX_ARCS = {
     "radial_1e12": FAR_ARCS["radial_1e12"],  # 3e36
 }
 MATRIX_RETURNED = {"s3_b1e-2", "s3_b0.3", "s10_b1e-2", "s10_b0.1", "s10_b0.3", "s3e3_outbound", "s30_b1e-4",
-                   "s100_b0.9", "s1e3_outbound"}
+                   "s100_b0.9", "s1e3_outbound", "s3e3_b0.9_far", "s1e4_b1e-4_far", "s1e6_b1e-8"}
 
 
 @pytest.mark.parametrize("name", MATRIX_ARCS)
@@ -220,6 +227,19 @@ def test_matrix_within_its_conditioning_or_refused(name):
         assert str(error) == STM_REFUSED
         return
     assert_matrix_within(got, state, dt, mu)
+
+
+# Passages whose regularized matrix cancels beyond what doubles hold
+# (eccentricities of 175 to 1e8, a flyby and close passages): they were
+# refused, and are formed in double-doubles.
+BEYOND_DOUBLES = {name: MATRIX_ARCS[name] for name in ("s3e3_b0.9_far", "s1e4_b1e-4_far", "s1e6_b1e-8")}
+
+
+@pytest.mark.parametrize("name", BEYOND_DOUBLES)
+def test_matrix_beyond_the_doubles_within_its_conditioning(name):
+    state, dt, mu = BEYOND_DOUBLES[name]
+    assert_matrix_within(ox.propagate_lagrangian_with_stm(state, dt, mu)[1], state, dt, mu,
+                         bound=within_twice_conditioning)
 
 
 # Hyperbolas flown in from well out (cosh H0 > 2) through a periapsis at a

@@ -45,6 +45,10 @@ inline DoubleDouble two_product(double a, double b) noexcept {
 
 }  // namespace double_double
 
+// The double nearest a value, for code written for both kinds.
+inline double to_double(double value) noexcept { return value; }
+inline double to_double(const DoubleDouble& value) noexcept { return value.to_double(); }
+
 inline DoubleDouble operator-(const DoubleDouble& a) noexcept { return {-a.hi, -a.lo}; }
 
 inline DoubleDouble operator+(const DoubleDouble& a, const DoubleDouble& b) noexcept {
@@ -75,10 +79,6 @@ inline DoubleDouble operator/(const DoubleDouble& a, const DoubleDouble& b) noex
 
 inline DoubleDouble& operator+=(DoubleDouble& a, const DoubleDouble& b) noexcept { return a = a + b; }
 
-inline bool operator<(const DoubleDouble& a, const DoubleDouble& b) noexcept {
-    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
-}
-
 // One Newton step from the double root: r + (a - r^2) / (2 r).
 inline DoubleDouble sqrt(const DoubleDouble& a) noexcept {
     if (!(a.hi > 0.0)) return DoubleDouble(std::sqrt(a.hi));
@@ -88,13 +88,21 @@ inline DoubleDouble sqrt(const DoubleDouble& a) noexcept {
     return double_double::quick_two_sum(root, correction);
 }
 
-// exp x: x = m ln 2 + t with |t| <= ln 2 / 2, exp(t / 32) by its series
-// (fourteen terms reach 2^-120 there), squared five times, scaled by 2^m.
-// Each squaring doubles the relative error: about 2^-100 in all.
-inline DoubleDouble exp(const DoubleDouble& x) noexcept {
+namespace double_double {
+
+// exp x = 2^m (1 + s): x = m ln 2 + t with |t| <= ln 2 / 2, exp(t / 32) - 1
+// by its series (fourteen terms reach 2^-120 there), taken up by five
+// squarings, (1 + s)^2 - 1 = s (2 + s), which keep s's digits. Each squaring
+// doubles the relative error: about 2^-100 in all. m = 0 below |x| = ln 2 / 2,
+// where s is exp x - 1 without cancellation.
+struct ScaledExponential {
+    int m;
+    DoubleDouble s;
+};
+
+inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
     constexpr DoubleDouble LN2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
     const double m = std::nearbyint(x.hi / LN2.hi);
-    if (!(std::fabs(m) < 1020.0)) return DoubleDouble(std::exp(x.hi));
     const DoubleDouble t = (x - LN2 * DoubleDouble(m)) * DoubleDouble(0x1p-5);
     DoubleDouble term = t;
     DoubleDouble sum = t;
@@ -102,10 +110,26 @@ inline DoubleDouble exp(const DoubleDouble& x) noexcept {
         term = term * t / DoubleDouble(static_cast<double>(n));
         sum += term;
     }
-    // exp(t) - 1 squared up: (1 + s)^2 - 1 = s (2 + s) keeps s's digits.
     for (int i = 0; i < 5; ++i) sum = sum * (DoubleDouble(2.0) + sum);
-    const DoubleDouble e = sum + DoubleDouble(1.0);
-    return {std::ldexp(e.hi, static_cast<int>(m)), std::ldexp(e.lo, static_cast<int>(m))};
+    return {static_cast<int>(m), sum};
+}
+
+}  // namespace double_double
+
+// exp x; beyond the doubles' range, the double exponential (0 or infinity).
+inline DoubleDouble exp(const DoubleDouble& x) noexcept {
+    if (!(std::fabs(x.hi) < 700.0)) return DoubleDouble(std::exp(x.hi));
+    const double_double::ScaledExponential e = double_double::scaled_exp(x);
+    const DoubleDouble one_plus = e.s + DoubleDouble(1.0);
+    return {std::ldexp(one_plus.hi, e.m), std::ldexp(one_plus.lo, e.m)};
+}
+
+// exp x - 1, keeping its digits near 0.
+inline DoubleDouble expm1(const DoubleDouble& x) noexcept {
+    if (!(std::fabs(x.hi) < 700.0)) return DoubleDouble(std::expm1(x.hi));
+    const double_double::ScaledExponential e = double_double::scaled_exp(x);
+    if (e.m == 0) return e.s;
+    return exp(x) - DoubleDouble(1.0);
 }
 
 // sinh and cosh of one argument, from one exponential.
@@ -129,5 +153,8 @@ inline HyperbolicPair sinh_cosh(const DoubleDouble& x) noexcept {
     }
     return {sum, (e + inverse) * half};
 }
+
+inline DoubleDouble sinh(const DoubleDouble& x) noexcept { return sinh_cosh(x).sinh; }
+inline DoubleDouble cosh(const DoubleDouble& x) noexcept { return sinh_cosh(x).cosh; }
 
 }  // namespace orvex

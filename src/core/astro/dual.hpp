@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/double_double.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -247,6 +248,7 @@ inline DualSinCos<N> sin_cos(const Dual<N>& a) noexcept {
 // Constants enter as plain doubles.
 template <std::size_t N>
 struct TrackedDual {
+    using Value = double;
     double value = 0.0;
     std::array<double, N> partials{};
     std::array<double, N> terms{};
@@ -281,77 +283,122 @@ struct TrackedDual {
     }
 };
 
+// A dual number whose value and partials are double-doubles, for a formula
+// that cancels more than its doubles can hold: evaluated on it, each partial
+// ends within a few units of 2^-100 of the largest term that formed it.
+// Constants enter as doubles or double-doubles.
 template <std::size_t N>
-inline TrackedDual<N> operator+(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
-    return TrackedDual<N>::combined(a.value + b.value, a, 1.0, b, 1.0);
+struct ExtendedDual {
+    using Value = DoubleDouble;
+    DoubleDouble value;
+    std::array<DoubleDouble, N> partials{};
+
+    static ExtendedDual variable(double v, std::size_t index) noexcept {
+        ExtendedDual out{v, {}};
+        out.partials[index] = 1.0;
+        return out;
+    }
+    // f(a) for a function of value `f_value` and slope `slope` at a.value.
+    static ExtendedDual chained(const ExtendedDual& a, const DoubleDouble& f_value,
+                                const DoubleDouble& slope) noexcept {
+        ExtendedDual out{f_value, {}};
+        for (std::size_t j = 0; j < N; ++j) out.partials[j] = slope * a.partials[j];
+        return out;
+    }
+    // a ca + b cb for constant factors ca and cb, with value `sum`.
+    static ExtendedDual combined(const DoubleDouble& sum, const ExtendedDual& a, const DoubleDouble& ca,
+                                 const ExtendedDual& b, const DoubleDouble& cb) noexcept {
+        ExtendedDual out{sum, {}};
+        for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * ca + b.partials[j] * cb;
+        return out;
+    }
+};
+
+// The arithmetic of both: a dual number D with a Value type and the chain
+// rule's two steps, chained (one operand) and combined (two).
+template <class D>
+concept ChainRuleDual = requires(const D& a) {
+    typename D::Value;
+    D::chained(a, a.value, a.value);
+};
+
+template <ChainRuleDual D>
+inline D operator+(const D& a, const D& b) noexcept {
+    return D::combined(a.value + b.value, a, 1.0, b, 1.0);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator-(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
-    return TrackedDual<N>::combined(a.value - b.value, a, 1.0, b, -1.0);
+template <ChainRuleDual D>
+inline D operator-(const D& a, const D& b) noexcept {
+    return D::combined(a.value - b.value, a, 1.0, b, -1.0);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator-(const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, -a.value, -1.0);
+template <ChainRuleDual D>
+inline D operator-(const D& a) noexcept {
+    return D::chained(a, -a.value, -1.0);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator*(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
-    return TrackedDual<N>::combined(a.value * b.value, a, b.value, b, a.value);
+template <ChainRuleDual D>
+inline D operator*(const D& a, const D& b) noexcept {
+    return D::combined(a.value * b.value, a, b.value, b, a.value);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator/(const TrackedDual<N>& a, const TrackedDual<N>& b) noexcept {
-    const double quotient = a.value / b.value;
-    return TrackedDual<N>::combined(quotient, a, 1.0 / b.value, b, -quotient / b.value);
+template <ChainRuleDual D>
+inline D operator/(const D& a, const D& b) noexcept {
+    const typename D::Value quotient = a.value / b.value;
+    return D::combined(quotient, a, 1.0 / b.value, b, -quotient / b.value);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator+(const TrackedDual<N>& a, double c) noexcept {
-    return TrackedDual<N>::chained(a, a.value + c, 1.0);
+template <ChainRuleDual D>
+inline D operator+(const D& a, const typename D::Value& c) noexcept {
+    return D::chained(a, a.value + c, 1.0);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator+(double c, const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, c + a.value, 1.0);
+template <ChainRuleDual D>
+inline D operator+(const typename D::Value& c, const D& a) noexcept {
+    return D::chained(a, c + a.value, 1.0);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator-(const TrackedDual<N>& a, double c) noexcept {
-    return TrackedDual<N>::chained(a, a.value - c, 1.0);
+template <ChainRuleDual D>
+inline D operator-(const D& a, const typename D::Value& c) noexcept {
+    return D::chained(a, a.value - c, 1.0);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator-(double c, const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, c - a.value, -1.0);
+template <ChainRuleDual D>
+inline D operator-(const typename D::Value& c, const D& a) noexcept {
+    return D::chained(a, c - a.value, -1.0);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator*(const TrackedDual<N>& a, double c) noexcept {
-    return TrackedDual<N>::chained(a, a.value * c, c);
+template <ChainRuleDual D>
+inline D operator*(const D& a, const typename D::Value& c) noexcept {
+    return D::chained(a, a.value * c, c);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator*(double c, const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, c * a.value, c);
+template <ChainRuleDual D>
+inline D operator*(const typename D::Value& c, const D& a) noexcept {
+    return D::chained(a, c * a.value, c);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator/(const TrackedDual<N>& a, double c) noexcept {
-    return TrackedDual<N>::chained(a, a.value / c, 1.0 / c);
+template <ChainRuleDual D>
+inline D operator/(const D& a, const typename D::Value& c) noexcept {
+    return D::chained(a, a.value / c, 1.0 / c);
 }
-template <std::size_t N>
-inline TrackedDual<N> operator/(double c, const TrackedDual<N>& a) noexcept {
-    const double quotient = c / a.value;
-    return TrackedDual<N>::chained(a, quotient, -quotient / a.value);
+template <ChainRuleDual D>
+inline D operator/(const typename D::Value& c, const D& a) noexcept {
+    const typename D::Value quotient = c / a.value;
+    return D::chained(a, quotient, -quotient / a.value);
 }
-template <std::size_t N>
-inline TrackedDual<N> sqrt(const TrackedDual<N>& a) noexcept {
-    const double root = std::sqrt(a.value);
-    return TrackedDual<N>::chained(a, root, 0.5 / root);
+template <ChainRuleDual D>
+inline D sqrt(const D& a) noexcept {
+    using std::sqrt;
+    const typename D::Value root = sqrt(a.value);
+    return D::chained(a, root, 0.5 / root);
 }
-template <std::size_t N>
-inline TrackedDual<N> exp(const TrackedDual<N>& a) noexcept {
-    const double e = std::exp(a.value);
-    return TrackedDual<N>::chained(a, e, e);
+template <ChainRuleDual D>
+inline D exp(const D& a) noexcept {
+    using std::exp;
+    const typename D::Value e = exp(a.value);
+    return D::chained(a, e, e);
 }
-template <std::size_t N>
-inline TrackedDual<N> sinh(const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, std::sinh(a.value), std::cosh(a.value));
+template <ChainRuleDual D>
+inline D sinh(const D& a) noexcept {
+    using std::cosh;
+    using std::sinh;
+    return D::chained(a, sinh(a.value), cosh(a.value));
 }
-template <std::size_t N>
-inline TrackedDual<N> cosh(const TrackedDual<N>& a) noexcept {
-    return TrackedDual<N>::chained(a, std::cosh(a.value), std::sinh(a.value));
+template <ChainRuleDual D>
+inline D cosh(const D& a) noexcept {
+    using std::cosh;
+    using std::sinh;
+    return D::chained(a, cosh(a.value), sinh(a.value));
 }
 
 // Row i of the matrix is the partials of output i; Overflow(context) when any

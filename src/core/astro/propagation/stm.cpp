@@ -51,9 +51,6 @@ struct ArcRecord {
     T f, g, f_dot, g_dot;
 };
 
-inline double to_double(double value) { return value; }
-inline double to_double(const DoubleDouble& value) { return value.to_double(); }
-
 ArcRecord<double> propagation_record(const TwoBodyPropagation& p) {
     const double x = p.delta_anomaly;
     const bool elliptic = p.semi_major_axis > 0.0;
@@ -601,11 +598,18 @@ constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 
 // The regularized form of the matrix (detail::regularized_matrix) cancels
 // too, by about 4 e on a close passage (e the eccentricity) and more on a
-// flyby far from radial. Where its terms stay within this many times each
-// block, it is within 81 times the round-off its inputs carry, and within 18
-// below 256 (measured against a 70-digit reference on 160 close passages and
-// 84 flybys of 3 to 3,000 times the circular speed; the error stays below a
-// fifth of the terms' ratio).
+// flyby far from radial. It is formed in double-doubles, which carry about
+// 100 bits: where its terms stay within this many times each block, the
+// rounded matrix is within an ulp of its true value. (On 160 close passages
+// of 30 to 1e6 times the circular speed and 84 flybys of 3 to 3,000 times,
+// the terms stay below 2^30 of a block, and the matrices are within their
+// conditioning, measured against a 70-digit reference.)
+constexpr double EXTENDED_CANCELLATION = 0x1p40;
+
+// Where the double-double anomaly does not settle, the form in doubles
+// serves where its terms stay within this many times each block: there it is
+// within 81 times the round-off its inputs carry, and within 18 below 256
+// (measured as above; the error stays below a fifth of the terms' ratio).
 constexpr double REGULARIZED_CANCELLATION = 512.0;  // 2^9
 
 // A hyperbolic arc through its periapsis whose other forms lose the matrix's
@@ -614,6 +618,10 @@ Result<LagrangianStm> through_periapsis_or_refused(const CartesianState& state, 
                                                    const TwoBodyPropagation& p) {
     if (p.semi_major_axis < 0.0) {
         const std::optional<FormedMatrix> m = detail::regularized_matrix(state, dt, mu);
+        if (m && !digits_lost(*m, EXTENDED_CANCELLATION)) {
+            const std::optional<Matrix6x6> phi = detail::extended_regularized_matrix(state, dt, mu);
+            if (phi) return LagrangianStm{p.final_state, *phi};
+        }
         if (m && !digits_lost(*m, REGULARIZED_CANCELLATION)) return LagrangianStm{p.final_state, m->phi};
     }
     return CoreError::overflow("state_transition_matrix_lagrangian");

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "core/astro/dual.hpp"
@@ -1169,12 +1170,46 @@ private:
 
 using Tracked = TrackedDual<6>;
 
-// The transition matrix of a hyperbola flown in through its periapsis and
-// out again, as the partials of its final state in the orbit's regularized
-// (Levi-Civita) coordinates, evaluated on dual numbers. In the plane of the
-// orbit, with R0 along the real axis, the state is z = U^2 and
-// dz/dt = 2 U' / conj(U), where U' is U's rate in the regularized time
-// s = chi / sqrt(mu), and U moves as an oscillator of frequency w / 2
+// The anomaly the matrix is formed at: the propagation's root, taken without
+// the cancellation of the inbound equation where that serves; none where the
+// arc is no hyperbola flown inwards or its solve fails.
+std::optional<double> regularized_anomaly(const UniversalCase& c) {
+    if (!(c.alpha < 0.0 && c.vr0 < 0.0)) return std::nullopt;
+    MatrixRoots roots;
+    const Result<double> solved = case_anomaly(c, analytic_bracket(c.problem, c.chi0, c.period), &roots);
+    if (!solved.ok()) return std::nullopt;
+    const double matrix_chi = std::isnan(roots.chi) ? solved.value() : roots.chi;
+    const Result<AnomalyTerms> terms = anomaly_terms(c, matrix_chi);
+    return terms.ok() ? refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu) : matrix_chi;
+}
+
+// At most this many Newton steps take the anomaly to the root of the
+// double-double equation in u: it starts within some ulps of it, and each
+// step doubles the bits.
+constexpr int EXTENDED_ANOMALY_STEPS = 4;
+
+// The root of A (e^u - 1) - B (e^-u - 1) - u - N in double-doubles by
+// Newton's method from u; none where it does not settle.
+std::optional<DoubleDouble> extended_inbound_root(const DoubleDouble& growing, const DoubleDouble& decaying,
+                                                  const DoubleDouble& n, DoubleDouble u) {
+    for (int step = 0; step < EXTENDED_ANOMALY_STEPS; ++step) {
+        const DoubleDouble residual = ((growing * expm1(u) - decaying * expm1(-u)) - u) - n;
+        const DoubleDouble slope = (growing * exp(u) + decaying * exp(-u)) - 1.0;
+        const DoubleDouble change = residual / slope;
+        u = u - change;
+        if (!std::isfinite(u.hi)) return std::nullopt;
+        if (std::fabs(change.hi) <= 0x1p-90 * std::fabs(u.hi)) return u;
+    }
+    return std::nullopt;
+}
+
+// The final state of a hyperbola flown in through its periapsis and out
+// again, with its partials in the initial state, from the orbit's
+// regularized (Levi-Civita) coordinates, on dual numbers D (TrackedDual: the
+// anomaly is the double `chi`; ExtendedDual: `chi` refined in double-doubles).
+// In the plane of the orbit, with R0 along the real axis, the state is
+// z = U^2 and dz/dt = 2 U' / conj(U), where U' is U's rate in the regularized
+// time s = chi / sqrt(mu), and U moves as an oscillator of frequency w / 2
 // (w = sqrt(mu) sqrt(-alpha), the speed at infinity):
 //   U(s) = (P e^(u/2) + Q e^(-u/2)) / 2,   u = chi sqrt(-alpha),
 //   P = sqrt(r0) (1 + (vr + i vt) / w),   Q = sqrt(r0) (1 - (vr + i vt) / w),
@@ -1184,87 +1219,120 @@ using Tracked = TrackedDual<6>;
 // imaginary parts carry vt, the transverse direction comes from the cross
 // product h x R0 (as in close_passage_state), and nothing is formed from e
 // or the anomalies at either end, whose partials grow with e and cancel.
-// The anomaly swept, u, is the double that the propagation solves; its
-// partials follow from Kepler's equation in u,
+// The partials of u follow from Kepler's equation in u,
 //   R(u) = A (e^u - 1) - B (e^-u - 1) - u - N = 0,
 // as those of R at the solved u over R'(u), with A taken without its
 // cancellation (refined_inbound_anomaly): the partials of a root are those
-// of one Newton step from it.
-std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
-    if (!(c.alpha < 0.0 && c.vr0 < 0.0)) return std::nullopt;
-    MatrixRoots roots;
-    const Result<double> solved = case_anomaly(c, analytic_bracket(c.problem, c.chi0, c.period), &roots);
-    if (!solved.ok()) return std::nullopt;
-    const double matrix_chi = std::isnan(roots.chi) ? solved.value() : roots.chi;
-    const Result<AnomalyTerms> terms = anomaly_terms(c, matrix_chi);
-    const double chi = terms.ok() ? refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu)
-                                  : matrix_chi;
-
-    const double mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
-    const Tracked x = Tracked::variable(c.x, 0), y = Tracked::variable(c.y, 1), z = Tracked::variable(c.z, 2);
-    const Tracked vx = Tracked::variable(c.vx, 3), vy = Tracked::variable(c.vy, 4), vz = Tracked::variable(c.vz, 5);
-    const std::array<Tracked, 6> s{x, y, z, vx, vy, vz};
-    const Tracked r0 = sqrt(radius_squared(s));
-    const Tracked vv = (vx * vx + vy * vy) + vz * vz;
-    const Tracked minus_alpha = vv / mu - 2.0 / r0;
-    const Tracked radial = (x * vx + y * vy) + z * vz;  // r0 vr
-    const Tracked vr = radial / r0;
-    const Tracked sigma0 = radial / sqrt_mu;
-    const Tracked beta = sqrt(minus_alpha);
-    const Tracked v = sqrt(vv);
-    const Tracked w = sqrt_mu * beta;
+// of one Newton step from it. None where the arc does not end flying out.
+template <class D>
+std::optional<std::array<D, 6>> regularized_final_state(const UniversalCase& c, double chi,
+                                                        const typename D::Value& sqrt_mu) {
+    using Value = typename D::Value;
+    using std::exp;
+    using std::expm1;
+    const double mu = c.problem.mu;
+    const D x = D::variable(c.x, 0), y = D::variable(c.y, 1), z = D::variable(c.z, 2);
+    const D vx = D::variable(c.vx, 3), vy = D::variable(c.vy, 4), vz = D::variable(c.vz, 5);
+    const std::array<D, 6> s{x, y, z, vx, vy, vz};
+    const D r0 = sqrt(radius_squared(s));
+    const D vv = (vx * vx + vy * vy) + vz * vz;
+    const D minus_alpha = vv / mu - 2.0 / r0;
+    const D radial = (x * vx + y * vy) + z * vz;  // r0 vr
+    const D vr = radial / r0;
+    const D sigma0 = radial / sqrt_mu;
+    const D beta = sqrt(minus_alpha);
+    const D v = sqrt(vv);
+    const D w = sqrt_mu * beta;
     const auto [hx, hy, hz] = angular_momentum(s);
-    const Tracked hh = (hx * hx + hy * hy) + hz * hz;
-    const Tracked growing = uncancelled_growing(mu, r0, v, w, hh, vr);
-    const Tracked decaying = 0.5 * ((1.0 + minus_alpha * r0) - sigma0 * beta);
-    const Tracked n = (c.problem.t * sqrt_mu) * (beta * (beta * beta));
-    const double u_value = chi * std::sqrt(-c.alpha);
-    const Tracked residual = ((growing * std::expm1(u_value) - decaying * std::expm1(-u_value)) - u_value) - n;
-    const double slope = (growing.value * std::exp(u_value) + decaying.value * std::exp(-u_value)) - 1.0;
-    const Tracked u = Tracked::chained(residual, u_value, -1.0 / slope);
+    const D hh = (hx * hx + hy * hy) + hz * hz;
+    const D growing = uncancelled_growing(mu, r0, v, w, hh, vr);
+    const D decaying = 0.5 * ((1.0 + minus_alpha * r0) - sigma0 * beta);
+    const D n = (c.problem.t * sqrt_mu) * (beta * (beta * beta));
+    Value u_value = chi * std::sqrt(-c.alpha);
+    if constexpr (std::is_same_v<Value, DoubleDouble>) {
+        const std::optional<DoubleDouble> root = extended_inbound_root(growing.value, decaying.value, n.value, u_value);
+        if (!root) return std::nullopt;
+        u_value = *root;
+    }
+    const D residual = ((growing * expm1(u_value) - decaying * expm1(-u_value)) - u_value) - n;
+    const Value slope = (growing.value * exp(u_value) + decaying.value * exp(-u_value)) - 1.0;
+    const D u = D::chained(residual, u_value, -1.0 / slope);
 
     // P and Q over sqrt(r0): real parts, and imaginary parts over vt.
-    const Tracked r0_squared = r0 * r0;
-    const Tracked vt_squared = hh / r0_squared;
-    const Tracked p_real = (vt_squared - (2.0 * mu) / r0) / (w * (w - vr));
-    const Tracked q_real = (w - vr) / w;
-    const Tracked half = 0.5 * u;
-    const Tracked grown = exp(half), decayed = exp(-half);
-    const Tracked root_r0 = sqrt(r0);
-    const Tracked u_real = (root_r0 * (p_real * grown + q_real * decayed)) * 0.5;
-    const Tracked u_imag_per_vt = (root_r0 * sinh(half)) / w;
-    const Tracked rate_real = (root_r0 * (p_real * grown - q_real * decayed)) * (0.25 * w);
-    const Tracked rate_imag_per_vt = (root_r0 * cosh(half)) * 0.5;
-    const Tracked imag_squared = (u_imag_per_vt * u_imag_per_vt) * vt_squared;
-    const Tracked r = u_real * u_real + imag_squared;
+    const D r0_squared = r0 * r0;
+    const D vt_squared = hh / r0_squared;
+    const D p_real = (vt_squared - (2.0 * mu) / r0) / (w * (w - vr));
+    const D q_real = (w - vr) / w;
+    const D half = 0.5 * u;
+    const D grown = exp(half), decayed = exp(-half);
+    const D root_r0 = sqrt(r0);
+    const D u_real = (root_r0 * (p_real * grown + q_real * decayed)) * 0.5;
+    const D u_imag_per_vt = (root_r0 * sinh(half)) / w;
+    const D rate_real = (root_r0 * (p_real * grown - q_real * decayed)) * (0.25 * w);
+    const D rate_imag_per_vt = (root_r0 * cosh(half)) * 0.5;
+    const D imag_squared = (u_imag_per_vt * u_imag_per_vt) * vt_squared;
+    const D r = u_real * u_real + imag_squared;
     // z = U^2 and dz/dt = 2 U' U / r, along R0 / r0 and across per unit of
     // V_perp = (h x R0) / r0^2 (whose length is vt).
-    const Tracked along = (u_real * u_real - imag_squared) / r0;
-    const Tracked across = (2.0 * u_real) * u_imag_per_vt;
-    const Tracked speed_along = (2.0 * (rate_real * u_real - (rate_imag_per_vt * u_imag_per_vt) * vt_squared)) / (r * r0);
-    const Tracked speed_across = (2.0 * (rate_real * u_imag_per_vt + rate_imag_per_vt * u_real)) / r;
-    const Tracked px_perp = (hy * z - hz * y) / r0_squared;
-    const Tracked py_perp = (hz * x - hx * z) / r0_squared;
-    const Tracked pz_perp = (hx * y - hy * x) / r0_squared;
-    const std::array<Tracked, 6> end{x * along + px_perp * across,        y * along + py_perp * across,
-                                     z * along + pz_perp * across,        x * speed_along + px_perp * speed_across,
-                                     y * speed_along + py_perp * speed_across, z * speed_along + pz_perp * speed_across};
+    const D along = (u_real * u_real - imag_squared) / r0;
+    const D across = (2.0 * u_real) * u_imag_per_vt;
+    const D speed_along = (2.0 * (rate_real * u_real - (rate_imag_per_vt * u_imag_per_vt) * vt_squared)) / (r * r0);
+    const D speed_across = (2.0 * (rate_real * u_imag_per_vt + rate_imag_per_vt * u_real)) / r;
+    const D px_perp = (hy * z - hz * y) / r0_squared;
+    const D py_perp = (hz * x - hx * z) / r0_squared;
+    const D pz_perp = (hx * y - hy * x) / r0_squared;
+    const std::array<D, 6> end{x * along + px_perp * across,        y * along + py_perp * across,
+                               z * along + pz_perp * across,        x * speed_along + px_perp * speed_across,
+                               y * speed_along + py_perp * speed_across, z * speed_along + pz_perp * speed_across};
     // Only through the periapsis: the arc ends flying outwards.
-    if (!((end[0].value * end[3].value + end[1].value * end[4].value) + end[2].value * end[5].value > 0.0)) {
-        return std::nullopt;
-    }
+    const double outwards = (to_double(end[0].value) * to_double(end[3].value) +
+                             to_double(end[1].value) * to_double(end[4].value)) +
+                            to_double(end[2].value) * to_double(end[5].value);
+    if (!(outwards > 0.0)) return std::nullopt;
+    return end;
+}
+
+// Entry (i, j) of the matrix from the final state's partials. Backwards, the
+// arc was flown forwards from the reversed velocity: rows and columns of
+// velocities change sign.
+template <class D>
+double matrix_entry(const UniversalCase& c, const std::array<D, 6>& end, int i, int j) {
+    const double partial = to_double(end[i].partials[j]);
+    return c.backwards && ((i < 3) != (j < 3)) ? -partial : partial;
+}
+
+// The transition matrix of a hyperbola flown in through its periapsis and out
+// again (regularized_final_state), with the magnitudes of the terms of each
+// entry.
+std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
+    const std::optional<double> chi = regularized_anomaly(c);
+    if (!chi) return std::nullopt;
+    const std::optional<std::array<Tracked, 6>> end = regularized_final_state<Tracked>(c, *chi, c.sqrt_mu);
+    if (!end) return std::nullopt;
     detail::FormedMatrix out;
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
-            // Backwards, the arc was flown forwards from the reversed
-            // velocity: rows and columns of velocities change sign.
-            const bool flipped = c.backwards && ((i < 3) != (j < 3));
-            out.phi[6 * i + j] = flipped ? -end[i].partials[j] : end[i].partials[j];
-            out.terms[6 * i + j] = end[i].terms[j];
+            out.phi[6 * i + j] = matrix_entry(c, *end, i, j);
+            out.terms[6 * i + j] = (*end)[i].terms[j];
         }
     }
     if (!all_finite(out.phi) || !all_finite(out.terms)) return std::nullopt;
     return out;
+}
+
+// The same in double-doubles, rounded once.
+std::optional<Matrix6x6> extended_regularized_matrix(const UniversalCase& c) {
+    const std::optional<double> chi = regularized_anomaly(c);
+    if (!chi) return std::nullopt;
+    const std::optional<std::array<ExtendedDual<6>, 6>> end =
+        regularized_final_state<ExtendedDual<6>>(c, *chi, sqrt(DoubleDouble(c.problem.mu)));
+    if (!end) return std::nullopt;
+    Matrix6x6 phi{};
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) phi[6 * i + j] = matrix_entry(c, *end, i, j);
+    }
+    if (!all_finite(phi)) return std::nullopt;
+    return phi;
 }
 
 }  // namespace
@@ -1294,6 +1362,12 @@ std::optional<detail::FormedMatrix> detail::regularized_matrix(const CartesianSt
     const Prepared prepared = prepare(state, dt, mu, std::nullopt);
     if (prepared.result || !prepared.pending) return std::nullopt;
     return orvex::regularized_matrix(*prepared.pending);
+}
+
+std::optional<Matrix6x6> detail::extended_regularized_matrix(const CartesianState& state, double dt, double mu) {
+    const Prepared prepared = prepare(state, dt, mu, std::nullopt);
+    if (prepared.result || !prepared.pending) return std::nullopt;
+    return orvex::extended_regularized_matrix(*prepared.pending);
 }
 
 }  // namespace orvex

@@ -69,6 +69,9 @@ struct FormedMatrix {
 // where the forms leave the doubles.
 std::optional<FormedMatrix> regularized_matrix(const CartesianState& state, double dt, double mu);
 
+// The same matrix formed in double-double arithmetic and rounded once.
+std::optional<Matrix6x6> extended_regularized_matrix(const CartesianState& state, double dt, double mu);
+
 }  // namespace detail
 
 // The batch form: replaces states[i] by its state propagated over dts[i]
