@@ -244,11 +244,12 @@ def test_matrix_beyond_the_doubles_within_its_conditioning(name):
 
 # Hyperbolas flown in from well out (cosh H0 > 2) through a periapsis at a
 # few times the semi-major axis (q = 1 - r0/a of 3 and 2.6, and 3.1 over a
-# longer arc), nearly radially inbound (q = 1.7), and a 7.5 km/s flyby at
-# 7,000 km under mu = 1e12 (q = 400). Formed in doubles, their matrices
-# missed by 4 to 41 ulps of a block's largest entry (365 and 27 times the
-# conditioning for the last two).
-FROM_WELL_OUT = [
+# longer arc), nearly radially inbound (q = 1.7), a 7.5 km/s flyby at 7,000 km
+# under mu = 1e12 (q = 400), and a flyby at 10 times the circular speed from
+# near its periapsis (q = 99). Formed in doubles, their matrices missed by 4
+# to 324 ulps of a block's largest entry (365, 27 and 125 times the
+# conditioning for the last three).
+EXTENDED_GRADIENT_ARCS = [
     pytest.param([-0.1628114252104894, 0.681685266656333, -0.15667442192045572, 0.31546756483677146,
                   -2.2688401129865485, 0.5614880841918063], 0.4869071307620002, 1.0, id="q3"),
     pytest.param([-0.24027809478167758, 1.6521785229888117, 0.12195640640096282, 0.10289123503793496,
@@ -259,11 +260,12 @@ FROM_WELL_OUT = [
                  0.03384502165385258, 1.0, id="radial"),
     pytest.param([7.0e6, 0.0, 0.0, -7500 * math.sqrt(1 - 0.3**2), 7500 * 0.3, 0.0], 2 * 7.0e6 / 7500, 1e12,
                  id="7.5km/s"),
+    pytest.param(*aimed_at_centre(10.0, 0.9, 100.0), id="q99"),
 ]
 
 
-@pytest.mark.parametrize("state, dt, mu", FROM_WELL_OUT)
-def test_matrix_from_well_out_within_an_ulp_of_each_block(state, dt, mu):
+@pytest.mark.parametrize("state, dt, mu", EXTENDED_GRADIENT_ARCS)
+def test_hyperbola_matrix_from_double_doubles_within_an_ulp_of_each_block(state, dt, mu):
     got = ox.propagate_lagrangian_with_stm(state, dt, mu)[1]
     assert np.array_equal(np.asarray(got), np.asarray(ox.state_transition_matrix_lagrangian(state, dt, mu)))
     assert_matrix_within(got, state, dt, mu, bound=lambda move, size: EPS * size)

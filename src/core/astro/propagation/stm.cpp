@@ -596,6 +596,12 @@ constexpr double GRADIENT_HYPERBOLIC_LIMIT = 512.0;  // 2^9
 // 100 times.
 constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
 
+// Past this q the gradients of a hyperbola are formed in double-doubles
+// wherever they are used (up to GRADIENT_HYPERBOLIC_LIMIT): in doubles they
+// lose about log2(q) bits, 6 here. (Below it, from near the periapsis, the
+// matrices they give are within 12 times their conditioning on 1,800 arcs.)
+constexpr double EXTENDED_GRADIENTS = 64.0;
+
 // The regularized form of the matrix (detail::regularized_matrix) cancels
 // too, by about 4 e on a close passage (e the eccentricity) and more on a
 // flyby far from radial. It is formed in double-doubles, which carry about
@@ -664,10 +670,11 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
     // k = e sinh H0: where 4 k^2 > 3 q^2), the gradients in doubles lose some
     // dozens of ulps, and more the closer the passage through the periapsis:
     // their terms exceed the matrix, and so does each rounding of the record
-    // they are formed from. There the record and the gradients are formed
-    // again in double-doubles, and the matrix is rounded once at the end.
+    // they are formed from; and they lose about log2(q) bits wherever q is
+    // large. There the record and the gradients are formed again in
+    // double-doubles, and the matrix is rounded once at the end.
     const double k = p.scaled_sigma0, q = p.radius_complement;
-    if (p.semi_major_axis < 0.0 && 4.0 * (k * k) > 3.0 * (q * q)) {
+    if (p.semi_major_axis < 0.0 && (4.0 * (k * k) > 3.0 * (q * q) || q > EXTENDED_GRADIENTS)) {
         const std::optional<ArcRecord<DoubleDouble>> record =
             extended_hyperbolic_record(state, dt, mu, p.delta_anomaly);
         if (record) {
