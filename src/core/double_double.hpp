@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 namespace orvex {
 
@@ -156,5 +157,25 @@ inline HyperbolicPair sinh_cosh(const DoubleDouble& x) noexcept {
 
 inline DoubleDouble sinh(const DoubleDouble& x) noexcept { return sinh_cosh(x).sinh; }
 inline DoubleDouble cosh(const DoubleDouble& x) noexcept { return sinh_cosh(x).cosh; }
+
+// At most this many Newton steps take a root to the last bits of the
+// double-doubles: the start is within some ulps of the double root, and each
+// step doubles the bits.
+constexpr int DOUBLE_DOUBLE_NEWTON_STEPS = 4;
+
+// The root of an equation in double-doubles by Newton's method from `x`:
+// `change(x)` is the residual over its slope at x. None where the steps do
+// not settle within 2^-90 of the root (about the last bits the functions
+// carry) or leave the doubles.
+template <class Change>
+std::optional<DoubleDouble> newton_root(DoubleDouble x, Change change) {
+    for (int step = 0; step < DOUBLE_DOUBLE_NEWTON_STEPS; ++step) {
+        const DoubleDouble moved = change(x);
+        x = x - moved;
+        if (!std::isfinite(x.hi)) return std::nullopt;
+        if (std::fabs(moved.hi) <= 0x1p-90 * std::fabs(x.hi)) return x;
+    }
+    return std::nullopt;
+}
 
 }  // namespace orvex

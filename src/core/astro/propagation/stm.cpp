@@ -42,25 +42,28 @@ struct CommonGradients {
 
 // What the gradients read of a propagation: its radii, energy and elements,
 // the anomaly difference x with its circular (ellipse) or hyperbolic
-// functions, and the Lagrange coefficients. In doubles, the propagation's own
-// record; in double-doubles, one formed again from the initial state.
+// functions, the Lagrange coefficients, and sqrt(mu). In doubles, the
+// propagation's own record; in double-doubles, one formed again from the
+// initial state.
 template <class T>
 struct ArcRecord {
+    T sqrt_mu;
     T r0, r, sigma0, energy, a, k, q;
     T x, sin_x, cos_x;
     T f, g, f_dot, g_dot;
 };
 
-ArcRecord<double> propagation_record(const TwoBodyPropagation& p) {
+ArcRecord<double> propagation_record(const TwoBodyPropagation& p, double sqrt_mu) {
     const double x = p.delta_anomaly;
     const bool elliptic = p.semi_major_axis > 0.0;
-    return {p.initial_radius, p.final_radius, p.sigma0, p.energy, p.semi_major_axis, p.scaled_sigma0,
+    return {sqrt_mu, p.initial_radius, p.final_radius, p.sigma0, p.energy, p.semi_major_axis, p.scaled_sigma0,
             p.radius_complement, x, elliptic ? std::sin(x) : std::sinh(x), elliptic ? std::cos(x) : std::cosh(x),
             p.lagrange_f, p.lagrange_g, p.lagrange_f_dot, p.lagrange_g_dot};
 }
 
 template <class T>
-CommonGradients<T> common_gradients(const CartesianState& s, const ArcRecord<T>& p, double mu, const T& sqrt_mu) {
+CommonGradients<T> common_gradients(const CartesianState& s, const ArcRecord<T>& p, double mu) {
+    const T& sqrt_mu = p.sqrt_mu;
     const T r0 = p.r0;
     const T energy = p.energy;
     const T a = p.a;
@@ -85,9 +88,9 @@ CommonGradients<T> common_gradients(const CartesianState& s, const ArcRecord<T>&
 // signs, which is exact; the two sums whose terms group differently on the
 // two conics are written out for each.
 template <int SIGN, class T>
-CoefficientGradients<T> conic_gradients(const ArcRecord<T>& p, const CommonGradients<T>& c, double dt,
-                                        const T& sqrt_mu) {
+CoefficientGradients<T> conic_gradients(const ArcRecord<T>& p, const CommonGradients<T>& c, double dt) {
     using std::sqrt;
+    const T& sqrt_mu = p.sqrt_mu;
     constexpr double sign = SIGN;
     constexpr bool elliptic = SIGN > 0;
     const T r0 = p.r0, r = p.r, sigma0 = p.sigma0;
@@ -140,11 +143,10 @@ CoefficientGradients<T> conic_gradients(const ArcRecord<T>& p, const CommonGradi
 // The matrix from the gradients: the final state is F R0 + G V0 and
 // Fdot R0 + Gdot V0.
 template <class T>
-Matrix6x6 gradient_matrix(const CartesianState& state, const ArcRecord<T>& p, double mu, const T& sqrt_mu,
-                          double dt) {
-    const CommonGradients<T> common = common_gradients(state, p, mu, sqrt_mu);
-    const CoefficientGradients<T> d = to_double(p.a) > 0.0 ? conic_gradients<1>(p, common, dt, sqrt_mu)
-                                                : conic_gradients<-1>(p, common, dt, sqrt_mu);
+Matrix6x6 gradient_matrix(const CartesianState& state, const ArcRecord<T>& p, double mu, double dt) {
+    const CommonGradients<T> common = common_gradients(state, p, mu);
+    const CoefficientGradients<T> d = to_double(p.a) > 0.0 ? conic_gradients<1>(p, common, dt)
+                                                           : conic_gradients<-1>(p, common, dt);
     Matrix6x6 phi{};
     for (int i = 0; i < 3; ++i) {
         const T position = state[i];
@@ -159,11 +161,6 @@ Matrix6x6 gradient_matrix(const CartesianState& state, const ArcRecord<T>& p, do
     return phi;
 }
 
-// At most this many Newton steps take the propagation's anomaly difference
-// to the root of the double-double equation: it starts within some ulps of
-// it, and each step doubles the bits.
-constexpr int EXTENDED_ANOMALY_STEPS = 4;
-
 // The record of a hyperbolic arc in double-doubles, formed again from the
 // initial state with the propagation's anomaly difference `x` as the start
 // of Newton's method on q sinh x + k (cosh x - 1) - x = n dt; none where that
@@ -174,6 +171,7 @@ std::optional<ArcRecord<DoubleDouble>> extended_hyperbolic_record(const Cartesia
     const DD x{s[0]}, y{s[1]}, z{s[2]}, vx{s[3]}, vy{s[4]}, vz{s[5]};
     ArcRecord<DD> out;
     const DD sqrt_mu = sqrt(DD(mu));
+    out.sqrt_mu = sqrt_mu;
     out.r0 = sqrt((x * x + y * y) + z * z);
     out.energy = ((vx * vx + vy * vy) + vz * vz) * 0.5 - mu / out.r0;
     out.a = -mu / (out.energy + out.energy);
@@ -182,20 +180,17 @@ std::optional<ArcRecord<DoubleDouble>> extended_hyperbolic_record(const Cartesia
     out.k = out.sigma0 / sqrt_abs_a;
     out.q = 1.0 - out.r0 / out.a;
     const DD mean_anomaly = dt * (sqrt_mu / ((sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a));
-    DD anomaly = x_start;
-    HyperbolicPair h = sinh_cosh(anomaly);
-    bool settled = false;
-    for (int step = 0; step < EXTENDED_ANOMALY_STEPS && !settled; ++step) {
-        const DD residual = ((out.q * h.sinh + out.k * (h.cosh - 1.0)) - anomaly) - mean_anomaly;
+    const std::optional<DD> anomaly = newton_root(DD(x_start), [&](const DD& at) {
+        const HyperbolicPair h = sinh_cosh(at);
+        const DD residual = ((out.q * h.sinh + out.k * (h.cosh - 1.0)) - at) - mean_anomaly;
         const DD slope = (out.q * h.cosh + out.k * h.sinh) - 1.0;
-        const DD change = residual / slope;
-        anomaly = anomaly - change;
-        h = sinh_cosh(anomaly);
-        settled = std::fabs(change.hi) <= 0x1p-90 * std::fabs(anomaly.hi);
-    }
-    if (!settled || !std::isfinite(h.cosh.hi)) return std::nullopt;
+        return residual / slope;
+    });
+    if (!anomaly) return std::nullopt;
+    const HyperbolicPair h = sinh_cosh(*anomaly);
+    if (!std::isfinite(h.cosh.hi)) return std::nullopt;
     const DD cosh_minus_one = h.cosh - 1.0;
-    out.x = anomaly;
+    out.x = *anomaly;
     out.sin_x = h.sinh;
     out.cos_x = h.cosh;
     out.r = (out.a + (out.r0 - out.a) * h.cosh) + (out.sigma0 * sqrt_abs_a) * h.sinh;
@@ -448,6 +443,7 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
     return out;
 }
 
+using detail::digits_lost;
 using detail::FormedMatrix;
 
 // The transition matrix written with the end states, the Lagrange coefficients
@@ -566,23 +562,6 @@ bool through_close_periapsis(const CartesianState& s, const TwoBodyPropagation& 
 // stay below 30).
 constexpr double END_STATE_CANCELLATION = 256.0;  // 2^8
 
-// Whether a block of the matrix is a difference of terms so much larger than
-// its largest entry that its digits are lost.
-bool digits_lost(const FormedMatrix& m, double limit) {
-    for (int block = 0; block < 4; ++block) {
-        const int row = 3 * (block / 2), column = 3 * (block % 2);
-        double size = 0.0, terms = 0.0;
-        for (int i = row; i < row + 3; ++i) {
-            for (int j = column; j < column + 3; ++j) {
-                size = std::fmax(size, std::fabs(m.phi[6 * i + j]));
-                terms = std::fmax(terms, m.terms[6 * i + j]);
-            }
-        }
-        if (!(terms <= limit * size)) return true;
-    }
-    return false;
-}
-
 // On a hyperbola the gradients above lose about log2(q) bits, and more
 // where the arc swings round a close periapsis. Past this q they miss the
 // reference by more than a hundred times the round-off their inputs carry
@@ -623,12 +602,12 @@ constexpr double REGULARIZED_CANCELLATION = 512.0;  // 2^9
 Result<LagrangianStm> through_periapsis_or_refused(const CartesianState& state, double dt, double mu,
                                                    const TwoBodyPropagation& p) {
     if (p.semi_major_axis < 0.0) {
-        const std::optional<FormedMatrix> m = detail::regularized_matrix(state, dt, mu);
-        if (m && !digits_lost(*m, EXTENDED_CANCELLATION)) {
-            const std::optional<Matrix6x6> phi = detail::extended_regularized_matrix(state, dt, mu);
-            if (phi) return LagrangianStm{p.final_state, *phi};
+        const std::optional<detail::RegularizedMatrix> m =
+            detail::regularized_matrix(state, dt, mu, EXTENDED_CANCELLATION);
+        if (m && m->extended) return LagrangianStm{p.final_state, *m->extended};
+        if (m && !digits_lost(m->doubles, REGULARIZED_CANCELLATION)) {
+            return LagrangianStm{p.final_state, m->doubles.phi};
         }
-        if (m && !digits_lost(*m, REGULARIZED_CANCELLATION)) return LagrangianStm{p.final_state, m->phi};
     }
     return CoreError::overflow("state_transition_matrix_lagrangian");
 }
@@ -678,11 +657,11 @@ Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, dou
         const std::optional<ArcRecord<DoubleDouble>> record =
             extended_hyperbolic_record(state, dt, mu, p.delta_anomaly);
         if (record) {
-            const Matrix6x6 phi = gradient_matrix(state, *record, mu, sqrt(DoubleDouble(mu)), dt);
+            const Matrix6x6 phi = gradient_matrix(state, *record, mu, dt);
             if (all_finite(phi)) return LagrangianStm{p.final_state, phi};
         }
     }
-    const Matrix6x6 phi = gradient_matrix(state, propagation_record(p), mu, sqrt_mu, dt);
+    const Matrix6x6 phi = gradient_matrix(state, propagation_record(p, sqrt_mu), mu, dt);
     if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
     return LagrangianStm{p.final_state, phi};
 }

@@ -1183,26 +1183,6 @@ std::optional<double> regularized_anomaly(const UniversalCase& c) {
     return terms.ok() ? refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu) : matrix_chi;
 }
 
-// At most this many Newton steps take the anomaly to the root of the
-// double-double equation in u: it starts within some ulps of it, and each
-// step doubles the bits.
-constexpr int EXTENDED_ANOMALY_STEPS = 4;
-
-// The root of A (e^u - 1) - B (e^-u - 1) - u - N in double-doubles by
-// Newton's method from u; none where it does not settle.
-std::optional<DoubleDouble> extended_inbound_root(const DoubleDouble& growing, const DoubleDouble& decaying,
-                                                  const DoubleDouble& n, DoubleDouble u) {
-    for (int step = 0; step < EXTENDED_ANOMALY_STEPS; ++step) {
-        const DoubleDouble residual = ((growing * expm1(u) - decaying * expm1(-u)) - u) - n;
-        const DoubleDouble slope = (growing * exp(u) + decaying * exp(-u)) - 1.0;
-        const DoubleDouble change = residual / slope;
-        u = u - change;
-        if (!std::isfinite(u.hi)) return std::nullopt;
-        if (std::fabs(change.hi) <= 0x1p-90 * std::fabs(u.hi)) return u;
-    }
-    return std::nullopt;
-}
-
 // The final state of a hyperbola flown in through its periapsis and out
 // again, with its partials in the initial state, from the orbit's
 // regularized (Levi-Civita) coordinates, on dual numbers D (TrackedDual: the
@@ -1250,7 +1230,12 @@ std::optional<std::array<D, 6>> regularized_final_state(const UniversalCase& c, 
     const D n = (c.problem.t * sqrt_mu) * (beta * (beta * beta));
     Value u_value = chi * std::sqrt(-c.alpha);
     if constexpr (std::is_same_v<Value, DoubleDouble>) {
-        const std::optional<DoubleDouble> root = extended_inbound_root(growing.value, decaying.value, n.value, u_value);
+        // The root of A (e^u - 1) - B (e^-u - 1) - u - N in double-doubles.
+        const std::optional<DoubleDouble> root = newton_root(u_value, [&](const DoubleDouble& at) {
+            const DoubleDouble residual = ((growing.value * expm1(at) - decaying.value * expm1(-at)) - at) - n.value;
+            const DoubleDouble slope = (growing.value * exp(at) + decaying.value * exp(-at)) - 1.0;
+            return residual / slope;
+        });
         if (!root) return std::nullopt;
         u_value = *root;
     }
@@ -1302,37 +1287,33 @@ double matrix_entry(const UniversalCase& c, const std::array<D, 6>& end, int i, 
 }
 
 // The transition matrix of a hyperbola flown in through its periapsis and out
-// again (regularized_final_state), with the magnitudes of the terms of each
-// entry.
-std::optional<detail::FormedMatrix> regularized_matrix(const UniversalCase& c) {
+// again (regularized_final_state): in doubles with the magnitudes of the
+// terms of each entry, and where those stay within `extended_limit`, in
+// double-doubles too.
+std::optional<detail::RegularizedMatrix> regularized_matrix(const UniversalCase& c, double extended_limit) {
     const std::optional<double> chi = regularized_anomaly(c);
     if (!chi) return std::nullopt;
     const std::optional<std::array<Tracked, 6>> end = regularized_final_state<Tracked>(c, *chi, c.sqrt_mu);
     if (!end) return std::nullopt;
-    detail::FormedMatrix out;
+    detail::RegularizedMatrix out;
+    detail::FormedMatrix& doubles = out.doubles;
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
-            out.phi[6 * i + j] = matrix_entry(c, *end, i, j);
-            out.terms[6 * i + j] = (*end)[i].terms[j];
+            doubles.phi[6 * i + j] = matrix_entry(c, *end, i, j);
+            doubles.terms[6 * i + j] = (*end)[i].terms[j];
         }
     }
-    if (!all_finite(out.phi) || !all_finite(out.terms)) return std::nullopt;
-    return out;
-}
-
-// The same in double-doubles, rounded once.
-std::optional<Matrix6x6> extended_regularized_matrix(const UniversalCase& c) {
-    const std::optional<double> chi = regularized_anomaly(c);
-    if (!chi) return std::nullopt;
-    const std::optional<std::array<ExtendedDual<6>, 6>> end =
+    if (!all_finite(doubles.phi) || !all_finite(doubles.terms)) return std::nullopt;
+    if (detail::digits_lost(doubles, extended_limit)) return out;
+    const std::optional<std::array<ExtendedDual<6>, 6>> extended =
         regularized_final_state<ExtendedDual<6>>(c, *chi, sqrt(DoubleDouble(c.problem.mu)));
-    if (!end) return std::nullopt;
+    if (!extended) return out;
     Matrix6x6 phi{};
     for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 6; ++j) phi[6 * i + j] = matrix_entry(c, *end, i, j);
+        for (int j = 0; j < 6; ++j) phi[6 * i + j] = matrix_entry(c, *extended, i, j);
     }
-    if (!all_finite(phi)) return std::nullopt;
-    return phi;
+    if (all_finite(phi)) out.extended = phi;
+    return out;
 }
 
 }  // namespace
@@ -1358,16 +1339,26 @@ void propagate_universal_in_place(std::span<CartesianState> states, std::span<co
     LanedPropagation(states, dts, begin, end, mu, errors).run();
 }
 
-std::optional<detail::FormedMatrix> detail::regularized_matrix(const CartesianState& state, double dt, double mu) {
-    const Prepared prepared = prepare(state, dt, mu, std::nullopt);
-    if (prepared.result || !prepared.pending) return std::nullopt;
-    return orvex::regularized_matrix(*prepared.pending);
+bool detail::digits_lost(const FormedMatrix& m, double limit) {
+    for (int block = 0; block < 4; ++block) {
+        const int row = 3 * (block / 2), column = 3 * (block % 2);
+        double size = 0.0, terms = 0.0;
+        for (int i = row; i < row + 3; ++i) {
+            for (int j = column; j < column + 3; ++j) {
+                size = std::fmax(size, std::fabs(m.phi[6 * i + j]));
+                terms = std::fmax(terms, m.terms[6 * i + j]);
+            }
+        }
+        if (!(terms <= limit * size)) return true;
+    }
+    return false;
 }
 
-std::optional<Matrix6x6> detail::extended_regularized_matrix(const CartesianState& state, double dt, double mu) {
+std::optional<detail::RegularizedMatrix> detail::regularized_matrix(const CartesianState& state, double dt, double mu,
+                                                                    double extended_limit) {
     const Prepared prepared = prepare(state, dt, mu, std::nullopt);
     if (prepared.result || !prepared.pending) return std::nullopt;
-    return orvex::extended_regularized_matrix(*prepared.pending);
+    return orvex::regularized_matrix(*prepared.pending, extended_limit);
 }
 
 }  // namespace orvex

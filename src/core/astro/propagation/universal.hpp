@@ -63,14 +63,23 @@ struct FormedMatrix {
     Matrix6x6 terms;
 };
 
+// Whether a block of the matrix is a difference of terms so much larger than
+// its largest entry (more than `limit` times) that its digits are lost.
+bool digits_lost(const FormedMatrix& m, double limit);
+
 // The transition matrix of a hyperbolic arc flown in through its periapsis
 // and out again, differentiated through its final state in the orbit's
-// regularized coordinates, in the units given; none for any other arc, or
-// where the forms leave the doubles.
-std::optional<FormedMatrix> regularized_matrix(const CartesianState& state, double dt, double mu);
-
-// The same matrix formed in double-double arithmetic and rounded once.
-std::optional<Matrix6x6> extended_regularized_matrix(const CartesianState& state, double dt, double mu);
+// regularized coordinates, in the units given: in doubles, with its terms,
+// and where those stay within `extended_limit` times each block, formed
+// again in double-double arithmetic and rounded once (none where its
+// anomaly does not settle there). None for any other arc, or where the
+// forms leave the doubles.
+struct RegularizedMatrix {
+    FormedMatrix doubles;
+    std::optional<Matrix6x6> extended;
+};
+std::optional<RegularizedMatrix> regularized_matrix(const CartesianState& state, double dt, double mu,
+                                                    double extended_limit);
 
 }  // namespace detail
 
