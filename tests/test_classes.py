@@ -48,8 +48,10 @@ def test_class_identity(name):
     cls = getattr(ox, name)
     assert isinstance(cls, type)
     assert cls.__name__ == cls.__qualname__ == name
-    expected_module = "orvex_native._orvex_native" if name == "Epoch" else "builtins"
-    assert cls.__module__ == expected_module
+    # Every class names the package that re-exports it, so that the class
+    # pickles by reference.
+    assert cls.__module__ == "orvex_native"
+    assert getattr(importlib.import_module(cls.__module__), cls.__qualname__) is cls
     if name in DOCS:
         assert cls.__doc__ == DOCS[name]
 

@@ -221,7 +221,7 @@ def test_attributes_are_fresh_objects():
 
 
 def test_class_surface():
-    assert ox.LambertProblem.__module__ == "builtins" and ox.LambertSolution.__module__ == "builtins"
+    assert ox.LambertProblem.__module__ == "orvex_native" and ox.LambertSolution.__module__ == "orvex_native"
     assert ox.LambertProblem.__text_signature__ == (
         "(initial_position, final_position, time, mu, clockwise=False, maximum_revolutions=1)")
     assert ox.LambertProblem.__doc__ == "Solved single- or multi-revolution Lambert boundary-value problem."

@@ -184,7 +184,7 @@ PyType_Slot slots[] = {
 };
 
 const ClassSpec epoch_spec{
-    "Epoch", "orvex_native._orvex_native", epoch_doc, instance_size<Epoch>(), dealloc_instance<Epoch>,
+    "Epoch", nullptr, epoch_doc, instance_size<Epoch>(), dealloc_instance<Epoch>,
     methods, properties, slots, {},
 };
 

@@ -44,7 +44,7 @@ PyTypeObject* TypeCell::build(const ClassSpec& spec) {
     slots.push_back({0, nullptr});
 
     const std::string full_name =
-        std::string(spec.module ? spec.module : "builtins") + "." + spec.name;
+        std::string(spec.module ? spec.module : "orvex_native") + "." + spec.name;
     PyType_Spec type_spec{};
     type_spec.name = full_name.c_str();
     type_spec.basicsize = spec.basicsize;

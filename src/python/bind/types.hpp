@@ -38,7 +38,7 @@ PyGetSetDef property_def() {
 
 struct ClassSpec {
     const char* name;
-    const char* module;  // null: qualified under "builtins"
+    const char* module;  // null: qualified under the package, "orvex_native", which re-exports every class
     const char* doc;
     int basicsize;
     destructor dealloc;
