@@ -272,8 +272,6 @@ def test_classes_and_functions_pickle_by_reference():
             assert len(data) < 200, (which, path, len(data))
             assert pickle.loads(data) is resolve(path)
             payloads[f"{which} {path}"] = data.hex()
-    if "cloudpickle" not in {w for w, _ in picklers()}:
-        pytest.skip("cloudpickle is not installed")
     code = (
         "import json, pickle, sys\n"
         "payloads = json.load(sys.stdin)\n"
@@ -284,11 +282,13 @@ def test_classes_and_functions_pickle_by_reference():
         "    for part in path.split('.'): obj = getattr(obj, part)\n"
         "    return obj\n"
         "print(json.dumps(sorted(k for k, v in loaded.items() if v is not resolve(k.split()[1]))))\n"
-        "print(loaded['pickle Planet.jpl_low_precision']('venus').name)\n"
-        "print(loaded['cloudpickle Planet.jpl_low_precision']('venus').name)\n"
+        "for which in sorted({k.split()[0] for k in loaded}):\n"
+        "    print(which, loaded[which + ' Planet.jpl_low_precision']('venus').name)\n"
     )
     lines = run_fresh(code, json.dumps(payloads).encode()).decode().splitlines()
-    assert lines == ["[]", "venus(jpl_lp)", "venus(jpl_lp)"]
+    assert lines == ["[]", *(f"{which} venus(jpl_lp)" for which, _ in sorted(picklers()))]
+    if len(list(picklers())) == 1:
+        pytest.skip("cloudpickle is not installed")
 
 
 def test_fresh_interpreter_loads_the_same_bits_and_answers(originals):
