@@ -67,6 +67,8 @@ MAKERS = {
     "lambert-multi": lambda: ox.LambertProblem([1.0, 0.0, 0.0], [-0.5, 0.8, 0.1], 20.0, 1.0, True, 7),
     "lambert-own-units": lambda: ox.LambertProblem(
         [1.5e11, 1.0e9, 0.0], [-2.0e11, 1.2e11, 3.0e9], 3.0e7, 1.32712440018e20, False, 2),
+    "lambert-from-batch": lambda: ox.lambert_problem_batch(
+        np.array([[1.0, 0.0, 0.0]]), np.array([[-0.5, 0.8, 0.1]]), np.array([20.0]), 1.0, False, 3)[0],
     "lambert-solution-zero": lambda: ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.1], 20.0, 1.0, False, 3).solutions[0],
     "lambert-solution-left": lambda: ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.1], 20.0, 1.0, False, 3).solutions[3],
     "lambert-solution-right": lambda: ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.1], 20.0, 1.0, False, 3).solutions[2],
