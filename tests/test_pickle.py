@@ -96,6 +96,8 @@ def canonical(value):
         return [canonical(v) for v in value]
     if value is None or isinstance(value, (bool, int, str)):
         return value
+    if isinstance(value, (ox.ZohModel, ox.Optimality)):
+        return repr(value)
     raise TypeError(type(value))
 
 
@@ -167,6 +169,9 @@ def test_round_trip_gives_the_same_bits_and_answers(originals, name, mode):
     else:
         assert back is not obj
     assert fingerprint(back) == fingerprints[name]
+    # The record itself, options and all, as the object would pickle again.
+    if name not in VARIANTS:
+        assert canonical(list(back.__reduce__()[1])) == canonical(list(obj.__reduce__()[1]))
     # The object it came from is untouched.
     assert fingerprint(obj) == fingerprints[name]
 
