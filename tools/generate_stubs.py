@@ -210,9 +210,10 @@ RESULTS_BY_TYPE = {
     ],
 }
 
-# Special methods (slots), by Class.name or by name for every class. A
-# reflected form or an ordering that always returns NotImplemented takes
-# Never: the interpreter's fallback raises TypeError for any operand.
+# Special methods (slots, and methods such as __reduce__), by Class.name or
+# by name for every class. A reflected form or an ordering that always
+# returns NotImplemented takes Never: the interpreter's fallback raises
+# TypeError for any operand.
 SLOTS = {
     "__repr__": "(self) -> str",
     "__str__": "(self) -> str",
@@ -225,6 +226,7 @@ SLOTS = {
     "__gt__": "(self, value: Never, /) -> bool",
     "__ge__": "(self, value: Never, /) -> bool",
     "__radd__": "(self, value: Never, /) -> Never",
+    "__reduce__": "(self) -> tuple[Any, ...]",
     "__rsub__": "(self, value: Never, /) -> Never",
     "Epoch.__lt__": "(self, value: Epoch, /) -> bool",
     "Epoch.__le__": "(self, value: Epoch, /) -> bool",
@@ -287,7 +289,6 @@ class Generator:
         self.records = records
         self.results = results_table()
         self.used_results = set()
-        self.used_records = set()
         self.lines = []
 
     # -- pieces ---------------------------------------------------------------
@@ -311,11 +312,14 @@ class Generator:
         self.emit('"""', indent)
 
     def result(self, key, record):
+        said = record[1] if record is not None else ""
         if key in self.results:
+            if said:
+                raise StubError(f"{key}: its body says its result; drop its row of RESULTS_BY_TYPE")
             self.used_results.add(key)
             return self.results[key]
-        if record is not None and record[1]:
-            return PARAMETER_TYPES[record[1]]
+        if said:
+            return self.parameter_type(said, key)
         raise StubError(f"{key}: no result type; add it to RESULTS_BY_TYPE in {pathlib.Path(__file__).name}")
 
     def parameter_type(self, tag, where):
@@ -346,7 +350,6 @@ class Generator:
         record = self.records.get(key)
         if record is None or record[0] is None:
             raise StubError(f"{key}: the binding layer recorded no parameter types")
-        self.used_records.add(key)
         tags = record[0]
         if len(tags) != len(params):
             raise StubError(f"{key}: {len(params)} parameters in the text signature, {len(tags)} in the body")
@@ -407,7 +410,8 @@ class Generator:
                 if kind in ("class", "exception") or (kinds and kinds[-1] in ("class", "exception")):
                     self.emit()
             kinds.append(kind)
-            getattr(self, kind)(name, obj)
+            {"exception": self.exception, "class": self.klass, "function": self.function,
+             "constant": self.constant}[kind](name, obj)
         self.check_tables_used()
         return "\n".join(self.lines) + "\n"
 
@@ -448,7 +452,6 @@ class Generator:
                 signature = SLOTS.get(key, SLOTS.get(attr))
                 if signature is None:
                     raise StubError(f"{key}: a special method without a row in SLOTS")
-                self.used_results.add(key if key in SLOTS else attr)
                 self.emit(f"def {attr}{signature}: ...", 1)
             elif isinstance(value, staticmethod):
                 self.emit("@staticmethod", 1)
@@ -456,6 +459,8 @@ class Generator:
             elif isinstance(value, classmethod) or type(value).__name__ == "classmethod_descriptor":
                 self.emit("@classmethod", 1)
                 self.function(attr, getattr(cls, attr), 1, owner=name, method="cls")
+            elif type(value).__name__ == "method_descriptor" and attr in SLOTS:
+                self.emit(f"def {attr}{SLOTS[attr]}: ...", 1)
             elif type(value).__name__ == "method_descriptor":
                 self.function(attr, value, 1, owner=name, method="self")
             elif type(value).__name__ == "getset_descriptor":
@@ -464,12 +469,6 @@ class Generator:
                 self.docstring(value.__doc__, 2)
             else:
                 raise StubError(f"{key}: a class member of type {type(value).__name__} the stub cannot say")
-
-    # The dispatch of generate() by kind.
-    def __getattr__(self, kind):
-        if kind == "class":
-            return self.klass
-        raise AttributeError(kind)
 
     def check_tables_used(self):
         stale = sorted(set(self.results) - self.used_results)
