@@ -56,7 +56,7 @@ CXX_TYPES = [
     (r"\bEpochArg$", "Epoch"),
     (r"\bOptimalityArg$", "Optimality"),
     (r"\bZohModelArg$", "ZohModel"),
-    (r"\bCaseControls$", "Sequence[_FloatRows]"),
+    (r"\bCaseControls$", "Sequence[_FloatRows] | NDArray[np.floating[Any]]"),
     (r"\bLegList<orvex::(\w+),", r"Sequence[\1]"),
 ]
 

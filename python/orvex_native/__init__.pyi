@@ -808,7 +808,7 @@ def propagate_zoh_kepler(
 def propagate_zoh_kepler_batch(
     states: NDArray[np.float64],
     boundaries: _FloatRows,
-    controls: Sequence[_FloatRows],
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
     backward: bool = False,
     relative_tolerance: float = 1e-12,
@@ -834,7 +834,7 @@ def propagate_zoh_cr3bp(
 def propagate_zoh_cr3bp_batch(
     states: NDArray[np.float64],
     boundaries: _FloatRows,
-    controls: Sequence[_FloatRows],
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
     mu: float,
     backward: bool = False,
@@ -860,7 +860,7 @@ def propagate_zoh_equinoctial(
 def propagate_zoh_equinoctial_batch(
     states: NDArray[np.float64],
     boundaries: _FloatRows,
-    controls: Sequence[_FloatRows],
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
     backward: bool = False,
     relative_tolerance: float = 1e-12,
@@ -885,7 +885,7 @@ def propagate_zoh_solar_sail(
 def propagate_zoh_solar_sail_batch(
     states: NDArray[np.float64],
     boundaries: _FloatRows,
-    controls: Sequence[_FloatRows],
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     lightness: float,
     backward: bool = False,
     relative_tolerance: float = 1e-12,
