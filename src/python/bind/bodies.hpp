@@ -177,16 +177,14 @@ struct body_traits<PyObject* (*)(PyTypeObject*, P...)> {
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
 };
 
-template <auto F, std::size_t... I>
-PyObject* typed_new_call(PyTypeObject* subtype, Call& call, std::index_sequence<I...>);
-
 template <auto F>
 PyObject* typed_new_entry(PyTypeObject* subtype, Call& call);
 
 template <auto F, std::size_t... I>
 PyObject* typed_new_call(PyTypeObject* subtype, Call& call, std::index_sequence<I...>) {
     using Params = typename body_traits<decltype(F)>::params;
-    ORVEX_SPEC_RECORD(spec_dump::BodyRecord<typed_new_entry<F>, spec_dump::UnknownResult, std::tuple_element_t<I, Params>...>);
+    ORVEX_SPEC_RECORD(
+        spec_dump::BodyRecord<typed_new_entry<F>, spec_dump::UnknownResult, std::tuple_element_t<I, Params>...>);
     Params values{};
     if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
     return F(subtype, std::move(std::get<I>(values))...);
@@ -204,8 +202,8 @@ PyObject* typed_entry(Call& call);
 template <auto F, std::size_t... I>
 PyObject* typed_call(Call& call, std::index_sequence<I...>) {
     using Traits = body_traits<decltype(F)>;
-    ORVEX_SPEC_RECORD(
-        spec_dump::BodyRecord<typed_entry<F>, spec_dump::UnknownResult, std::tuple_element_t<I, typename Traits::params>...>);
+    ORVEX_SPEC_RECORD(spec_dump::BodyRecord<typed_entry<F>, spec_dump::UnknownResult,
+                                            std::tuple_element_t<I, typename Traits::params>...>);
     typename Traits::params values{};  // omitted optional parameters stay value-initialised
     if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
     if constexpr (Traits::takes_call) {
