@@ -7,6 +7,7 @@ exit status 1.
 import math
 import sys
 from collections.abc import Callable
+from typing import SupportsFloat
 
 import numpy as np
 from numpy.typing import ArrayLike, NDArray
@@ -17,11 +18,12 @@ DAY = 86400.0
 AU = ox.ASTRONOMICAL_UNIT
 
 
-def check(name: str, error: float, bound: float) -> float:
+def check(name: str, error: SupportsFloat, bound: float) -> float:
     """Stop the tour, loudly, unless error <= bound (NaN fails too)."""
-    if not error <= bound:
-        sys.exit(f"tour: check failed: {name} is {error:.3g}, expected at most {bound:.0e}")
-    return error
+    value = float(error)
+    if not value <= bound:
+        sys.exit(f"tour: check failed: {name} is {value:.3g}, expected at most {bound:.0e}")
+    return value
 
 
 def relative(got: ArrayLike, want: ArrayLike) -> float:
