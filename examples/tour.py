@@ -6,8 +6,11 @@ exit status 1.
 
 import math
 import sys
+from collections.abc import Callable
+from typing import SupportsFloat
 
 import numpy as np
+from numpy.typing import ArrayLike, NDArray
 
 import orvex_native as ox
 
@@ -15,28 +18,30 @@ DAY = 86400.0
 AU = ox.ASTRONOMICAL_UNIT
 
 
-def check(name, error, bound):
+def check(name: str, error: SupportsFloat, bound: float) -> float:
     """Stop the tour, loudly, unless error <= bound (NaN fails too)."""
-    if not error <= bound:
-        sys.exit(f"tour: check failed: {name} is {error:.3g}, expected at most {bound:.0e}")
-    return error
+    value = float(error)
+    if not value <= bound:
+        sys.exit(f"tour: check failed: {name} is {value:.3g}, expected at most {bound:.0e}")
+    return value
 
 
-def relative(got, want):
+def relative(got: ArrayLike, want: ArrayLike) -> float:
     """The largest difference, relative to the largest entry of `want`."""
-    got, want = np.asarray(got, float), np.asarray(want, float)
-    return np.abs(got - want).max() / np.abs(want).max()
+    g, w = np.asarray(got, float), np.asarray(want, float)
+    return float(np.abs(g - w).max() / np.abs(w).max())
 
 
-def central_difference(function, x, step=1e-6):
+def central_difference(function: Callable[[NDArray[np.float64]], ArrayLike], x: ArrayLike,
+                       step: float = 1e-6) -> NDArray[np.float64]:
     """d function / dx by central differences, one column per entry of x."""
-    x = np.asarray(x, float)
+    at = np.asarray(x, float)
     columns = []
-    for j in range(x.size):
-        h = step * max(1.0, abs(x[j]))
-        e = np.zeros_like(x)
+    for j in range(at.size):
+        h = step * max(1.0, abs(at[j]))
+        e = np.zeros_like(at)
         e[j] = h
-        columns.append((np.asarray(function(x + e)) - np.asarray(function(x - e))) / (2 * h))
+        columns.append((np.asarray(function(at + e)) - np.asarray(function(at - e))) / (2 * h))
     return np.column_stack(columns)
 
 
@@ -119,7 +124,7 @@ rng = np.random.default_rng(7)
 n = 8
 
 
-def sims_flanagan(x):
+def sims_flanagan(x: NDArray[np.float64]) -> ox.SimsFlanaganLeg:
     """The leg from one vector: departure (7), arrival (7), throttles (3n), time of flight."""
     return ox.SimsFlanaganLeg(x[0:6], x[6], np.reshape(x[14:14 + 3 * n], (n, 3)), x[7:13], x[13], x[-1],
                               maximum_thrust=0.01, exhaust_velocity=1.0, mu=1.0)
@@ -145,16 +150,16 @@ mass_flow = 0.1  # dm/dt = -mass_flow * thrust
 final = ox.propagate_zoh_kepler(start, grid, controls, mass_flow)
 
 
-def zoh(x):
+def zoh(x: NDArray[np.float64]) -> ox.ZohLeg:
     """The leg from one vector: initial (7), final (7), controls (4n), time grid (n + 1)."""
     return ox.ZohLeg(ox.ZohModel.Kepler, x[0:7], np.reshape(x[14:14 + 4 * n], (n, 4)), x[7:14],
                      x[14 + 4 * n:], [mass_flow])
 
 
 x = np.concatenate([start, final, controls.ravel(), grid])
-leg = zoh(x)
-gap = check("ZOH mismatch", np.abs(leg.mismatch_constraints()).max(), 1e-9)
-jacobian = np.hstack(leg.mismatch_jacobian())
+zoh_leg = zoh(x)
+gap = check("ZOH mismatch", np.abs(zoh_leg.mismatch_constraints()).max(), 1e-9)
+jacobian = np.hstack(zoh_leg.mismatch_jacobian())
 error = check("ZOH Jacobian",
               relative(jacobian, central_difference(lambda y: zoh(y).mismatch_constraints(), x, 1e-5)), 1e-6)
 print(f"zoh leg  {n} segments: the propagated schedule closes to {gap:.0e}; "

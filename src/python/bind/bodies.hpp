@@ -177,9 +177,15 @@ struct body_traits<PyObject* (*)(PyTypeObject*, P...)> {
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
 };
 
+template <auto F>
+PyObject* typed_new_entry(PyTypeObject* subtype, Call& call);
+
 template <auto F, std::size_t... I>
 PyObject* typed_new_call(PyTypeObject* subtype, Call& call, std::index_sequence<I...>) {
-    typename body_traits<decltype(F)>::params values{};
+    using Params = typename body_traits<decltype(F)>::params;
+    ORVEX_SPEC_RECORD(
+        spec_dump::BodyRecord<typed_new_entry<F>, spec_dump::UnknownResult, std::tuple_element_t<I, Params>...>);
+    Params values{};
     if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
     return F(subtype, std::move(std::get<I>(values))...);
 }
@@ -190,9 +196,14 @@ PyObject* typed_new_entry(PyTypeObject* subtype, Call& call) {
     return typed_new_call<F>(subtype, call, std::make_index_sequence<std::tuple_size_v<Params>>{});
 }
 
+template <auto F>
+PyObject* typed_entry(Call& call);
+
 template <auto F, std::size_t... I>
 PyObject* typed_call(Call& call, std::index_sequence<I...>) {
     using Traits = body_traits<decltype(F)>;
+    ORVEX_SPEC_RECORD(spec_dump::BodyRecord<typed_entry<F>, spec_dump::UnknownResult,
+                                            std::tuple_element_t<I, typename Traits::params>...>);
     typename Traits::params values{};  // omitted optional parameters stay value-initialised
     if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
     if constexpr (Traits::takes_call) {
@@ -253,6 +264,7 @@ template <class R, class... A, std::size_t... I>
 
 template <auto F>
 PyObject* float_function_body(Call& call) {
+    ORVEX_SPEC_RECORD(spec_dump::FloatFunctionRecord<float_function_body<F>, F>);
     return call_with_doubles(call, F, std::make_index_sequence<arity(F)>{});
 }
 
@@ -365,6 +377,7 @@ PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I
 
 template <auto F>
 PyObject* float_sequence_batch_body(Call& call) {
+    ORVEX_SPEC_RECORD(spec_dump::SequenceBatchRecord<float_sequence_batch_body<F>, F>);
     return sequence_batch(call, F, std::make_index_sequence<arity(F) - 1>{});
 }
 

@@ -12,6 +12,7 @@
 #include "call.hpp"
 #include "errors.hpp"
 #include "fault.hpp"
+#include "spec_dump.hpp"
 
 #include <cstddef>
 #include <span>
@@ -70,6 +71,7 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(sig.name == std::string_view(S.name), "name differs from the text signature");
     static_assert(S.body.check(sig), "the body's parameters differ from the text signature");
+    ORVEX_SPEC_RECORD(spec_dump::EntryRecord<S>);
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
@@ -105,6 +107,7 @@ template <const NewSpec& S>
 PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(S.body.check(sig), "the constructor's parameters differ from the text signature");
+    ORVEX_SPEC_RECORD(spec_dump::EntryRecord<S>);
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;

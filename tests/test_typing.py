@@ -1,0 +1,96 @@
+"""The package's type stub: what the generator makes from the binding layer's
+tables (tools/generate_stubs.py), true to the module (mypy's stubtest), and
+useful to a type checker: mypy --strict passes on the examples and on a
+user's script, and catches what a user gets wrong."""
+
+import os
+import pathlib
+import re
+import subprocess
+import sys
+
+import pytest
+
+from cpp_checks import CHECKS_DIR
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+USER_SCRIPT = ROOT / "tests" / "typing_cases" / "user_script.py"
+
+
+def run(*args, cwd=None):
+    return subprocess.run([sys.executable, *map(str, args)], capture_output=True, text=True, cwd=cwd,
+                          env={**os.environ, "ORVEX_CHECKS_DIR": str(CHECKS_DIR)}, timeout=600)
+
+
+@pytest.fixture(scope="module")
+def mypy(tmp_path_factory):
+    """mypy --strict on some files, one shared cache: (exit status, output)."""
+    cache = tmp_path_factory.mktemp("mypy_cache")
+
+    def check(*files, cwd=None):
+        result = run("-m", "mypy", "--strict", "--cache-dir", cache, "--no-error-summary",
+                     "--hide-error-context", *files, cwd=cwd)
+        return result.returncode, result.stdout + result.stderr
+
+    return check
+
+
+def test_the_stub_is_what_the_generator_makes():
+    # A function added to the module without its row in the generator's
+    # tables, or a stub edited by hand, fails here.
+    result = run(ROOT / "tools" / "generate_stubs.py", "--check")
+    assert result.returncode == 0, result.stderr[-4000:]
+
+
+def test_stubtest_finds_nothing(tmp_path):
+    # Every name, parameter (name, kind, default) and member against the
+    # module as it runs; no allowlist.
+    result = run("-m", "mypy.stubtest", "orvex_native", cwd=tmp_path)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert "Success: no issues found" in result.stdout
+
+
+def test_the_stub_itself_passes_strict_mypy(mypy):
+    status, output = mypy(ROOT / "python" / "orvex_native" / "__init__.pyi")
+    assert status == 0, output
+
+
+def test_the_examples_and_a_users_script_pass_strict_mypy(mypy, tmp_path):
+    # Run from elsewhere, so that mypy finds the package as a user's
+    # installation gives it.
+    files = [*sorted((ROOT / "examples").glob("*.py")), USER_SCRIPT]
+    status, output = mypy(*files, cwd=tmp_path)
+    assert status == 0, output
+    script = run(USER_SCRIPT)
+    assert script.returncode == 0, script.stderr
+
+
+# A user's mistakes, one a snippet, with the error code mypy gives.
+MISTAKES = {
+    "misspelt_property": ("e = ox.Epoch(1.0)\nx: float = e.mjd2001\n", "attr-defined"),
+    "misspelt_function": ("ox.propagate_lagrangain([1.0] * 6, 1.0, 1.0)\n", "attr-defined"),
+    "str_for_a_float": ("ox.propagate_lagrangian([1.0] * 6, '1.0', 1.0)\n", "arg-type"),
+    "float_for_a_sequence": ("ox.norm(1.0)\n", "arg-type"),
+    "list_for_an_array": ("ox.norm_batch([[1.0, 2.0, 3.0]])\n", "arg-type"),
+    "float_for_workers": ("ox.norm_batch(np.zeros((2, 3)), workers=1.5)\n", "arg-type"),
+    "unknown_keyword": ("ox.propagate_lagrangian([1.0] * 6, 1.0, mu=1.0, tolerance=1e-9)\n", "call-arg"),
+    "missing_argument": ("ox.propagate_lagrangian([1.0] * 6, 1.0)\n", "call-arg"),
+    "list_result_as_float": ("x: float = ox.propagate_lagrangian([1.0] * 6, 1.0, 1.0)\n", "assignment"),
+    "array_result_as_list": ("x: list[float] = ox.norm_batch(np.zeros((2, 3)))\n", "assignment"),
+    "epoch_minus_epoch": ("d = ox.Epoch(1.0) - ox.Epoch(0.0)\n", "operator"),
+    "int_for_an_enum": ("ox.pontryagin_cartesian_hamiltonian([0.0] * 14, 0, [1.0, 1.0, 1.0])\n", "arg-type"),
+    "setting_a_property": ("e = ox.Epoch(1.0)\ne.mjd2000 = 2.0\n", "misc"),
+}
+
+
+def test_strict_mypy_catches_a_users_mistakes(mypy, tmp_path):
+    for name, (body, _) in MISTAKES.items():
+        (tmp_path / f"{name}.py").write_text(f"import numpy as np\n\nimport orvex_native as ox\n\n{body}")
+    status, output = mypy(*sorted(tmp_path.glob("*.py")), cwd=tmp_path)
+    assert status == 1, output
+    found = {}
+    for line in output.splitlines():
+        match = re.match(r"(\w+)\.py:\d+: error: .*\[([\w-]+)\]$", line)
+        if match:
+            found.setdefault(match[1], set()).add(match[2])
+    assert {name: found.get(name) for name in MISTAKES} == {name: {code} for name, (_, code) in MISTAKES.items()}
