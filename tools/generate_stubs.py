@@ -227,6 +227,8 @@ SLOTS = {
     "__ge__": "(self, value: Never, /) -> bool",
     "__radd__": "(self, value: Never, /) -> Never",
     "__reduce__": "(self) -> tuple[Any, ...]",
+    "__copy__": "(self) -> Self",
+    "__deepcopy__": "(self, memo: Any) -> Self",
     "__rsub__": "(self, value: Never, /) -> Never",
     "Epoch.__lt__": "(self, value: Epoch, /) -> bool",
     "Epoch.__le__": "(self, value: Epoch, /) -> bool",
@@ -443,6 +445,8 @@ class Generator:
         for attr, value in members.items():
             if attr in ("__new__", "__doc__", "__module__"):
                 continue
+            if attr.startswith("_") and not attr.startswith("__"):
+                continue  # the pickles' private reconstructors are not part of the API
             key = f"{name}.{attr}"
             if isinstance(value, cls):
                 self.emit(f"{attr}: ClassVar[{name}]", 1)
