@@ -33,11 +33,11 @@ LambertScanStatus lambert_scan_cell(const Vector3& r1, const Vector3& r2, double
                                     std::uint64_t solution, Vector3& departure, Vector3& arrival) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     departure = arrival = Vector3{NaN, NaN, NaN};
-    auto problem = LambertProblem::solve(r1, r2, time, mu, clockwise, solution / 2 + solution % 2);
-    if (!problem.ok()) return lambert_scan_status(problem.error());
-    if (solution >= problem->solutions.size()) return LambertScanStatus::NoSuchSolution;
-    departure = problem->solutions[solution].departure_velocity;
-    arrival = problem->solutions[solution].arrival_velocity;
+    const auto branch = LambertProblem::solve_branch(r1, r2, time, mu, clockwise, solution);
+    if (!branch.ok()) return lambert_scan_status(branch.error());
+    if (!branch->found) return LambertScanStatus::NoSuchSolution;
+    departure = branch->solution.departure_velocity;
+    arrival = branch->solution.arrival_velocity;
     return LambertScanStatus::Solved;
 }
 
