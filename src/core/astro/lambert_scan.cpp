@@ -14,15 +14,19 @@ LambertScanStatus lambert_scan_status(const CoreError& error) {
     const auto named = [&](const char* name) { return std::strcmp(error.name(), name) == 0; };
     switch (error.kind()) {
         case ErrorKind::NonFinite:
-            // mu is checked for the whole scan: a time here.
-            return named("position") ? LambertScanStatus::NonFinitePosition : LambertScanStatus::NonFiniteTime;
+            // mu is checked for the whole scan; "vector": the positions'
+            // difference beyond the doubles.
+            if (named("position")) return LambertScanStatus::NonFinitePosition;
+            if (named("time")) return LambertScanStatus::NonFiniteTime;
+            return LambertScanStatus::Overflow;
         case ErrorKind::Invalid:
+            // "time/mu", mu being checked for the whole scan: the time.
             return named("maximum_revolutions") ? LambertScanStatus::TooManyRevolutions
                                                 : LambertScanStatus::NonPositiveTime;
         case ErrorKind::SingularGeometry:
             if (named("normalize")) return LambertScanStatus::CollinearPositions;
             if (named("LambertProblem::automatic_direction")) return LambertScanStatus::PolarPlane;
-            return LambertScanStatus::DegeneratePositions;
+            return LambertScanStatus::DegeneratePositions;  // "LambertProblem::new"
         case ErrorKind::NotConverged: return LambertScanStatus::NotConverged;
         case ErrorKind::Overflow: return LambertScanStatus::Overflow;
         default: throw std::logic_error("lambert_scan: an error LambertProblem does not give: " + error.display());
