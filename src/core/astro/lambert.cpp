@@ -415,8 +415,10 @@ struct KeepProblem {
 struct KeepBranch {
     std::uint64_t index;
     std::uint64_t seen = 0;
-    LambertBranch branch{};
     double largest_speed = 0.0;
+    LambertBranch branch;  // its solution written only where found
+
+    explicit KeepBranch(std::uint64_t i) : index(i) { branch.found = false; }
 
     void start(double, double, double, std::uint64_t) {}
     void add(const LambertSolution& solution) {
@@ -504,7 +506,7 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
 Result<LambertBranch> LambertProblem::solve_branch(const Vector3& r1, const Vector3& r2, double time, double mu,
                                                    bool clockwise, std::uint64_t index) {
     ORVEX_TRY(const KeepBranch kept,
-              solve_keeping(r1, r2, time, mu, clockwise, index / 2 + index % 2, KeepBranch{index}));
+              solve_keeping(r1, r2, time, mu, clockwise, index / 2 + index % 2, KeepBranch(index)));
     return kept.branch;
 }
 
