@@ -1,3 +1,4 @@
+// A Lambert scan: one branch of many problems, each solved or refused on its own.
 #include "lambert_scan.hpp"
 
 #include <cmath>
@@ -53,8 +54,10 @@ Status lambert_scan(std::size_t n, const Vector3* initial_positions, const Vecto
     if (mu <= 0.0) return CoreError::invalid("time/mu", "must be greater than zero");
     auto body = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            status[i] = static_cast<std::int8_t>(lambert_scan_cell(initial_positions[i], final_positions[i], times[i], mu, clockwise, solution,
-                                          departure_velocities[i], arrival_velocities[i]));
+            const LambertScanStatus cell =
+                lambert_scan_cell(initial_positions[i], final_positions[i], times[i], mu, clockwise, solution,
+                                  departure_velocities[i], arrival_velocities[i]);
+            status[i] = static_cast<std::int8_t>(cell);
         }
     };
     static CaseCost cost;
