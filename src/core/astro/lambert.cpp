@@ -409,22 +409,20 @@ struct KeepProblem {
     void add(const LambertSolution& solution) { problem.solutions.push_back(solution); }
 };
 
-// Keeps the branch at `index` only, and the largest velocity component of
-// all branches: the one that leaves the doubles first, if any does, when
-// the velocities are brought back from units of the problem's own.
+// Keeps the branch at `index` only, in `out`, and the largest velocity
+// component of all branches: the one that leaves the doubles first, if any
+// does, when the velocities are brought back from units of the problem's own.
 struct KeepBranch {
     std::uint64_t index;
+    LambertBranch* out;
     std::uint64_t seen = 0;
     double largest_speed = 0.0;
-    LambertBranch branch;  // its solution written only where found
-
-    explicit KeepBranch(std::uint64_t i) : index(i) { branch.found = false; }
 
     void start(double, double, double, std::uint64_t) {}
     void add(const LambertSolution& solution) {
         if (seen++ == index) {
-            branch.solution = solution;
-            branch.found = true;
+            out->solution = solution;
+            out->found = true;
         }
         largest_speed = std::max({largest_speed, detail::largest_magnitude(solution.departure_velocity),
                                   detail::largest_magnitude(solution.arrival_velocity)});
@@ -473,7 +471,7 @@ struct LambertOut {
         if (!std::isfinite(units.out(kept.largest_speed, detail::SPEED))) {
             return CoreError::overflow("LambertProblem::velocity_reconstruction");
         }
-        LambertSolution& solution = kept.branch.solution;
+        LambertSolution& solution = kept.out->solution;
         solution.departure_velocity = units.out(solution.departure_velocity, detail::SPEED);
         solution.arrival_velocity = units.out(solution.arrival_velocity, detail::SPEED);
         return kept;
@@ -503,11 +501,11 @@ Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r
     return std::move(kept.problem);
 }
 
-Result<LambertBranch> LambertProblem::solve_branch(const Vector3& r1, const Vector3& r2, double time, double mu,
-                                                   bool clockwise, std::uint64_t index) {
-    ORVEX_TRY(const KeepBranch kept,
-              solve_keeping(r1, r2, time, mu, clockwise, index / 2 + index % 2, KeepBranch(index)));
-    return kept.branch;
+Status LambertProblem::solve_branch(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
+                                    std::uint64_t index, LambertBranch& branch) {
+    branch.found = false;
+    ORVEX_CHECK(solve_keeping(r1, r2, time, mu, clockwise, index / 2 + index % 2, KeepBranch{index, &branch}));
+    return ok_status();
 }
 
 }  // namespace orvex

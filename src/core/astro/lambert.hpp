@@ -80,13 +80,14 @@ struct LambertProblem {
                                         double time, double mu, bool clockwise,
                                         std::uint64_t maximum_revolutions);
 
-    // solve(..., (index + 1) / 2).solutions[index] without the rest of the
-    // problem, nor any memory taken: solve's error where solve fails, else
-    // that branch, or none (found false) where solve finds fewer branches.
-    // Every branch up to the one asked for is solved, as solve solves it:
-    // any of them may fail the problem.
-    static Result<LambertBranch> solve_branch(const Vector3& initial_position, const Vector3& final_position,
-                                              double time, double mu, bool clockwise, std::uint64_t index);
+    // solve(..., (index + 1) / 2).solutions[index] into `branch`, without the
+    // rest of the problem, nor any memory taken: solve's error where solve
+    // fails (`branch` then unspecified), else that branch, or none (found
+    // false) where solve finds fewer branches. Every branch up to the one
+    // asked for is solved, as solve solves it: any of them may fail the
+    // problem.
+    static Status solve_branch(const Vector3& initial_position, const Vector3& final_position, double time,
+                               double mu, bool clockwise, std::uint64_t index, LambertBranch& branch);
 
     // Nondimensional time of flight of `revolutions` complete revolutions at x.
     static Result<double> time_of_flight(std::uint64_t revolutions, double lambda, double x);

@@ -36,14 +36,16 @@ LambertScanStatus lambert_scan_status(const CoreError& error) {
 
 LambertScanStatus lambert_scan_cell(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
                                     std::uint64_t solution, Vector3& departure, Vector3& arrival) {
+    LambertBranch branch;
+    const Status solved = LambertProblem::solve_branch(r1, r2, time, mu, clockwise, solution, branch);
+    if (solved.ok() && branch.found) {
+        departure = branch.solution.departure_velocity;
+        arrival = branch.solution.arrival_velocity;
+        return LambertScanStatus::Solved;
+    }
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     departure = arrival = Vector3{NaN, NaN, NaN};
-    const auto branch = LambertProblem::solve_branch(r1, r2, time, mu, clockwise, solution);
-    if (!branch.ok()) return lambert_scan_status(branch.error());
-    if (!branch->found) return LambertScanStatus::NoSuchSolution;
-    departure = branch->solution.departure_velocity;
-    arrival = branch->solution.arrival_velocity;
-    return LambertScanStatus::Solved;
+    return solved.ok() ? LambertScanStatus::NoSuchSolution : lambert_scan_status(solved.error());
 }
 
 Status lambert_scan(std::size_t n, const Vector3* initial_positions, const Vector3* final_positions,
