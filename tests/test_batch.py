@@ -153,6 +153,110 @@ def test_default_pool_follows_environment():
     assert counts["5"] - counts["3"] == 2
 
 
+def default_pool_threads(cpus=None, env=None, fork=False):
+    """The threads that a child's first workers=0 batch starts, with its
+    affinity cut to `cpus` processors first (before the import, or after a
+    fork of a parent that has built its own default pool)."""
+    restrict = f"os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:{cpus}])\n" if cpus else ""
+    if fork:
+        code = (
+            "import os, numpy as np, _orvex_native as ox\n"
+            "ox.norm_batch(np.ones((100, 3)))\n"
+            "pid = os.fork()\n"
+            "if pid == 0:\n"
+            + "".join("    " + line + "\n" for line in restrict.splitlines()) +
+            "    before = len(os.listdir('/proc/self/task'))\n"
+            "    ox.norm_batch(np.ones((100, 3)))\n"
+            "    print(len(os.listdir('/proc/self/task')) - before, flush=True)\n"
+            "    os._exit(0)\n"
+            "os.waitpid(pid, 0)\n"
+        )
+    else:
+        code = (
+            "import os\n" + restrict + "import numpy as np, _orvex_native as ox\n"
+            "before = len(os.listdir('/proc/self/task'))\n"
+            "ox.norm_batch(np.ones((100, 3)))\n"
+            "print(len(os.listdir('/proc/self/task')) - before)\n"
+        )
+    environment = {k: v for k, v in os.environ.items() if k != "ORVEX_NUM_THREADS"}
+    out = subprocess.run([sys.executable, "-W", "ignore", "-c", code], capture_output=True, text=True, timeout=60,
+                         env={**environment, **(env or {})})
+    assert out.returncode == 0, out.stderr
+    return int(out.stdout)
+
+
+@pytest.mark.parametrize("fork", [False, True])
+@pytest.mark.parametrize("cpus", [1, 2])
+def test_default_pool_follows_the_affinity(cpus, fork):
+    # The CPUs the process may use, not every online processor: under one
+    # CPU a workers=0 batch starts at most one thread. A forked child counts
+    # its own CPUs again.
+    if len(os.sched_getaffinity(0)) < cpus:
+        pytest.skip(f"fewer than {cpus} CPUs to use")
+    unrestricted = default_pool_threads()
+    assert default_pool_threads(cpus, fork=fork) == min(cpus, unrestricted)
+
+
+@pytest.mark.parametrize("cpus", [None, 1])
+def test_environment_decides_the_default_pool_under_any_affinity(cpus):
+    assert default_pool_threads(cpus, {"ORVEX_NUM_THREADS": "3"}) == 3
+
+
+def write_tree(root, files):
+    for name, text in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+
+
+V2_MOUNT = "30 23 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw\n"
+V1_MOUNT = "33 32 0:30 / /sys/fs/cgroup/cpu,cpuacct rw,relatime - cgroup cgroup rw,cpu,cpuacct\n"
+V1_GROUP = "4:cpu,cpuacct:/batch/job\n3:memory:/other\n"
+
+
+def v1_files(quota, period="100000", directory="sys/fs/cgroup/cpu,cpuacct/batch/job"):
+    return {f"{directory}/cpu.cfs_quota_us": quota + "\n", f"{directory}/cpu.cfs_period_us": period + "\n"}
+
+
+@pytest.mark.parametrize("files, expected", [
+    # cgroup v2: the group's own cpu.max, rounded up.
+    ({"proc/self/cgroup": "0::/app.slice/job\n", "proc/self/mountinfo": V2_MOUNT,
+      "sys/fs/cgroup/app.slice/job/cpu.max": "150000 100000\n"}, 2),
+    ({"proc/self/cgroup": "0::/app.slice/job\n", "proc/self/mountinfo": V2_MOUNT,
+      "sys/fs/cgroup/app.slice/job/cpu.max": "100000 100000\n"}, 1),
+    ({"proc/self/cgroup": "0::/app.slice/job\n", "proc/self/mountinfo": V2_MOUNT,
+      "sys/fs/cgroup/app.slice/job/cpu.max": "5000 100000\n"}, 1),
+    # None set, a parent's smaller quota, a group at the namespace's root.
+    ({"proc/self/cgroup": "0::/app.slice/job\n", "proc/self/mountinfo": V2_MOUNT,
+      "sys/fs/cgroup/app.slice/job/cpu.max": "max 100000\n"}, 0),
+    ({"proc/self/cgroup": "0::/app.slice/job\n", "proc/self/mountinfo": V2_MOUNT,
+      "sys/fs/cgroup/app.slice/job/cpu.max": "800000 100000\n",
+      "sys/fs/cgroup/app.slice/cpu.max": "300000 100000\n"}, 3),
+    ({"proc/self/cgroup": "0::/\n", "proc/self/mountinfo": V2_MOUNT, "sys/fs/cgroup/cpu.max": "400000 100000\n"}, 4),
+    # cgroup v1: quota and period, -1 for none; the cpu hierarchy only.
+    ({"proc/self/cgroup": V1_GROUP, "proc/self/mountinfo": V1_MOUNT, **v1_files("250000")}, 3),
+    ({"proc/self/cgroup": V1_GROUP, "proc/self/mountinfo": V1_MOUNT, **v1_files("-1")}, 0),
+    ({"proc/self/cgroup": "3:memory:/batch/job\n", "proc/self/mountinfo": V1_MOUNT, **v1_files("250000")}, 0),
+    # A container's view: the mount's root is the group itself.
+    ({"proc/self/cgroup": V1_GROUP,
+      "proc/self/mountinfo": "33 32 0:30 /batch/job /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpuacct,cpu\n",
+      **v1_files("50000", directory="sys/fs/cgroup/cpu")}, 1),
+    # Both hierarchies: the smaller; a mount point with an escaped space.
+    ({"proc/self/cgroup": V1_GROUP + "0::/app\n", "proc/self/mountinfo": V1_MOUNT + V2_MOUNT,
+      **v1_files("700000"), "sys/fs/cgroup/app/cpu.max": "200000 100000\n"}, 2),
+    ({"proc/self/cgroup": "0::/app\n", "proc/self/mountinfo": V2_MOUNT.replace("/sys/fs/cgroup", "/my\\040groups"),
+      "my groups/app/cpu.max": "200000 50000\n"}, 4),
+    # Unreadable or malformed: no quota.
+    ({"proc/self/cgroup": "0::/app\n", "proc/self/mountinfo": V2_MOUNT, "sys/fs/cgroup/app/cpu.max": "-5 100000\n"}, 0),
+    ({"proc/self/cgroup": "0::/app\n", "proc/self/mountinfo": V2_MOUNT, "sys/fs/cgroup/app/cpu.max": "12x 100\n"}, 0),
+    ({"proc/self/cgroup": "garbage\n", "proc/self/mountinfo": "garbage - \n"}, 0),
+    ({}, 0),
+])
+def test_cpu_quota_of_the_control_groups(tmp_path, files, expected):
+    write_tree(tmp_path, files)
+    assert check_output("cpu_quota", tmp_path) == [str(expected)]
+
+
 def test_concurrent_python_threads_share_pools():
     import threading
 

@@ -68,9 +68,10 @@ def test_all_population_order():
     assert names[1:6] == EXCEPTIONS
     assert names[6:28] == [n for n, _ in CONSTANTS]
     assert names[28] == "jd_to_mjd"
-    assert names[-1] == "true_to_hyperbolic_mean_batch"
+    # The Lambert scan came after the anomaly functions, moving no name.
+    assert names[-2:] == ["true_to_hyperbolic_mean_batch", "lambert_scan"]
     assert len(set(names)) == len(names)
-    assert len(FUNCTIONS) == 170
+    assert len(FUNCTIONS) == 171
 
 
 @pytest.mark.parametrize("name, value", CONSTANTS)

@@ -1,7 +1,7 @@
 // The scheduling policies of batches that are not on a per-case path.
 #include "batch_policy.hpp"
 
-#include <unistd.h>
+#include "usable_processors.hpp"
 
 #include <algorithm>
 
@@ -15,14 +15,6 @@ std::chrono::nanoseconds IdleSpin::at_batch_start(std::chrono::steady_clock::tim
     const auto pause = start - last_end_;
     return pause < SPIN_TIME ? std::min<std::chrono::nanoseconds>(2 * pause, SPIN_TIME)
                              : std::chrono::nanoseconds(SHORT_SPIN_TIME);
-}
-
-std::size_t online_processors() {
-    static const std::size_t count = [] {
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return online > 0 ? static_cast<std::size_t>(online) : std::size_t{1};
-    }();
-    return count;
 }
 
 namespace {
@@ -47,7 +39,7 @@ bool sit_out(std::size_t threads, std::size_t processors, const CaseCost* cost, 
 
 std::size_t computing_threads(std::size_t threads, const CaseCost* cost, bool side_work,
                               std::uint64_t side_per_case_ns) {
-    const std::size_t processors = online_processors();
+    const std::size_t processors = usable_processors();
     return sit_out(threads, processors, cost, side_work, side_per_case_ns) ? processors - 1 : threads;
 }
 

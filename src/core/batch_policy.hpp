@@ -117,12 +117,10 @@ private:
     std::chrono::steady_clock::time_point last_end_;
 };
 
-// The processors online (one when unknown), read once.
-std::size_t online_processors();
-
 // How many of a pool's `threads` may run the cases of a batch: all of them,
-// but one fewer than the processors when the pool has at least as many
-// threads as processors and the submitter's side work (`side_work`, costing
+// but one fewer than the processors this process may use
+// (usable_processors.hpp) when the pool has at least as many threads as
+// those processors and the submitter's side work (`side_work`, costing
 // `side_per_case_ns` per case as last measured) is worth a processor of its
 // own beside cases costing what `cost` records.
 std::size_t computing_threads(std::size_t threads, const CaseCost* cost, bool side_work,

@@ -2,7 +2,6 @@
 #include "pool_registry.hpp"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "usable_processors.hpp"
 #include "worker_pool.hpp"
 
 namespace orvex {
@@ -27,8 +27,9 @@ std::size_t default_pool_size() {
         }
         if (valid && v > 0) return std::min<std::size_t>(v, MAXIMUM_WORKERS);
     }
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? std::min<std::size_t>(static_cast<std::size_t>(online), MAXIMUM_WORKERS) : 1;
+    // Measured as the pool is built, after whatever affinity the process
+    // has given itself by then.
+    return std::min<std::size_t>(measure_usable_processors(), MAXIMUM_WORKERS);
 }
 
 Status check_workers(std::uint64_t workers) {
@@ -96,6 +97,7 @@ PoolRegistry& registry() {
     std::call_once(once, [] {
         pthread_atfork(nullptr, nullptr, [] {
             default_pool_is_built.store(false);
+            forget_usable_processors();
             // Inside fork(), where no exception may pass: without the memory
             // the child starts with none, and its first batch makes one.
             current_registry.store(new (std::nothrow) PoolRegistry);

@@ -31,7 +31,9 @@ Result<std::shared_ptr<WorkerPool>> default_pool();
 bool default_pool_built() noexcept;
 
 // Size of the default pool: ORVEX_NUM_THREADS when it holds a positive
-// integer, else the number of online processors; at most MAXIMUM_WORKERS.
+// integer, else the number of CPUs this process may use (its affinity, and a
+// CPU quota where one is set; see usable_processors.hpp); at most
+// MAXIMUM_WORKERS.
 std::size_t default_pool_size();
 
 // The pool that `workers` (at most MAXIMUM_WORKERS) selects if it exists and

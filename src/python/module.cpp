@@ -159,7 +159,9 @@ bool populate_module(PyObject* module) {
     for (const ClassEntry& cls : epoch_classes()) {
         if (!add_class(module, cls.name, cls.getter)) return false;
     }
-    return add_functions(module, name, anomaly_functions());
+    if (!add_functions(module, name, anomaly_functions())) return false;
+    // Added after the others, so that no earlier name moves in `__all__`.
+    return add_functions(module, name, lambert_scan_functions());
 }
 
 int module_exec(PyObject* module) {

@@ -22,5 +22,6 @@ std::span<PyMethodDef> element_functions();
 std::span<PyMethodDef> mission_functions();
 std::span<PyMethodDef> propagation_functions();
 std::span<PyMethodDef> anomaly_functions();
+std::span<PyMethodDef> lambert_scan_functions();
 
 }  // namespace orvex::py

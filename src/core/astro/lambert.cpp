@@ -159,12 +159,13 @@ void set_chord_legs(Geometry& g, const Vector3& r1, const Vector3& r2, double c)
     g.sigma = std::sqrt(std::max(1.0 - rho * rho, 0.0));
 }
 
-// The two velocities of the branch at x; appends the branch.
-Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, double x,
-                               std::uint64_t iterations, std::uint64_t revolutions, LambertPath path) {
-    const double lambda = problem.lambda;
+// The two velocities of the branch at x, for the geometry parameter lambda
+// and the semi-perimeter s.
+Result<LambertSolution> velocity_reconstruction(const Geometry& g, double lambda, double mu, double s, double x,
+                                                std::uint64_t iterations, std::uint64_t revolutions,
+                                                LambertPath path) {
     const double lambda2 = lambda * lambda;
-    const double gamma = std::sqrt((problem.mu * problem.semi_perimeter) * 0.5);
+    const double gamma = std::sqrt((mu * s) * 0.5);
     const double rho = g.rho;
     const double sigma = g.sigma;
     const double y = std::sqrt((1.0 - lambda2) + x * (x * lambda2));
@@ -187,8 +188,7 @@ Status velocity_reconstruction(LambertProblem& problem, const Geometry& g, doubl
     solution.iterations = iterations;
     solution.revolutions = revolutions;
     solution.path = path;
-    problem.solutions.push_back(solution);
-    return ok_status();
+    return solution;
 }
 
 // Initial guess of the zero-revolution branch.
@@ -344,9 +344,13 @@ Result<LambertHouseholderResult> LambertProblem::householder(std::uint64_t revol
 
 namespace {
 
-// The construction in the units the inputs are given in.
-Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
-                                      std::uint64_t maximum_revolutions) {
+// The construction in the units the inputs are given in, its branches
+// handed in order to `keep`: keep.start(chord, semi_perimeter, lambda,
+// branches) once the number of branches is known, then keep.add(solution)
+// for each.
+template <class Keep>
+Status solve_as_given(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
+                      std::uint64_t maximum_revolutions, Keep& keep) {
     if (!all_finite(r1) || !all_finite(r2)) return CoreError::non_finite("position");
     if (!std::isfinite(time)) return CoreError::non_finite("time");
     if (!std::isfinite(mu)) return CoreError::non_finite("mu");
@@ -392,27 +396,65 @@ Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, doub
     const double t00 = std::acos(lambda) + lambda * std::sqrt(1.0 - q);
     ORVEX_TRY(revolutions, feasible_revolutions(revolutions, lambda, t, t00));
 
-    LambertProblem problem{{}, r1, r2, time, mu, c, s, lambda, clockwise, maximum_revolutions};
-    problem.solutions.reserve(1 + 2 * revolutions);
+    keep.start(c, s, lambda, 1 + 2 * revolutions);
+    const auto reconstruct = [&](const LambertHouseholderResult& branch, std::uint64_t i, LambertPath path) -> Status {
+        ORVEX_TRY(const LambertSolution solution,
+                  velocity_reconstruction(g, lambda, mu, s, branch.x, branch.iterations, i, path));
+        keep.add(solution);
+        return ok_status();
+    };
 
     // For T beyond about 7e16 the guess rounds to x = -1 itself, where no
     // time is defined; the iteration starts at the nearest point inside.
     const double x0 = std::max(zero_revolution_guess(t, t00, q, lambda), std::nextafter(-1.0, 0.0));
     ORVEX_TRY(const auto zero, LambertProblem::householder(0, lambda, t, x0, ZERO_REVOLUTION_TOLERANCE));
-    ORVEX_CHECK(velocity_reconstruction(problem, g, zero.x, zero.iterations, 0, LambertPath::Zero));
+    ORVEX_CHECK(reconstruct(zero, 0, LambertPath::Zero));
 
     for (std::uint64_t i = 1; i <= revolutions; ++i) {
         const double k_left = std::pow(static_cast<double>(i + 1) * PI / (t * 8.0), TWO_THIRDS);
         ORVEX_TRY(const auto left, LambertProblem::householder(i, lambda, t, (k_left - 1.0) / (k_left + 1.0),
                                                                MULTI_REVOLUTION_TOLERANCE));
-        ORVEX_CHECK(velocity_reconstruction(problem, g, left.x, left.iterations, i, LambertPath::Left));
+        ORVEX_CHECK(reconstruct(left, i, LambertPath::Left));
         const double k_right = std::pow(t * 8.0 / (static_cast<double>(i) * PI), TWO_THIRDS);
         ORVEX_TRY(const auto right, LambertProblem::householder(i, lambda, t, (k_right - 1.0) / (k_right + 1.0),
                                                                 MULTI_REVOLUTION_TOLERANCE));
-        ORVEX_CHECK(velocity_reconstruction(problem, g, right.x, right.iterations, i, LambertPath::Right));
+        ORVEX_CHECK(reconstruct(right, i, LambertPath::Right));
     }
-    return problem;
+    return ok_status();
 }
+
+// Keeps every branch, as a LambertProblem of the inputs as solved.
+struct KeepProblem {
+    LambertProblem problem;
+
+    void start(double chord, double semi_perimeter, double lambda, std::uint64_t branches) {
+        problem.chord = chord;
+        problem.semi_perimeter = semi_perimeter;
+        problem.lambda = lambda;
+        problem.solutions.reserve(branches);
+    }
+    void add(const LambertSolution& solution) { problem.solutions.push_back(solution); }
+};
+
+// Keeps the branch at `index` only, in `out`, and the largest velocity
+// component of all branches: the one that leaves the doubles first, if any
+// does, when the velocities are brought back from units of the problem's own.
+struct KeepBranch {
+    std::uint64_t index;
+    LambertBranch* out;
+    std::uint64_t seen = 0;
+    double largest_speed = 0.0;
+
+    void start(double, double, double, std::uint64_t) {}
+    void add(const LambertSolution& solution) {
+        if (seen++ == index) {
+            out->solution = solution;
+            out->found = true;
+        }
+        largest_speed = std::max({largest_speed, detail::largest_magnitude(solution.departure_velocity),
+                                  detail::largest_magnitude(solution.arrival_velocity)});
+    }
+};
 
 // The units of the problem's own: lengths near its larger position
 // component (within sqrt(3) of its larger radius; the semi-perimeter lies
@@ -430,21 +472,13 @@ detail::OwnUnits lambert_units(const Vector3& r1, const Vector3& r2, double mu) 
     return detail::own_units(std::max(detail::largest_magnitude(r1), detail::largest_magnitude(r2)), mu);
 }
 
-// A problem solved in own units, brought back: the inputs as given, and the
-// chord, the semi-perimeter and every velocity scaled back exactly. The
-// solver variable x, lambda and the nondimensional times are the same in any
-// units.
+// A problem solved in own units, brought back: the chord, the
+// semi-perimeter and every velocity scaled back exactly (the problem holds
+// the inputs as given from the start). The solver variable x, lambda and the
+// nondimensional times are the same in any units.
 struct LambertOut {
-    const Vector3& r1;
-    const Vector3& r2;
-    double time;
-    double mu;
-
-    Result<LambertProblem> operator()(const detail::OwnUnits& units, LambertProblem problem) const {
-        problem.initial_position = r1;
-        problem.final_position = r2;
-        problem.time = time;
-        problem.mu = mu;
+    Result<KeepProblem> operator()(const detail::OwnUnits& units, KeepProblem kept) const {
+        LambertProblem& problem = kept.problem;
         problem.chord = units.out(problem.chord, detail::LENGTH);
         problem.semi_perimeter = units.out(problem.semi_perimeter, detail::LENGTH);
         for (LambertSolution& solution : problem.solutions) {
@@ -454,22 +488,51 @@ struct LambertOut {
                 return CoreError::overflow("LambertProblem::velocity_reconstruction");
             }
         }
-        return problem;
+        return kept;
+    }
+
+    // One branch: its velocities brought back, overflow where those of any
+    // branch leave the doubles (ldexp is exact up to the overflow, so the
+    // largest component overflows exactly when one does).
+    Result<KeepBranch> operator()(const detail::OwnUnits& units, KeepBranch kept) const {
+        if (!std::isfinite(units.out(kept.largest_speed, detail::SPEED))) {
+            return CoreError::overflow("LambertProblem::velocity_reconstruction");
+        }
+        LambertSolution& solution = kept.out->solution;
+        solution.departure_velocity = units.out(solution.departure_velocity, detail::SPEED);
+        solution.arrival_velocity = units.out(solution.arrival_velocity, detail::SPEED);
+        return kept;
     }
 };
 
-}  // namespace
-
-// Solved in the caller's units where they are near the problem's own, else in
-// its own units and brought back.
-Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r2, double time, double mu,
-                                             bool clockwise, std::uint64_t maximum_revolutions) {
-    const auto solve = [&](const Vector3& a, const Vector3& b, double t, double m) {
-        return solve_as_given(a, b, t, m, clockwise, maximum_revolutions);
+// Solves with `Keep` keeping the branches: in the caller's units where they
+// are near the problem's own, else in its own units and brought back.
+template <class Keep>
+Result<Keep> solve_keeping(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
+                           std::uint64_t maximum_revolutions, Keep keep) {
+    const auto solve = [&](const Vector3& a, const Vector3& b, double t, double m) -> Result<Keep> {
+        ORVEX_CHECK(solve_as_given(a, b, t, m, clockwise, maximum_revolutions, keep));
+        return std::move(keep);
     };
     using namespace detail;
-    return in_own_units(lambert_units(r1, r2, mu), solve, LambertOut{r1, r2, time, mu}, given(r1, LENGTH),
-                        given(r2, LENGTH), given(time, TIME), given(mu, GRAVITATIONAL_PARAMETER));
+    return in_own_units(lambert_units(r1, r2, mu), solve, LambertOut{},
+                        given(r1, LENGTH), given(r2, LENGTH), given(time, TIME), given(mu, GRAVITATIONAL_PARAMETER));
+}
+
+}  // namespace
+
+Result<LambertProblem> LambertProblem::solve(const Vector3& r1, const Vector3& r2, double time, double mu,
+                                             bool clockwise, std::uint64_t maximum_revolutions) {
+    KeepProblem keep{LambertProblem{{}, r1, r2, time, mu, 0.0, 0.0, 0.0, clockwise, maximum_revolutions}};
+    ORVEX_TRY(KeepProblem kept, solve_keeping(r1, r2, time, mu, clockwise, maximum_revolutions, std::move(keep)));
+    return std::move(kept.problem);
+}
+
+Status LambertProblem::solve_branch(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
+                                    std::uint64_t index, LambertBranch& branch) {
+    branch.found = false;
+    ORVEX_CHECK(solve_keeping(r1, r2, time, mu, clockwise, index / 2 + index % 2, KeepBranch{index, &branch}));
+    return ok_status();
 }
 
 }  // namespace orvex

@@ -56,6 +56,12 @@ struct LambertHouseholderResult {
     std::uint64_t iterations;
 };
 
+// One branch of a solved problem, where the problem has it.
+struct LambertBranch {
+    LambertSolution solution;
+    bool found;
+};
+
 // The largest effective revolution count a problem may ask for: each
 // revolution adds two branches, so this bounds the work and the memory of one
 // construction.
@@ -89,6 +95,15 @@ struct LambertProblem {
     static Result<LambertProblem> solve(const Vector3& initial_position, const Vector3& final_position,
                                         double time, double mu, bool clockwise,
                                         std::uint64_t maximum_revolutions);
+
+    // solve(..., (index + 1) / 2).solutions[index] into `branch`, without the
+    // rest of the problem, nor any memory taken: solve's error where solve
+    // fails (`branch` then unspecified), else that branch, or none (found
+    // false) where solve finds fewer branches. Every branch up to the one
+    // asked for is solved, as solve solves it: any of them may fail the
+    // problem.
+    static Status solve_branch(const Vector3& initial_position, const Vector3& final_position, double time,
+                               double mu, bool clockwise, std::uint64_t index, LambertBranch& branch);
 
     // Nondimensional time of flight of `revolutions` complete revolutions at x.
     static Result<double> time_of_flight(std::uint64_t revolutions, double lambda, double x);

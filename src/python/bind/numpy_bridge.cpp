@@ -74,6 +74,9 @@ void free_capsule(PyObject* capsule) {
     if (owner && free_owner) free_owner(owner);
 }
 
+int type_number(ItemType type) { return type == ItemType::Int8 ? NPY_INT8 : NPY_FLOAT64; }
+std::size_t item_size(ItemType type) { return type == ItemType::Int8 ? 1 : sizeof(double); }
+
 }  // namespace
 
 bool convert(PyObject* o, Array1& out) { return bind_array(o, out); }
@@ -113,7 +116,7 @@ std::vector<double> read_values(const Array1& a, std::uint64_t workers) {
     return values;
 }
 
-PyObject* new_array_copy(const double* data, std::initializer_list<Py_ssize_t> shape) {
+PyObject* new_array_copy(const void* data, ItemType type, std::initializer_list<Py_ssize_t> shape) {
     if (!ensure_numpy()) return nullptr;
     npy_intp dims[4] = {};
     int nd = 0;
@@ -122,14 +125,14 @@ PyObject* new_array_copy(const double* data, std::initializer_list<Py_ssize_t> s
         dims[nd++] = d;
         count *= static_cast<std::size_t>(d);
     }
-    PyObject* array = PyArray_SimpleNew(nd, dims, NPY_FLOAT64);
+    PyObject* array = PyArray_SimpleNew(nd, dims, type_number(type));
     if (array && count > 0) {
-        std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)), data, count * sizeof(double));
+        std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)), data, count * item_size(type));
     }
     return array;
 }
 
-PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, void* owner,
+PyObject* new_array_over(void* data, ItemType type, std::initializer_list<Py_ssize_t> shape, void* owner,
                          void (*free_owner)(void*)) {
     // The owner first, so that every failure below still frees the buffer.
     Ref capsule(PyCapsule_New(owner, "orvex_native.buffer", free_capsule));
@@ -146,8 +149,8 @@ PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, 
     int nd = 0;
     for (Py_ssize_t d : shape) dims[nd++] = d;
     static double empty_buffer = 0.0;
-    Ref array(PyArray_New(&PyArray_Type, nd, dims, NPY_FLOAT64, nullptr,
-                          data ? static_cast<void*>(data) : &empty_buffer, 0,
+    Ref array(PyArray_New(&PyArray_Type, nd, dims, type_number(type), nullptr,
+                          data ? data : &empty_buffer, 0,
                           NPY_ARRAY_CARRAY, nullptr));
     if (!array) return nullptr;
     if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(array.get()), capsule.release()) < 0) {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -99,34 +100,46 @@ std::vector<double> read_values(const Array1& a, std::uint64_t workers = 1);
 // and returns true; otherwise returns false and leaves `out` alone.
 bool read_float64_vector(PyObject* o, std::vector<double>& out);
 
-// A new writable C-order float64 array of the given shape over `data`, whose
-// base object owns the buffer through `owner` (freed by `free_owner`, also
-// when creation fails).
-PyObject* new_array_over(double* data, std::initializer_list<Py_ssize_t> shape, void* owner,
+// The item types of the arrays made here.
+enum class ItemType { Float64, Int8 };
+
+// A new writable C-order array of the given shape and item type over
+// `data`, whose base object owns the buffer through `owner` (freed by
+// `free_owner`, also when creation fails).
+PyObject* new_array_over(void* data, ItemType type, std::initializer_list<Py_ssize_t> shape, void* owner,
                          void (*free_owner)(void*));
 
-// A new C-order float64 array of the given shape holding a copy of `data`.
-PyObject* new_array_copy(const double* data, std::initializer_list<Py_ssize_t> shape);
+// A new C-order array of the given shape and item type holding a copy of `data`.
+PyObject* new_array_copy(const void* data, ItemType type, std::initializer_list<Py_ssize_t> shape);
 inline constexpr std::size_t SMALL_ARRAY_BYTES = 4096;
 
-// Hands a vector of doubles (or of arrays of doubles) to NumPy without
-// copying; the product of the shape must equal the number of doubles.
+namespace detail {
+// The item of a vector element: the number itself, or that of an array of numbers.
+template <class T>
+struct ItemOf {
+    using type = T;
+};
+template <class U, std::size_t K>
+struct ItemOf<std::array<U, K>> {
+    using type = U;
+};
+}  // namespace detail
+
+// Hands a vector of doubles or of int8 (or of arrays of them) to NumPy
+// without copying; the product of the shape must equal the number of items.
 template <class T, class A>
 PyObject* new_array(std::vector<T, A>&& values, std::initializer_list<Py_ssize_t> shape) {
-    if constexpr (!std::is_same_v<T, double>) {
-        static_assert(std::is_same_v<typename T::value_type, double> &&
-                      sizeof(T) == sizeof(double) * std::tuple_size_v<T>);
-    }
+    using Item = typename detail::ItemOf<T>::type;
+    static_assert(std::is_same_v<Item, double> || std::is_same_v<Item, std::int8_t>);
+    static_assert(sizeof(T) % sizeof(Item) == 0 && alignof(T) == alignof(Item));
+    constexpr ItemType type = std::is_same_v<Item, double> ? ItemType::Float64 : ItemType::Int8;
     // A small result is copied into an array that owns its data: cheaper
     // than wrapping the vector in a base object.
-    if (values.size() * sizeof(T) <= SMALL_ARRAY_BYTES) {
-        return new_array_copy(reinterpret_cast<const double*>(values.data()), shape);
-    }
+    if (values.size() * sizeof(T) <= SMALL_ARRAY_BYTES) return new_array_copy(values.data(), type, shape);
     using Vec = std::vector<T, A>;
     auto holder = std::make_unique<Vec>(std::move(values));
-    auto* data = reinterpret_cast<double*>(holder->data());
-    return new_array_over(data, shape, holder.release(),
-                          [](void* p) { delete static_cast<Vec*>(p); });
+    void* data = holder->data();
+    return new_array_over(data, type, shape, holder.release(), [](void* p) { delete static_cast<Vec*>(p); });
 }
 
 // Rows of K doubles as an (N, K) array, without copying.
@@ -141,8 +154,8 @@ PyObject* matrices_to_array(std::vector<std::array<double, R * C>, A>&& matrices
     const auto n = static_cast<Py_ssize_t>(matrices.size());
     return new_array(std::move(matrices), {n, static_cast<Py_ssize_t>(R), static_cast<Py_ssize_t>(C)});
 }
-template <class A>
-PyObject* values_to_array(std::vector<double, A>&& values) {
+template <class T, class A>
+PyObject* values_to_array(std::vector<T, A>&& values) {
     const auto n = static_cast<Py_ssize_t>(values.size());
     return new_array(std::move(values), {n});
 }
