@@ -64,6 +64,9 @@ CXX_TYPES = [
 # properties; grouped by type. float_function and float_sequence_batch
 # bodies say their own.
 RESULTS_BY_TYPE = {
+    "tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.int8]]": [
+        "lambert_scan",
+    ],
     "str": [
         "port_status", "Epoch.to_iso", "Planet.name", "LambertSolution.path",
     ],

@@ -219,6 +219,7 @@ __all__ = [
     "true_to_hyperbolic_anomaly_batch",
     "hyperbolic_mean_to_true_batch",
     "true_to_hyperbolic_mean_batch",
+    "lambert_scan",
 ]
 
 def port_status() -> str:
@@ -1821,3 +1822,33 @@ def hyperbolic_mean_to_true_batch(values: _Floats, eccentricity: float, workers:
 
 def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
     """Batch-convert hyperbolic true anomalies to mean anomalies."""
+
+def lambert_scan(
+    initial_positions: NDArray[np.float64],
+    final_positions: NDArray[np.float64],
+    times: NDArray[np.float64],
+    mu: float,
+    clockwise: bool = False,
+    solution: int = 0,
+    workers: int = 0,
+) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.int8]]:
+    """Solve one branch of `N` Lambert problems into arrays, each problem refused on its own.
+
+    Returns (departure_velocities, arrival_velocities, status): two (N, 3)
+    float64 arrays and an (N,) int8 array. Where status[i] is 0, row i holds
+    LambertProblem(initial_positions[i], final_positions[i], times[i], mu,
+    clockwise, (solution + 1) // 2).solutions[solution] bit for bit; elsewhere
+    both rows are NaN and status[i] says why:
+      1  a position is not finite
+      2  the time of flight is not finite
+      3  the time of flight is not positive
+      4  a position is zero, or the two positions are the same
+      5  the positions lie on one line through the centre
+      6  the transfer plane holds the z axis (no prograde sense)
+      7  the branch would need more than 100000 revolutions solved
+      8  no such branch: the time of flight allows fewer revolutions
+      9  the solver did not converge
+     10  a value beyond the range of doubles
+    Bad arguments (shapes, dtypes, a mu that is not finite and positive, a
+    negative solution, workers above 1024) raise as the batch functions do.
+    """
