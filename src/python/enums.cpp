@@ -1,6 +1,7 @@
 // ZohModel and Optimality: enum classes with one cached object per variant.
 // Variants compare equal to each other and to their integer values, convert
 // with int(), and are unhashable.
+#include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
 
@@ -44,6 +45,10 @@ struct EnumClass {
         const std::string text = std::string(E::name) + "." + E::names[record<Variant>(self).number];
         return to_py(text);
     }
+    // A variant pickles by name, "Class.Variant", which loading looks up in
+    // the class's module: it comes back as the very object. copy and
+    // deepcopy, seeing a name, return the variant itself.
+    static PyObject* reduce(PyObject* self) { return repr(self); }
     static PyObject* as_int(PyObject* self) { return PyLong_FromLong(record<Variant>(self).number); }
 
     // == and != against a variant or anything the interpreter converts to a
@@ -64,6 +69,11 @@ struct EnumClass {
         }
         return to_py((mine == theirs) == (op == Py_EQ));
     }
+
+    static inline PyMethodDef methods[] = {
+        method_def<reduce_spec<reduce>>(FLAGS_NOARG_METHOD),
+        {nullptr, nullptr, 0, nullptr},
+    };
 
     static inline PyType_Slot slots[] = {
         {Py_tp_repr, reinterpret_cast<void*>(unary_entry<repr>)},
@@ -103,7 +113,7 @@ struct ZohModelEnum : EnumClass<ZohModelEnum> {
         variant_attrs(std::make_index_sequence<ZohModels::size>());
     static inline const ClassSpec spec{
         "ZohModel", nullptr, "Built-in dynamics for a generic ZOH leg.", instance_size<Variant>(),
-        dealloc_instance<Variant>, {}, {}, slots, attrs,
+        dealloc_instance<Variant>, methods, {}, slots, attrs,
     };
     static inline TypeCell cell;
 };
@@ -118,7 +128,7 @@ struct OptimalityEnum : EnumClass<OptimalityEnum> {
     };
     static inline const ClassSpec spec{
         "Optimality", nullptr, "Indirect low-thrust optimality criterion.", instance_size<Variant>(),
-        dealloc_instance<Variant>, {}, {}, slots, attrs,
+        dealloc_instance<Variant>, methods, {}, slots, attrs,
     };
     static inline TypeCell cell;
 };

@@ -1,5 +1,6 @@
 // The Python class Epoch: an immutable wrapper around the core Epoch value.
 #include "bind/bodies.hpp"
+#include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
 
@@ -54,6 +55,17 @@ PyObject* from_calendar(std::int32_t year, std::uint32_t month, std::uint32_t da
 }
 
 PyObject* now(PyObject*) { return wrap(Epoch::now()); }
+
+// Every count of microseconds is an epoch; the day-count and calendar forms
+// reach only some of them, so an epoch pickles as its count.
+PyObject* from_microseconds(std::int64_t microseconds) {
+    return new_instance(epoch_type(), Epoch{microseconds});
+}
+
+PyObject* epoch_reduce(PyObject* self) {
+    return reduce_to(epoch_type(), "_from_microseconds",
+                     tuple_of({to_py(value_of(self).microseconds_since_mjd2000)}));
+}
 
 // Methods.
 
@@ -128,6 +140,12 @@ constexpr FnSpec from_calendar_spec{
     typed_body<from_calendar>, "Epoch"};
 constexpr NoArgSpec now_spec{
     "now", "now()\n--\n\nReturn an epoch sampled from the current system clock.", now};
+constexpr FnSpec from_microseconds_spec{
+    "_from_microseconds",
+    "_from_microseconds(microseconds)\n--\n\n"
+    "Rebuild an epoch from its signed microseconds since 2000-01-01T00:00:00\n"
+    "(the form an epoch pickles as).",
+    typed_body<from_microseconds>, "Epoch"};
 constexpr NoArgSpec to_iso_spec{
     "to_iso", "to_iso($self)\n--\n\nReturn the canonical six-fractional-digit ISO representation.",
     to_iso};
@@ -162,6 +180,10 @@ PyMethodDef methods[] = {
     method_def<sub_days_spec>(FLAGS_METHOD),
     method_def<add_seconds_spec>(FLAGS_METHOD),
     method_def<seconds_since_spec>(FLAGS_METHOD),
+    method_def<from_microseconds_spec>(FLAGS_FUNCTION),
+    method_def<reduce_spec<epoch_reduce>>(FLAGS_NOARG_METHOD),
+    method_def<copy_spec<Epoch>>(FLAGS_NOARG_METHOD),
+    method_def<deepcopy_spec<Epoch>>(FLAGS_METHOD),
     {nullptr, nullptr, 0, nullptr},
 };
 

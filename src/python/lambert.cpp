@@ -3,6 +3,7 @@
 
 #include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
+#include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
 
@@ -35,6 +36,37 @@ PyObject* lambert_problem_new(PyTypeObject* subtype, const std::vector<double>& 
     auto problem = LambertProblem::solve(*r1, *r2, time, mu, clockwise, maximum_revolutions.value);
     if (!problem.ok()) return raise(problem.take_error());
     return new_instance(subtype, std::move(problem).value());
+}
+
+// A problem pickles as its inputs, the revolution count as asked for: solved
+// again, it gives the same branches bit for bit.
+PyObject* lambert_problem_reduce(PyObject* self) {
+    const LambertProblem& p = problem_of(self);
+    return reduce_to(problem_type(), nullptr,
+                     tuple_of({to_py(p.initial_position), to_py(p.final_position), to_py(p.time), to_py(p.mu),
+                               to_py(p.clockwise), to_py(p.requested_revolutions)}));
+}
+
+// A solution has no problem to solve again: it pickles as its fields, each
+// checked on loading.
+PyObject* lambert_solution_restore(const std::vector<double>& departure_velocity,
+                                   const std::vector<double>& arrival_velocity, double x, std::uint64_t iterations,
+                                   std::uint64_t revolutions, std::string_view path) {
+    auto v1 = fixed_row<3>(departure_velocity);
+    if (!v1.ok()) return raise(v1.take_error());
+    auto v2 = fixed_row<3>(arrival_velocity);
+    if (!v2.ok()) return raise(v2.take_error());
+    auto solution = restore_lambert_solution(*v1, *v2, x, iterations, revolutions, path);
+    if (!solution.ok()) return raise(solution.take_error());
+    return new_instance(solution_type(), std::move(solution).value());
+}
+
+PyObject* lambert_solution_reduce(PyObject* self) {
+    const LambertSolution& s = solution_of(self);
+    return reduce_to(solution_type(), "_restore",
+                     tuple_of({to_py(s.departure_velocity), to_py(s.arrival_velocity), to_py(s.x),
+                               to_py(s.iterations), to_py(s.revolutions),
+                               PyUnicode_FromString(lambert_path_name(s.path))}));
 }
 
 // LambertProblem properties.
@@ -85,6 +117,13 @@ constexpr PropertySpec lambert_problem_clockwise_spec{"clockwise", "Whether cloc
 
 constexpr NewSpec lambert_problem_new_spec{"LambertProblem", lambert_problem_doc, typed_new<lambert_problem_new>};
 
+PyMethodDef lambert_problem_methods[] = {
+    method_def<reduce_spec<lambert_problem_reduce>>(FLAGS_NOARG_METHOD),
+    method_def<copy_spec<LambertProblem>>(FLAGS_NOARG_METHOD),
+    method_def<deepcopy_spec<LambertProblem>>(FLAGS_METHOD),
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyGetSetDef lambert_problem_properties[] = {
     property_def<lambert_problem_solutions_spec>(),
     property_def<lambert_problem_maximum_revolutions_spec>(),
@@ -102,7 +141,7 @@ PyType_Slot lambert_problem_slots[] = {
 
 const ClassSpec lambert_problem_spec{
     "LambertProblem", nullptr, lambert_problem_doc, instance_size<LambertProblem>(), dealloc_instance<LambertProblem>,
-    {}, lambert_problem_properties, lambert_problem_slots, {},
+    lambert_problem_methods, lambert_problem_properties, lambert_problem_slots, {},
 };
 
 TypeCell lambert_problem_cell;
@@ -121,6 +160,23 @@ constexpr PropertySpec lambert_solution_revolutions_spec{"revolutions", "Number 
 
 constexpr PropertySpec lambert_solution_path_spec{"path", "Deterministic branch name: `zero`, `left`, or `right`.", path};
 
+constexpr FnSpec lambert_solution_restore_spec{
+    "_restore",
+    "_restore(departure_velocity, arrival_velocity, x, iterations, revolutions, path)\n"
+    "--\n"
+    "\n"
+    "Rebuild a solution from its fields, each checked (the form it pickles as).",
+    typed_body<lambert_solution_restore>,
+    "LambertSolution"};
+
+PyMethodDef lambert_solution_methods[] = {
+    method_def<lambert_solution_restore_spec>(FLAGS_FUNCTION),
+    method_def<reduce_spec<lambert_solution_reduce>>(FLAGS_NOARG_METHOD),
+    method_def<copy_spec<LambertSolution>>(FLAGS_NOARG_METHOD),
+    method_def<deepcopy_spec<LambertSolution>>(FLAGS_METHOD),
+    {nullptr, nullptr, 0, nullptr},
+};
+
 PyGetSetDef lambert_solution_properties[] = {
     property_def<lambert_solution_departure_velocity_spec>(),
     property_def<lambert_solution_arrival_velocity_spec>(),
@@ -133,7 +189,7 @@ PyGetSetDef lambert_solution_properties[] = {
 
 const ClassSpec lambert_solution_spec{
     "LambertSolution", nullptr, lambert_solution_doc, instance_size<LambertSolution>(), dealloc_instance<LambertSolution>,
-    {}, lambert_solution_properties, {}, {},
+    lambert_solution_methods, lambert_solution_properties, {}, {},
 };
 
 TypeCell lambert_solution_cell;

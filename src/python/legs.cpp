@@ -1,6 +1,7 @@
 // The low-thrust leg classes.
 #include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
+#include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
 
@@ -292,6 +293,29 @@ PyObject* time_of_flight(PyObject* self) {
 }
 PyObject* segment_durations(PyObject* self) { return to_py(record<SimsFlanaganAlphaLeg>(self).segment_durations); }
 
+// Pickling: the constructor's arguments, in its order (the alpha leg's
+// durations after the throttles).
+PyObject* sims_flanagan_reduce(PyObject* self) {
+    return on_leg(self, [self](const auto& leg) {
+        PyObject* departure = list_from(leg.departure.data(), 6);
+        PyObject* departure_mass = to_py(leg.departure[6]);
+        PyObject* throttles = list_map(leg.throttles, [](const Vector3& u) { return to_py(u); });
+        PyObject* arrival = list_from(leg.arrival.data(), 6);
+        PyObject* arrival_mass = to_py(leg.arrival[6]);
+        const LegParameters& p = leg.parameters;
+        PyObject* args = nullptr;
+        if constexpr (requires { leg.segment_durations; }) {
+            args = tuple_of({departure, departure_mass, throttles, to_py(leg.segment_durations), arrival, arrival_mass,
+                             to_py(p.time_of_flight), to_py(p.maximum_thrust), to_py(p.exhaust_velocity),
+                             to_py(p.mu), to_py(leg.cut)});
+        } else {
+            args = tuple_of({departure, departure_mass, throttles, arrival, arrival_mass, to_py(p.time_of_flight),
+                             to_py(p.maximum_thrust), to_py(p.exhaust_velocity), to_py(p.mu), to_py(leg.cut)});
+        }
+        return reduce_to(Py_TYPE(self), nullptr, args);
+    });
+}
+
 template <auto Op, auto ToPy>
 constexpr BodyRef fixed_batch =
     typed_body<leg_list_batch<SimsFlanaganLeg, sims_flanagan_leg_type, SIMS_FLANAGAN_LEG, Op, ToPy>>;
@@ -436,6 +460,23 @@ PyObject* zoh_leg_state_history_batch(const LegList<ZohLeg, zoh_leg_type, ZOH_LE
         list.legs, workers, [samples](const ZohLeg& leg) { return zoh_leg_state_history(leg, samples); });
 }
 
+// Pickling: the constructor's arguments; the initial step and the rejection
+// limit are the same for every leg.
+PyObject* zoh_leg_reduce(PyObject* self) {
+    const ZohLeg& leg = record<ZohLeg>(self);
+    PyObject* model = zoh_model_object(static_cast<int>(leg.model_index()));
+    return leg.visit([&](const auto& r) {
+        const IntegrationOptions& o = r.options;
+        using Row = typename std::remove_cvref_t<decltype(r)>::Row;
+        return reduce_to(zoh_leg_type(), nullptr,
+                         tuple_of({model, to_py(r.initial_state),
+                                   list_map(r.schedule.controls, [](const Row& row) { return to_py(row); }),
+                                   to_py(r.final_state), to_py(r.schedule.boundaries), to_py(r.constants),
+                                   to_py(r.cut), to_py(o.relative_tolerance), to_py(o.absolute_tolerance),
+                                   optional_to_py(o.maximum_step), to_py(o.maximum_steps)}));
+    });
+}
+
 PyObject* zoh_leg_model(PyObject* self) {
     return zoh_model_object(static_cast<int>(record<ZohLeg>(self).model_index()));
 }
@@ -548,6 +589,9 @@ PyMethodDef sims_flanagan_leg_methods[] = {
     method_def<sims_flanagan_leg_throttle_constraints_batch_spec>(FLAGS_FUNCTION),
     method_def<sims_flanagan_leg_mismatch_jacobian_batch_spec>(FLAGS_FUNCTION),
     method_def<sims_flanagan_leg_throttle_jacobian_batch_spec>(FLAGS_FUNCTION),
+    method_def<reduce_spec<sims_flanagan_reduce>>(FLAGS_NOARG_METHOD),
+    method_def<copy_spec<SimsFlanaganLeg>>(FLAGS_NOARG_METHOD),
+    method_def<deepcopy_spec<SimsFlanaganLeg>>(FLAGS_METHOD),
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -619,6 +663,9 @@ PyMethodDef sims_flanagan_alpha_leg_methods[] = {
     method_def<sims_flanagan_alpha_leg_mismatch_constraints_batch_spec>(FLAGS_FUNCTION),
     method_def<sims_flanagan_alpha_leg_throttle_constraints_batch_spec>(FLAGS_FUNCTION),
     method_def<sims_flanagan_alpha_leg_throttle_jacobian_batch_spec>(FLAGS_FUNCTION),
+    method_def<reduce_spec<sims_flanagan_reduce>>(FLAGS_NOARG_METHOD),
+    method_def<copy_spec<SimsFlanaganAlphaLeg>>(FLAGS_NOARG_METHOD),
+    method_def<deepcopy_spec<SimsFlanaganAlphaLeg>>(FLAGS_METHOD),
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -725,6 +772,9 @@ PyMethodDef zoh_leg_methods[] = {
     method_def<zoh_leg_mismatch_constraints_batch_spec>(FLAGS_FUNCTION),
     method_def<zoh_leg_mismatch_jacobian_batch_spec>(FLAGS_FUNCTION),
     method_def<zoh_leg_state_history_batch_spec>(FLAGS_FUNCTION),
+    method_def<reduce_spec<zoh_leg_reduce>>(FLAGS_NOARG_METHOD),
+    method_def<copy_spec<ZohLeg>>(FLAGS_NOARG_METHOD),
+    method_def<deepcopy_spec<ZohLeg>>(FLAGS_METHOD),
     {nullptr, nullptr, 0, nullptr},
 };
 

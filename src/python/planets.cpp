@@ -1,6 +1,7 @@
 // The Planet class: a Python handle on one immutable ephemeris provider.
 #include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
+#include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
 
@@ -39,11 +40,6 @@ PyObject* wrap(Result<P>&& built) {
     return new_instance(planet_type(), PlanetRecord{std::move(provider)});
 }
 
-PyObject* optional_to_py(const std::optional<double>& value) {
-    if (!value) Py_RETURN_NONE;
-    return PyFloat_FromDouble(*value);
-}
-
 // `representation="classical_true"`, parsed once every argument is converted.
 using RepresentationText = StrOr<"classical_true">;
 
@@ -74,12 +70,12 @@ PyObject* jpl_low_precision(std::string_view name, std::optional<double> safe_ra
     return wrap(JplLowPrecisionPlanet::create(name, safe_radius));
 }
 
-// A new list of str, one per name (the providers' lists of supported bodies).
-PyObject* str_list(std::span<const std::string_view> names) {
-    return list_map(names, [](std::string_view name) {
-        return PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size()));
-    });
+PyObject* str_of(std::string_view text) {
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
+
+// A new list of str, one per name (the providers' lists of supported bodies).
+PyObject* str_list(std::span<const std::string_view> names) { return list_map(names, str_of); }
 
 PyObject* vsop2013_supported_bodies(PyObject*) { return str_list(VSOP2013_SUPPORTED_BODIES); }
 
@@ -93,6 +89,41 @@ PyObject* keplerian(double reference_epoch, const std::vector<double>& values, d
                     std::optional<double> safe_radius) {
     return wrap(Make(reference_epoch, values, central_mu, std::string(name.value),
                      OptionalBodyConstants{body_mu, radius, safe_radius}));
+}
+
+// A Keplerian planet from its record's own fields (the form it pickles as):
+// its reference epoch in microseconds (the day-count form reaches only some of
+// them), and its reference state, which a planet made from elements holds in
+// their place.
+PyObject* keplerian_from_record(std::int64_t reference_epoch_microseconds, const std::vector<double>& state,
+                                double central_mu, std::string_view name, std::optional<double> body_mu,
+                                std::optional<double> radius, std::optional<double> safe_radius) {
+    return wrap(KeplerianPlanet::from_epoch_state(Epoch{reference_epoch_microseconds}, state, central_mu,
+                                                  std::string(name),
+                                                  OptionalBodyConstants{body_mu, radius, safe_radius}));
+}
+
+// Pickling: each kind of planet as the factory call that rebuilds its
+// provider bit for bit.
+PyObject* planet_reduce(PyObject* self) {
+    const EphemerisProvider& provider = provider_of(self);
+    const BodyConstants constants = provider.body_constants();
+    PyTypeObject* type = planet_type();
+    if (const auto* jpl = dynamic_cast<const JplLowPrecisionPlanet*>(&provider)) {
+        return reduce_to(type, "jpl_low_precision",
+                         tuple_of({str_of(jpl->body()), optional_to_py(constants.safe_radius)}));
+    }
+    if (const auto* vsop = dynamic_cast<const Vsop2013Planet*>(&provider)) {
+        return reduce_to(type, "vsop2013", tuple_of({str_of(vsop->body()), to_py(vsop->threshold())}));
+    }
+    if (const auto* kepler = dynamic_cast<const KeplerianPlanet*>(&provider)) {
+        return reduce_to(type, "_keplerian_from_record",
+                         tuple_of({to_py(kepler->reference_epoch().microseconds_since_mjd2000),
+                                   to_py(kepler->reference_state()), optional_to_py(constants.central_mu),
+                                   to_py(kepler->name()), optional_to_py(constants.body_mu),
+                                   optional_to_py(constants.radius), optional_to_py(constants.safe_radius)}));
+    }
+    throw InternalFault("a planet of unknown kind");
 }
 
 // Single-epoch methods; the lock is held throughout.
@@ -243,6 +274,16 @@ constexpr FnSpec planet_keplerian_from_classical_spec{
     typed_body<keplerian<&KeplerianPlanet::from_classical>>,
     "Planet"};
 
+constexpr FnSpec planet_keplerian_from_record_spec{
+    "_keplerian_from_record",
+    "_keplerian_from_record(reference_epoch_microseconds, state, central_mu, name, body_mu=None, radius=None, safe_radius=None)\n"
+    "--\n"
+    "\n"
+    "Rebuild a Keplerian planet from its reference epoch in microseconds since\n"
+    "MJD2000 and its reference state (the form it pickles as).",
+    typed_body<keplerian_from_record>,
+    "Planet"};
+
 constexpr FnSpec planet_state_spec{
     "state",
     "state($self, epoch_mjd2000)\n"
@@ -351,6 +392,10 @@ PyMethodDef planet_methods[] = {
     method_def<planet_elements_spec>(FLAGS_METHOD),
     method_def<planet_period_spec>(FLAGS_METHOD),
     method_def<planet_has_acceleration_spec>(FLAGS_NOARG_METHOD),
+    method_def<planet_keplerian_from_record_spec>(FLAGS_FUNCTION),
+    method_def<reduce_spec<planet_reduce>>(FLAGS_NOARG_METHOD),
+    method_def<copy_spec<PlanetRecord>>(FLAGS_NOARG_METHOD),
+    method_def<deepcopy_spec<PlanetRecord>>(FLAGS_METHOD),
     {nullptr, nullptr, 0, nullptr},
 };
 

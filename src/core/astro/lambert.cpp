@@ -253,6 +253,33 @@ const char* lambert_path_name(LambertPath path) noexcept {
     return "zero";
 }
 
+std::optional<LambertPath> lambert_path_from_name(std::string_view name) noexcept {
+    for (const LambertPath path : {LambertPath::Zero, LambertPath::Left, LambertPath::Right}) {
+        if (name == lambert_path_name(path)) return path;
+    }
+    return std::nullopt;
+}
+
+Result<LambertSolution> restore_lambert_solution(const Vector3& departure_velocity, const Vector3& arrival_velocity,
+                                                 double x, std::uint64_t iterations, std::uint64_t revolutions,
+                                                 std::string_view path_name) {
+    if (!all_finite(departure_velocity)) return CoreError::non_finite("departure_velocity");
+    if (!all_finite(arrival_velocity)) return CoreError::non_finite("arrival_velocity");
+    if (!std::isfinite(x)) return CoreError::non_finite("x");
+    // Every converged step lands above -1 (a step to -1 or below is retaken).
+    if (!(x > -1.0)) return CoreError::invalid("x", "must be greater than -1");
+    if (iterations < 1 || iterations > HOUSEHOLDER_STEPS) return CoreError::invalid("iterations", "must be in 1..=15");
+    if (revolutions > LAMBERT_MAXIMUM_REVOLUTIONS) {
+        return CoreError::invalid("revolutions", "must not exceed 100000");
+    }
+    const auto path = lambert_path_from_name(path_name);
+    if (!path) return CoreError::invalid("path", "must be 'zero', 'left', or 'right'");
+    if ((*path == LambertPath::Zero) != (revolutions == 0)) {
+        return CoreError::invalid("path", "must be 'zero' for zero revolutions and 'left' or 'right' otherwise");
+    }
+    return LambertSolution{departure_velocity, arrival_velocity, x, iterations, revolutions, *path};
+}
+
 Result<double> LambertProblem::time_of_flight(std::uint64_t revolutions, double lambda, double x) {
     const double d = std::fabs(x - 1.0);
     if (d >= 0.01 && d < 0.2) return time_of_flight_lagrange(revolutions, lambda, x);
@@ -365,7 +392,7 @@ Result<LambertProblem> solve_as_given(const Vector3& r1, const Vector3& r2, doub
     const double t00 = std::acos(lambda) + lambda * std::sqrt(1.0 - q);
     ORVEX_TRY(revolutions, feasible_revolutions(revolutions, lambda, t, t00));
 
-    LambertProblem problem{{}, r1, r2, time, mu, c, s, lambda, clockwise};
+    LambertProblem problem{{}, r1, r2, time, mu, c, s, lambda, clockwise, maximum_revolutions};
     problem.solutions.reserve(1 + 2 * revolutions);
 
     // For T beyond about 7e16 the guess rounds to x = -1 itself, where no

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -21,6 +23,8 @@ enum class LambertPath : std::uint8_t { Zero = 0, Left = 1, Right = 2 };
 
 // "zero", "left" or "right".
 const char* lambert_path_name(LambertPath path) noexcept;
+// The path of one of those three names (exact, case-sensitive), else absent.
+std::optional<LambertPath> lambert_path_from_name(std::string_view name) noexcept;
 
 struct LambertSolution {
     Vector3 departure_velocity;
@@ -30,6 +34,15 @@ struct LambertSolution {
     std::uint64_t revolutions;  // complete revolutions: 0 for the zero branch
     LambertPath path;
 };
+
+// A solution from its fields, as a solved problem holds them (the form a
+// solution pickles as): both velocities finite, x finite and above -1,
+// iterations in 1..=15, revolutions at most LAMBERT_MAXIMUM_REVOLUTIONS, and
+// the path "zero" exactly for zero revolutions ("left" or "right" otherwise).
+// Each field is checked in that order; the first failure is returned.
+Result<LambertSolution> restore_lambert_solution(const Vector3& departure_velocity, const Vector3& arrival_velocity,
+                                                 double x, std::uint64_t iterations, std::uint64_t revolutions,
+                                                 std::string_view path);
 
 // Derivatives of the nondimensional time of flight with respect to x.
 struct LambertTimeDerivatives {
@@ -64,6 +77,9 @@ struct LambertProblem {
     double semi_perimeter;
     double lambda;          // signed geometry parameter, |lambda| = sqrt(1 - chord / s)
     bool clockwise;
+    // The maximum revolution count as asked for: solving again with it gives
+    // the same branches bit for bit (the solutions may stop below it).
+    std::uint64_t requested_revolutions = 0;
 
     // Solves the problem for every branch with at most `maximum_revolutions`
     // complete revolutions. Any failing branch fails the whole construction.

@@ -75,6 +75,7 @@ Result<JplLowPrecisionPlanet> JplLowPrecisionPlanet::create(std::string_view nam
     planet.name_ = std::string(JPL_SUPPORTED_BODIES[index]) + "(jpl_lp)";
     planet.reference_elements_ = row.elements;
     planet.element_rates_ = row.rates;
+    planet.body_ = static_cast<std::uint8_t>(index);
     return planet;
 }
 

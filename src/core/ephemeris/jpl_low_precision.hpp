@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ public:
     // as the linear formulas give them (not wrapped), nu in [-pi, pi].
     Result<ClassicalElements> classical_elements(double epoch_mjd2000) const;
 
+    // The planet's name as `create` takes it: one of JPL_SUPPORTED_BODIES.
+    std::string_view body() const noexcept { return JPL_SUPPORTED_BODIES[body_]; }
+
     Result<CartesianState> state(double epoch_mjd2000) const override;
     const std::string& name() const noexcept override { return name_; }
     BodyConstants body_constants() const noexcept override { return constants_; }
@@ -49,6 +53,7 @@ private:
     std::string name_;
     std::array<double, 6> reference_elements_{};  // a0 (au), e0, I0, L0, varpi0, Omega0 (degrees)
     std::array<double, 6> element_rates_{};       // the same per Julian century
+    std::uint8_t body_ = 0;                       // the row of the table
 };
 
 }  // namespace orvex

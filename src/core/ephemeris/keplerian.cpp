@@ -18,10 +18,15 @@ Status check_optional_constant(const std::optional<double>& value, const char* n
     return ok_status();
 }
 
-// The epoch and the six numbers that every constructor starts from.
-Result<Epoch> reference_epoch(double reference_epoch_mjd2000, std::span<const double> values) {
-    ORVEX_TRY(const Epoch epoch, Epoch::from_day_count(reference_epoch_mjd2000, DayScale::Mjd2000));
+Status check_six(std::span<const double> values) {
     if (values.size() != 6) return CoreError::dimension_mismatch(6, values.size());
+    return ok_status();
+}
+
+// The epoch and the six numbers that every constructor starts from.
+Result<Epoch> checked_reference_epoch(double reference_epoch_mjd2000, std::span<const double> values) {
+    ORVEX_TRY(const Epoch epoch, Epoch::from_day_count(reference_epoch_mjd2000, DayScale::Mjd2000));
+    ORVEX_CHECK(check_six(values));
     return epoch;
 }
 
@@ -48,14 +53,21 @@ Status validate_body_constants(double central_mu, const OptionalBodyConstants& o
 Result<KeplerianPlanet> KeplerianPlanet::from_state(double reference_epoch_mjd2000, std::span<const double> state,
                                                     double central_mu, std::string name,
                                                     const OptionalBodyConstants& optional) {
-    ORVEX_TRY(const Epoch epoch, reference_epoch(reference_epoch_mjd2000, state));
+    ORVEX_TRY(const Epoch epoch, checked_reference_epoch(reference_epoch_mjd2000, state));
     return build(epoch, six(state), central_mu, std::move(name), optional);
+}
+
+Result<KeplerianPlanet> KeplerianPlanet::from_epoch_state(Epoch reference_epoch, std::span<const double> state,
+                                                          double central_mu, std::string name,
+                                                          const OptionalBodyConstants& optional) {
+    ORVEX_CHECK(check_six(state));
+    return build(reference_epoch, six(state), central_mu, std::move(name), optional);
 }
 
 Result<KeplerianPlanet> KeplerianPlanet::from_classical(double reference_epoch_mjd2000,
                                                         std::span<const double> elements, double central_mu,
                                                         std::string name, const OptionalBodyConstants& optional) {
-    ORVEX_TRY(const Epoch epoch, reference_epoch(reference_epoch_mjd2000, elements));
+    ORVEX_TRY(const Epoch epoch, checked_reference_epoch(reference_epoch_mjd2000, elements));
     // The conversion checks mu itself, under its own name, before the body
     // constants are looked at.
     ORVEX_TRY(const CartesianState state, classical_to_cartesian_checked(six(elements), central_mu));

@@ -38,6 +38,15 @@ public:
     static Result<KeplerianPlanet> from_classical(double reference_epoch_mjd2000, std::span<const double> elements,
                                                   double central_mu, std::string name,
                                                   const OptionalBodyConstants& optional);
+    // A reference state at an epoch already on the microsecond grid (the
+    // form a planet's own reference_epoch() and reference_state() give back):
+    // the checks of from_state but the epoch's, which every Epoch passes.
+    static Result<KeplerianPlanet> from_epoch_state(Epoch reference_epoch, std::span<const double> state,
+                                                    double central_mu, std::string name,
+                                                    const OptionalBodyConstants& optional);
+
+    Epoch reference_epoch() const noexcept { return reference_epoch_; }
+    const CartesianState& reference_state() const noexcept { return reference_state_; }
 
     Result<CartesianState> state(double epoch_mjd2000) const override;
     const std::string& name() const noexcept override { return name_; }

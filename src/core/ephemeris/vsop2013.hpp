@@ -34,6 +34,11 @@ public:
     const std::string& name() const noexcept override { return name_; }
     BodyConstants body_constants() const noexcept override { return {}; }
 
+    // What `create` was given: the body's name (one of
+    // VSOP2013_SUPPORTED_BODIES) and the threshold.
+    std::string_view body() const noexcept { return VSOP2013_SUPPORTED_BODIES[body_ - 1]; }
+    double threshold() const noexcept { return threshold_; }
+
 private:
     Vsop2013Planet() = default;
 

@@ -84,11 +84,18 @@ bool convert(PyObject* o, std::uint32_t& out) {
     return true;
 }
 
-bool convert(PyObject* o, std::int32_t& out) {
+bool convert(PyObject* o, std::int64_t& out) {
     Ref index(PyNumber_Index(o));
     if (!index) return false;
     const long long v = PyLong_AsLongLong(index.get());
     if (v == -1 && PyErr_Occurred()) return false;
+    out = static_cast<std::int64_t>(v);
+    return true;
+}
+
+bool convert(PyObject* o, std::int32_t& out) {
+    std::int64_t v = 0;
+    if (!convert(o, v)) return false;
     if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
         PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
         return false;

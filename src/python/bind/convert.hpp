@@ -41,6 +41,9 @@ inline bool convert(PyObject* o, std::optional<double>& out) {
 bool convert(PyObject* o, std::uint64_t& out);
 bool convert(PyObject* o, std::uint32_t& out);
 bool convert(PyObject* o, std::int32_t& out);
+// Any int the interpreter converts to a signed 64-bit integer (through
+// __index__); beyond that range OverflowError.
+bool convert(PyObject* o, std::int64_t& out);
 // True, False and NumPy booleans; anything else (an int included) is refused.
 bool convert(PyObject* o, bool& out);
 // A str, as UTF-8. The view stays valid while the str lives (for an
@@ -131,6 +134,11 @@ inline PyObject* to_py(double v) { return PyFloat_FromDouble(v); }
 inline PyObject* to_py(bool v) { return PyBool_FromLong(v); }
 inline PyObject* to_py(std::int64_t v) { return PyLong_FromLongLong(v); }
 inline PyObject* to_py(std::uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
+// None for an absent value, else a float.
+inline PyObject* optional_to_py(const std::optional<double>& v) {
+    if (!v) Py_RETURN_NONE;
+    return PyFloat_FromDouble(*v);
+}
 inline PyObject* to_py(const std::string& v) {
     return PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
 }
