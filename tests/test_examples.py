@@ -14,9 +14,14 @@ EXAMPLES = sorted((ROOT / "examples").glob("*.py"))
 README_EXAMPLES = re.findall(r"^```python\n(.*?)^```$", (ROOT / "README.md").read_text(), re.M | re.S)
 
 
+# Arguments that keep a script's run short and its files out of the tree.
+ARGUMENTS = {"porkchop_dask.py": lambda tmp: ["--cells", "250000", "--chunk", "250", "--output", str(tmp / "p.png")]}
+
+
 @pytest.mark.parametrize("script", EXAMPLES, ids=lambda path: path.name)
-def test_example_runs_clean(script):
-    run = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, timeout=120)
+def test_example_runs_clean(script, tmp_path):
+    arguments = ARGUMENTS.get(script.name, lambda tmp: [])(tmp_path)
+    run = subprocess.run([sys.executable, str(script), *arguments], capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     assert run.stdout
 
