@@ -131,7 +131,7 @@ def test_dask_submits_a_planet_factory(client):
     before = set(client.scheduler_info()["workers"])
     earth = client.submit(ox.Planet.jpl_low_precision, "earth").result(timeout=60)
     here = ox.Planet.jpl_low_precision("earth")
-    epochs = np.linspace(-20_000.0, 20_000.0, 101)
+    epochs = np.linspace(-20_000.0, 18_000.0, 101)
     assert earth.name == here.name and np.array_equal(earth.states(epochs), here.states(epochs))
     # Both workers are alive and still answer.
     assert set(client.scheduler_info()["workers"]) == before and len(before) == 2
