@@ -1,3 +1,5 @@
+# mypy: disallow-untyped-calls=False
+# (dask.array and dask.distributed are not typed)
 """An Earth-to-Mars porkchop of ten million date pairs, scanned on a local
 Dask cluster of worker processes, saved as a plot.
 
@@ -20,8 +22,10 @@ import argparse
 import math
 import sys
 import time
+from typing import Any
 
 import numpy as np
+from numpy.typing import NDArray
 
 import orvex_native as ox
 
@@ -31,7 +35,8 @@ DEPARTURES = (10_350.0, 10_750.0)  # MJD2000
 ARRIVALS = (10_500.0, 11_200.0)
 
 
-def porkchop_block(departures, arrivals, earth, mars):
+def porkchop_block(departures: NDArray[np.float64], arrivals: NDArray[np.float64], earth: ox.Planet,
+                   mars: ox.Planet) -> NDArray[np.float64]:
     """Departure energy C3 (km^2/s^2) and arrival excess speed (km/s) of the
     zero-revolution arc for every (departure, arrival) pair of the block, as
     an array of shape (departures, arrivals, 2); NaN where no arc exists."""
@@ -46,13 +51,14 @@ def porkchop_block(departures, arrivals, earth, mars):
     return np.stack([c3, v_arrival], axis=-1).reshape(n, m, 2)
 
 
-def porkchop_grid(cells):
+def porkchop_grid(cells: int) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Departure and arrival dates of a square grid of at least `cells` pairs."""
     side = math.isqrt(cells - 1) + 1
     return np.linspace(*DEPARTURES, side), np.linspace(*ARRIVALS, side)
 
 
-def porkchop_array(departures, arrivals, earth, mars, chunk):
+def porkchop_array(departures: NDArray[np.float64], arrivals: NDArray[np.float64], earth: ox.Planet,
+                   mars: ox.Planet, chunk: int) -> Any:
     """The porkchop as a lazy dask array over the grid, blocks of chunk x chunk pairs."""
     import dask.array as da
 
@@ -61,14 +67,15 @@ def porkchop_array(departures, arrivals, earth, mars, chunk):
                         earth=earth, mars=mars)
 
 
-def hohmann_c3():
+def hohmann_c3() -> float:
     """C3 (km^2/s^2) of the Hohmann transfer between the planets' mean orbits."""
     r1, r2 = 1.0 * ox.ASTRONOMICAL_UNIT, 1.5237 * ox.ASTRONOMICAL_UNIT
     v_inf = math.sqrt(ox.MU_SUN / r1) * (math.sqrt(2 * r2 / (r1 + r2)) - 1)
     return (v_inf / 1e3) ** 2
 
 
-def save_plot(departures, arrivals, grid, path):
+def save_plot(departures: NDArray[np.float64], arrivals: NDArray[np.float64], grid: NDArray[np.float64],
+              path: str) -> None:
     import matplotlib
 
     matplotlib.use("Agg")
@@ -90,7 +97,7 @@ def save_plot(departures, arrivals, grid, path):
     plt.close(fig)
 
 
-def main():
+def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cells", type=int, default=10_000_000)
     parser.add_argument("--processes", type=int, default=2)
