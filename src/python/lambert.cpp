@@ -199,23 +199,28 @@ PyTypeObject* solution_type() { return lambert_solution_cell.get_or_fault(lamber
 
 }  // namespace
 
+Result<LambertRows> read_lambert_rows(const Array2& initial_positions, const Array2& final_positions,
+                                      const Array1& times, std::uint64_t workers) {
+    ORVEX_TRY(Rows<3> r1, read_rows<3>(initial_positions, workers));
+    ORVEX_TRY(Rows<3> r2, read_rows<3>(final_positions, workers));
+    const std::size_t n = r1.size();
+    if (r2.size() != n) return CoreError::dimension_mismatch(n, r2.size());
+    if (times.rows() != n) return CoreError::dimension_mismatch(n, times.rows());
+    std::vector<double> durations = read_values(times, workers);
+    return LambertRows{std::move(r1), std::move(r2), std::move(durations)};
+}
+
 PyObject* lambert_problem_batch_body(const Array2& initial_positions, const Array2& final_positions, const Array1& times,
                                      double mu, bool clockwise, CountOr<1> maximum_revolutions,
                                      std::uint64_t workers) {
-    auto r1 = read_rows<3>(initial_positions, workers);
-    if (!r1.ok()) return raise(r1.take_error());
-    auto r2 = read_rows<3>(final_positions, workers);
-    if (!r2.ok()) return raise(r2.take_error());
-    const std::size_t n = r1->size();
-    if (r2->size() != n) return raise(CoreError::dimension_mismatch(n, r2->size()));
-    if (times.rows() != n) return raise(CoreError::dimension_mismatch(n, times.rows()));
-    const std::vector<double> durations = read_values(times, workers);
-
+    auto rows = read_lambert_rows(initial_positions, final_positions, times, workers);
+    if (!rows.ok()) return raise(rows.take_error());
+    const auto& [r1, r2, durations] = *rows;
     PyTypeObject* type = problem_type();
     return object_list_batch<LambertProblem>(
-        n, workers,
+        r1.size(), workers,
         [&](std::size_t i) {
-            return LambertProblem::solve((*r1)[i], (*r2)[i], durations[i], mu, clockwise, maximum_revolutions.value);
+            return LambertProblem::solve(r1[i], r2[i], durations[i], mu, clockwise, maximum_revolutions.value);
         },
         [type](LambertProblem& p) { return new_instance(type, std::move(p)); });
 }

@@ -2,6 +2,8 @@
 // and a status per problem out.
 #include "registry.hpp"
 
+#include "lambert.hpp"
+
 #include "bind/bodies.hpp"
 #include "bind/entry.hpp"
 #include "bind/numpy_bridge.hpp"
@@ -19,20 +21,16 @@ namespace {
 
 PyObject* lambert_scan_body(const Array2& initial_positions, const Array2& final_positions, const Array1& times,
                             double mu, bool clockwise, std::uint64_t solution, std::uint64_t workers) {
-    auto r1 = read_rows<3>(initial_positions, workers);
-    if (!r1.ok()) return raise(r1.take_error());
-    auto r2 = read_rows<3>(final_positions, workers);
-    if (!r2.ok()) return raise(r2.take_error());
-    const std::size_t n = r1->size();
-    if (r2->size() != n) return raise(CoreError::dimension_mismatch(n, r2->size()));
-    if (times.rows() != n) return raise(CoreError::dimension_mismatch(n, times.rows()));
-    const std::vector<double> durations = read_values(times, workers);
+    auto rows = read_lambert_rows(initial_positions, final_positions, times, workers);
+    if (!rows.ok()) return raise(rows.take_error());
+    const auto& [r1, r2, durations] = *rows;
+    const std::size_t n = r1.size();
 
     BatchVector<Vector3> departure(n);
     BatchVector<Vector3> arrival(n);
     BatchVector<std::int8_t> status(n);
     auto result = without_gil([&] {
-        return lambert_scan(n, r1->data(), r2->data(), durations.data(), mu, clockwise, solution, workers,
+        return lambert_scan(n, r1.data(), r2.data(), durations.data(), mu, clockwise, solution, workers,
                             departure.data(), arrival.data(), status.data());
     });
     if (!result.ok()) return raise(result.take_error());
