@@ -5,6 +5,7 @@ Prints the cells per second of
   - one process: the blocks one after the other in this process, one thread;
   - a dask.distributed LocalCluster of one and of two worker processes, one
     thread each, the planets passed to every task as arguments;
+(each the best of three runs)
 and the two-process speed-up over one process -- goal >= 1.8x -- with a check
 that every block of the cluster's grid is the bits this process computes.
 Each block is reduced to a digest on the worker that computes it, so that the
@@ -13,6 +14,7 @@ Needs the `distributed` extra (dask.distributed).
 """
 
 import hashlib
+import math
 import os
 import pathlib
 import sys
@@ -26,12 +28,13 @@ import numpy as np  # noqa: E402
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "examples"))
 from porkchop_dask import porkchop_array, porkchop_block, porkchop_grid  # noqa: E402
 
-from _timing import load_note  # noqa: E402
+from _timing import best_of, load_note  # noqa: E402
 
 import orvex_native as ox  # noqa: E402
 
 CELLS = 10_000_000
 CHUNK = 400
+REPEAT = 3
 
 
 def digest(block):
@@ -59,18 +62,20 @@ def on_cluster(processes, departures, arrivals, earth, mars):
             digest, dtype=np.int64, chunks=(1, 1, 1))
         small = porkchop_array(departures[:CHUNK], arrivals[:CHUNK], earth, mars, CHUNK)
         client.compute(small).result()  # the workers import the module and build their pools
-        start = time.perf_counter()
-        digests = client.compute(lazy).result()
-        return time.perf_counter() - start, digests
+        best = math.inf
+        for _ in range(REPEAT):
+            start = time.perf_counter()
+            digests = client.compute(lazy).result()
+            best = min(best, time.perf_counter() - start)
+        return best, digests
 
 
 def main():
     earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
     departures, arrivals = porkchop_grid(CELLS)
     cells = len(departures) * len(arrivals)
-    start = time.perf_counter()
     reference = in_one_process(departures, arrivals, earth, mars)
-    one = time.perf_counter() - start
+    one = best_of(lambda: in_one_process(departures, arrivals, earth, mars), REPEAT)
     print(f"Earth-Mars porkchop, {cells:,} cells in blocks of {CHUNK} x {CHUNK} ({load_note()})")
     print(f"  one process:        {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
     for processes in (1, 2):
