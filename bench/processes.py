@@ -4,7 +4,8 @@ worker processes.
 Prints the cells per second of
   - one process: the blocks one after the other in this process, one thread;
   - a dask.distributed LocalCluster of one and of two worker processes, one
-    thread each, the planets passed to every task as arguments;
+    thread each (the example's worker environment), the planets passed to
+    every task as arguments;
 (each the best of three runs)
 and the two-process speed-up over one process -- goal >= 1.8x -- with a check
 that every block of the cluster's grid is the bits this process computes.
@@ -26,7 +27,7 @@ os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 import numpy as np  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "examples"))
-from porkchop_dask import porkchop_array, porkchop_block, porkchop_grid  # noqa: E402
+from porkchop_dask import local_cluster, porkchop_array, porkchop_block, porkchop_grid  # noqa: E402
 
 from _timing import best_of, load_note  # noqa: E402
 
@@ -54,10 +55,9 @@ def in_one_process(departures, arrivals, earth, mars):
 
 def on_cluster(processes, departures, arrivals, earth, mars):
     """Seconds and digests of the grid scanned on a LocalCluster of `processes` workers."""
-    from dask.distributed import Client, LocalCluster
+    from dask.distributed import Client
 
-    with LocalCluster(n_workers=processes, threads_per_worker=1, processes=True, dashboard_address=None,
-                      silence_logs=50) as cluster, Client(cluster) as client:
+    with local_cluster(processes) as cluster, Client(cluster) as client:
         lazy = porkchop_array(departures, arrivals, earth, mars, CHUNK).map_blocks(
             digest, dtype=np.int64, chunks=(1, 1, 1))
         small = porkchop_array(departures[:CHUNK], arrivals[:CHUNK], earth, mars, CHUNK)

@@ -67,6 +67,24 @@ def porkchop_array(departures: NDArray[np.float64], arrivals: NDArray[np.float64
                         earth=earth, mars=mars)
 
 
+# The worker processes' environment. Each task runs on one thread, so the
+# library's pools (and NumPy's BLAS) stay at one thread per process. Dask's
+# own default also sets MALLOC_TRIM_THRESHOLD_, which makes every large
+# array a fresh mapping of the allocator's: the scan's blocks then run some
+# 14 % slower, so it is left out.
+WORKER_ENVIRONMENT = {"ORVEX_NUM_THREADS": 1, "OMP_NUM_THREADS": 1, "MKL_NUM_THREADS": 1, "OPENBLAS_NUM_THREADS": 1}
+
+
+def local_cluster(processes: int) -> Any:
+    """A LocalCluster of `processes` worker processes of one thread each."""
+    import dask
+    from dask.distributed import LocalCluster
+
+    with dask.config.set({"distributed.nanny.pre-spawn-environ": WORKER_ENVIRONMENT}):
+        return LocalCluster(n_workers=processes, threads_per_worker=1, processes=True, dashboard_address=None,
+                            silence_logs=50)
+
+
 def hohmann_c3() -> float:
     """C3 (km^2/s^2) of the Hohmann transfer between the planets' mean orbits."""
     r1, r2 = 1.0 * ox.ASTRONOMICAL_UNIT, 1.5237 * ox.ASTRONOMICAL_UNIT
@@ -105,12 +123,11 @@ def main() -> None:
     parser.add_argument("--output", default="porkchop.png")
     args = parser.parse_args()
 
-    from dask.distributed import Client, LocalCluster, progress
+    from dask.distributed import Client, progress
 
     earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
     departures, arrivals = porkchop_grid(args.cells)
-    with LocalCluster(n_workers=args.processes, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+    with local_cluster(args.processes) as cluster, Client(cluster) as client:
         started = time.perf_counter()
         future = client.compute(porkchop_array(departures, arrivals, earth, mars, args.chunk))
         progress(future)
