@@ -379,12 +379,4 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
     return MimaEstimate{mass, acceleration};
 }
 
-Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,
-                                     const Vector3& arrival_delta_v, double p, double time, double mu) {
-    Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu, detail::OwnUnits{},
-                       detail::OwnUnits{});
-    ORVEX_TRY(const SearchResidual r, search.residual(p));
-    return Mima2Residual{r.g, r.first};
-}
-
 }  // namespace orvex

@@ -353,9 +353,25 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
     return end;
 }
 
-// Below this mu in the arc's own units (a pull some 2^-100 of v^2 r0) the
-// passage form is not tried.
-constexpr double PASSAGE_PULL = 0x1p-100;
+// Goodyear's functions grow like e^u from the start of a hyperbola at
+// cosh H0 = (1 + r0 / |a|) / e, and cancel by about that much through its
+// periapsis; the passage form cancels by about e, and forms the pull of
+// gravity whole, not per unit of mu. It is taken for an arc flown inwards
+// (sigma t < 0) where cosh H0 passes DEEP_PASSAGE.
+constexpr double DEEP_PASSAGE = 1024.0;
+
+bool deep_passage(const Arc& arc, double t, double own_mu) {
+    const double beta = to_double(arc.beta.value), sigma = to_double(arc.sigma.value);
+    if (!(beta < 0.0 && sigma * t < 0.0 && std::isnormal(own_mu))) return false;
+    const auto& x = arc.x;
+    const double hx = to_double(x[1].value * x[5].value - x[2].value * x[4].value);
+    const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
+    const double hz = to_double(x[0].value * x[4].value - x[1].value * x[3].value);
+    const double hh = (hx * hx + hy * hy) + hz * hz;
+    const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
+    const double r0 = to_double(arc.r0.value);
+    return 1.0 + r0 * (-beta / own_mu) > DEEP_PASSAGE * e;
+}
 
 DD scaled(const DD& x, int exponent) { return {std::ldexp(x.hi, exponent), std::ldexp(x.lo, exponent)}; }
 
@@ -406,10 +422,9 @@ Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double 
     const double t = std::ldexp(dt, -time);
     if (!std::isfinite(t)) return refused;
 
-    // Through the periapsis of a hyperbola flown inwards: the regularized
-    // coordinates, where they serve (and gravity bends the flight at all:
-    // beside a pull far below the speed, Goodyear's functions do not grow).
-    if (to_double(arc.beta.value) < 0.0 && to_double(arc.sigma.value) * t < 0.0 && own_mu > PASSAGE_PULL) {
+    // Through a deep periapsis of a hyperbola flown inwards: the regularized
+    // coordinates, where they serve.
+    if (deep_passage(arc, t, own_mu)) {
         if (const std::optional<Matrix6x6> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
     }
 
