@@ -289,7 +289,7 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
 // flown forwards (backwards: from the reversed velocity, and the rows and
 // columns of velocities change sign). None where it does not end flying
 // outwards, or leaves the doubles.
-std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>& s, double t, double mu,
+std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>& s, const DD& t, double mu,
                                                         double anomaly_start) {
     const DD sqrt_mu = sqrt(DD(mu));
     const Dual &x = s[0], &y = s[1], &z = s[2], &vx = s[3], &vy = s[4], &vz = s[5];
@@ -360,9 +360,9 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
 // (sigma t < 0) where cosh H0 passes DEEP_PASSAGE.
 constexpr double DEEP_PASSAGE = 1024.0;
 
-bool deep_passage(const Arc& arc, double t, double own_mu) {
+bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
     const double beta = to_double(arc.beta.value), sigma = to_double(arc.sigma.value);
-    if (!(beta < 0.0 && sigma * t < 0.0 && std::isnormal(own_mu))) return false;
+    if (!(beta < 0.0 && sigma * t.hi < 0.0 && std::isnormal(own_mu))) return false;
     const auto& x = arc.x;
     const double hx = to_double(x[1].value * x[5].value - x[2].value * x[4].value);
     const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
@@ -375,32 +375,39 @@ bool deep_passage(const Arc& arc, double t, double own_mu) {
 
 DD scaled(const DD& x, int exponent) { return {std::ldexp(x.hi, exponent), std::ldexp(x.lo, exponent)}; }
 
+Matrix6x6 rounded(const UnroundedMatrix& phi) {
+    Matrix6x6 out;
+    for (std::size_t k = 0; k < phi.size(); ++k) out[k] = to_double(phi[k]);
+    return out;
+}
+
 // The passage form's matrix (passage_final_state), in the caller's units.
-std::optional<Matrix6x6> passage_matrix(const Arc& arc, const UniformUnits& units, double t, double anomaly) {
-    const bool backwards = t < 0.0;
+std::optional<UnroundedMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
+                                              double anomaly) {
+    const bool backwards = t.hi < 0.0;
     std::array<Dual, 6> flown = arc.x;
     if (backwards) {
         for (int i = 3; i < 6; ++i) flown[i] = Dual::variable(-to_double(arc.x[i].value), i);
     }
-    const std::optional<std::array<Dual, 6>> end = passage_final_state(flown, std::fabs(t), arc.mu, std::fabs(anomaly));
+    const std::optional<std::array<Dual, 6>> end = passage_final_state(flown, backwards ? -t : t, arc.mu, std::fabs(anomaly));
     if (!end) return std::nullopt;
-    Matrix6x6 phi{};
+    UnroundedMatrix phi{};
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
             const bool mixed = (i < 3) != (j < 3);
             const int block = !mixed ? 0 : i < 3 ? units.time() : -units.time();
-            const double partial = to_double(scaled((*end)[i].partials[j], block));
+            const DD partial = scaled((*end)[i].partials[j], block);
             phi[6 * i + j] = backwards && mixed ? -partial : partial;
         }
     }
-    if (!all_finite(phi)) return std::nullopt;
+    if (!all_finite(rounded(phi))) return std::nullopt;
     return phi;
 }
 
 }  // namespace
 
-Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double dt, double mu, double anomaly,
-                                            double a) {
+Result<UnroundedMatrix> unrounded_transition_matrix(const CartesianState& state, const DoubleDouble& dt,
+                                                    double mu, double anomaly, double a) {
     const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
     const UniformUnits units = uniform_units(state, mu);
     const int time = units.time();
@@ -419,13 +426,13 @@ Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double 
     arc.r0 = sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]);
     arc.sigma = (x[0] * x[3] + x[1] * x[4]) + x[2] * x[5];
     arc.beta = (2.0 * arc.mu) / arc.r0 - ((x[3] * x[3] + x[4] * x[4]) + x[5] * x[5]);
-    const double t = std::ldexp(dt, -time);
-    if (!std::isfinite(t)) return refused;
+    const DD t = scaled(dt, -time);
+    if (!std::isfinite(t.hi)) return refused;
 
     // Through a deep periapsis of a hyperbola flown inwards: the regularized
     // coordinates, where they serve.
     if (deep_passage(arc, t, own_mu)) {
-        if (const std::optional<Matrix6x6> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
+        if (const std::optional<UnroundedMatrix> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
     }
 
     // On an ellipse whole revolutions are dropped, t' = t - n P, with
@@ -434,11 +441,11 @@ Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double 
     // is widened a little against the rounding of the turns counted).
     double start = 0.0, lo = -INFINITY, hi = INFINITY;
     const double beta = to_double(arc.beta.value);
-    arc.t = Dual::constant(DD(t));
+    arc.t = Dual::constant(t);
     if (beta > 0.0) {
         const Dual period = (TWO_PI_DD * arc.mu) / (arc.beta * sqrt(arc.beta));
-        const double turns = std::trunc(t / to_double(period.value));
-        arc.t = (-turns) * period + DD(t);
+        const double turns = std::trunc(t.hi / to_double(period.value));
+        arc.t = (-turns) * period + t;
         const double turn = 1.01 * (TWO_PI_DD.hi / std::sqrt(beta));
         lo = -turn;
         hi = turn;
@@ -446,7 +453,7 @@ Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double 
         start = reduced / std::sqrt(beta);
     } else {
         // F(0) = -t: the root has the sign of t.
-        if (t > 0.0) lo = 0.0; else hi = 0.0;
+        if (t.hi > 0.0) lo = 0.0; else hi = 0.0;
         start = beta < 0.0 ? anomaly / std::sqrt(-beta) : 0.0;
     }
     // The start from the propagation's anomaly, in these units (a only
@@ -463,8 +470,8 @@ Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double 
     // Each entry: its free-flight value (1, or t in the position-by-velocity
     // block) plus, on an ellipse, the share of the revolutions dropped,
     // V0 dt'/dx, plus mu times the pull's partial, brought back to the
-    // caller's units block by block and rounded once.
-    Matrix6x6 phi{};
+    // caller's units block by block (rounded once by the caller).
+    UnroundedMatrix phi{};
     const DD t_flown = arc.t.value;
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
@@ -478,12 +485,17 @@ Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double 
             if (position_row) entry = entry + arc.x[i + 3].value * arc.t.partials[j];
             entry = scaled(entry, block);
             const DD gravity = moved->moved[i].partials[j] * mu;
-            entry = entry + scaled(gravity, block + units.mu_exponent());
-            phi[6 * i + j] = to_double(entry);
+            phi[6 * i + j] = entry + scaled(gravity, block + units.mu_exponent());
         }
     }
-    if (!all_finite(phi)) return refused;
+    if (!all_finite(rounded(phi))) return refused;
     return phi;
+}
+
+Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double dt, double mu, double anomaly,
+                                            double a) {
+    ORVEX_TRY(const UnroundedMatrix phi, unrounded_transition_matrix(state, DD(dt), mu, anomaly, a));
+    return rounded(phi);
 }
 
 }  // namespace orvex::detail
