@@ -13,6 +13,7 @@ import pytest
 
 import _orvex_native as ox
 import two_body_reference as ref
+from cpp_checks import check_output
 from support import EPS
 
 EARTH_FLYBY = [695083.4408488371, -105189.87910943283, -561955.6028643934, -23.11273222773547, 3.743006681270937,
@@ -126,3 +127,10 @@ def test_sims_flanagan_jacobian_at_weak_gravity_matches_differences():
                          .mismatch_constraints())
         column = (plus - minus) / (2 * h)
         assert np.allclose(jacobian[:, j], column, rtol=1e-6, atol=1e-6 * np.abs(column).max())
+
+
+def test_double_double_kernel_at_its_switch_points():
+    """The uniform form's arithmetic: exp, expm1, sinh, cosh, sqrt and the
+    quotient of double-doubles against quadruple precision, on both sides of
+    each point where their method changes (tests/cpp/double_double_kernel.cpp)."""
+    assert check_output("double_double_kernel")[-1].endswith(", 0 failed")

@@ -155,11 +155,18 @@ struct HyperbolicPair {
     DoubleDouble cosh;
 };
 
+// Both from the exponential of |x|: that of a large negative x lies near
+// the bottom of the doubles, where its low part is subnormal and short of
+// bits, and 1 / e would carry its error into both.
 inline HyperbolicPair sinh_cosh(const DoubleDouble& x) noexcept {
-    const DoubleDouble e = exp(x);
+    const bool negative = x.hi < 0.0;
+    const DoubleDouble e = exp(negative ? -x : x);
     const DoubleDouble inverse = DoubleDouble(1.0) / e;
     const DoubleDouble half{0.5};
-    if (std::fabs(x.hi) >= 0.5) return {(e - inverse) * half, (e + inverse) * half};
+    if (std::fabs(x.hi) >= 0.5) {
+        const DoubleDouble sinh = (e - inverse) * half;
+        return {negative ? -sinh : sinh, (e + inverse) * half};
+    }
     // Near 0, sinh x by its series: e - 1/e would cancel.
     const DoubleDouble x2 = x * x;
     DoubleDouble term = x;
