@@ -6,6 +6,7 @@ that were refused or came back wrong: small-body and Earth flybys, fast flybys
 and weak gravity, close passages, arcs flown back from far out. The forms
 built on the matrix follow: the state-and-matrix forms, MIMA2 in free flight."""
 
+import functools
 import math
 
 import numpy as np
@@ -46,17 +47,8 @@ ARCS = {
 
 @pytest.fixture(scope="module")
 def references():
-    cache = {}
-
-    def get(name):
-        if name not in cache:
-            state, dt, mu = ARCS[name]
-            digits = ref.digits_for(state, mu)
-            _, stm, _, _ = ref.solution(state, dt, mu, digits)
-            cache[name] = stm, ref.matrix_conditioning(state, dt, mu, stm, digits)
-        return cache[name]
-
-    return get
+    """Each arc's matrix and its blocks' conditioning, computed once."""
+    return functools.cache(lambda name: ref.matrix_reference(*ARCS[name]))
 
 
 def assert_blocks_within(got, stm, moves):
