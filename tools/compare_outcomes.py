@@ -23,6 +23,7 @@ The exit status is 0 whatever changed; it is nonzero only when the two records d
 same cases with the same inputs (a broken run).
 
     .venv/bin/python tools/compare_outcomes.py judge changes.json [--workers N] [--details judged.json]
+                                                  [--timeout SECONDS]
 
 `judge CHANGES` checks every changed transition matrix and MIMA2 answer of a `--changes` file
 against the high-precision references of tests/ (two_body_reference, mima_reference), old and new
@@ -31,7 +32,8 @@ alike: a matrix is right where each 3 x 3 block lies within 16 eps of the block'
 1e-9 of the reference's. It prints per function the changed cases, how many of the old and of the
 new outcomes are right, wrong or errors, and how many changed for the better, the same or the
 worse (an error counts as wrong; a right answer that stays right is the same). Each distinct
-problem is solved once, in N processes.
+problem is solved once, in N processes; a reference that fails or takes longer than the timeout is
+counted apart.
 """
 
 import argparse
@@ -932,10 +934,22 @@ def tests_on_path():
         sys.path.insert(0, tests)
 
 
-def reference_of(problem):
+class ReferenceTimeout(Exception):
+    pass
+
+
+def reference_of(problem, seconds):
     """The reference of one problem: (matrix, the blocks' one-rounding moves) or an acceleration;
-    the error's text where the reference itself fails."""
+    the error's text where the reference itself fails or takes more than `seconds` (an arc of
+    billions of turns sums its series for ever)."""
+    import signal
+
+    def expired(signum, frame):
+        raise ReferenceTimeout(f"no reference within {seconds} s")
+
     tests_on_path()
+    signal.signal(signal.SIGALRM, expired)
+    signal.alarm(seconds)
     try:
         if problem[0] == "matrix":
             import two_body_reference as ref
@@ -947,6 +961,8 @@ def reference_of(problem):
         return {"acceleration": exact_mima2(list(state), list(dv1), list(dv2), time_, mu)}
     except Exception as e:  # a reference that fails is reported, not judged
         return {"failed": f"{type(e).__name__}: {e}"}
+    finally:
+        signal.alarm(0)
 
 
 def verdict(problem, reference, out, read):
@@ -968,7 +984,7 @@ def verdict(problem, reference, out, read):
     return ("right" if worst <= 1.0 else "wrong"), worst
 
 
-def judge(changes_path, workers, details_path):
+def judge(changes_path, workers, details_path, seconds):
     with open(changes_path) as f:
         changes = json.load(f)
     judged, skipped = [], Counter()
@@ -983,7 +999,8 @@ def judge(changes_path, workers, details_path):
           + (", ".join(f"{f} {n}" for f, n in sorted(skipped.items())) or "none"), file=sys.stderr)
     start = time.perf_counter()
     with multiprocessing.Pool(workers) as pool:
-        references = dict(zip(problems, pool.map(reference_of, problems, chunksize=1)))
+        solved = pool.starmap(reference_of, [(p, seconds) for p in problems], chunksize=1)
+        references = dict(zip(problems, solved))
     print(f"references in {time.perf_counter() - start:.0f} s", file=sys.stderr)
     tests_on_path()
     rows, counts = [], defaultdict(Counter)
@@ -1036,12 +1053,13 @@ def main():
     j.add_argument("changes")
     j.add_argument("--workers", type=int, default=4)
     j.add_argument("--details", help="write every judged case (its errors old and new) to this JSON file")
+    j.add_argument("--timeout", type=int, default=600, help="seconds for one problem's reference")
     args = parser.parse_args()
     if args.command == "record":
         record(args.out)
         return 0
     if args.command == "judge":
-        return judge(args.changes, args.workers, args.details)
+        return judge(args.changes, args.workers, args.details, args.timeout)
     return compare(args.old, args.new, args.changes)
 
 
