@@ -4,7 +4,7 @@ Prints, for a 10-segment heliocentric leg:
   - SimsFlanaganLeg.mismatch_jacobian in microseconds per call, and the
     ratio of the time to build the same Jacobian by central finite
     differences of mismatch_constraints (one new leg per perturbed input,
-    2 x 38 scalar calls) to it (goal: at least 20),
+    2 x 38 scalar calls) to it (goal: at least 25),
   - mismatch_constraints_batch over 10^4 such legs at workers 1, 2, 4 and 8,
     with the parallel efficiency: the single-worker time divided by
     (workers x the time with that many workers), 1.0 being perfect scaling,
@@ -91,7 +91,7 @@ def main():
     throttle = per_call("leg.throttle_jacobian()", {"leg": leg}, number=20_000)
     print(f"SimsFlanaganLeg, {N_SEGMENTS} segments")
     print(f"  mismatch_jacobian:     {analytic * 1e6:7.2f} us per call; central differences of "
-          f"mismatch_constraints take {fd * 1e6:.0f} us, {fd / analytic:.1f}x slower (goal >= 20)")
+          f"mismatch_constraints take {fd * 1e6:.0f} us, {fd / analytic:.1f}x slower (goal >= 25)")
     print(f"  mismatch_constraints:  {scalar * 1e6:7.2f} us per call")
     print(f"  constructor:           {construct * 1e6:7.2f} us per call")
     print(f"  throttle_jacobian:     {throttle * 1e6:7.2f} us per call")
