@@ -48,28 +48,69 @@ bool arc_frame(const CartesianState& state, double dt, double mu, double given_r
     return far_axis ? std::isnormal(frame.dt) : std::isfinite(frame.dt);
 }
 
-std::optional<CartesianState> straight_flight(const CartesianState& s, double dt, double mu) {
-    if (!validate_propagation_inputs(s, dt, mu).ok()) return std::nullopt;
-    constexpr double NEGLIGIBLE = 0x1p-60;
-    const double v = std::sqrt((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]);
-    const double r0 = std::sqrt(radius_squared(s));
-    const double excess_squared = v * v - (2.0 * mu) / r0;
-    if (!(excess_squared > 0.0)) return std::nullopt;
-    const auto [hx, hy, hz] = angular_momentum(s);
-    const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
-    // rp = p / (1 + e), p = h^2 / mu, with mu (1 + e) = mu + hypot(mu, h v_inf).
-    const double rp = (h * h) / (mu + std::hypot(mu, h * std::sqrt(excess_squared)));
-    const double pull = mu / (rp * rp);
-    const double velocity_moved = pull * std::fabs(dt);
-    const double position_moved = 0.5 * (velocity_moved * std::fabs(dt));
-    if (!(rp > 0.0 && std::isfinite(pull) && velocity_moved <= NEGLIGIBLE * v &&
-          position_moved <= NEGLIGIBLE * rp)) {
-        return std::nullopt;
-    }
+namespace {
+
+// A positive finite x as 2^exponent times 2^fraction, fraction in [-1, 0):
+// scaled by a power of two, only the exponent moves, exactly.
+struct Log2 {
+    int exponent;
+    double fraction;
+};
+
+Log2 log2_of(double x) {
+    int exponent;
+    const double mantissa = std::frexp(x, &exponent);
+    return {exponent, std::log2(mantissa)};
+}
+
+// The rounding of the sine and cosine of the angle between R0 and V0 as
+// formed from their unit vectors.
+constexpr double ANGLE_ROUNDING = 0x1p-49;
+
+}  // namespace
+
+std::optional<Result<CartesianState>> straight_flight(const CartesianState& s, double dt, double mu,
+                                                      const char* propagation) {
+    if (dt == 0.0 || !validate_propagation_inputs(s, dt, mu).ok()) return std::nullopt;
+    // Norms without squares, which could leave the doubles.
+    const double r0 = std::hypot(s[0], s[1], s[2]);
+    const double v = std::hypot(s[3], s[4], s[5]);
+    if (!(v > 0.0 && std::isfinite(v) && std::isfinite(r0))) return std::nullopt;
+    const CartesianState unit{s[0] / r0, s[1] / r0, s[2] / r0, s[3] / v, s[4] / v, s[5] / v};
+    const double cos_angle = (unit[0] * unit[3] + unit[1] * unit[4]) + unit[2] * unit[5];
+    const auto [hx, hy, hz] = angular_momentum(unit);
+    const double sin_angle = std::sqrt((hx * hx + hy * hy) + hz * hz);
+    // m = mu / (r0 v^2), the pull beside the speed, as 2^m_exponent 2^m_fraction.
+    const Log2 lmu = log2_of(mu), lr = log2_of(r0), lv = log2_of(v);
+    const int m_exponent = (lmu.exponent - lr.exponent) - 2 * lv.exponent;
+    const double m_fraction = (lmu.fraction - lr.fraction) - 2.0 * lv.fraction;
+    // Every bound below asks for m <= 2^-(STRAIGHT_BITS + 1); compared as
+    // fraction <= -bits - exponent, whose right side is an exact integer.
+    const double allowed = static_cast<double>(-(STRAIGHT_BITS + 1) - m_exponent);
+    if (!(m_fraction <= allowed)) return std::nullopt;
+    // |V - V0| / v: within 2 m / sin(angle) on the hodograph, and flown
+    // outwards within (pi / 2) m v / v_inf <= (pi / sqrt 2) m (v_inf^2 =
+    // v^2 (1 - 2 m) >= v^2 / 2 here), pi / sqrt 2 < 2^1.16.
+    const bool outwards = (dt > 0.0 ? cos_angle : -cos_angle) > ANGLE_ROUNDING;
+    const double turned = sin_angle - ANGLE_ROUNDING;
+    const bool hodograph = turned > 0.0 && m_fraction + (1.0 - std::log2(turned)) <= allowed + 1.0;
+    if (!(outwards && m_fraction + 1.16 <= allowed + 1.0) && !hodograph) return std::nullopt;
     const CartesianState out{std::fma(s[3], dt, s[0]), std::fma(s[4], dt, s[1]), std::fma(s[5], dt, s[2]),
                              s[3], s[4], s[5]};
-    if (!all_finite(out)) return std::nullopt;
-    return out;
+    if (!all_finite(out)) return Result<CartesianState>(CoreError::overflow(propagation));
+    return Result<CartesianState>(out);
+}
+
+CoreError refusal(const CartesianState& state, double dt, double mu, CoreError error, const char* propagation) {
+    if (!validate_propagation_inputs(state, dt, mu).ok()) return error;
+    switch (error.kind()) {
+        case ErrorKind::NotConverged:
+            return CoreError::not_converged(propagation, error.iterations());
+        case ErrorKind::SingularGeometry:
+            return CoreError::singular_geometry(propagation);
+        default:
+            return CoreError::overflow(propagation);
+    }
 }
 
 }  // namespace orvex::detail
