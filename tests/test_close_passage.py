@@ -141,10 +141,10 @@ def test_final_state_within_its_conditioning(name, form, references):
     assert_within_conditioning(STATE_FORMS[form](state, dt, mu), name, references)
 
 
-# Arcs whose transition matrix is refused: the terms that form it cancel far
-# beyond its own size on extreme hyperbolas. Every close passage gives its
-# matrix too.
-MATRIX_REFUSED = set(FAR_ARCS)
+# Arcs whose transition matrix is refused: none. (The extreme hyperbolas,
+# whose closed forms cancel far beyond the matrix's own size, were refused;
+# the uniform form gives them.)
+MATRIX_REFUSED = set()
 
 
 def within_conditioning(move, size):
@@ -162,9 +162,10 @@ def within_twice_conditioning(move, size):
 def assert_matrix_within(got, state, dt, mu, stm=None, bound=within_conditioning):
     """Each block of `got` within bound(its conditioning, its largest entry)
     of the reference matrix (`stm`, or solved here)."""
+    digits = ref.digits_for(state, mu)
     if stm is None:
-        _, stm, _, _ = ref.solution(state, dt, mu)
-    moves = ref.matrix_conditioning(state, dt, mu, stm)
+        _, stm, _, _ = ref.solution(state, dt, mu, digits)
+    moves = ref.matrix_conditioning(state, dt, mu, stm, digits)
     for block, (error, size) in ref.stm_block_errors(got, stm).items():
         assert error <= bound(moves[block], size), block
 
@@ -213,8 +214,7 @@ MATRIX_ARCS = {
     "tangent_1e30": FAR_ARCS["tangent_1e30"],  # 1e154
     "radial_1e12": FAR_ARCS["radial_1e12"],  # 3e36
 }
-MATRIX_RETURNED = {"s3_b1e-2", "s3_b0.3", "s10_b1e-2", "s10_b0.1", "s10_b0.3", "s3e3_outbound", "s30_b1e-4",
-                   "s100_b0.9", "s1e3_outbound", "s3e3_b0.9_far", "s1e4_b1e-4_far", "s1e6_b1e-8"}
+MATRIX_RETURNED = set(MATRIX_ARCS)
 
 
 @pytest.mark.parametrize("name", MATRIX_ARCS)

@@ -500,9 +500,10 @@ EXTREME_ARCS = {
     # |a| so small against r0 that no units bring the cube into range.
     "vanishing-a-hyperbola": (conic_state(1e100, -1e-110, 1.0), 1e45, 1.0),
 }
-# Arcs whose transition matrix is refused: its terms cancel far beyond its own
-# size (on the tiny hyperbola the matrix came out off by its whole size).
-MATRIX_REFUSED_ARCS = [EXTREME_ARCS["tiny-hyperbola"]]
+# Arcs whose transition matrix is refused: none (the tiny hyperbola, whose
+# closed forms cancel far beyond the matrix's size, was; the uniform form
+# gives it).
+MATRIX_REFUSED_ARCS = []
 STM_REFUSED = "floating-point overflow in state_transition_matrix_lagrangian"
 
 

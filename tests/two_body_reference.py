@@ -103,6 +103,17 @@ class _Arc:
         return position + [f_dot * a + g_dot * b for a, b in zip(self.r0v, self.v0v)]
 
 
+def digits_for(state, mu):
+    """Working digits for the matrix of an arc: 70, and 7/4 times as many
+    more as gravity is weak beside the speed (v^2 r0 / mu): the central
+    differences keep 4/7 of the digits, and must resolve the blocks that
+    gravity alone forms."""
+    r0 = math.sqrt(sum(float(c) ** 2 for c in state[:3]))
+    v2 = sum(float(c) ** 2 for c in state[3:])
+    ratio = math.log10(v2) + math.log10(r0) - math.log10(mu) if v2 > 0 else 0.0
+    return DIGITS + max(0, math.ceil(1.75 * ratio))
+
+
 def _mp(values):
     return [mpmath.mpf(v) for v in values]
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cmath>
-#include <optional>
 
 namespace orvex {
 
@@ -16,7 +15,10 @@ struct DoubleDouble {
     double lo = 0.0;
 
     constexpr DoubleDouble() noexcept = default;
-    constexpr DoubleDouble(double value) noexcept : hi(value) {}  // NOLINT: a double is exact in it
+    // Explicit, so that a double never enters a double-double formula
+    // unnoticed: a constant that is not exact in a double (1/3, pi) must be
+    // written as its two parts.
+    constexpr explicit DoubleDouble(double value) noexcept : hi(value) {}
     constexpr DoubleDouble(double high, double low) noexcept : hi(high), lo(low) {}
 
     double to_double() const noexcept { return hi + lo; }
@@ -80,6 +82,20 @@ inline DoubleDouble operator/(const DoubleDouble& a, const DoubleDouble& b) noex
 
 inline DoubleDouble& operator+=(DoubleDouble& a, const DoubleDouble& b) noexcept { return a = a + b; }
 
+// With a double operand, exact as a double-double of it: the sums and
+// products of that operand's two parts, one of which is zero.
+inline DoubleDouble operator+(const DoubleDouble& a, double b) noexcept { return a + DoubleDouble(b); }
+inline DoubleDouble operator+(double a, const DoubleDouble& b) noexcept { return DoubleDouble(a) + b; }
+inline DoubleDouble operator-(const DoubleDouble& a, double b) noexcept { return a + DoubleDouble(-b); }
+inline DoubleDouble operator-(double a, const DoubleDouble& b) noexcept { return DoubleDouble(a) - b; }
+inline DoubleDouble operator*(const DoubleDouble& a, double b) noexcept {
+    const DoubleDouble p = double_double::two_product(a.hi, b);
+    return double_double::quick_two_sum(p.hi, p.lo + a.lo * b);
+}
+inline DoubleDouble operator*(double a, const DoubleDouble& b) noexcept { return b * a; }
+inline DoubleDouble operator/(const DoubleDouble& a, double b) noexcept { return a / DoubleDouble(b); }
+inline DoubleDouble operator/(double a, const DoubleDouble& b) noexcept { return DoubleDouble(a) / b; }
+
 // One Newton step from the double root: r + (a - r^2) / (2 r).
 inline DoubleDouble sqrt(const DoubleDouble& a) noexcept {
     if (!(a.hi > 0.0)) return DoubleDouble(std::sqrt(a.hi));
@@ -130,7 +146,7 @@ inline DoubleDouble expm1(const DoubleDouble& x) noexcept {
     if (!(std::fabs(x.hi) < 700.0)) return DoubleDouble(std::expm1(x.hi));
     const double_double::ScaledExponential e = double_double::scaled_exp(x);
     if (e.m == 0) return e.s;
-    return exp(x) - DoubleDouble(1.0);
+    return exp(x) - 1.0;
 }
 
 // sinh and cosh of one argument, from one exponential.
@@ -139,11 +155,18 @@ struct HyperbolicPair {
     DoubleDouble cosh;
 };
 
+// Both from the exponential of |x|: that of a large negative x lies near
+// the bottom of the doubles, where its low part is subnormal and short of
+// bits, and 1 / e would carry its error into both.
 inline HyperbolicPair sinh_cosh(const DoubleDouble& x) noexcept {
-    const DoubleDouble e = exp(x);
+    const bool negative = x.hi < 0.0;
+    const DoubleDouble e = exp(negative ? -x : x);
     const DoubleDouble inverse = DoubleDouble(1.0) / e;
     const DoubleDouble half{0.5};
-    if (std::fabs(x.hi) >= 0.5) return {(e - inverse) * half, (e + inverse) * half};
+    if (std::fabs(x.hi) >= 0.5) {
+        const DoubleDouble sinh = (e - inverse) * half;
+        return {negative ? -sinh : sinh, (e + inverse) * half};
+    }
     // Near 0, sinh x by its series: e - 1/e would cancel.
     const DoubleDouble x2 = x * x;
     DoubleDouble term = x;
@@ -157,25 +180,5 @@ inline HyperbolicPair sinh_cosh(const DoubleDouble& x) noexcept {
 
 inline DoubleDouble sinh(const DoubleDouble& x) noexcept { return sinh_cosh(x).sinh; }
 inline DoubleDouble cosh(const DoubleDouble& x) noexcept { return sinh_cosh(x).cosh; }
-
-// At most this many Newton steps take a root to the last bits of the
-// double-doubles: the start is within some ulps of the double root, and each
-// step doubles the bits.
-constexpr int DOUBLE_DOUBLE_NEWTON_STEPS = 4;
-
-// The root of an equation in double-doubles by Newton's method from `x`:
-// `change(x)` is the residual over its slope at x. None where the steps do
-// not settle within 2^-90 of the root (about the last bits the functions
-// carry) or leave the doubles.
-template <class Change>
-std::optional<DoubleDouble> newton_root(DoubleDouble x, Change change) {
-    for (int step = 0; step < DOUBLE_DOUBLE_NEWTON_STEPS; ++step) {
-        const DoubleDouble moved = change(x);
-        x = x - moved;
-        if (!std::isfinite(x.hi)) return std::nullopt;
-        if (std::fabs(moved.hi) <= 0x1p-90 * std::fabs(x.hi)) return x;
-    }
-    return std::nullopt;
-}
 
 }  // namespace orvex

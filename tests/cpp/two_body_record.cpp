@@ -60,7 +60,9 @@ void check_scaled(const CartesianState& own, double dt, int length, int time, co
         {"lagrange_g_dot", s.lagrange_g_dot, r.lagrange_g_dot},
     };
     for (const auto& f : fields) {
-        CHECK(f.got == f.want, "%s (%d, %d): %s %.17g, want %.17g", name, length, time, f.field, f.got, f.want);
+        // An arc the universal variable solves forms no coefficients: NaN in both.
+        const bool same = f.got == f.want || (std::isnan(f.got) && std::isnan(f.want));
+        CHECK(same, "%s (%d, %d): %s %.17g, want %.17g", name, length, time, f.field, f.got, f.want);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 
 #include "core/double_double.hpp"
@@ -241,71 +242,29 @@ inline DualSinCos<N> sin_cos(const Dual<N>& a) noexcept {
     return sin_cos(a, std::sin(a.value), std::cos(a.value));
 }
 
-// A dual number that also carries, beside each partial, the sum of the
-// magnitudes of the terms of the chain rule that formed it. A partial is good
-// to a few roundings of that sum: where the sum is far larger than the
-// partial, the partial is a difference that lost the digits in between.
-// Constants enter as plain doubles.
-template <std::size_t N>
-struct TrackedDual {
-    using Value = double;
-    double value = 0.0;
-    std::array<double, N> partials{};
-    std::array<double, N> terms{};
-
-    static constexpr TrackedDual variable(double v, std::size_t index) noexcept {
-        TrackedDual out{v, {}, {}};
-        out.partials[index] = 1.0;
-        out.terms[index] = 1.0;
-        return out;
-    }
-    // f(a) for a function of value `f_value` and slope `slope` at a.value.
-    static TrackedDual chained(const TrackedDual& a, double f_value, double slope) noexcept {
-        TrackedDual out{f_value, {}, {}};
-        const double magnitude = std::fabs(slope);
-        #pragma GCC unroll 8
-        for (std::size_t j = 0; j < N; ++j) {
-            out.partials[j] = slope * a.partials[j];
-            out.terms[j] = magnitude * a.terms[j];
-        }
-        return out;
-    }
-    // a ca + b cb for constant factors ca and cb, with value `sum`.
-    static TrackedDual combined(double sum, const TrackedDual& a, double ca, const TrackedDual& b, double cb) noexcept {
-        TrackedDual out{sum, {}, {}};
-        const double ma = std::fabs(ca), mb = std::fabs(cb);
-        #pragma GCC unroll 8
-        for (std::size_t j = 0; j < N; ++j) {
-            out.partials[j] = a.partials[j] * ca + b.partials[j] * cb;
-            out.terms[j] = a.terms[j] * ma + b.terms[j] * mb;
-        }
-        return out;
-    }
-};
-
 // A dual number whose value and partials are double-doubles, for a formula
 // that cancels more than its doubles can hold: evaluated on it, each partial
 // ends within a few units of 2^-100 of the largest term that formed it.
 // Constants enter as doubles or double-doubles.
 template <std::size_t N>
 struct ExtendedDual {
-    using Value = DoubleDouble;
     DoubleDouble value;
     std::array<DoubleDouble, N> partials{};
 
+    static ExtendedDual constant(const DoubleDouble& v) noexcept { return ExtendedDual{v, {}}; }
     static ExtendedDual variable(double v, std::size_t index) noexcept {
-        ExtendedDual out{v, {}};
-        out.partials[index] = 1.0;
+        ExtendedDual out{DoubleDouble(v), {}};
+        out.partials[index] = DoubleDouble(1.0);
         return out;
     }
     // f(a) for a function of value `f_value` and slope `slope` at a.value.
-    static ExtendedDual chained(const ExtendedDual& a, const DoubleDouble& f_value,
-                                const DoubleDouble& slope) noexcept {
+    template <class Slope>
+    static ExtendedDual chained(const ExtendedDual& a, const DoubleDouble& f_value, const Slope& slope) noexcept {
         ExtendedDual out{f_value, {}};
-        for (std::size_t j = 0; j < N; ++j) out.partials[j] = slope * a.partials[j];
+        for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * slope;
         return out;
     }
-    // a ca + b cb for constant factors ca and cb, with value `sum`.
+    // a ca + b cb for factors ca and cb, with value `sum`.
     static ExtendedDual combined(const DoubleDouble& sum, const ExtendedDual& a, const DoubleDouble& ca,
                                  const ExtendedDual& b, const DoubleDouble& cb) noexcept {
         ExtendedDual out{sum, {}};
@@ -314,91 +273,96 @@ struct ExtendedDual {
     }
 };
 
-// The arithmetic of both: a dual number D with a Value type and the chain
-// rule's two steps, chained (one operand) and combined (two).
-template <class D>
-concept ChainRuleDual = requires(const D& a) {
-    typename D::Value;
-    D::chained(a, a.value, a.value);
-};
+template <std::size_t N>
+inline ExtendedDual<N> operator+(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
+    ExtendedDual<N> out{a.value + b.value, {}};
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] + b.partials[j];
+    return out;
+}
+template <std::size_t N>
+inline ExtendedDual<N> operator-(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
+    ExtendedDual<N> out{a.value - b.value, {}};
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] - b.partials[j];
+    return out;
+}
+template <std::size_t N>
+inline ExtendedDual<N> operator-(const ExtendedDual<N>& a) noexcept {
+    ExtendedDual<N> out{-a.value, {}};
+    for (std::size_t j = 0; j < N; ++j) out.partials[j] = -a.partials[j];
+    return out;
+}
+template <std::size_t N>
+inline ExtendedDual<N> operator*(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
+    return ExtendedDual<N>::combined(a.value * b.value, a, b.value, b, a.value);
+}
+template <std::size_t N>
+inline ExtendedDual<N> operator/(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
+    const DoubleDouble quotient = a.value / b.value;
+    return ExtendedDual<N>::combined(quotient, a, DoubleDouble(1.0) / b.value, b, -(quotient / b.value));
+}
+// With a constant C, a double or a double-double.
+template <class C>
+concept ExtendedConstant = std::same_as<C, double> || std::same_as<C, DoubleDouble>;
 
-template <ChainRuleDual D>
-inline D operator+(const D& a, const D& b) noexcept {
-    return D::combined(a.value + b.value, a, 1.0, b, 1.0);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator+(const ExtendedDual<N>& a, const C& c) noexcept {
+    ExtendedDual<N> out = a;
+    out.value = a.value + c;
+    return out;
 }
-template <ChainRuleDual D>
-inline D operator-(const D& a, const D& b) noexcept {
-    return D::combined(a.value - b.value, a, 1.0, b, -1.0);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator+(const C& c, const ExtendedDual<N>& a) noexcept {
+    return a + c;
 }
-template <ChainRuleDual D>
-inline D operator-(const D& a) noexcept {
-    return D::chained(a, -a.value, -1.0);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator-(const ExtendedDual<N>& a, const C& c) noexcept {
+    ExtendedDual<N> out = a;
+    out.value = a.value - c;
+    return out;
 }
-template <ChainRuleDual D>
-inline D operator*(const D& a, const D& b) noexcept {
-    return D::combined(a.value * b.value, a, b.value, b, a.value);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator-(const C& c, const ExtendedDual<N>& a) noexcept {
+    ExtendedDual<N> out = -a;
+    out.value = c - a.value;
+    return out;
 }
-template <ChainRuleDual D>
-inline D operator/(const D& a, const D& b) noexcept {
-    const typename D::Value quotient = a.value / b.value;
-    return D::combined(quotient, a, 1.0 / b.value, b, -quotient / b.value);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator*(const ExtendedDual<N>& a, const C& c) noexcept {
+    return ExtendedDual<N>::chained(a, a.value * c, c);
 }
-template <ChainRuleDual D>
-inline D operator+(const D& a, const typename D::Value& c) noexcept {
-    return D::chained(a, a.value + c, 1.0);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator*(const C& c, const ExtendedDual<N>& a) noexcept {
+    return a * c;
 }
-template <ChainRuleDual D>
-inline D operator+(const typename D::Value& c, const D& a) noexcept {
-    return D::chained(a, c + a.value, 1.0);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator/(const ExtendedDual<N>& a, const C& c) noexcept {
+    const DoubleDouble inverse = DoubleDouble(1.0) / c;
+    return ExtendedDual<N>::chained(a, a.value / c, inverse);
 }
-template <ChainRuleDual D>
-inline D operator-(const D& a, const typename D::Value& c) noexcept {
-    return D::chained(a, a.value - c, 1.0);
+template <std::size_t N, ExtendedConstant C>
+inline ExtendedDual<N> operator/(const C& c, const ExtendedDual<N>& a) noexcept {
+    const DoubleDouble quotient = c / a.value;
+    return ExtendedDual<N>::chained(a, quotient, -(quotient / a.value));
 }
-template <ChainRuleDual D>
-inline D operator-(const typename D::Value& c, const D& a) noexcept {
-    return D::chained(a, c - a.value, -1.0);
+template <std::size_t N>
+inline ExtendedDual<N> sqrt(const ExtendedDual<N>& a) noexcept {
+    const DoubleDouble root = sqrt(a.value);
+    return ExtendedDual<N>::chained(a, root, 0.5 / root);
 }
-template <ChainRuleDual D>
-inline D operator*(const D& a, const typename D::Value& c) noexcept {
-    return D::chained(a, a.value * c, c);
+template <std::size_t N>
+inline ExtendedDual<N> exp(const ExtendedDual<N>& a) noexcept {
+    const DoubleDouble e = exp(a.value);
+    return ExtendedDual<N>::chained(a, e, e);
 }
-template <ChainRuleDual D>
-inline D operator*(const typename D::Value& c, const D& a) noexcept {
-    return D::chained(a, c * a.value, c);
+template <std::size_t N>
+inline ExtendedDual<N> sinh(const ExtendedDual<N>& a) noexcept {
+    const HyperbolicPair p = sinh_cosh(a.value);
+    return ExtendedDual<N>::chained(a, p.sinh, p.cosh);
 }
-template <ChainRuleDual D>
-inline D operator/(const D& a, const typename D::Value& c) noexcept {
-    return D::chained(a, a.value / c, 1.0 / c);
-}
-template <ChainRuleDual D>
-inline D operator/(const typename D::Value& c, const D& a) noexcept {
-    const typename D::Value quotient = c / a.value;
-    return D::chained(a, quotient, -quotient / a.value);
-}
-template <ChainRuleDual D>
-inline D sqrt(const D& a) noexcept {
-    using std::sqrt;
-    const typename D::Value root = sqrt(a.value);
-    return D::chained(a, root, 0.5 / root);
-}
-template <ChainRuleDual D>
-inline D exp(const D& a) noexcept {
-    using std::exp;
-    const typename D::Value e = exp(a.value);
-    return D::chained(a, e, e);
-}
-template <ChainRuleDual D>
-inline D sinh(const D& a) noexcept {
-    using std::cosh;
-    using std::sinh;
-    return D::chained(a, sinh(a.value), cosh(a.value));
-}
-template <ChainRuleDual D>
-inline D cosh(const D& a) noexcept {
-    using std::cosh;
-    using std::sinh;
-    return D::chained(a, cosh(a.value), sinh(a.value));
+template <std::size_t N>
+inline ExtendedDual<N> cosh(const ExtendedDual<N>& a) noexcept {
+    const HyperbolicPair p = sinh_cosh(a.value);
+    return ExtendedDual<N>::chained(a, p.cosh, p.sinh);
 }
 
 // Row i of the matrix is the partials of output i; Overflow(context) when any

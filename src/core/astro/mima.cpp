@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "core/astro/propagation/stm.hpp"
+#include "core/astro/propagation/stm_uniform.hpp"
 #include "core/astro/scalar_checks.hpp"
+#include "core/double_double.hpp"
 
 namespace orvex {
 
@@ -51,6 +53,50 @@ Switch switch_at(double p) {
     const double smaller = 1.0 / ((s + s) * (s + magnitude));
     return p >= 0.0 ? Switch{larger, smaller} : Switch{smaller, larger};
 }
+
+using detail::UnroundedMatrix;
+using DD = DoubleDouble;
+
+// The largest column sum of magnitudes.
+double norm_1(const Matrix6x6& m) {
+    double largest = 0.0;
+    for (std::size_t j = 0; j < 6; ++j) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < 6; ++i) sum += std::fabs(m[6 * i + j]);
+        largest = std::fmax(largest, sum);
+    }
+    return largest;
+}
+
+UnroundedMatrix unrounded_product(const UnroundedMatrix& a, const UnroundedMatrix& b) {
+    UnroundedMatrix out;
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t j = 0; j < 6; ++j) {
+            DD sum(0.0);
+            for (std::size_t k = 0; k < 6; ++k) sum += a[6 * i + k] * b[6 * k + j];
+            out[6 * i + j] = sum;
+        }
+    }
+    return out;
+}
+
+// The inverse of a transition matrix, which is symplectic:
+// [[Phi_vv^T, -Phi_rv^T], [-Phi_vr^T, Phi_rr^T]], exact.
+UnroundedMatrix symplectic_inverse(const UnroundedMatrix& m) {
+    UnroundedMatrix out;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            out[6 * i + j] = m[6 * (3 + j) + 3 + i];
+            out[6 * i + 3 + j] = -m[6 * j + 3 + i];
+            out[6 * (3 + i) + j] = -m[6 * (3 + j) + i];
+            out[6 * (3 + i) + 3 + j] = m[6 * j + i];
+        }
+    }
+    return out;
+}
+
+// MIMA2's system refused as singular among the doubles.
+CoreError singular_system() { return CoreError::singular_geometry("mima2"); }
 
 // The residual at one p: g, the first arc's acceleration, and that of the
 // longer arc. Where one arc is short, its acceleration rests on a small part
@@ -150,8 +196,28 @@ public:
             }
         }
         ORVEX_TRY(const Matrix6x6 k_inverse, invert_matrix_6x6(k));
+        if (!(norm_1(k) * norm_1(k_inverse) <= ROUNDED_CONDITION)) return unrounded_residual(p);
         ORVEX_TRY(const Vector6 u, matrix_vector_multiply(k_inverse, w));
+        return residual_of(u, tau, c, t);
+    }
 
+private:
+    static constexpr double SIXTH = 0.16666666666666666;
+
+    // The condition number (in the 1-norm) of the system of the doubles up
+    // to which its solution keeps a part in 1e-9 or better; beyond it the
+    // residual is formed again from the matrices before their rounding. A
+    // whole period of an orbit makes the system singular within a rounding
+    // of the time (the two arcs' out-of-plane responses are then
+    // parallel), and the doubles' matrices can only add noise there.
+    static constexpr double ROUNDED_CONDITION = 0x1p20;
+    // The condition number beyond which even those matrices, good to about
+    // 2^-100, leave less than a part in 1e-9 of the solution: the system is
+    // singular among the doubles, and refused.
+    static constexpr double UNROUNDED_CONDITION = 0x1p68;
+
+    // The residual from the velocity changes u of both arcs.
+    static SearchResidual residual_of(const Vector6& u, double tau, double c, double t) {
         Vector3 a1, a2;
         for (std::size_t i = 0; i < 3; ++i) {
             a1[i] = (u[i] / tau) / t;
@@ -163,8 +229,97 @@ public:
         return SearchResidual{((tau * tau) * (c * c)) * (sq2 - sq1), first, tau >= c ? first : std::sqrt(sq2)};
     }
 
-private:
-    static constexpr double SIXTH = 0.16666666666666666;
+    // The residual at p from the transition matrices before their rounding,
+    // in double-doubles throughout: the inverses exact (symplectic), the
+    // system solved with partial pivoting, its condition number from its
+    // inverse.
+    Result<SearchResidual> unrounded_residual(double p) {
+        const double t = time_;
+        const auto [tau, c] = switch_at(p);
+        // The nodes at their exact times, not rounded to doubles: near a
+        // singular system, a rounding of a node moves the solution as much as
+        // the rounding of a matrix.
+        const DD root = sqrt(DD(p) * p + 1.0);
+        const DD smaller = DD(1.0) / ((root + root) * (root + std::fabs(p)));
+        const DD first = p >= 0.0 ? 1.0 - smaller : smaller, second = p >= 0.0 ? smaller : 1.0 - smaller;
+        const DD whole(t);
+        ORVEX_TRY(const UnroundedMatrix phi_a, unrounded_stm((whole * first) * 0.5));
+        ORVEX_TRY(const UnroundedMatrix phi_b, unrounded_stm(whole - (whole * second) * 0.5));
+        ORVEX_TRY(const UnroundedMatrix phi_c, unrounded_stm(whole * first));
+        ORVEX_TRY(const UnroundedMatrix phi_d, unrounded_stm(whole - whole * second));
+        if (!unrounded_phi_e_) {
+            ORVEX_TRY(unrounded_phi_e_, unrounded_stm(whole));
+        }
+        const UnroundedMatrix& phi_e = *unrounded_phi_e_;
+        const UnroundedMatrix ia = symplectic_inverse(phi_a), ib = symplectic_inverse(phi_b);
+        const UnroundedMatrix ic = symplectic_inverse(phi_c), id = symplectic_inverse(phi_d);
+        UnroundedMatrix sum1, sum2;
+        for (std::size_t k = 0; k < 36; ++k) {
+            sum1[k] = ic[k] + ia[k] * 4.0;
+            sum2[k] = id[k] + ib[k] * 4.0;
+        }
+        const UnroundedMatrix p1 = unrounded_product(phi_e, sum1), p2 = unrounded_product(phi_e, sum2);
+        // The system [K | w | I], K the velocity columns of both arcs'
+        // averaged matrices (Simpson's rule, each over its arc's length).
+        std::array<std::array<DD, 13>, 6> rows;
+        for (std::size_t r = 0; r < 6; ++r) {
+            for (std::size_t j = 0; j < 3; ++j) {
+                rows[r][j] = (p1[6 * r + 3 + j] + phi_e[6 * r + 3 + j]) / 6.0;
+                rows[r][3 + j] = (p2[6 * r + 3 + j] + DD(r == 3 + j ? 1.0 : 0.0)) / 6.0;
+            }
+            DD change(r < 3 ? 0.0 : dv2_[r - 3]);
+            for (std::size_t j = 0; j < 3; ++j) change += phi_e[6 * r + 3 + j] * dv1_[j];
+            rows[r][6] = change;
+            for (std::size_t j = 0; j < 6; ++j) rows[r][7 + j] = DD(r == j ? 1.0 : 0.0);
+        }
+        Matrix6x6 k;
+        for (std::size_t r = 0; r < 6; ++r) {
+            for (std::size_t j = 0; j < 6; ++j) k[6 * r + j] = to_double(rows[r][j]);
+        }
+        const CoreError singular = singular_system();
+        for (std::size_t col = 0; col < 6; ++col) {
+            std::size_t pivot = col;
+            for (std::size_t r = col + 1; r < 6; ++r) {
+                if (std::fabs(rows[r][col].hi) > std::fabs(rows[pivot][col].hi)) pivot = r;
+            }
+            if (rows[pivot][col].hi == 0.0) return singular;
+            std::swap(rows[col], rows[pivot]);
+            for (std::size_t r = 0; r < 6; ++r) {
+                if (r == col) continue;
+                const DD factor = rows[r][col] / rows[col][col];
+                for (std::size_t j = col; j < 13; ++j) rows[r][j] = rows[r][j] - factor * rows[col][j];
+            }
+        }
+        Vector6 u;
+        Matrix6x6 k_inverse;
+        for (std::size_t r = 0; r < 6; ++r) {
+            u[r] = to_double(rows[r][6] / rows[r][r]);
+            for (std::size_t j = 0; j < 6; ++j) k_inverse[6 * r + j] = to_double(rows[r][7 + j] / rows[r][r]);
+        }
+        if (!(norm_1(k) * norm_1(k_inverse) <= UNROUNDED_CONDITION)) return singular;
+        return residual_of(u, tau, c, t);
+    }
+
+    // The transition matrix over t before its rounding, in the search's time
+    // unit (the identity over no time).
+    Result<UnroundedMatrix> unrounded_stm(const DD& t) const {
+        const auto scaled = [](const DD& x, int e) { return DD(std::ldexp(x.hi, e), std::ldexp(x.lo, e)); };
+        const DD dt = arc_units_ ? t : scaled(t, time_exponent_);
+        UnroundedMatrix phi{};
+        if (dt.hi == 0.0) {
+            for (std::size_t i = 0; i < 6; ++i) phi[7 * i] = DD(1.0);
+            return phi;
+        }
+        ORVEX_TRY(phi, detail::unrounded_transition_matrix(state_, dt, mu_, NAN, NAN));
+        if (arc_units_) return phi;
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) {
+                phi[6 * i + 3 + j] = scaled(phi[6 * i + 3 + j], -time_exponent_);
+                phi[6 * (3 + i) + j] = scaled(phi[6 * (3 + i) + j], time_exponent_);
+            }
+        }
+        return phi;
+    }
 
     // The transition matrix over t (in the search's time unit), in that unit.
     Result<Matrix6x6> stm(double t) const {
@@ -192,6 +347,7 @@ private:
     int time_exponent_;
     bool arc_units_ = false;
     std::optional<Matrix6x6> phi_e_;
+    std::optional<UnroundedMatrix> unrounded_phi_e_;
 };
 
 // Signs agree when both are +0/positive or both -0/negative; NaN agrees with
@@ -287,15 +443,18 @@ struct Bracket {
 
 // Walk from p = 0 (residual g0) away in doubling steps, the first far end at
 // `first`, until the residual changes sign; the near end follows the far end.
-// A residual that is NaN, or a system refused as singular, means an arc of
-// no length: the walk has met the end of the interval, which is no root.
+// A residual that is NaN, or a system refused as singular (a pivot of the
+// doubles, or the system itself), means an arc of no length: the walk has met
+// the end of the interval, which is no root.
 Result<Bracket> walk(Mima2Search& search, double g0, double first) {
     double near = 0.0;
     double g_near = g0;
     for (double far = first;; far = far * 2.0) {
         Result<SearchResidual> at_far = search.residual(far);
         if (!at_far.ok()) {
-            if (detail::refused_pivot(at_far.error())) return Bracket{false, 0.0, 0.0, 0.0};
+            if (detail::refused_pivot(at_far.error()) || at_far.error() == singular_system()) {
+                return Bracket{false, 0.0, 0.0, 0.0};
+            }
             return at_far.take_error();
         }
         const double g_far = at_far->g;
@@ -377,14 +536,6 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
         return CoreError::overflow("mima2");
     }
     return MimaEstimate{mass, acceleration};
-}
-
-Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,
-                                     const Vector3& arrival_delta_v, double p, double time, double mu) {
-    Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu, detail::OwnUnits{},
-                       detail::OwnUnits{});
-    ORVEX_TRY(const SearchResidual r, search.residual(p));
-    return Mima2Residual{r.g, r.first};
 }
 
 }  // namespace orvex

@@ -32,15 +32,6 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
                            const Vector3& arrival_delta_v, double time, double maximum_thrust,
                            double effective_exhaust_velocity, double mu);
 
-// The MIMA2 root function at the switching parameter p: g =
-// tau^2 (1 - tau)^2 (|a2|^2 - |a1|^2), and |a1|. Expects a validated time and mu.
-struct Mima2Residual {
-    double g;
-    double acceleration;
-};
-Result<Mima2Residual> mima2_residual(const CartesianState& initial_state, const Vector3& departure_delta_v,
-                                     const Vector3& arrival_delta_v, double p, double time, double mu);
-
 // A + k B, entry by entry (a product, then a sum).
 Matrix6x6 add_scaled_matrix_6x6(const Matrix6x6& a, const Matrix6x6& b, double k);
 

@@ -332,20 +332,17 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
     return ok_status();
 }
 
-// The propagation by the universal variable, with its coefficients in the
-// record: chi / sqrt|a| is the anomaly difference, and k and q are the usual
-// ones. The universal solve brackets its root; should it still give up, the
-// error names the caller's function, not the solve behind it. `units`: the
-// arc's propagation_units, as its entry decided them. The coefficients are
-// the transition matrix's, and where the final state they belong to is not
-// the one propagated, the record keeps it for the matrix.
+// The propagation by the universal variable. Its record keeps the root the
+// final state is formed at, as an anomaly difference (chi / sqrt|a|), with
+// the usual k and q; the coefficient fields are not formed (NaN). The
+// universal solve brackets its root; should it still give up, the error
+// names the caller's function, not the solve behind it. `units`: the arc's
+// propagation_units, as its entry decided them.
 [[gnu::noinline]] Status propagate_by_universal_variable(const CartesianState& state, double dt, double mu, double a,
                                                          double r0, double sigma0, const detail::OwnUnits& units,
                                                          CartesianState& out, TwoBodyPropagation& solution) {
-    UniversalCoefficients u;
-    CartesianState matrix_state;
-    Result<CartesianState> final_state =
-        detail::propagate_universal_with_coefficients(state, dt, mu, units, u, &matrix_state);
+    double chi = 0.0;
+    Result<CartesianState> final_state = detail::propagate_universal_keeping_root(state, dt, mu, units, chi);
     if (!final_state.ok()) {
         if (final_state.error().kind() == ErrorKind::NotConverged) {
             return CoreError::not_converged("propagate_lagrangian", MAX_EVALUATIONS);
@@ -353,24 +350,24 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
         return final_state.take_error();
     }
     const double sqrt_abs_a = std::sqrt(std::fabs(a));
-    if (matrix_state != final_state.value()) solution.matrix_final_state = matrix_state;
+    constexpr double NOT_FORMED = std::numeric_limits<double>::quiet_NaN();
     out = final_state.value();
-    solution.final_radius = u.r;
+    solution.by_universal_variable = true;
+    solution.final_radius = NOT_FORMED;
     solution.semi_major_axis = a;
     solution.scaled_sigma0 = sigma0 / sqrt_abs_a;
     solution.radius_complement = 1.0 - r0 / a;
-    solution.delta_anomaly = u.chi / sqrt_abs_a;
-    solution.lagrange_f = u.f;
-    solution.lagrange_g = u.g;
-    solution.lagrange_f_dot = u.f_dot;
-    solution.lagrange_g_dot = u.g_dot;
+    solution.delta_anomaly = chi / sqrt_abs_a;
+    solution.lagrange_f = NOT_FORMED;
+    solution.lagrange_g = NOT_FORMED;
+    solution.lagrange_f_dot = NOT_FORMED;
+    solution.lagrange_g_dot = NOT_FORMED;
     return ok_status();
 }
 
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool units_chosen, bool elliptic_record,
-                                                        bool straight_first);
+                                                        bool units_chosen, bool straight_first);
 
 // An arc propagated in its frame (see detail::arc_frame), its final state
 // and record brought back to the caller's units. Where it has no frame, the
@@ -385,7 +382,7 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
     }
     TwoBodyPropagation scaled;
-    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true, false, false));
+    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true, false));
     const detail::OwnUnits& units_out = frame.units;
     const CartesianState final_state = units_out.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
@@ -401,7 +398,7 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
     solution.lagrange_g = units_out.out(scaled.lagrange_g, TIME);
     solution.lagrange_f_dot = units_out.out(scaled.lagrange_f_dot, NO_DIMENSION / TIME);
     solution.lagrange_g_dot = scaled.lagrange_g_dot;
-    if (scaled.matrix_final_state) solution.matrix_final_state = units_out.state_out(*scaled.matrix_final_state);
+    solution.by_universal_variable = scaled.by_universal_variable;
     return ok_status();
 }
 
@@ -431,13 +428,10 @@ struct OpenEllipse {
 // `solution`, whose own final state is left alone. `units_chosen`: the caller
 // chose the arc's frame already (or takes it as given), and no frame is
 // taken here; the universal solve still gets the arc's propagation_units.
-// `elliptic_record`: an ellipse flown from near its periapsis is solved in
-// its anomaly difference all the same (the transition matrix is formed from
-// that solution's record).
 [[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
                                                    CartesianState& out, TwoBodyPropagation& solution,
                                                    OpenEllipse& ellipse, bool& open, bool units_chosen = false,
-                                                   bool elliptic_record = false, bool straight_first = false) {
+                                                   bool straight_first = false) {
     open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
@@ -459,6 +453,7 @@ struct OpenEllipse {
     solution.scaled_sigma0 = 0.0;
     solution.radius_complement = 0.0;
     solution.delta_anomaly = 0.0;
+    solution.by_universal_variable = false;
 
     if (dt == 0.0) {
         out = {x, y, z, vx, vy, vz};
@@ -483,9 +478,9 @@ struct OpenEllipse {
     }
 
     if (energy == 0.0) {
-        UniversalCoefficients unused;
+        double unused = 0.0;
         ORVEX_TRY(const CartesianState final_state,
-                  detail::propagate_universal_with_coefficients(state, dt, mu, units, unused));
+                  detail::propagate_universal_keeping_root(state, dt, mu, units, unused));
         out = final_state;
         solution.final_radius = std::sqrt(radius_squared(final_state));
         solution.semi_major_axis = std::numeric_limits<double>::infinity();
@@ -497,7 +492,7 @@ struct OpenEllipse {
     }
 
     const double a = -mu / (energy + energy);
-    if (detail::nearly_parabolic(r0, a) || (!elliptic_record && detail::eccentric_start(r0, a))) {
+    if (detail::nearly_parabolic(r0, a) || detail::eccentric_start(r0, a)) {
         // Nearly parabolic, or on an ellipse from near its periapsis: the
         // anomaly-difference forms would lose about log2(|a| / r0) bits.
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
@@ -553,12 +548,10 @@ struct OpenEllipse {
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool units_chosen = false, bool elliptic_record = false,
-                                                        bool straight_first = false) {
+                                                        bool units_chosen = false, bool straight_first = false) {
     OpenEllipse ellipse{};
     bool open;
-    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, units_chosen, elliptic_record,
-                              straight_first));
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, units_chosen, straight_first));
     if (!open) return ok_status();
     return finish_two_body(ellipse, state, mu, out, solution);
 }
@@ -575,26 +568,13 @@ Result<TwoBodyPropagation> two_body_propagation(const CartesianState& state, dou
 Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const CartesianState& state, double dt,
                                                                  double mu) {
     TwoBodyPropagation out;
-    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, true, true));
-    // From near the periapsis of an ellipse the record is the elliptic
-    // solution's, which the matrix is formed from, and the final state the
-    // universal variable's, as the propagation itself gives it; the matrix
-    // takes that state at its own roots.
-    const double a = out.semi_major_axis;
-    if (dt != 0.0 && std::isfinite(a) && !detail::nearly_parabolic(out.initial_radius, a) &&
-        detail::eccentric_start(out.initial_radius, a)) {
-        TwoBodyPropagation universal;
-        const detail::OwnUnits units = detail::propagation_units(state, out.initial_radius, mu);
-        ORVEX_CHECK(propagate_by_universal_variable(state, dt, mu, a, out.initial_radius, out.sigma0, units,
-                                                    out.final_state, universal));
-        out.matrix_final_state = universal.matrix_final_state;
-    }
+    ORVEX_CHECK(propagate_two_body(state, dt, mu, out.final_state, out, true));
     return out;
 }
 
 Status two_body_final_state_to(const CartesianState& state, double dt, double mu, CartesianState& out) {
     TwoBodyPropagation unused;
-    Status status = propagate_two_body(state, dt, mu, out, unused, false, false, true);
+    Status status = propagate_two_body(state, dt, mu, out, unused, false, true);
     if (status.ok()) return status;
     return detail::refusal(state, dt, mu, status.take_error(), "propagate_lagrangian");
 }
@@ -619,8 +599,7 @@ void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<co
         bool open[GROUP];
         for (std::size_t j = 0; j < count; ++j) {
             CartesianState& row = rows[first + j];
-            record(first + j, open_two_body(row, durations[first + j], mu, row, unused, ellipses[j], open[j], false,
-                                            false, true));
+            record(first + j, open_two_body(row, durations[first + j], mu, row, unused, ellipses[j], open[j], false, true));
         }
         for (std::size_t j = 0; j < count; ++j) {
             if (!open[j]) continue;

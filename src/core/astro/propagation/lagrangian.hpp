@@ -5,14 +5,13 @@
 // need no special treatment. An exactly parabolic state (energy exactly zero)
 // is handed to the universal-variable propagator, and so are nearly parabolic
 // states and the hyperbolic arcs that the Newton iteration from +-1 does not
-// reach; the record then holds the universal solution's coefficients. An arc
+// reach; the record then holds the universal solution's root. An arc
 // posed in units far from its own (an extreme mu, radius or speed), or whose
 // mean motion leaves the double range (|a| far from r0), is propagated in
 // units of its own, scaled by exact powers of two.
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
 
 #include "core/astro/propagation/two_body.hpp"
@@ -25,8 +24,9 @@ class FirstError;
 
 // The propagated state together with the intermediate quantities of the
 // solution, every field in the caller's units, whatever frame the arc was
-// solved in; the Lagrangian state-transition matrix is built from all of
-// them, in the arc's frame (detail::two_body_propagation_as_given).
+// solved in. An arc the universal variable solves keeps its root (as the
+// anomaly difference chi / sqrt|a|) and forms no coefficients: their fields
+// and final_radius are NaN there.
 struct TwoBodyPropagation {
     CartesianState final_state;
     double initial_radius;     // r0
@@ -41,9 +41,7 @@ struct TwoBodyPropagation {
     double lagrange_g;
     double lagrange_f_dot;
     double lagrange_g_dot;
-    // The final state the transition matrix is formed from, where it is not
-    // final_state (see two_body_propagation_as_given).
-    std::optional<CartesianState> matrix_final_state;
+    bool by_universal_variable;  // solved by the universal variable
 };
 
 // Propagates `state` over `dt` (negative: backwards) under `mu`. dt = 0 runs

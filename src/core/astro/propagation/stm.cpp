@@ -1,15 +1,38 @@
+// The Lagrangian transition matrix: two forms, picked arc by arc.
+//
+//   regime                          form                         the test that picks it      why
+//   ------------------------------  ---------------------------  --------------------------  --------------------------------
+//   dt = 0                          the identity                 dt == 0                     exact
+//   a long arc (|x| >= 1, x the     gradients of the Lagrange    the propagation solved the  their terms stay within a few
+//   anomaly swept) on an ellipse,   coefficients, in doubles     anomaly difference itself;  times each entry: the record's
+//   or on a hyperbola near its      (gradient_matrix)            on a hyperbola q <= 64 and  roundings move the matrix by no
+//   periapsis                                                    4 k^2 <= 3 q^2              more than its conditioning
+//   a short arc (|x| < 1)           the end-state form with      as above, and the terms of  each entry is good to a few
+//                                   coefficients of its own      each block within 16 times  roundings of its terms
+//                                   (end_state_stm)              the block (digits_lost)
+//   everything else: near the       the uniform form: Goodyear's every arc the tests above   one formula for every conic and
+//   parabola, close and inbound     universal solution in        do not take                 strength of gravity, free of
+//   passages, fast flybys, weak     double-double dual numbers,                              1/mu and 1/alpha; 106 bits
+//   gravity, free flight, from far  rounded once                                             carry its cancellations
+//   out, the universal variable's   (uniform_transition_matrix)
+//   arcs, straight flights
+//
+// The uniform form is refused (Overflow naming the matrix) only where an
+// entry, or a quantity every entry is made of, leaves the doubles. It costs
+// some tens of times the closed forms; those serve the usual arcs (orbits
+// of moderate eccentricity, the short coasts of a low-thrust leg).
 #include "core/astro/propagation/stm.hpp"
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
-#include <utility>
 
 #include "core/astro/propagation/lagrangian.hpp"
-#include "core/astro/propagation/universal.hpp"
+#include "core/astro/propagation/stm_uniform.hpp"
+#include "core/astro/propagation/two_body.hpp"
 #include "core/astro/stumpff.hpp"
 #include "core/constants.hpp"
-#include "core/double_double.hpp"
 
 namespace orvex {
 
@@ -19,41 +42,36 @@ using constants::TWO_PI;
 
 // Row of the six partial derivatives of a scalar with respect to the initial
 // state (x, y, z, vx, vy, vz).
-template <class T>
-using Gradient = std::array<T, 6>;
+using Gradient = std::array<double, 6>;
 
 // Gradients of the Lagrange coefficients F, G, Fdot, Gdot.
-template <class T>
 struct CoefficientGradients {
-    Gradient<T> f;
-    Gradient<T> g;
-    Gradient<T> f_dot;
-    Gradient<T> g_dot;
+    Gradient f;
+    Gradient g;
+    Gradient f_dot;
+    Gradient g_dot;
 };
 
 // The gradients that do not depend on the kind of conic.
-template <class T>
 struct CommonGradients {
-    Gradient<T> r0;
-    Gradient<T> sigma0;
-    Gradient<T> a;
-    Gradient<T> q;
+    Gradient r0;
+    Gradient sigma0;
+    Gradient a;
+    Gradient q;
 };
 
 // What the gradients read of a propagation: its radii, energy and elements,
 // the anomaly difference x with its circular (ellipse) or hyperbolic
-// functions, the Lagrange coefficients, and sqrt(mu). In doubles, the
-// propagation's own record; in double-doubles, one formed again from the
-// initial state.
-template <class T>
+// functions, the Lagrange coefficients, and sqrt(mu): the propagation's
+// own record.
 struct ArcRecord {
-    T sqrt_mu;
-    T r0, r, sigma0, energy, a, k, q;
-    T x, sin_x, cos_x;
-    T f, g, f_dot, g_dot;
+    double sqrt_mu;
+    double r0, r, sigma0, energy, a, k, q;
+    double x, sin_x, cos_x;
+    double f, g, f_dot, g_dot;
 };
 
-ArcRecord<double> propagation_record(const TwoBodyPropagation& p, double sqrt_mu) {
+ArcRecord propagation_record(const TwoBodyPropagation& p, double sqrt_mu) {
     const double x = p.delta_anomaly;
     const bool elliptic = p.semi_major_axis > 0.0;
     return {sqrt_mu, p.initial_radius, p.final_radius, p.sigma0, p.energy, p.semi_major_axis, p.scaled_sigma0,
@@ -61,21 +79,20 @@ ArcRecord<double> propagation_record(const TwoBodyPropagation& p, double sqrt_mu
             p.lagrange_f, p.lagrange_g, p.lagrange_f_dot, p.lagrange_g_dot};
 }
 
-template <class T>
-CommonGradients<T> common_gradients(const CartesianState& s, const ArcRecord<T>& p, double mu) {
-    const T& sqrt_mu = p.sqrt_mu;
-    const T r0 = p.r0;
-    const T energy = p.energy;
-    const T a = p.a;
-    CommonGradients<T> out;
-    const Gradient<T> velocity_part{0.0, 0.0, 0.0, s[3], s[4], s[5]};
-    const T c_energy = mu / (r0 * r0);
-    const T c_a = mu / (2.0 * (energy * energy));
-    const T c_q = r0 / (a * a);
+CommonGradients common_gradients(const CartesianState& s, const ArcRecord& p, double mu) {
+    const double& sqrt_mu = p.sqrt_mu;
+    const double r0 = p.r0;
+    const double energy = p.energy;
+    const double a = p.a;
+    CommonGradients out;
+    const Gradient velocity_part{0.0, 0.0, 0.0, s[3], s[4], s[5]};
+    const double c_energy = mu / (r0 * r0);
+    const double c_a = mu / (2.0 * (energy * energy));
+    const double c_q = r0 / (a * a);
     for (int j = 0; j < 6; ++j) {
-        out.r0[j] = j < 3 ? T(s[j]) / r0 : T(0.0);
-        const T d_energy = c_energy * out.r0[j] + velocity_part[j];
-        out.sigma0[j] = T(s[(j + 3) % 6]) / sqrt_mu;
+        out.r0[j] = j < 3 ? double(s[j]) / r0 : double(0.0);
+        const double d_energy = c_energy * out.r0[j] + velocity_part[j];
+        out.sigma0[j] = double(s[(j + 3) % 6]) / sqrt_mu;
         out.a[j] = c_a * d_energy;
         out.q[j] = c_q * out.a[j] - out.r0[j] / a;
     }
@@ -87,48 +104,48 @@ CommonGradients<T> common_gradients(const CartesianState& s, const ArcRecord<T>&
 // a hyperbola (x = dH, hyperbolic functions). Multiplying by SIGN only flips
 // signs, which is exact; the two sums whose terms group differently on the
 // two conics are written out for each.
-template <int SIGN, class T>
-CoefficientGradients<T> conic_gradients(const ArcRecord<T>& p, const CommonGradients<T>& c, double dt) {
+template <int SIGN>
+CoefficientGradients conic_gradients(const ArcRecord& p, const CommonGradients& c, double dt) {
     using std::sqrt;
-    const T& sqrt_mu = p.sqrt_mu;
+    const double& sqrt_mu = p.sqrt_mu;
     constexpr double sign = SIGN;
     constexpr bool elliptic = SIGN > 0;
-    const T r0 = p.r0, r = p.r, sigma0 = p.sigma0;
-    const T a = p.a, k = p.k, q = p.q;
-    const T f = p.f;
-    const T sqrt_abs_a = sqrt(sign * a);
-    const T sin_x = p.sin_x;
-    const T cos_x = p.cos_x;
-    const T one_minus_c = 1.0 - cos_x;
+    const double r0 = p.r0, r = p.r, sigma0 = p.sigma0;
+    const double a = p.a, k = p.k, q = p.q;
+    const double f = p.f;
+    const double sqrt_abs_a = sqrt(sign * a);
+    const double sin_x = p.sin_x;
+    const double cos_x = p.cos_x;
+    const double one_minus_c = 1.0 - cos_x;
 
-    const T sa3 = (sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a;
-    const T c_k = sign * (sigma0 / (2.0 * sa3));
-    const T c_dm = (((-sign * 1.5) * T(dt)) * sqrt_mu) / ((sa3 * sqrt_abs_a) * sqrt_abs_a);
-    const T denominator = elliptic ? (k * sin_x + 1.0) - q * cos_x : (k * sin_x + q * cos_x) - 1.0;
-    const T r_a = one_minus_c + sign * ((sigma0 * sin_x) / (2.0 * sqrt_abs_a));
-    const T r_dx = elliptic ? (sigma0 * sqrt_abs_a) * cos_x - (r0 - a) * sin_x
+    const double sa3 = (sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a;
+    const double c_k = sign * (sigma0 / (2.0 * sa3));
+    const double c_dm = (((-sign * 1.5) * double(dt)) * sqrt_mu) / ((sa3 * sqrt_abs_a) * sqrt_abs_a);
+    const double denominator = elliptic ? (k * sin_x + 1.0) - q * cos_x : (k * sin_x + q * cos_x) - 1.0;
+    const double r_a = one_minus_c + sign * ((sigma0 * sin_x) / (2.0 * sqrt_abs_a));
+    const double r_dx = elliptic ? (sigma0 * sqrt_abs_a) * cos_x - (r0 - a) * sin_x
                             : (r0 - a) * sin_x + (sigma0 * sqrt_abs_a) * cos_x;
-    const T sa_s = sqrt_abs_a * sin_x;
-    const T f_r0 = (a * one_minus_c) / (r0 * r0);
-    const T f_a = one_minus_c / r0;
-    const T f_dx = (a * sin_x) / r0;
-    const T g_a = sign * ((r0 * sin_x) / (2.0 * sqrt_abs_a));
-    const T g_dx = (r0 * sqrt_abs_a) * cos_x;
-    const T g_f = r0 * sigma0;
-    const T fd_r0 = sa_s / (r * (r0 * r0));
-    const T fd_dx = (sqrt_abs_a * cos_x) / (r0 * r);
-    const T fd_a = sin_x / (((2.0 * sqrt_abs_a) * r0) * r);
-    const T fd_r = sa_s / (r0 * (r * r));
-    const T gd_a = one_minus_c / r;
-    const T gd_r = (a * one_minus_c) / (r * r);
-    const T gd_dx = (a * sin_x) / r;
+    const double sa_s = sqrt_abs_a * sin_x;
+    const double f_r0 = (a * one_minus_c) / (r0 * r0);
+    const double f_a = one_minus_c / r0;
+    const double f_dx = (a * sin_x) / r0;
+    const double g_a = sign * ((r0 * sin_x) / (2.0 * sqrt_abs_a));
+    const double g_dx = (r0 * sqrt_abs_a) * cos_x;
+    const double g_f = r0 * sigma0;
+    const double fd_r0 = sa_s / (r * (r0 * r0));
+    const double fd_dx = (sqrt_abs_a * cos_x) / (r0 * r);
+    const double fd_a = sin_x / (((2.0 * sqrt_abs_a) * r0) * r);
+    const double fd_r = sa_s / (r0 * (r * r));
+    const double gd_a = one_minus_c / r;
+    const double gd_r = (a * one_minus_c) / (r * r);
+    const double gd_dx = (a * sin_x) / r;
 
-    CoefficientGradients<T> out;
+    CoefficientGradients out;
     for (int j = 0; j < 6; ++j) {
-        const T dk = c.sigma0[j] / sqrt_abs_a - c_k * c.a[j];
-        const T dm = c_dm * c.a[j];
-        const T dx = ((dm - (sign * one_minus_c) * dk) + sign * (sin_x * c.q[j])) / denominator;
-        const T dr = ((cos_x * c.r0[j] + r_a * c.a[j]) + r_dx * dx) + sa_s * c.sigma0[j];
+        const double dk = c.sigma0[j] / sqrt_abs_a - c_k * c.a[j];
+        const double dm = c_dm * c.a[j];
+        const double dx = ((dm - (sign * one_minus_c) * dk) + sign * (sin_x * c.q[j])) / denominator;
+        const double dr = ((cos_x * c.r0[j] + r_a * c.a[j]) + r_dx * dx) + sa_s * c.sigma0[j];
         out.f[j] = (f_r0 * c.r0[j] - f_a * c.a[j]) - sign * (f_dx * dx);
         out.g[j] = ((((g_a * c.a[j] + sa_s * c.r0[j]) + g_dx * dx) +
                      (1.0 - f) * (sigma0 * c.r0[j] + r0 * c.sigma0[j])) -
@@ -142,70 +159,23 @@ CoefficientGradients<T> conic_gradients(const ArcRecord<T>& p, const CommonGradi
 
 // The matrix from the gradients: the final state is F R0 + G V0 and
 // Fdot R0 + Gdot V0.
-template <class T>
-Matrix6x6 gradient_matrix(const CartesianState& state, const ArcRecord<T>& p, double mu, double dt) {
-    const CommonGradients<T> common = common_gradients(state, p, mu);
-    const CoefficientGradients<T> d = to_double(p.a) > 0.0 ? conic_gradients<1>(p, common, dt)
+Matrix6x6 gradient_matrix(const CartesianState& state, const ArcRecord& p, double mu, double dt) {
+    const CommonGradients common = common_gradients(state, p, mu);
+    const CoefficientGradients d = p.a > 0.0 ? conic_gradients<1>(p, common, dt)
                                                            : conic_gradients<-1>(p, common, dt);
     Matrix6x6 phi{};
     for (int i = 0; i < 3; ++i) {
-        const T position = state[i];
-        const T velocity = state[i + 3];
+        const double position = state[i];
+        const double velocity = state[i + 3];
         for (int j = 0; j < 6; ++j) {
-            const T upper = (j == i ? p.f : T(0.0)) + (j == i + 3 ? p.g : T(0.0));
-            const T lower = (j == i ? p.f_dot : T(0.0)) + (j == i + 3 ? p.g_dot : T(0.0));
-            phi[6 * i + j] = to_double((upper + position * d.f[j]) + velocity * d.g[j]);
-            phi[6 * (i + 3) + j] = to_double((lower + position * d.f_dot[j]) + velocity * d.g_dot[j]);
+            const double upper = (j == i ? p.f : double(0.0)) + (j == i + 3 ? p.g : double(0.0));
+            const double lower = (j == i ? p.f_dot : double(0.0)) + (j == i + 3 ? p.g_dot : double(0.0));
+            phi[6 * i + j] = ((upper + position * d.f[j]) + velocity * d.g[j]);
+            phi[6 * (i + 3) + j] = ((lower + position * d.f_dot[j]) + velocity * d.g_dot[j]);
         }
     }
     return phi;
 }
-
-// The record of a hyperbolic arc in double-doubles, formed again from the
-// initial state with the propagation's anomaly difference `x` as the start
-// of Newton's method on q sinh x + k (cosh x - 1) - x = n dt; none where that
-// does not settle.
-std::optional<ArcRecord<DoubleDouble>> extended_hyperbolic_record(const CartesianState& s, double dt, double mu,
-                                                                  double x_start) {
-    using DD = DoubleDouble;
-    const DD x{s[0]}, y{s[1]}, z{s[2]}, vx{s[3]}, vy{s[4]}, vz{s[5]};
-    ArcRecord<DD> out;
-    const DD sqrt_mu = sqrt(DD(mu));
-    out.sqrt_mu = sqrt_mu;
-    out.r0 = sqrt((x * x + y * y) + z * z);
-    out.energy = ((vx * vx + vy * vy) + vz * vz) * 0.5 - mu / out.r0;
-    out.a = -mu / (out.energy + out.energy);
-    out.sigma0 = ((x * vx + y * vy) + z * vz) / sqrt_mu;
-    const DD sqrt_abs_a = sqrt(-out.a);
-    out.k = out.sigma0 / sqrt_abs_a;
-    out.q = 1.0 - out.r0 / out.a;
-    const DD mean_anomaly = dt * (sqrt_mu / ((sqrt_abs_a * sqrt_abs_a) * sqrt_abs_a));
-    const std::optional<DD> anomaly = newton_root(DD(x_start), [&](const DD& at) {
-        const HyperbolicPair h = sinh_cosh(at);
-        const DD residual = ((out.q * h.sinh + out.k * (h.cosh - 1.0)) - at) - mean_anomaly;
-        const DD slope = (out.q * h.cosh + out.k * h.sinh) - 1.0;
-        return residual / slope;
-    });
-    if (!anomaly) return std::nullopt;
-    const HyperbolicPair h = sinh_cosh(*anomaly);
-    if (!std::isfinite(h.cosh.hi)) return std::nullopt;
-    const DD cosh_minus_one = h.cosh - 1.0;
-    out.x = *anomaly;
-    out.sin_x = h.sinh;
-    out.cos_x = h.cosh;
-    out.r = (out.a + (out.r0 - out.a) * h.cosh) + (out.sigma0 * sqrt_abs_a) * h.sinh;
-    out.f = 1.0 + (out.a / out.r0) * cosh_minus_one;
-    out.g = ((out.r0 * sqrt_abs_a) * h.sinh - (out.sigma0 * out.a) * cosh_minus_one) / sqrt_mu;
-    out.f_dot = -((sqrt_mu * sqrt_abs_a) * h.sinh) / (out.r0 * out.r);
-    out.g_dot = 1.0 + (out.a / out.r) * cosh_minus_one;
-    return out;
-}
-
-// Far from parabolic on a hyperbola (q = 1 - r0/a = e cosh H0 large: a fast
-// or light-body flyby), the gradients above are differences of terms about q
-// times larger than the result, and lose about log2(q) bits. Past this point
-// the matrix is formed from the end states instead.
-constexpr double STRONGLY_HYPERBOLIC = 1048576.0;  // 2^20
 
 // Over a short arc the gradients above, and the end-state scalars below
 // taken from the propagation's coefficients, lose about log2(1/|x|) bits (x
@@ -214,51 +184,6 @@ constexpr double STRONGLY_HYPERBOLIC = 1048576.0;  // 2^20
 // a dozen terms) the matrix is formed from the end states with coefficients
 // of the arc's own, on every conic; at and above it, as before.
 constexpr double SHORT_ARC = 1.0;
-
-// Near the parabola (|r0/a| small, on either conic) the gradient of a is
-// mu/(2 E^2) times that of the energy, and the gradients above lose about
-// 2 log2(|a|/r0) bits to cancellation. Inside detail::nearly_parabolic the
-// matrix is formed from the end states instead, with universal functions that
-// have no 1/alpha in them.
-
-// The rest of a Taylor series of cosh or sinh (x2 = x^2) or of cos or sin
-// (x2 = -x^2) from its term x^n/n! on.
-double taylor_rest(double x2, double term, int n) {
-    double sum = term;
-    for (; n < 60; n += 2) {
-        term = (term * x2) / static_cast<double>((n + 1) * (n + 2));
-        const double next = sum + term;
-        if (next == sum) break;
-        sum = next;
-    }
-    return sum;
-}
-
-// cosh x - 1 - x^2/2 and sinh x - x - x^3/6 without cancellation for small x.
-double cosh_tail(double x) {
-    const double x2 = x * x;
-    if (std::fabs(x) >= 3.0) return (std::cosh(x) - 1.0) - 0.5 * x2;
-    return taylor_rest(x2, (x2 * x2) / 24.0, 4);
-}
-
-double sinh_tail(double x) {
-    const double x2 = x * x;
-    if (std::fabs(x) >= 3.0) return (std::sinh(x) - x) - (x * x2) / 6.0;
-    return taylor_rest(x2, (x * (x2 * x2)) / 120.0, 5);
-}
-
-// cos x - 1 + x^2/2 and sin x - x + x^3/6, likewise.
-double cos_tail(double x) {
-    const double x2 = x * x;
-    if (std::fabs(x) >= 3.0) return (std::cos(x) - 1.0) + 0.5 * x2;
-    return taylor_rest(-x2, (x2 * x2) / 24.0, 4);
-}
-
-double sin_tail(double x) {
-    const double x2 = x * x;
-    if (std::fabs(x) >= 3.0) return (std::sin(x) - x) + (x * x2) / 6.0;
-    return taylor_rest(-x2, (x * (x2 * x2)) / 120.0, 5);
-}
 
 // What the end-state form needs besides the initial state: the final state
 // and radius, the Lagrange coefficients, 1 - F and Gdot - 1 formed directly,
@@ -282,18 +207,6 @@ void set_c(EndStateScalars& out, double chi, double u2, double u4, double u5, do
     out.c_terms = (std::fabs(3.0 * u5) + std::fabs(chi * u4)) / sqrt_mu + std::fabs(dt * u2);
 }
 
-// The coefficients and radius of the propagation itself.
-EndStateScalars propagated_scalars(const TwoBodyPropagation& p) {
-    EndStateScalars out{};
-    out.final_state = p.matrix_final_state.value_or(p.final_state);
-    out.f = p.lagrange_f;
-    out.g = p.lagrange_g;
-    out.f_dot = p.lagrange_f_dot;
-    out.g_dot = p.lagrange_g_dot;
-    out.r = p.final_radius;
-    return out;
-}
-
 // The anomaly difference that belongs to dt itself. On an ellipse the
 // propagation drops whole revolutions (the elliptic solve takes the mean
 // anomaly in [0, 2 pi), so that a short arc backwards comes out near 2 pi,
@@ -308,46 +221,6 @@ double anomaly_of_duration(const TwoBodyPropagation& p, double dt, double mu) {
         x = x + turns * TWO_PI;
     }
     return x;
-}
-
-// A strongly hyperbolic state, from its hyperbolic anomaly difference.
-EndStateScalars strongly_hyperbolic_scalars(const TwoBodyPropagation& p, double dt, double sqrt_mu) {
-    const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
-    const double h = p.delta_anomaly;
-    const double sa = std::sqrt(-a);
-    const double c_minus_one = std::cosh(h) - 1.0;
-    EndStateScalars out = propagated_scalars(p);
-    out.one_minus_f = (a / r0) * (-c_minus_one);
-    out.g_dot_minus_one = (a / r) * c_minus_one;
-    const double chi = h * sa;
-    const double u2 = (-a) * c_minus_one;
-    const double u4 = (a * a) * cosh_tail(h);
-    const double u5 = ((sa * sa) * (sa * sa) * sa) * sinh_tail(h);
-    set_c(out, chi, u2, u4, u5, dt, sqrt_mu);
-    return out;
-}
-
-// A nearly parabolic state on either conic. With x the anomaly difference and
-// chi = x sqrt|a| the universal anomaly, U2 = |a| (1 - cos x) (cosh x - 1 on a
-// hyperbola), U4 = a^2 (cos x - 1 + x^2/2) and U5 = |a|^(5/2) (x^3/6 - x + sin x)
-// (the hyperbolic forms with cosh, sinh): each stays near its parabolic value
-// chi^n/n! however large |a| is. 1 - cos x is taken as 2 sin^2(x/2).
-EndStateScalars nearly_parabolic_scalars(const TwoBodyPropagation& p, double dt, double mu, double sqrt_mu) {
-    const double r0 = p.initial_radius, r = p.final_radius, a = p.semi_major_axis;
-    const bool elliptic = a > 0.0;
-    const double x = anomaly_of_duration(p, dt, mu);
-    const double abs_a = std::fabs(a);
-    const double sa = std::sqrt(abs_a);
-    const double half = elliptic ? std::sin(0.5 * x) : std::sinh(0.5 * x);
-    const double u2 = abs_a * (2.0 * (half * half));
-    const double chi = x * sa;
-    const double u4 = (a * a) * (elliptic ? cos_tail(x) : cosh_tail(x));
-    const double u5 = ((abs_a * abs_a) * sa) * (elliptic ? sin_tail(x) : sinh_tail(x));
-    EndStateScalars out = propagated_scalars(p);
-    out.one_minus_f = u2 / r0;
-    out.g_dot_minus_one = -u2 / r;
-    set_c(out, chi, u2, u4, u5, dt, sqrt_mu);
-    return out;
 }
 
 // The Stumpff functions c2..c5 of psi = alpha chi^2 for |psi| < 1: c4 and c5
@@ -443,8 +316,31 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
     return out;
 }
 
-using detail::digits_lost;
-using detail::FormedMatrix;
+
+// A transition matrix with, entry by entry, the sum of the magnitudes of
+// the terms that formed it: each entry is good to a few roundings of that
+// sum.
+struct FormedMatrix {
+    Matrix6x6 phi;
+    Matrix6x6 terms;
+};
+
+// Whether a block of the matrix is a difference of terms so much larger than
+// its largest entry (more than `limit` times) that its digits are lost.
+bool digits_lost(const FormedMatrix& m, double limit) {
+    for (int block = 0; block < 4; ++block) {
+        const int row = 3 * (block / 2), column = 3 * (block % 2);
+        double size = 0.0, terms = 0.0;
+        for (int i = row; i < row + 3; ++i) {
+            for (int j = column; j < column + 3; ++j) {
+                size = std::fmax(size, std::fabs(m.phi[6 * i + j]));
+                terms = std::fmax(terms, m.terms[6 * i + j]);
+            }
+        }
+        if (!(terms <= limit * size)) return true;
+    }
+    return false;
+}
 
 // The transition matrix written with the end states, the Lagrange coefficients
 // and one extra scalar C of the universal functions (Battin's form):
@@ -537,165 +433,95 @@ FormedMatrix end_state_stm(const CartesianState& s, const TwoBodyPropagation& p,
     return out;
 }
 
-// A strongly hyperbolic arc flown in and out again through a periapsis far
-// inside r0, nearly radially: R0 and V0 are nearly parallel, and the
-// Lagrange coefficients' terms F r0 and G v0 exceed the final radius by
-// more than CLOSE_PERIAPSIS_REFUSAL (the propagation takes its final
-// state from the orbit's half-anomalies there). The end-state form of the
-// matrix is then a difference of terms that large, and its C of the
-// universal functions cancels further: the matrix would be off by more than
-// its own size, and is refused.
-constexpr double CLOSE_PERIAPSIS_REFUSAL = 1048576.0;  // 2^20
-
-bool through_close_periapsis(const CartesianState& s, const TwoBodyPropagation& p, double dt) {
-    if (!(p.sigma0 * dt < 0.0)) return false;
-    const double v0 = std::sqrt((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]);
-    const double terms = std::fabs(p.lagrange_f) * p.initial_radius + std::fabs(p.lagrange_g) * v0;
-    return terms > CLOSE_PERIAPSIS_REFUSAL * p.final_radius;
-}
-
 // How far the terms of a block of the end-state form may exceed the block's
-// largest entry before its digits count as lost. Where the terms reach a few
-// hundred times the block, the block misses the reference by more than a
-// hundred times the round-off its inputs carry (measured against a 70-digit
-// reference on fast hyperbolas, close passages and short arcs; short arcs
-// stay below 30).
-constexpr double END_STATE_CANCELLATION = 256.0;  // 2^8
+// largest entry for the block to be taken: each entry is then within a few
+// roundings of 16 times the block.
+constexpr double END_STATE_CANCELLATION = 16.0;
 
-// On a hyperbola the gradients above lose about log2(q) bits, and more
-// where the arc swings round a close periapsis. Past this q they miss the
-// reference by more than a hundred times the round-off their inputs carry
-// (measured against a 70-digit reference; below it the misses stay within a
-// few hundred times), and the matrix is formed from the end states instead,
-// where their terms stay within FORMED_FROM_END_STATES of each block; else
-// it is refused.
-constexpr double GRADIENT_HYPERBOLIC_LIMIT = 512.0;  // 2^9
-// The end-state form of these arcs reaches 150 times the round-off of its
-// inputs where its terms reach 100 times a block; within 64 it stays within
-// 100 times.
-constexpr double FORMED_FROM_END_STATES = 64.0;  // 2^6
+// On a hyperbola the gradients lose about log2(q) bits, and more the closer
+// the passage through the periapsis behind the arc (4 k^2 > 3 q^2: from
+// well out, cosh H0 > 2); they serve up to this q, from near the periapsis.
+constexpr double GRADIENT_HYPERBOLIC_LIMIT = 64.0;
 
-// Past this q the gradients of a hyperbola are formed in double-doubles
-// wherever they are used (up to GRADIENT_HYPERBOLIC_LIMIT): in doubles they
-// lose about log2(q) bits, 6 here. (Below it, from near the periapsis, the
-// matrices they give are within 12 times their conditioning on 1,800 arcs.)
-constexpr double EXTENDED_GRADIENTS = 64.0;
-
-// The regularized form of the matrix (detail::regularized_matrix) cancels
-// too, by about 4 e on a close passage (e the eccentricity) and more on a
-// flyby far from radial. It is formed in double-doubles, which carry about
-// 100 bits: where its terms stay within this many times each block, the
-// rounded matrix is within an ulp of its true value. (On 160 close passages
-// of 30 to 1e6 times the circular speed and 84 flybys of 3 to 3,000 times,
-// the terms stay below 2^30 of a block, and the matrices are within their
-// conditioning, measured against a 70-digit reference.)
-constexpr double EXTENDED_CANCELLATION = 0x1p40;
-
-// Where the double-double anomaly does not settle, the form in doubles
-// serves where its terms stay within this many times each block: there it is
-// within 81 times the round-off its inputs carry, and within 18 below 256
-// (measured as above; the error stays below a fifth of the terms' ratio).
-constexpr double REGULARIZED_CANCELLATION = 512.0;  // 2^9
-
-// A hyperbolic arc through its periapsis whose other forms lose the matrix's
-// digits takes the regularized form where that keeps them, else is refused.
-Result<LagrangianStm> through_periapsis_or_refused(const CartesianState& state, double dt, double mu,
-                                                   const TwoBodyPropagation& p) {
-    if (p.semi_major_axis < 0.0) {
-        const std::optional<detail::RegularizedMatrix> m =
-            detail::regularized_matrix(state, dt, mu, EXTENDED_CANCELLATION);
-        if (m && m->extended) return LagrangianStm{p.final_state, *m->extended};
-        if (m && !digits_lost(m->doubles, REGULARIZED_CANCELLATION)) {
-            return LagrangianStm{p.final_state, m->doubles.phi};
-        }
-    }
-    return CoreError::overflow("state_transition_matrix_lagrangian");
+// Whether the closed forms hold for the arc of record `p`: solved in its
+// anomaly difference (not by the universal variable, which takes the arcs
+// near the parabola, from near the periapsis of an ellipse and inbound
+// hyperbolas whose equation cancels), and on a hyperbola near periapsis
+// and not far from parabolic.
+bool closed_forms_hold(const TwoBodyPropagation& p) {
+    if (p.by_universal_variable || !std::isfinite(p.semi_major_axis)) return false;
+    if (p.semi_major_axis > 0.0) return true;
+    const double k = p.scaled_sigma0, q = p.radius_complement;
+    return q <= GRADIENT_HYPERBOLIC_LIMIT && 4.0 * (k * k) <= 3.0 * (q * q);
 }
 
-// The matrix of the arc in the units given.
-Result<LagrangianStm> lagrangian_stm(const CartesianState& state, double dt, double mu) {
-    ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(state, dt, mu));
-    if (dt == 0.0) return LagrangianStm{p.final_state, identity_6x6()};
+// The matrix of the closed forms, where they hold, in the units given.
+std::optional<Matrix6x6> closed_form_matrix(const CartesianState& state, double dt, double mu,
+                                            const TwoBodyPropagation& p) {
+    if (!closed_forms_hold(p)) return std::nullopt;
+    const double sqrt_mu = std::sqrt(mu);
+    const double x = anomaly_of_duration(p, dt, mu);
+    if (std::fabs(x) < SHORT_ARC) {
+        const FormedMatrix m = end_state_stm(state, p, mu, short_arc_scalars(state, p, dt, x, sqrt_mu));
+        if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return std::nullopt;
+        return m.phi;
+    }
+    const Matrix6x6 phi = gradient_matrix(state, propagation_record(p, sqrt_mu), mu, dt);
+    if (!all_finite(phi)) return std::nullopt;
+    return phi;
+}
+
+// The propagation of the arc and its closed-form matrix, where that holds,
+// in the caller's units (computed in the arc's frame where the propagation
+// takes one), and the anomaly difference swept over dt.
+struct Propagated {
+    CartesianState final_state;
+    double anomaly;
+    double semi_major_axis;
+    std::optional<Matrix6x6> closed_form;
+};
+
+Result<Propagated> propagated(const CartesianState& state, double dt, double mu) {
+    detail::ArcFrame frame;
+    const bool framed = detail::arc_frame(state, dt, mu, frame);
+    const CartesianState& s = framed ? frame.state : state;
+    const double t = framed ? frame.dt : dt, m = framed ? frame.mu : mu;
+    ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(s, t, m));
     if (!std::isfinite(p.semi_major_axis)) {
         return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
     }
-
-    const double sqrt_mu = std::sqrt(mu);
-    const double x = anomaly_of_duration(p, dt, mu);
-    const bool short_arc = std::fabs(x) < SHORT_ARC;
-    const bool nearly_parabolic = detail::nearly_parabolic(p.initial_radius, p.semi_major_axis);
-    const bool strongly_hyperbolic = p.semi_major_axis < 0.0 && p.radius_complement > STRONGLY_HYPERBOLIC;
-    if (strongly_hyperbolic && through_close_periapsis(state, p, dt)) {
-        return through_periapsis_or_refused(state, dt, mu, p);
-    }
-    if (short_arc || strongly_hyperbolic || nearly_parabolic) {
-        const EndStateScalars e = short_arc             ? short_arc_scalars(state, p, dt, x, sqrt_mu)
-                                  : strongly_hyperbolic ? strongly_hyperbolic_scalars(p, dt, sqrt_mu)
-                                                        : nearly_parabolic_scalars(p, dt, mu, sqrt_mu);
-        const FormedMatrix m = end_state_stm(state, p, mu, e);
-        if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) {
-            return through_periapsis_or_refused(state, dt, mu, p);
-        }
-        return LagrangianStm{p.final_state, m.phi};
-    }
-    if (p.semi_major_axis < 0.0 && p.radius_complement > GRADIENT_HYPERBOLIC_LIMIT) {
-        const FormedMatrix m = end_state_stm(state, p, mu, strongly_hyperbolic_scalars(p, dt, sqrt_mu));
-        if (!all_finite(m.phi) || digits_lost(m, FORMED_FROM_END_STATES)) {
-            return through_periapsis_or_refused(state, dt, mu, p);
-        }
-        return LagrangianStm{p.final_state, m.phi};
-    }
-    // From well out on a hyperbola (cosh H0 > 2, with q = e cosh H0 and
-    // k = e sinh H0: where 4 k^2 > 3 q^2), the gradients in doubles lose some
-    // dozens of ulps, and more the closer the passage through the periapsis:
-    // their terms exceed the matrix, and so does each rounding of the record
-    // they are formed from; and they lose about log2(q) bits wherever q is
-    // large. There the record and the gradients are formed again in
-    // double-doubles, and the matrix is rounded once at the end.
-    const double k = p.scaled_sigma0, q = p.radius_complement;
-    if (p.semi_major_axis < 0.0 && (4.0 * (k * k) > 3.0 * (q * q) || q > EXTENDED_GRADIENTS)) {
-        const std::optional<ArcRecord<DoubleDouble>> record =
-            extended_hyperbolic_record(state, dt, mu, p.delta_anomaly);
-        if (record) {
-            const Matrix6x6 phi = gradient_matrix(state, *record, mu, dt);
-            if (all_finite(phi)) return LagrangianStm{p.final_state, phi};
-        }
-    }
-    const Matrix6x6 phi = gradient_matrix(state, propagation_record(p, sqrt_mu), mu, dt);
-    if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
-    return LagrangianStm{p.final_state, phi};
-}
-
-// The matrix of the arc in the caller's units.
-Result<LagrangianStm> matrix_of_arc(const CartesianState& state, double dt, double mu) {
-    ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
-    // Where the propagation takes the arc's frame, so does the matrix: its
-    // gradients hold products of three lengths and of mu. The blocks that
-    // mix positions and velocities carry a unit of time.
-    detail::ArcFrame frame;
-    if (dt == 0.0 || !detail::arc_frame(state, dt, mu, frame)) return lagrangian_stm(state, dt, mu);
-    ORVEX_TRY(const LagrangianStm scaled, lagrangian_stm(frame.state, frame.dt, frame.mu));
+    Propagated out{p.final_state, anomaly_of_duration(p, t, m), p.semi_major_axis, closed_form_matrix(s, t, m, p)};
+    if (!framed) return out;
     const detail::OwnUnits& units = frame.units;
-    const CartesianState final_state = units.state_out(scaled.final_state);
-    if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
-    const Matrix6x6 phi = detail::transition_matrix_out(units, scaled.stm);
-    if (!all_finite(phi)) return CoreError::overflow("state_transition_matrix_lagrangian");
-    return LagrangianStm{final_state, phi};
+    out.final_state = units.state_out(p.final_state);
+    if (!all_finite(out.final_state)) return CoreError::overflow("propagate_lagrangian");
+    out.semi_major_axis = units.out(p.semi_major_axis, detail::LENGTH);
+    if (out.closed_form) {
+        out.closed_form = detail::transition_matrix_out(units, *out.closed_form);
+        if (!all_finite(*out.closed_form)) out.closed_form.reset();
+    }
+    return out;
 }
 
 }  // namespace
 
-// On a straight flight whose solve leaves the doubles (detail::straight_flight)
-// the propagations give the flight's state, but the matrix, whose
-// velocity-by-position block is of the order of the vanishing pull, is not
-// formed: it is refused.
 Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
                                                          double mu) {
-    Result<LagrangianStm> out = matrix_of_arc(state, dt, mu);
-    if (!out.ok() && detail::straight_flight(state, dt, mu)) {
-        return CoreError::overflow("state_transition_matrix_lagrangian");
+    ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
+    if (dt == 0.0) return LagrangianStm{state, identity_6x6()};
+    Result<Propagated> p = propagated(state, dt, mu);
+    if (!p.ok()) {
+        // A straight flight whose solve leaves the doubles: the flight's
+        // state, and the uniform form's matrix from a start of its own.
+        const std::optional<CartesianState> straight = detail::straight_flight(state, dt, mu);
+        if (!straight) return p.take_error();
+        ORVEX_TRY(const Matrix6x6 phi, detail::uniform_transition_matrix(state, dt, mu, NAN, NAN));
+        return LagrangianStm{*straight, phi};
     }
-    return out;
+    if (p->closed_form) return LagrangianStm{p->final_state, *p->closed_form};
+    ORVEX_TRY(const Matrix6x6 phi,
+              detail::uniform_transition_matrix(state, dt, mu, p->anomaly, p->semi_major_axis));
+    return LagrangianStm{p->final_state, phi};
 }
 
 }  // namespace orvex

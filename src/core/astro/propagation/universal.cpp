@@ -10,7 +10,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/astro/dual.hpp"
 #include "core/astro/elements.hpp"
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
@@ -259,11 +258,8 @@ constexpr double NO_COARSE_ROOT = std::numeric_limits<double>::quiet_NaN();
 // when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
 // for the step test. A Newton step below half an ulp leaves the candidate at
 // chi itself, which has just become an end of the bracket: chi is then the
-// root among the doubles, and with `KeepsRoot` it stays (the step test
-// passes on the spot). Without it the middle is taken, and the iteration
-// goes on bisecting away from the root until a step passes the test; the
-// transition matrix is formed at that root (see MatrixRoots). Which way
-// each choice goes is as good as random, and a mispredicted branch would
+// root among the doubles, and it stays (the step test passes on the spot).
+// Which way each choice goes is as good as random, and a mispredicted branch would
 // also throw away the work of the other lanes of the batch form, so with
 // SSE2 they are made with masks rather than branches.
 struct NextIterate {
@@ -272,7 +268,6 @@ struct NextIterate {
 };
 
 #if defined(__SSE2__)
-template <bool KeepsRoot>
 [[gnu::always_inline]] inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
     const __m128d chi = _mm_set_sd(s.chi);
@@ -281,8 +276,9 @@ template <bool KeepsRoot>
     const __m128d hi = _mm_or_pd(_mm_and_pd(below, _mm_set_sd(s.hi)), _mm_andnot_pd(below, chi));
     const __m128d candidate = _mm_set_sd(s.chi - fv / fp);
     const __m128d finite = _mm_cmple_sd(_mm_and_pd(candidate, abs_mask), _mm_set_sd(DBL_MAX));
-    __m128d inside = _mm_and_pd(finite, _mm_and_pd(_mm_cmpgt_sd(candidate, lo), _mm_cmplt_sd(candidate, hi)));
-    if constexpr (KeepsRoot) inside = _mm_or_pd(inside, _mm_cmpeq_sd(candidate, chi));
+    const __m128d inside = _mm_or_pd(
+        _mm_and_pd(finite, _mm_and_pd(_mm_cmpgt_sd(candidate, lo), _mm_cmplt_sd(candidate, hi))),
+        _mm_cmpeq_sd(candidate, chi));
     const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
     const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
     // maxsd gives its second operand unless the first is greater.
@@ -292,7 +288,6 @@ template <bool KeepsRoot>
     return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
 }
 #else
-template <bool KeepsRoot>
 inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     if (fv < 0.0) {
         s.lo = s.chi;
@@ -301,7 +296,7 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
     }
     const double candidate = s.chi - fv / fp;
     const double next = (std::isfinite(candidate) && candidate > s.lo && candidate < s.hi) ||
-                                (KeepsRoot && candidate == s.chi)
+                                candidate == s.chi
                             ? candidate
                             : (s.lo + s.hi) * 0.5;
     return {next, std::fabs(next) > s.floor ? std::fabs(next) : s.floor};
@@ -310,9 +305,8 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
 
 // One step of the iteration from F and F' at chi: true once the step test
 // passes, chi then holding the root.
-template <bool KeepsRoot = true>
 [[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
-    const NextIterate step = next_iterate<KeepsRoot>(s, point.residual, point.derivative);
+    const NextIterate step = next_iterate(s, point.residual, point.derivative);
     const double moved = std::fabs(step.next - s.chi);
     const bool done = moved <= step.scale * STEP_TOLERANCE;
     // Below a floor of 1, the iterate that a floor of 1 would have taken is
@@ -333,39 +327,8 @@ Result<double> unsettled(const NewtonState& s, CoreError error) {
     return error;
 }
 
-// The roots the transition matrix's coefficients are formed at: where the
-// iteration ends that takes the bracket's middle rather than keep a root it
-// has reached (chi), and the root of its step test with a floor of 1
-// (coarse). The matrix's formulas are no more exact at the root among the
-// doubles: their error is as often smaller there as larger, and the matrix
-// keeps the roots it has always been formed at. NaN where not found.
-struct MatrixRoots {
-    double chi = NO_COARSE_ROOT;
-    double coarse = NO_COARSE_ROOT;
-};
-
-// F and F' at chi, the fast path first.
-Result<UniversalKeplerPoint> point_at(const UniversalProblem& problem, double chi) {
-    UniversalKeplerPoint point;
-    if (problem.try_point(chi, point)) return point;
-    return problem.checked_point(chi);
-}
-
-// The iteration that takes the bracket's middle, from `s` before its step
-// with F and F' `point`, to its end; its roots, where it converges.
-MatrixRoots matrix_roots(const UniversalProblem& problem, NewtonState s, UniversalKeplerPoint point) {
-    while (!newton_step<false>(s, point)) {
-        if (s.evaluation >= MAX_EVALUATIONS) return {};
-        Result<UniversalKeplerPoint> next = point_at(problem, s.chi);
-        if (!next.ok()) return {};
-        point = next.value();
-    }
-    return {s.chi, std::isnan(s.coarse) ? s.chi : s.coarse};
-}
-
-// Runs the iteration on from `s` to its end. `matrix`, when given, receives
-// the roots the transition matrix is formed at.
-Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, MatrixRoots* matrix = nullptr) {
+// Runs the iteration on from `s` to its end.
+Result<double> continue_solve(const UniversalProblem& problem, NewtonState s) {
     while (s.evaluation < MAX_EVALUATIONS) {
         UniversalKeplerPoint point;
         if (!problem.try_point(s.chi, point)) {
@@ -373,19 +336,13 @@ Result<double> continue_solve(const UniversalProblem& problem, NewtonState s, Ma
             if (!checked.ok()) return unsettled(s, checked.take_error());
             point = checked.value();
         }
-        const NewtonState before = s;
-        if (newton_step(s, point)) {
-            if (matrix) *matrix = matrix_roots(problem, before, point);
-            return s.chi;
-        }
+        if (newton_step(s, point)) return s.chi;
     }
     return unsettled(s, CoreError::not_converged("propagate_universal", MAX_EVALUATIONS));
 }
 
-Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket,
-                                       MatrixRoots* matrix = nullptr) {
-    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem), NO_COARSE_ROOT},
-                          matrix);
+Result<double> solve_universal_anomaly(const UniversalProblem& problem, const Bracket& bracket) {
+    return continue_solve(problem, NewtonState{bracket.lo, bracket.hi, bracket.start, 0, step_floor(problem), NO_COARSE_ROOT});
 }
 
 // The analytic bracket of the conic, when it holds the root.
@@ -400,23 +357,22 @@ std::optional<Bracket> analytic_bracket(const UniversalProblem& problem, double 
 // does not or when Newton's method creeps too slowly inside it (a
 // fast-growing hyperbolic residual seen from far above its root), the scaled
 // bracket.
-Result<double> searched_anomaly(const UniversalProblem& problem, double chi0, MatrixRoots* matrix = nullptr) {
+Result<double> searched_anomaly(const UniversalProblem& problem, double chi0) {
     if (const std::optional<Bracket> fixed = fixed_bracket(problem, chi0)) {
-        Result<double> chi = solve_universal_anomaly(problem, *fixed, matrix);
+        Result<double> chi = solve_universal_anomaly(problem, *fixed);
         if (chi.ok() || chi.error().kind() != ErrorKind::NotConverged) return chi;
     }
     ORVEX_TRY(const Bracket scaled, scaled_bracket(problem, chi0));
-    return solve_universal_anomaly(problem, scaled, matrix);
+    return solve_universal_anomaly(problem, scaled);
 }
 
 // Solves inside the analytic bracket, else searches.
-Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic,
-                                 MatrixRoots* matrix = nullptr) {
+Result<double> universal_anomaly(const UniversalProblem& problem, double chi0, const std::optional<Bracket>& analytic) {
     if (analytic) {
-        Result<double> chi = solve_universal_anomaly(problem, *analytic, matrix);
+        Result<double> chi = solve_universal_anomaly(problem, *analytic);
         if (chi.ok()) return chi;
     }
-    return searched_anomaly(problem, chi0, matrix);
+    return searched_anomaly(problem, chi0);
 }
 
 // A propagation reduced to its universal Kepler problem: the state moving
@@ -791,27 +747,23 @@ bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) 
     return all_finite(out.state);
 }
 
-// The final state from the universal anomaly chi that solves the case; the
-// coefficients too, when asked for, with respect to the caller's state and
-// duration.
-Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
-                                   UniversalCoefficients* coefficients = nullptr,
-                                   double coarse_chi = NO_COARSE_ROOT) {
+// The final state from the universal anomaly chi that solves the case;
+// `kept_root`, when given, receives the anomaly the state is formed at (chi,
+// or chi refined on an inbound hyperbola), forwards in the case's own
+// direction.
+Result<CartesianState> final_state(const UniversalCase& c, double solved_chi, double* kept_root = nullptr) {
     const double x = c.x, y = c.y, z = c.z, vx = c.vx, vy = c.vy, vz = c.vz;
     const double r0 = c.r0, sqrt_mu = c.sqrt_mu;
     ORVEX_TRY(AnomalyTerms a, anomaly_terms(c, solved_chi));
     const double sigma0 = (r0 * c.vr0) / sqrt_mu;
-    bool refined_anomaly = false;
     if (c.alpha < 0.0 && sigma0 < 0.0) {
         const double chi = refined_inbound_anomaly(c, a, sigma0);
         if (chi != a.chi) {
             const Result<AnomalyTerms> refined = anomaly_terms(c, chi);
-            if (refined.ok()) {
-                a = refined.value();
-                refined_anomaly = true;
-            }
+            if (refined.ok()) a = refined.value();
         }
     }
+    if (kept_root) *kept_root = a.chi;
     const bool far_out = std::fabs(a.f) > FAR_OUT;
     const auto kepler_serves = [&c](const FormedSum& kepler, const FormedSum& from_chi) {
         return kepler_g_serves(c, kepler, from_chi);
@@ -881,36 +833,13 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi,
         wy = -wy;
         wz = -wz;
     }
-    if (coefficients) {
-        // The transition matrix is formed from the coefficients as one
-        // consistent set, whose errors move together: each takes the form
-        // that cancels clearly less, chi's in a tie, with the radius of the
-        // position they give, at the root of the step test with a floor of
-        // 1 (a finer root would not make the matrix's formulas more exact).
-        AnomalyTerms ac = a;
-        if (!refined_anomaly && !std::isnan(coarse_chi) && coarse_chi != solved_chi) {
-            const Result<AnomalyTerms> coarse = anomaly_terms(c, coarse_chi);
-            if (coarse.ok()) ac = coarse.value();
-        }
-        const double gc = chosen_g(c, ac, sigma0, kepler_form_cancels_less);
-        const double qx = vx * gc + x * ac.f, qy = vy * gc + y * ac.f, qz = vz * gc + z * ac.f;
-        const double rc_squared = (qx * qx + qy * qy) + qz * qz;
-        const double rc = rc_squared > 0.0 && std::isfinite(rc_squared) ? std::sqrt(rc_squared) : r;
-        const double f_dot_c = ac.chi * ((ac.psi * ac.sz - 1.0) * (sqrt_mu / (r0 * rc)));
-        const double g_dot_c = chosen_g_dot(c, ac, sigma0, rc, kepler_form_cancels_less);
-        // Backwards, the solve ran forwards with the velocity reversed: the
-        // anomaly, G and Fdot change sign with respect to the caller's state.
-        const double sign = c.backwards ? -1.0 : 1.0;
-        *coefficients = UniversalCoefficients{sign * ac.chi, ac.f, sign * gc, sign * f_dot_c, g_dot_c, rc};
-    }
     return ensure_finite_state(CartesianState{px, py, pz, wx, wy, wz}, "propagate_universal");
 }
 
 // The anomaly of a case: solved inside the analytic bracket or searched for,
 // and on an inbound hyperbola whose solve failed, the root of the equation in u.
-Result<double> case_anomaly(const UniversalCase& c, const std::optional<Bracket>& analytic,
-                            MatrixRoots* matrix = nullptr) {
-    Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic, matrix);
+Result<double> case_anomaly(const UniversalCase& c, const std::optional<Bracket>& analytic) {
+    Result<double> solved = universal_anomaly(c.problem, c.chi0, analytic);
     if (!solved.ok()) solved = inbound_anomaly_or(c, std::move(solved));
     return solved;
 }
@@ -923,71 +852,51 @@ Result<CartesianState> finish(const UniversalCase& c, const Result<double>& anal
     return final_state(c, chi);
 }
 
-// The final state at the root the solve keeps; the coefficients, when asked
-// for, at the roots of the matrix, and the final state there in
-// `matrix_state` when that is given too.
+// The final state at the root the solve keeps, and that root in `kept_root`
+// when given (see final_state).
 Result<CartesianState> propagate_bracketed(const UniversalCase& c, const std::optional<Bracket>& analytic,
-                                           UniversalCoefficients* coefficients = nullptr,
-                                           CartesianState* matrix_state = nullptr) {
-    MatrixRoots roots;
-    ORVEX_TRY(const double chi, case_anomaly(c, analytic, coefficients ? &roots : nullptr));
-    if (!coefficients) return final_state(c, chi);
-    const double matrix_chi = std::isnan(roots.chi) ? chi : roots.chi;
-    ORVEX_TRY(const CartesianState at_matrix_root, final_state(c, matrix_chi, coefficients, roots.coarse));
-    if (matrix_state) *matrix_state = at_matrix_root;
-    if (matrix_chi == chi) return at_matrix_root;
-    return final_state(c, chi);
+                                           double* kept_root = nullptr) {
+    ORVEX_TRY(const double chi, case_anomaly(c, analytic));
+    return final_state(c, chi, kept_root);
 }
 
-Result<CartesianState> propagate_prepared(const UniversalCase& c, UniversalCoefficients* coefficients = nullptr,
-                                          CartesianState* matrix_state = nullptr) {
-    return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period), coefficients, matrix_state);
+Result<CartesianState> propagate_prepared(const UniversalCase& c, double* kept_root = nullptr) {
+    return propagate_bracketed(c, analytic_bracket(c.problem, c.chi0, c.period), kept_root);
 }
 
 Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, const ArcUnits& units,
-                                      UniversalCoefficients* coefficients, CartesianState* matrix_state = nullptr);
+                                      double* kept_root);
 
 // A problem far from the caller's units, propagated in its own and brought
-// back; so are the coefficients, when asked for.
+// back; so is its root, when asked for.
 [[gnu::noinline]] Result<CartesianState> propagate_in_own_units(const CartesianState& state, double dt, double mu,
-                                                                const detail::OwnUnits& units,
-                                                                UniversalCoefficients* coefficients,
-                                                                CartesianState* matrix_state = nullptr) {
-    UniversalCoefficients scaled_coefficients;
-    CartesianState scaled_matrix_state;
+                                                                const detail::OwnUnits& units, double* kept_root) {
+    double scaled_root = 0.0;
     ORVEX_TRY(const CartesianState scaled,
               propagate_case(units.state_in(state), units.in(dt, detail::TIME),
                              units.in(mu, detail::GRAVITATIONAL_PARAMETER), std::nullopt,
-                             coefficients ? &scaled_coefficients : nullptr,
-                             matrix_state ? &scaled_matrix_state : nullptr));
+                             kept_root ? &scaled_root : nullptr));
     const CartesianState out = units.state_out(scaled);
     if (!all_finite(out)) return CoreError::overflow("propagate_universal");
-    if (matrix_state) {
-        *matrix_state = units.state_out(scaled_matrix_state);
-        if (!all_finite(*matrix_state)) return CoreError::overflow("propagate_universal");
-    }
-    if (coefficients) {
-        const UniversalCoefficients& k = scaled_coefficients;
-        using namespace detail;
-        *coefficients = UniversalCoefficients{units.out(k.chi, ROOT_LENGTH), k.f, units.out(k.g, TIME),
-                                              units.out(k.f_dot, NO_DIMENSION / TIME), k.g_dot, units.out(k.r, LENGTH)};
-    }
+    if (kept_root) *kept_root = units.out(scaled_root, detail::ROOT_LENGTH);
     return out;
 }
 
+// `kept_root`, when given, receives the root the final state is formed at,
+// with respect to the caller's duration (negative backwards): 0 where no
+// solve was needed.
 Result<CartesianState> propagate_case(const CartesianState& state, double dt, double mu, const ArcUnits& units,
-                                      UniversalCoefficients* coefficients, CartesianState* matrix_state) {
+                                      double* kept_root) {
     const Prepared prepared = prepare(state, dt, mu, units);
     if (prepared.result) {
         // No solve: dt = 0, or whole revolutions only.
-        if (coefficients) {
-            *coefficients = UniversalCoefficients{0.0, 1.0, 0.0, 0.0, 1.0, std::sqrt(radius_squared(state))};
-        }
-        if (matrix_state && prepared.result->ok()) *matrix_state = prepared.result->value();
+        if (kept_root) *kept_root = 0.0;
         return *prepared.result;
     }
-    if (!prepared.pending) return propagate_in_own_units(state, dt, mu, prepared.units, coefficients, matrix_state);
-    return propagate_prepared(*prepared.pending, coefficients, matrix_state);
+    if (!prepared.pending) return propagate_in_own_units(state, dt, mu, prepared.units, kept_root);
+    Result<CartesianState> out = propagate_prepared(*prepared.pending, kept_root);
+    if (kept_root && prepared.pending->backwards) *kept_root = -*kept_root;
+    return out;
 }
 
 // One case of the batch form running in a lane of the side-by-side
@@ -1172,154 +1081,6 @@ private:
     FirstError& errors_;
 };
 
-using Tracked = TrackedDual<6>;
-
-// The anomaly the matrix is formed at: the propagation's root, taken without
-// the cancellation of the inbound equation where that serves; none where the
-// arc is no hyperbola flown inwards or its solve fails.
-std::optional<double> regularized_anomaly(const UniversalCase& c) {
-    if (!(c.alpha < 0.0 && c.vr0 < 0.0)) return std::nullopt;
-    MatrixRoots roots;
-    const Result<double> solved = case_anomaly(c, analytic_bracket(c.problem, c.chi0, c.period), &roots);
-    if (!solved.ok()) return std::nullopt;
-    const double matrix_chi = std::isnan(roots.chi) ? solved.value() : roots.chi;
-    const Result<AnomalyTerms> terms = anomaly_terms(c, matrix_chi);
-    return terms.ok() ? refined_inbound_anomaly(c, terms.value(), (c.r0 * c.vr0) / c.sqrt_mu) : matrix_chi;
-}
-
-// The final state of a hyperbola flown in through its periapsis and out
-// again, with its partials in the initial state, from the orbit's
-// regularized (Levi-Civita) coordinates, on dual numbers D (TrackedDual: the
-// anomaly is the double `chi`; ExtendedDual: `chi` refined in double-doubles).
-// In the plane of the orbit, with R0 along the real axis, the state is
-// z = U^2 and dz/dt = 2 U' / conj(U), where U' is U's rate in the regularized
-// time s = chi / sqrt(mu), and U moves as an oscillator of frequency w / 2
-// (w = sqrt(mu) sqrt(-alpha), the speed at infinity):
-//   U(s) = (P e^(u/2) + Q e^(-u/2)) / 2,   u = chi sqrt(-alpha),
-//   P = sqrt(r0) (1 + (vr + i vt) / w),   Q = sqrt(r0) (1 - (vr + i vt) / w),
-// vr and vt the radial and transverse speeds at r0. The real parts
-// 1 +- vr / w of P and Q, one of which cancels, are taken as
-// (vt^2 - 2 mu / r0) / (w (w -+ vr)) on that side, vt^2 = h^2 / r0^2; the
-// imaginary parts carry vt, the transverse direction comes from the cross
-// product h x R0 (as in close_passage_state), and nothing is formed from e
-// or the anomalies at either end, whose partials grow with e and cancel.
-// The partials of u follow from Kepler's equation in u,
-//   R(u) = A (e^u - 1) - B (e^-u - 1) - u - N = 0,
-// as those of R at the solved u over R'(u), with A taken without its
-// cancellation (refined_inbound_anomaly): the partials of a root are those
-// of one Newton step from it. None where the arc does not end flying out.
-template <class D>
-std::optional<std::array<D, 6>> regularized_final_state(const UniversalCase& c, double chi,
-                                                        const typename D::Value& sqrt_mu) {
-    using Value = typename D::Value;
-    using std::exp;
-    using std::expm1;
-    const double mu = c.problem.mu;
-    const D x = D::variable(c.x, 0), y = D::variable(c.y, 1), z = D::variable(c.z, 2);
-    const D vx = D::variable(c.vx, 3), vy = D::variable(c.vy, 4), vz = D::variable(c.vz, 5);
-    const std::array<D, 6> s{x, y, z, vx, vy, vz};
-    const D r0 = sqrt(radius_squared(s));
-    const D vv = (vx * vx + vy * vy) + vz * vz;
-    const D minus_alpha = vv / mu - 2.0 / r0;
-    const D radial = (x * vx + y * vy) + z * vz;  // r0 vr
-    const D vr = radial / r0;
-    const D sigma0 = radial / sqrt_mu;
-    const D beta = sqrt(minus_alpha);
-    const D v = sqrt(vv);
-    const D w = sqrt_mu * beta;
-    const auto [hx, hy, hz] = angular_momentum(s);
-    const D hh = (hx * hx + hy * hy) + hz * hz;
-    const D growing = uncancelled_growing(mu, r0, v, w, hh, vr);
-    const D decaying = 0.5 * ((1.0 + minus_alpha * r0) - sigma0 * beta);
-    const D n = (c.problem.t * sqrt_mu) * (beta * (beta * beta));
-    Value u_value = chi * std::sqrt(-c.alpha);
-    if constexpr (std::is_same_v<Value, DoubleDouble>) {
-        // The root of A (e^u - 1) - B (e^-u - 1) - u - N in double-doubles.
-        const std::optional<DoubleDouble> root = newton_root(u_value, [&](const DoubleDouble& at) {
-            const DoubleDouble residual = ((growing.value * expm1(at) - decaying.value * expm1(-at)) - at) - n.value;
-            const DoubleDouble slope = (growing.value * exp(at) + decaying.value * exp(-at)) - 1.0;
-            return residual / slope;
-        });
-        if (!root) return std::nullopt;
-        u_value = *root;
-    }
-    const D residual = ((growing * expm1(u_value) - decaying * expm1(-u_value)) - u_value) - n;
-    const Value slope = (growing.value * exp(u_value) + decaying.value * exp(-u_value)) - 1.0;
-    const D u = D::chained(residual, u_value, -1.0 / slope);
-
-    // P and Q over sqrt(r0): real parts, and imaginary parts over vt.
-    const D r0_squared = r0 * r0;
-    const D vt_squared = hh / r0_squared;
-    const D p_real = (vt_squared - (2.0 * mu) / r0) / (w * (w - vr));
-    const D q_real = (w - vr) / w;
-    const D half = 0.5 * u;
-    const D grown = exp(half), decayed = exp(-half);
-    const D root_r0 = sqrt(r0);
-    const D u_real = (root_r0 * (p_real * grown + q_real * decayed)) * 0.5;
-    const D u_imag_per_vt = (root_r0 * sinh(half)) / w;
-    const D rate_real = (root_r0 * (p_real * grown - q_real * decayed)) * (0.25 * w);
-    const D rate_imag_per_vt = (root_r0 * cosh(half)) * 0.5;
-    const D imag_squared = (u_imag_per_vt * u_imag_per_vt) * vt_squared;
-    const D r = u_real * u_real + imag_squared;
-    // z = U^2 and dz/dt = 2 U' U / r, along R0 / r0 and across per unit of
-    // V_perp = (h x R0) / r0^2 (whose length is vt).
-    const D along = (u_real * u_real - imag_squared) / r0;
-    const D across = (2.0 * u_real) * u_imag_per_vt;
-    const D speed_along = (2.0 * (rate_real * u_real - (rate_imag_per_vt * u_imag_per_vt) * vt_squared)) / (r * r0);
-    const D speed_across = (2.0 * (rate_real * u_imag_per_vt + rate_imag_per_vt * u_real)) / r;
-    const D px_perp = (hy * z - hz * y) / r0_squared;
-    const D py_perp = (hz * x - hx * z) / r0_squared;
-    const D pz_perp = (hx * y - hy * x) / r0_squared;
-    const std::array<D, 6> end{x * along + px_perp * across,        y * along + py_perp * across,
-                               z * along + pz_perp * across,        x * speed_along + px_perp * speed_across,
-                               y * speed_along + py_perp * speed_across, z * speed_along + pz_perp * speed_across};
-    // Only through the periapsis: the arc ends flying outwards.
-    const double outwards = (to_double(end[0].value) * to_double(end[3].value) +
-                             to_double(end[1].value) * to_double(end[4].value)) +
-                            to_double(end[2].value) * to_double(end[5].value);
-    if (!(outwards > 0.0)) return std::nullopt;
-    return end;
-}
-
-// Entry (i, j) of the matrix from the final state's partials. Backwards, the
-// arc was flown forwards from the reversed velocity: rows and columns of
-// velocities change sign.
-template <class D>
-double matrix_entry(const UniversalCase& c, const std::array<D, 6>& end, int i, int j) {
-    const double partial = to_double(end[i].partials[j]);
-    return c.backwards && ((i < 3) != (j < 3)) ? -partial : partial;
-}
-
-// The transition matrix of a hyperbola flown in through its periapsis and out
-// again (regularized_final_state): in doubles with the magnitudes of the
-// terms of each entry, and where those stay within `extended_limit`, in
-// double-doubles too.
-std::optional<detail::RegularizedMatrix> regularized_matrix(const UniversalCase& c, double extended_limit) {
-    const std::optional<double> chi = regularized_anomaly(c);
-    if (!chi) return std::nullopt;
-    const std::optional<std::array<Tracked, 6>> end = regularized_final_state<Tracked>(c, *chi, c.sqrt_mu);
-    if (!end) return std::nullopt;
-    detail::RegularizedMatrix out;
-    detail::FormedMatrix& doubles = out.doubles;
-    for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 6; ++j) {
-            doubles.phi[6 * i + j] = matrix_entry(c, *end, i, j);
-            doubles.terms[6 * i + j] = (*end)[i].terms[j];
-        }
-    }
-    if (!all_finite(doubles.phi) || !all_finite(doubles.terms)) return std::nullopt;
-    if (detail::digits_lost(doubles, extended_limit)) return out;
-    const std::optional<std::array<ExtendedDual<6>, 6>> extended =
-        regularized_final_state<ExtendedDual<6>>(c, *chi, sqrt(DoubleDouble(c.problem.mu)));
-    if (!extended) return out;
-    Matrix6x6 phi{};
-    for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 6; ++j) phi[6 * i + j] = matrix_entry(c, *extended, i, j);
-    }
-    if (all_finite(phi)) out.extended = phi;
-    return out;
-}
-
 }  // namespace
 
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
@@ -1331,43 +1092,14 @@ Result<CartesianState> propagate_universal(const CartesianState& state, double d
     return detail::refusal(state, dt, mu, result.take_error(), "propagate_universal");
 }
 
-Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
-                                                             UniversalCoefficients& coefficients) {
-    return propagate_case(state, dt, mu, decided_units(state, mu), &coefficients);
-}
-
-Result<CartesianState> detail::propagate_universal_with_coefficients(const CartesianState& state, double dt,
-                                                                     double mu, const OwnUnits& units,
-                                                                     UniversalCoefficients& coefficients,
-                                                                     CartesianState* matrix_state) {
-    return propagate_case(state, dt, mu, units, &coefficients, matrix_state);
+Result<CartesianState> detail::propagate_universal_keeping_root(const CartesianState& state, double dt, double mu,
+                                                                const OwnUnits& units, double& kept_root) {
+    return propagate_case(state, dt, mu, units, &kept_root);
 }
 
 void propagate_universal_in_place(std::span<CartesianState> states, std::span<const double> dts, std::size_t begin,
                                   std::size_t end, double mu, FirstError& errors) {
     LanedPropagation(states, dts, begin, end, mu, errors).run();
-}
-
-bool detail::digits_lost(const FormedMatrix& m, double limit) {
-    for (int block = 0; block < 4; ++block) {
-        const int row = 3 * (block / 2), column = 3 * (block % 2);
-        double size = 0.0, terms = 0.0;
-        for (int i = row; i < row + 3; ++i) {
-            for (int j = column; j < column + 3; ++j) {
-                size = std::fmax(size, std::fabs(m.phi[6 * i + j]));
-                terms = std::fmax(terms, m.terms[6 * i + j]);
-            }
-        }
-        if (!(terms <= limit * size)) return true;
-    }
-    return false;
-}
-
-std::optional<detail::RegularizedMatrix> detail::regularized_matrix(const CartesianState& state, double dt, double mu,
-                                                                    double extended_limit) {
-    const Prepared prepared = prepare(state, dt, mu, std::nullopt);
-    if (prepared.result || !prepared.pending) return std::nullopt;
-    return orvex::regularized_matrix(*prepared.pending, extended_limit);
 }
 
 }  // namespace orvex

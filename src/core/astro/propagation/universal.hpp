@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
 
 #include "core/astro/own_units.hpp"
@@ -23,63 +22,16 @@ namespace orvex {
 // brought back.
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu);
 
-// The Lagrange coefficients of a universal propagation, with respect to the
-// initial state and duration given: R = f R0 + g V0, V = f_dot R0 + g_dot V0;
-// chi is the universal anomaly swept over dt (after whole revolutions of an
-// ellipse are dropped) and r the final radius.
-struct UniversalCoefficients {
-    double chi;
-    double f;
-    double g;
-    double f_dot;
-    double g_dot;
-    double r;
-};
-
-// propagate_universal, also giving its coefficients (bit for bit the same
-// final state), with respect to the caller's state and duration; they are
-// the transition matrix's (see the form below).
-Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
-                                                             UniversalCoefficients& coefficients);
-
 namespace detail {
 
-// propagate_universal_with_coefficients for an arc whose entry decided its
-// units already: `units` are its propagation_units (of this state, the root
-// of its squared norm, and mu). The coefficients are formed at the roots the
-// transition matrix has always been formed at, which can lie a few ulps
-// from the one the final state is taken at; `matrix_state`, when given,
-// receives the final state there.
-Result<CartesianState> propagate_universal_with_coefficients(const CartesianState& state, double dt, double mu,
-                                                             const OwnUnits& units,
-                                                             UniversalCoefficients& coefficients,
-                                                             CartesianState* matrix_state = nullptr);
-
-// A transition matrix with, entry by entry, the sum of the magnitudes of
-// the terms that formed it: each entry is good to a few roundings of that
-// sum.
-struct FormedMatrix {
-    Matrix6x6 phi;
-    Matrix6x6 terms;
-};
-
-// Whether a block of the matrix is a difference of terms so much larger than
-// its largest entry (more than `limit` times) that its digits are lost.
-bool digits_lost(const FormedMatrix& m, double limit);
-
-// The transition matrix of a hyperbolic arc flown in through its periapsis
-// and out again, differentiated through its final state in the orbit's
-// regularized coordinates, in the units given: in doubles, with its terms,
-// and where those stay within `extended_limit` times each block, formed
-// again in double-double arithmetic and rounded once (none where its
-// anomaly does not settle there). None for any other arc, or where the
-// forms leave the doubles.
-struct RegularizedMatrix {
-    FormedMatrix doubles;
-    std::optional<Matrix6x6> extended;
-};
-std::optional<RegularizedMatrix> regularized_matrix(const CartesianState& state, double dt, double mu,
-                                                    double extended_limit);
+// propagate_universal for an arc whose entry decided its units already
+// (`units`: its propagation_units of this state, the root of its squared
+// norm, and mu), without the straight-flight fallback; `kept_root` receives
+// the universal anomaly the final state is formed at, with respect to the
+// caller's state and duration (negative backwards; 0 where no solve was
+// needed), whole revolutions of an ellipse dropped.
+Result<CartesianState> propagate_universal_keeping_root(const CartesianState& state, double dt, double mu,
+                                                        const OwnUnits& units, double& kept_root);
 
 }  // namespace detail
 

@@ -1,0 +1,501 @@
+#include "core/astro/propagation/stm_uniform.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "core/astro/dual.hpp"
+#include "core/double_double.hpp"
+
+namespace orvex::detail {
+
+namespace {
+
+using DD = DoubleDouble;
+using Dual = ExtendedDual<6>;
+
+constexpr DD TWO_PI_DD{0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
+
+// The arc is computed in units of its own, exactly scaled by powers of two:
+// lengths by 2^length (the largest position component near 1) and speeds by
+// 2^speed, the larger of the speed and the circular speed sqrt(mu / r0) near
+// 1. Then mu lies at most near 1, and the speed too, whatever the caller's
+// units, the speed beside circular or the strength of gravity: mu may be
+// vanishingly small beside v^2 r0 (a fast flyby, free flight), never large.
+struct UniformUnits {
+    int length;
+    int speed;
+    int time() const { return length - speed; }
+    // The exponent of mu in these units: mu' = mu 2^mu_exponent().
+    int mu_exponent() const { return -(length + 2 * speed); }
+};
+
+UniformUnits uniform_units(const CartesianState& s, double mu) {
+    const double position = std::max({std::fabs(s[0]), std::fabs(s[1]), std::fabs(s[2])});
+    const double speed = std::max({std::fabs(s[3]), std::fabs(s[4]), std::fabs(s[5])});
+    const int length = std::ilogb(position);
+    const int circular = (std::ilogb(mu) - length) / 2;
+    const int own_speed = speed > 0.0 ? std::ilogb(speed) : circular;
+    return {length, std::max(circular, own_speed)};
+}
+
+// The Stumpff functions c0..c5 of z, c_n(z) = sum_k (-z)^k / (n + 2k)!. Inside
+// |z| <= SERIES_REACH, c4 and c5 by their series (on an ellipse, where z
+// stays below (2 pi)^2, its terms exceed the sum by a factor of 8 at most)
+// and the rest by c_n = 1/n! - z c_(n+2); beyond it, on a hyperbola
+// (z = -H^2, H above 6.4), from sinh H and cosh H, whose differences from
+// their first terms no longer cancel.
+constexpr double SERIES_REACH = 41.0;
+
+struct Stumpff {
+    std::array<DD, 6> c;
+};
+
+DD stumpff_series(const DD& z, int n) {
+    double factorial = 1.0;
+    for (int k = 2; k <= n; ++k) factorial *= k;
+    DD term = DD(1.0) / factorial;
+    DD sum = term;
+    for (int k = 0; k < 40; ++k) {
+        const double denominator = static_cast<double>((n + 2 * k + 1) * (n + 2 * k + 2));
+        term = (term * -z) / denominator;
+        sum += term;
+        if (std::fabs(term.hi) <= 0x1p-110 * std::fabs(sum.hi)) break;
+    }
+    return sum;
+}
+
+std::optional<Stumpff> stumpff(const DD& z) {
+    Stumpff out;
+    auto& c = out.c;
+    const DD one_sixth = DD(1.0) / 6.0;
+    if (std::fabs(z.hi) <= SERIES_REACH) {
+        c[4] = stumpff_series(z, 4);
+        c[5] = stumpff_series(z, 5);
+        c[3] = one_sixth - z * c[5];
+        c[2] = 0.5 - z * c[4];
+        c[1] = 1.0 - z * c[3];
+        c[0] = 1.0 - z * c[2];
+        return out;
+    }
+    if (!(z.hi < 0.0) || !std::isfinite(z.hi)) return std::nullopt;
+    const DD minus_z = -z;
+    const DD h = sqrt(minus_z);
+    const HyperbolicPair p = sinh_cosh(h);
+    if (!std::isfinite(p.cosh.hi)) return std::nullopt;
+    c[0] = p.cosh;
+    c[1] = p.sinh / h;
+    c[2] = (p.cosh - 1.0) / minus_z;
+    c[3] = (p.sinh - h) / (h * minus_z);
+    c[4] = (c[2] - 0.5) / minus_z;
+    c[5] = (c[3] - one_sixth) / minus_z;
+    return out;
+}
+
+// Goodyear's functions G_n(s, beta) = s^n c_n(beta s^2) of the regularized
+// time s (ds/dt = 1/r) and beta = 2 mu / r0 - v0^2, n = 0..5.
+std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta) {
+    const std::optional<Stumpff> c = stumpff(beta * (s * s));
+    if (!c) return std::nullopt;
+    std::array<DD, 6> g;
+    DD power(1.0);
+    for (int n = 0; n < 6; ++n) {
+        g[n] = power * c->c[n];
+        power = power * s;
+    }
+    return g;
+}
+
+// The arc in its own units: the initial state, mu, and the time t flown
+// after whole revolutions of an ellipse, all as dual numbers of the initial
+// state (t depends on it through the period).
+struct Arc {
+    std::array<Dual, 6> x;
+    Dual r0, sigma, beta, t;
+    double mu;
+};
+
+// Kepler's equation in s, F(s) = r0 G1 + sigma G2 + mu G3 - t, and its
+// derivative, the radius r = r0 G0 + sigma G1 + mu G2 (for any equation
+// solved below: its residual and slope).
+struct KeplerPoint {
+    DD residual;
+    DD radius;
+};
+
+std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s) {
+    const std::optional<std::array<DD, 6>> g = goodyear(s, arc.beta.value);
+    if (!g) return std::nullopt;
+    const DD& r0 = arc.r0.value;
+    const DD& sigma = arc.sigma.value;
+    const DD residual = ((r0 * (*g)[1] + sigma * (*g)[2]) + arc.mu * (*g)[3]) - arc.t.value;
+    const DD radius = (r0 * (*g)[0] + sigma * (*g)[1]) + arc.mu * (*g)[2];
+    if (!std::isfinite(residual.hi) || !std::isfinite(radius.hi)) return std::nullopt;
+    return KeplerPoint{residual, radius};
+}
+
+// The root of an increasing function by Newton's method from `start`,
+// inside the bracket [lo, hi] that holds it (an end may be open): a step
+// that leaves the bracket is replaced by its middle, or towards an open end
+// by a step twice as far from the other; a point where the function leaves
+// the doubles lies far from the root on its own side of zero. The root is
+// kept once a step falls below 2^-100 of it. `point(s)` gives the residual
+// and the slope at s, or none.
+constexpr int ROOT_EVALUATIONS = 300;
+
+// Whether x lies strictly between lo and hi (either may be infinite).
+bool inside(const DD& x, const DD& lo, const DD& hi) {
+    if (!std::isfinite(x.hi)) return false;
+    const bool above = std::isfinite(lo.hi) ? (x - lo).hi > 0.0 : lo.hi < 0.0;
+    const bool below = std::isfinite(hi.hi) ? (hi - x).hi > 0.0 : hi.hi > 0.0;
+    return above && below;
+}
+
+// The point at which a closed bracket is split: its middle, or where it
+// spans many binary orders of magnitude on one side of zero (a point far
+// beyond the root), its geometric middle, or 2^-16 of its far end where
+// the near one is zero.
+DD middle(const DD& low, const DD& high) {
+    constexpr double SPAN = 16.0;
+    if (low.hi > 0.0 && high.hi > SPAN * low.hi) return DD(std::sqrt(low.hi * high.hi));
+    if (high.hi < 0.0 && low.hi < SPAN * high.hi) return DD(-std::sqrt(low.hi * high.hi));
+    if (low.hi == 0.0 && high.hi > 0.0) return high * 0x1p-16;
+    if (high.hi == 0.0 && low.hi < 0.0) return low * 0x1p-16;
+    return (low + high) * 0.5;
+}
+
+template <class Point>
+std::optional<DD> bracketed_root(Point point, double start, double lo, double hi) {
+    DD s(start);
+    DD low(lo), high(hi);
+    // The bracket's span when Newton's method last had to halve it: where a
+    // few steps in a row leave it more than half as wide (a step creeping
+    // down an exponential from far above the root), the next splits it.
+    double span = INFINITY;
+    int creeping = 0;
+    for (int evaluation = 0; evaluation < ROOT_EVALUATIONS; ++evaluation) {
+        const std::optional<KeplerPoint> p = point(s);
+        DD next(NAN);
+        if (p) {
+            if (p->residual.hi < 0.0) {
+                low = s;
+            } else {
+                high = s;
+            }
+            const DD step = p->residual / p->radius;
+            next = s - step;
+            if (std::fabs(step.hi) <= 0x1p-100 * std::fabs(next.hi) || step.hi == 0.0) return next;
+        } else if (s.hi > 0.0) {
+            high = s;
+        } else {
+            low = s;
+        }
+        const double width = (high - low).hi;
+        if (std::isfinite(width) && !(width <= 0.5 * span)) {
+            if (++creeping > 3) next = DD(NAN);
+        } else {
+            span = width;
+            creeping = 0;
+        }
+        if (!inside(next, low, high)) {
+            creeping = 0;
+            if (std::isfinite(low.hi) && std::isfinite(high.hi)) {
+                next = middle(low, high);
+                if (!inside(next, low, high)) return next;  // the bracket has closed
+            } else if (std::isfinite(low.hi)) {
+                next = low + (std::fabs(s.hi - low.hi) + 1.0) * 2.0;
+            } else {
+                next = high - (std::fabs(high.hi - s.hi) + 1.0) * 2.0;
+            }
+        }
+        s = next;
+    }
+    return std::nullopt;
+}
+
+// Goodyear's functions as dual numbers at the dual s.
+std::optional<std::array<Dual, 6>> goodyear_duals(const Dual& s, const Dual& beta) {
+    const std::optional<std::array<DD, 6>> g = goodyear(s.value, beta.value);
+    if (!g) return std::nullopt;
+    std::array<Dual, 6> out;
+    // dG_n / ds = G_(n-1) (dG_0 / ds = -beta G_1) and
+    // dG_n / dbeta = -(s G_(n+1) - n G_(n+2)) / 2, for n = 0..3.
+    for (int n = 0; n < 4; ++n) {
+        const DD by_s = n == 0 ? -(beta.value * (*g)[1]) : (*g)[n - 1];
+        const DD by_beta = (s.value * (*g)[n + 1] - static_cast<double>(n) * (*g)[n + 2]) * -0.5;
+        out[n] = Dual::combined((*g)[n], s, by_s, beta, by_beta);
+    }
+    return out;
+}
+
+// The state moved by gravity, per unit of mu: with
+//   R = R0 + t V0 + mu (Fh R0 + Gh V0),  V = V0 + mu (Fdh R0 + Gdh V0),
+//   Fh = -G2 / r0, Gh = -G3, Fdh = -G1 / (r0 r), Gdh = -G2 / r,
+// the Lagrange coefficients less their values in free flight, over mu.
+// Their partials, times mu, are the matrix less [[I, t I], [0, I]]: formed
+// apart, they keep their digits however weak gravity is.
+struct Pull {
+    std::array<Dual, 6> moved;  // Fh R0 + Gh V0, then Fdh R0 + Gdh V0
+};
+
+std::optional<Pull> pull(const Arc& arc, const DD& root) {
+    // The partials of the root: F(s(x), x) = 0 gives ds = -dF / r, dF taken
+    // at fixed s.
+    Dual s = Dual::constant(root);
+    std::optional<std::array<Dual, 6>> g = goodyear_duals(s, arc.beta);
+    if (!g) return std::nullopt;
+    const Dual residual = ((arc.r0 * (*g)[1] + arc.sigma * (*g)[2]) + arc.mu * (*g)[3]) - arc.t;
+    const DD radius = (arc.r0.value * (*g)[0].value + arc.sigma.value * (*g)[1].value) + arc.mu * (*g)[2].value;
+    for (int j = 0; j < 6; ++j) s.partials[j] = -(residual.partials[j] / radius);
+    g = goodyear_duals(s, arc.beta);
+    if (!g) return std::nullopt;
+    const Dual r = (arc.r0 * (*g)[0] + arc.sigma * (*g)[1]) + arc.mu * (*g)[2];
+    const Dual f_hat = -((*g)[2] / arc.r0);
+    const Dual g_hat = -(*g)[3];
+    const Dual f_dot_hat = -((*g)[1] / (arc.r0 * r));
+    const Dual g_dot_hat = -((*g)[2] / r);
+    Pull out;
+    for (int i = 0; i < 3; ++i) {
+        out.moved[i] = f_hat * arc.x[i] + g_hat * arc.x[i + 3];
+        out.moved[i + 3] = f_dot_hat * arc.x[i] + g_dot_hat * arc.x[i + 3];
+    }
+    return out;
+}
+
+
+// A hyperbola flown in through its periapsis and out again, nearly
+// radially or close to the centre: R0 and V0 are nearly parallel, the
+// Lagrange coefficients of R = f R0 + g V0 are far larger than R, and
+// Goodyear's functions grow like e^u (u the hyperbolic anomaly swept) and
+// cancel by as much, beyond what the double-doubles carry. The final state
+// is taken instead in the orbit's regularized (Levi-Civita) coordinates. In
+// the plane of the orbit, with R0 along the real axis, the state is z = U^2
+// and dz/dt = 2 U' / conj(U), where U' is U's rate in the regularized time,
+// and U moves as an oscillator of frequency w / 2 (w = sqrt(mu) sqrt(-alpha),
+// the speed at infinity):
+//   U = (P e^(u/2) + Q e^(-u/2)) / 2,
+//   P = sqrt(r0) (1 + (vr + i vt) / w),   Q = sqrt(r0) (1 - (vr + i vt) / w),
+// vr and vt the radial and transverse speeds at r0. The real part
+// 1 + vr / w of P, which cancels flying in, is taken as
+// (vt^2 - 2 mu / r0) / (w (w - vr)), vt^2 = h^2 / r0^2; the imaginary parts
+// carry vt, the transverse direction comes from the cross product h x R0,
+// and nothing is formed from e or the anomalies at either end, whose
+// partials grow with e and cancel. The anomaly solves Kepler's equation in u,
+//   A (e^u - 1) - B (e^-u - 1) - u - N = 0,
+// with A taken without its cancellation too:
+//   2A = (2 mu / r0) / (v + w)^2 + w h^2 / (mu r0 (v - vr)).
+// The partials of u are those of one Newton step from the root. The arc is
+// flown forwards (backwards: from the reversed velocity, and the rows and
+// columns of velocities change sign). None where it does not end flying
+// outwards, or leaves the doubles.
+std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>& s, const DD& t, double mu,
+                                                        double anomaly_start) {
+    const DD sqrt_mu = sqrt(DD(mu));
+    const Dual &x = s[0], &y = s[1], &z = s[2], &vx = s[3], &vy = s[4], &vz = s[5];
+    const Dual r0 = sqrt((x * x + y * y) + z * z);
+    const Dual vv = (vx * vx + vy * vy) + vz * vz;
+    const Dual minus_alpha = vv / mu - 2.0 / r0;
+    if (!(minus_alpha.value.hi > 0.0)) return std::nullopt;
+    const Dual radial = (x * vx + y * vy) + z * vz;  // r0 vr
+    const Dual vr = radial / r0;
+    const Dual sigma0 = radial / sqrt_mu;
+    const Dual beta = sqrt(minus_alpha);
+    const Dual v = sqrt(vv);
+    const Dual w = beta * sqrt_mu;
+    const Dual hx = y * vz - z * vy, hy = z * vx - x * vz, hz = x * vy - y * vx;
+    const Dual hh = (hx * hx + hy * hy) + hz * hz;
+    const Dual growing = (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((r0 * mu) * (v - vr))) * 0.5;
+    const Dual decaying = ((1.0 + minus_alpha * r0) - sigma0 * beta) * 0.5;
+    const Dual n = (beta * (beta * beta)) * (sqrt_mu * t);
+    const auto point = [&](const DD& at) -> std::optional<KeplerPoint> {
+        const DD residual = ((growing.value * expm1(at) - decaying.value * expm1(-at)) - at) - n.value;
+        const DD slope = (growing.value * exp(at) + decaying.value * exp(-at)) - 1.0;
+        if (!std::isfinite(residual.hi) || !std::isfinite(slope.hi)) return std::nullopt;
+        return KeplerPoint{residual, slope};
+    };
+    const double start = std::isfinite(anomaly_start) && anomaly_start > 0.0 ? anomaly_start : 1.0;
+    const std::optional<DD> root = bracketed_root(point, start, 0.0, INFINITY);
+    if (!root) return std::nullopt;
+    const DD u_value = *root;
+    const Dual residual = ((growing * expm1(u_value) - decaying * expm1(-u_value)) - u_value) - n;
+    const DD slope = (growing.value * exp(u_value) + decaying.value * exp(-u_value)) - 1.0;
+    const Dual u = Dual::chained(residual, u_value, -(DD(1.0) / slope));
+
+    // P and Q over sqrt(r0): real parts, and imaginary parts over vt.
+    const Dual r0_squared = r0 * r0;
+    const Dual vt_squared = hh / r0_squared;
+    const Dual p_real = (vt_squared - (2.0 * mu) / r0) / (w * (w - vr));
+    const Dual q_real = (w - vr) / w;
+    const Dual half = u * 0.5;
+    const Dual grown = exp(half), decayed = exp(-half);
+    const Dual root_r0 = sqrt(r0);
+    const Dual u_real = (root_r0 * (p_real * grown + q_real * decayed)) * 0.5;
+    const Dual u_imag_per_vt = (root_r0 * sinh(half)) / w;
+    const Dual rate_real = (root_r0 * (p_real * grown - q_real * decayed)) * (w * 0.25);
+    const Dual rate_imag_per_vt = (root_r0 * cosh(half)) * 0.5;
+    const Dual imag_squared = (u_imag_per_vt * u_imag_per_vt) * vt_squared;
+    const Dual r = u_real * u_real + imag_squared;
+    // z = U^2 and dz/dt = 2 U' U / r, along R0 / r0 and across per unit of
+    // V_perp = (h x R0) / r0^2 (whose length is vt).
+    const Dual along = (u_real * u_real - imag_squared) / r0;
+    const Dual across = (u_real * 2.0) * u_imag_per_vt;
+    const Dual speed_along = ((rate_real * u_real - (rate_imag_per_vt * u_imag_per_vt) * vt_squared) * 2.0) / (r * r0);
+    const Dual speed_across = ((rate_real * u_imag_per_vt + rate_imag_per_vt * u_real) * 2.0) / r;
+    const Dual px = (hy * z - hz * y) / r0_squared;
+    const Dual py = (hz * x - hx * z) / r0_squared;
+    const Dual pz = (hx * y - hy * x) / r0_squared;
+    const std::array<Dual, 6> end{x * along + px * across,        y * along + py * across,
+                                  z * along + pz * across,        x * speed_along + px * speed_across,
+                                  y * speed_along + py * speed_across, z * speed_along + pz * speed_across};
+    const DD outwards = (end[0].value * end[3].value + end[1].value * end[4].value) + end[2].value * end[5].value;
+    if (!(outwards.hi > 0.0)) return std::nullopt;
+    return end;
+}
+
+// Goodyear's functions grow like e^u from the start of a hyperbola at
+// cosh H0 = (1 + r0 / |a|) / e, and cancel by about that much through its
+// periapsis; the passage form cancels by about e, and forms the pull of
+// gravity whole, not per unit of mu. It is taken for an arc flown inwards
+// (sigma t < 0) where cosh H0 passes DEEP_PASSAGE.
+constexpr double DEEP_PASSAGE = 1024.0;
+
+bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
+    const double beta = to_double(arc.beta.value), sigma = to_double(arc.sigma.value);
+    if (!(beta < 0.0 && sigma * t.hi < 0.0 && std::isnormal(own_mu))) return false;
+    const auto& x = arc.x;
+    const double hx = to_double(x[1].value * x[5].value - x[2].value * x[4].value);
+    const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
+    const double hz = to_double(x[0].value * x[4].value - x[1].value * x[3].value);
+    const double hh = (hx * hx + hy * hy) + hz * hz;
+    const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
+    const double r0 = to_double(arc.r0.value);
+    return 1.0 + r0 * (-beta / own_mu) > DEEP_PASSAGE * e;
+}
+
+DD scaled(const DD& x, int exponent) { return {std::ldexp(x.hi, exponent), std::ldexp(x.lo, exponent)}; }
+
+Matrix6x6 rounded(const UnroundedMatrix& phi) {
+    Matrix6x6 out;
+    for (std::size_t k = 0; k < phi.size(); ++k) out[k] = to_double(phi[k]);
+    return out;
+}
+
+// The passage form's matrix (passage_final_state), in the caller's units.
+std::optional<UnroundedMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
+                                              double anomaly) {
+    const bool backwards = t.hi < 0.0;
+    std::array<Dual, 6> flown = arc.x;
+    if (backwards) {
+        for (int i = 3; i < 6; ++i) flown[i] = Dual::variable(-to_double(arc.x[i].value), i);
+    }
+    const std::optional<std::array<Dual, 6>> end = passage_final_state(flown, backwards ? -t : t, arc.mu, std::fabs(anomaly));
+    if (!end) return std::nullopt;
+    UnroundedMatrix phi{};
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            const bool mixed = (i < 3) != (j < 3);
+            const int block = !mixed ? 0 : i < 3 ? units.time() : -units.time();
+            const DD partial = scaled((*end)[i].partials[j], block);
+            phi[6 * i + j] = backwards && mixed ? -partial : partial;
+        }
+    }
+    if (!all_finite(rounded(phi))) return std::nullopt;
+    return phi;
+}
+
+}  // namespace
+
+Result<UnroundedMatrix> unrounded_transition_matrix(const CartesianState& state, const DoubleDouble& dt,
+                                                    double mu, double anomaly, double a) {
+    const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
+    const UniformUnits units = uniform_units(state, mu);
+    const int time = units.time();
+    Arc arc;
+    for (int i = 0; i < 3; ++i) {
+        arc.x[i] = Dual::variable(std::ldexp(state[i], -units.length), i);
+        arc.x[i + 3] = Dual::variable(std::ldexp(state[i + 3], -units.speed), i + 3);
+    }
+    // mu in these units, where it is a normal double; where it is not (a
+    // flight some 2^1000 times faster than circular), gravity's share of
+    // every value lies far below their last bits, and only its partials,
+    // formed per unit of mu, carry it.
+    const double own_mu = std::ldexp(mu, units.mu_exponent());
+    arc.mu = std::isnormal(own_mu) ? own_mu : 0.0;
+    const auto& x = arc.x;
+    arc.r0 = sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]);
+    arc.sigma = (x[0] * x[3] + x[1] * x[4]) + x[2] * x[5];
+    arc.beta = (2.0 * arc.mu) / arc.r0 - ((x[3] * x[3] + x[4] * x[4]) + x[5] * x[5]);
+    const DD t = scaled(dt, -time);
+    if (!std::isfinite(t.hi)) return refused;
+
+    // Through a deep periapsis of a hyperbola flown inwards: the regularized
+    // coordinates, where they serve.
+    if (deep_passage(arc, t, own_mu)) {
+        if (const std::optional<UnroundedMatrix> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
+    }
+
+    // On an ellipse whole revolutions are dropped, t' = t - n P, with
+    // P = 2 pi mu / beta^(3/2) a dual number, and the root lies within one
+    // turn of anomaly either way: s = E / sqrt(beta), |E| < 2 pi (the bracket
+    // is widened a little against the rounding of the turns counted).
+    double start = 0.0, lo = -INFINITY, hi = INFINITY;
+    const double beta = to_double(arc.beta.value);
+    arc.t = Dual::constant(t);
+    if (beta > 0.0) {
+        const Dual period = (TWO_PI_DD * arc.mu) / (arc.beta * sqrt(arc.beta));
+        const double turns = std::trunc(t.hi / to_double(period.value));
+        arc.t = (-turns) * period + t;
+        const double turn = 1.01 * (TWO_PI_DD.hi / std::sqrt(beta));
+        lo = -turn;
+        hi = turn;
+        const double reduced = anomaly - turns * TWO_PI_DD.hi;
+        start = reduced / std::sqrt(beta);
+    } else {
+        // F(0) = -t: the root has the sign of t.
+        if (t.hi > 0.0) lo = 0.0; else hi = 0.0;
+        start = beta < 0.0 ? anomaly / std::sqrt(-beta) : 0.0;
+    }
+    // The start from the propagation's anomaly, in these units (a only
+    // checks that it belongs to this conic).
+    if (!(std::isfinite(start) && start > lo && start < hi) || !std::isfinite(a)) {
+        start = std::isfinite(lo) && std::isfinite(hi) ? 0.5 * (lo + hi) : to_double(arc.t.value) / to_double(arc.r0.value);
+    }
+    const std::optional<DD> root =
+        bracketed_root([&arc](const DD& at) { return kepler_point(arc, at); }, start, lo, hi);
+    if (!root) return refused;
+    const std::optional<Pull> moved = pull(arc, *root);
+    if (!moved) return refused;
+
+    // Each entry: its free-flight value (1, or t in the position-by-velocity
+    // block) plus, on an ellipse, the share of the revolutions dropped,
+    // V0 dt'/dx, plus mu times the pull's partial, brought back to the
+    // caller's units block by block (rounded once by the caller).
+    UnroundedMatrix phi{};
+    const DD t_flown = arc.t.value;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            const bool position_row = i < 3, position_column = j < 3;
+            // Entry (i, j) in the caller's units is 2^block times its value here.
+            const int block = position_row == position_column ? 0 : position_row ? time : -time;
+            DD free(0.0);
+            if (i == j) free = DD(1.0);
+            if (position_row && j == i + 3) free = t_flown;
+            DD entry = free;
+            if (position_row) entry = entry + arc.x[i + 3].value * arc.t.partials[j];
+            entry = scaled(entry, block);
+            const DD gravity = moved->moved[i].partials[j] * mu;
+            phi[6 * i + j] = entry + scaled(gravity, block + units.mu_exponent());
+        }
+    }
+    if (!all_finite(rounded(phi))) return refused;
+    return phi;
+}
+
+Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double dt, double mu, double anomaly,
+                                            double a) {
+    ORVEX_TRY(const UnroundedMatrix phi, unrounded_transition_matrix(state, DD(dt), mu, anomaly, a));
+    return rounded(phi);
+}
+
+}  // namespace orvex::detail

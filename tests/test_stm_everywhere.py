@@ -1,0 +1,136 @@
+"""The Lagrangian transition matrix wherever its entries are doubles, against a
+high-precision reference (two_body_reference, at as many digits as the weakest
+pull needs): each 3 x 3 block within 16 eps of its largest entry or 8 times
+the distance by which one rounding of the inputs moves it. The arcs are those
+that were refused or came back wrong: small-body and Earth flybys, fast flybys
+and weak gravity, close passages, arcs flown back from far out. The forms
+built on the matrix follow: the state-and-matrix forms, MIMA2 in free flight."""
+
+import math
+
+import numpy as np
+import pytest
+
+import _orvex_native as ox
+import two_body_reference as ref
+from cpp_checks import check_output
+from support import EPS
+
+EARTH_FLYBY = [695083.4408488371, -105189.87910943283, -561955.6028643934, -23.11273222773547, 3.743006681270937,
+               18.779704169994663]
+
+ARCS = {
+    # Refused (OverflowError) before.
+    "small_body_flyby": ([5183.290791444295, -4407.697255413623, 2535.1292130963784, -3051.697618302233,
+                          -8146.207016388828, -6070.805313987767], 83323.01948477016, 27.006019164716285),
+    "earth_flyby_to_periapsis": (EARTH_FLYBY, 29932.707186787797, 398600.4418),
+    "earth_flyby_99_percent": (EARTH_FLYBY, 29919.893247030806, 398600.4418),
+    "from_periapsis_100_circular": ([1, 0, 0, 0, 100, 0], 0.5, 1.0),
+    "fast_mu1e-3_t32": ([1, 0, 0, 0, 1, 0], 32.0, 1e-3),
+    "weak_mu1e-10_t128": ([1, 0, 0, 0, 1, 0], 128.0, 1e-10),
+    "weak_mu1e-20_t512": ([1, 0, 0, 0, 1, 0], 512.0, 1e-20),
+    "weak_mu1e-100_t1024": ([1, 0, 0, 0, 1, 0], 1024.0, 1e-100),
+    "free_flight_mu2.78e-21": ([-0.68117, 1.03961, 0.68705, 0.11820, -0.26187, -0.19187], 11.16, 2.78e-21),
+    "free_flight_mu1e-300": ([0.3, -1.0, 0.2, 0.1, 0.7, -0.4], 3.5, 1e-300),
+    "tangent_1e30": ([1, 0, 0, 0, 1e30, 0], 1e81, 1.0),
+    # Wrong before (blocks up to 100 % off, or far beyond the conditioning).
+    "tiny_mu1e-202_t2": ([1, 0, 0, 0, 1, 0], 2.0, 1e-202),
+    "escape_1e20": ([1, 0, 0, 7.0710678118654755e19, 7.071067811865475e19, 0], 1e-17, 1.0),
+    "close_1e4": ([1, 0, 0, -9999.499987499375, 100, 0], 1e-4, 1.0),
+    "close_1e6": ([1, 0, 0, -866025.4037844386, 500000, 0], 1e-5, 1.0),
+    "close_1e4_b": ([1, 0, 0, -8660.254037844386, 5000, 0], 1e-3, 1.0),
+    "back_from_far_out": ([-5448437767064.499, -828843764665.7191, 3773222439357.612, -1.6315016445882764,
+                           -0.24819223839447485, 1.129868574882401], -3339523306722.6455, 1.0),
+}
+
+
+@pytest.fixture(scope="module")
+def references():
+    cache = {}
+
+    def get(name):
+        if name not in cache:
+            state, dt, mu = ARCS[name]
+            digits = ref.digits_for(state, mu)
+            _, stm, _, _ = ref.solution(state, dt, mu, digits)
+            cache[name] = stm, ref.matrix_conditioning(state, dt, mu, stm, digits)
+        return cache[name]
+
+    return get
+
+
+def assert_blocks_within(got, stm, moves):
+    for block, (error, size) in ref.stm_block_errors(got, stm).items():
+        assert error <= max(16 * EPS * size, 8 * moves[block]), block
+
+
+@pytest.mark.parametrize("name", ARCS)
+def test_matrix_within_its_conditioning(name, references):
+    state, dt, mu = ARCS[name]
+    stm, moves = references(name)
+    assert_blocks_within(ox.state_transition_matrix_lagrangian(state, dt, mu), stm, moves)
+
+
+@pytest.mark.parametrize("name", ["small_body_flyby", "earth_flyby_to_periapsis", "weak_mu1e-100_t1024",
+                                  "free_flight_mu1e-300", "close_1e6"])
+def test_state_and_matrix_forms_follow(name, references):
+    state, dt, mu = ARCS[name]
+    stm, moves = references(name)
+    final, matrix = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    assert np.array_equal(np.asarray(final), np.asarray(ox.propagate_lagrangian(state, dt, mu)))
+    assert_blocks_within(matrix, stm, moves)
+    finals, matrices = ox.propagate_lagrangian_with_stm_batch(np.array([state], dtype=float), np.array([dt]), mu)
+    assert np.array_equal(matrices[0], np.asarray(matrix)) and np.array_equal(finals[0], np.asarray(final))
+
+
+@pytest.mark.parametrize("t", [1.0, 3.0, 10.0])
+def test_free_flight_is_straight_to_the_last_bits(t):
+    """At mu 1e-300 the matrix is [[I, tI], [0, I]] within 8 eps per entry
+    (relative to max(1, t)), and its velocity-by-position block is gravity's
+    own: over a hop of 1e-12 of r0 it is -mu t (I - 3 R R^T / r^2) / r^3 to
+    a part in 1e9."""
+    state = [1.0, 0.0, 0.0, 0.0, 1e-6, 0.0]
+    mu = 1e-300
+    phi = np.array(ox.state_transition_matrix_lagrangian(state, t * 1e-6, mu))
+    free = np.block([[np.eye(3), t * 1e-6 * np.eye(3)], [np.zeros((3, 3)), np.eye(3)]])
+    assert np.all(np.abs(phi - free) <= 8 * EPS * max(1.0, t * 1e-6))
+    tidal = -mu * t * 1e-6 * (np.eye(3) - 3 * np.outer([1, 0, 0], [1, 0, 0]))
+    assert np.allclose(phi[3:, :3], tidal, rtol=1e-9, atol=1e-9 * np.abs(tidal).max())
+
+
+@pytest.mark.parametrize("mu", [1e-3, 1e-20, 1e-100, 1e-300])
+def test_mima2_in_free_flight_is_mima(mu):
+    """Weak gravity over a flight of 1024 time units, and gravity negligible:
+    MIMA2 gives MIMA's answer (both to a few ulps)."""
+    got = ox.mima2([1, 0, 0, 0, 1, 0], [1, 0, 0], [0, 1, 0], 1024.0, 0.2, 2.5, mu)
+    if mu == 1e-3:
+        assert got[1] == pytest.approx(0.00308753, rel=1e-5)
+        return
+    want = ox.mima([1, 0, 0], [0, 1, 0], 1024.0, 0.2, 2.5)
+    assert got == pytest.approx(want, rel=1e-12)
+
+
+def test_sims_flanagan_jacobian_at_weak_gravity_matches_differences():
+    """A Sims-Flanagan leg of 1024 time units at mu 1e-3 (refused before):
+    its mismatch Jacobian against central differences of its constraints."""
+    k = dict(departure_state=[1.0, 0.0, 0.0, 0.0, 1.0, 0.0], departure_mass=1.0,
+             throttles=[[0.1, 0.0, 0.0], [0.0, 0.1, 0.0]], arrival_state=[3.0, 1000.0, 0.0, 0.0, 1.0, 0.0],
+             arrival_mass=0.9, time_of_flight=1024.0, maximum_thrust=1e-4, exhaust_velocity=1.0, mu=1e-3, cut=0.5)
+    leg = ox.SimsFlanaganLeg(**k)
+    jacobian = np.array(leg.mismatch_jacobian()[0])  # by the departure state and mass
+    state = k["departure_state"]
+    for j in range(6):
+        h = 1e-6 * max(abs(state[j]), 1.0)
+        plus = np.array(ox.SimsFlanaganLeg(**{**k, "departure_state": state[:j] + [state[j] + h] + state[j + 1:]})
+                        .mismatch_constraints())
+        minus = np.array(ox.SimsFlanaganLeg(**{**k, "departure_state": state[:j] + [state[j] - h] + state[j + 1:]})
+                         .mismatch_constraints())
+        column = (plus - minus) / (2 * h)
+        assert np.allclose(jacobian[:, j], column, rtol=1e-6, atol=1e-6 * np.abs(column).max())
+
+
+def test_double_double_kernel_at_its_switch_points():
+    """The uniform form's arithmetic: exp, expm1, sinh, cosh, sqrt and the
+    quotient of double-doubles against quadruple precision, on both sides of
+    each point where their method changes (tests/cpp/double_double_kernel.cpp)."""
+    assert check_output("double_double_kernel")[-1].endswith(", 0 failed")
