@@ -10,6 +10,7 @@ anomaly far below 1 however long it flies. Each answer below is well
 conditioned; every form of the propagation must come within 100 times the
 distance by which one rounding of the inputs moves it."""
 
+import functools
 import math
 
 import mpmath
@@ -105,16 +106,13 @@ STM_FORMS = {
 @pytest.fixture(scope="module")
 def references():
     """Each arc's 70-digit final state and conditioning, computed once."""
-    cache = {}
 
-    def get(name):
-        if name not in cache:
-            state, dt, mu = ARCS[name]
-            end, stm, d_t, d_mu = ref.solution(state, dt, mu)
-            cache[name] = end, stm, ref.conditioning(state, dt, mu, stm, d_t, d_mu)
-        return cache[name]
+    def solved(name):
+        state, dt, mu = ARCS[name]
+        end, stm, d_t, d_mu = ref.solution(state, dt, mu)
+        return end, stm, ref.conditioning(state, dt, mu, stm, d_t, d_mu)
 
-    return get
+    return functools.cache(solved)
 
 
 @pytest.mark.parametrize("name", ARCS)

@@ -6,6 +6,7 @@ that were refused or came back wrong: small-body and Earth flybys, fast flybys
 and weak gravity, close passages, arcs flown back from far out. The forms
 built on the matrix follow: the state-and-matrix forms, MIMA2 in free flight."""
 
+import functools
 import math
 
 import numpy as np
@@ -46,17 +47,8 @@ ARCS = {
 
 @pytest.fixture(scope="module")
 def references():
-    cache = {}
-
-    def get(name):
-        if name not in cache:
-            state, dt, mu = ARCS[name]
-            digits = ref.digits_for(state, mu)
-            _, stm, _, _ = ref.solution(state, dt, mu, digits)
-            cache[name] = stm, ref.matrix_conditioning(state, dt, mu, stm, digits)
-        return cache[name]
-
-    return get
+    """Each arc's matrix and its blocks' conditioning, computed once."""
+    return functools.cache(lambda name: ref.matrix_reference(*ARCS[name]))
 
 
 def assert_blocks_within(got, stm, moves):
@@ -110,23 +102,33 @@ def test_mima2_in_free_flight_is_mima(mu):
     assert got == pytest.approx(want, rel=1e-12)
 
 
-def test_sims_flanagan_jacobian_at_weak_gravity_matches_differences():
-    """A Sims-Flanagan leg of 1024 time units at mu 1e-3 (refused before):
-    its mismatch Jacobian against central differences of its constraints."""
+@pytest.mark.parametrize("mu, time_of_flight", [(1e-3, 1024.0), (1e-300, 3.0)])
+def test_sims_flanagan_jacobian_at_weak_gravity_matches_differences(mu, time_of_flight):
+    """Sims-Flanagan legs in weak and negligible gravity (refused before: a
+    leg of 1024 time units at mu 1e-3, and at mu 1e-300, where the orbit's
+    own time unit put the thrust beyond the doubles): the mismatch Jacobian's
+    columns by the departure state and by the time of flight against central
+    differences of the constraints."""
     k = dict(departure_state=[1.0, 0.0, 0.0, 0.0, 1.0, 0.0], departure_mass=1.0,
              throttles=[[0.1, 0.0, 0.0], [0.0, 0.1, 0.0]], arrival_state=[3.0, 1000.0, 0.0, 0.0, 1.0, 0.0],
-             arrival_mass=0.9, time_of_flight=1024.0, maximum_thrust=1e-4, exhaust_velocity=1.0, mu=1e-3, cut=0.5)
-    leg = ox.SimsFlanaganLeg(**k)
-    jacobian = np.array(leg.mismatch_jacobian()[0])  # by the departure state and mass
-    state = k["departure_state"]
-    for j in range(6):
-        h = 1e-6 * max(abs(state[j]), 1.0)
-        plus = np.array(ox.SimsFlanaganLeg(**{**k, "departure_state": state[:j] + [state[j] + h] + state[j + 1:]})
-                        .mismatch_constraints())
-        minus = np.array(ox.SimsFlanaganLeg(**{**k, "departure_state": state[:j] + [state[j] - h] + state[j + 1:]})
-                         .mismatch_constraints())
-        column = (plus - minus) / (2 * h)
-        assert np.allclose(jacobian[:, j], column, rtol=1e-6, atol=1e-6 * np.abs(column).max())
+             arrival_mass=0.9, time_of_flight=time_of_flight, maximum_thrust=1e-4, exhaust_velocity=1.0, mu=mu,
+             cut=0.5)
+    by_departure, _, by_controls = (np.array(m) for m in ox.SimsFlanaganLeg(**k).mismatch_jacobian())
+
+    def difference(name, j=None):
+        value = k[name] if j is None else k[name][j]
+        h = 1e-6 * max(abs(value), 1.0)
+
+        def moved(step):
+            changed = value + step if j is None else k[name][:j] + [value + step] + k[name][j + 1:]
+            return np.array(ox.SimsFlanaganLeg(**{**k, name: changed}).mismatch_constraints())
+
+        return (moved(h) - moved(-h)) / (2 * h)
+
+    columns = [(by_departure[:, j], difference("departure_state", j)) for j in range(6)]
+    columns.append((by_controls[:, -1], difference("time_of_flight")))
+    for got, want in columns:
+        assert np.allclose(got, want, rtol=1e-6, atol=1e-6 * np.abs(want).max())
 
 
 def test_double_double_kernel_at_its_switch_points():

@@ -192,6 +192,15 @@ def matrix_conditioning(state, dt, mu, stm, digits=DIGITS):
     return {name: float(moves[rows, cols].max()) for name, rows, cols in _BLOCKS}
 
 
+def matrix_reference(state, dt, mu):
+    """The transition matrix of an arc and how far one rounding of the
+    inputs moves each of its blocks, at as many digits as the weakest pull
+    needs (digits_for)."""
+    digits = digits_for(state, mu)
+    _, stm, _, _ = solution(state, dt, mu, digits)
+    return stm, matrix_conditioning(state, dt, mu, stm, digits)
+
+
 _BLOCKS = (("rr", slice(0, 3), slice(0, 3)), ("rv", slice(0, 3), slice(3, 6)),
            ("vr", slice(3, 6), slice(0, 3)), ("vv", slice(3, 6), slice(3, 6)))
 

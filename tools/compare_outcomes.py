@@ -21,12 +21,25 @@ many changed: value->value, value->error, error->value, error->error with anothe
 `--changes FILE` writes every changed case as a JSON list of {"f", "key", "in", "old", "new"}.
 The exit status is 0 whatever changed; it is nonzero only when the two records do not hold the
 same cases with the same inputs (a broken run).
+
+    .venv/bin/python tools/compare_outcomes.py judge changes.json [--workers N] [--details judged.json]
+
+`judge CHANGES` checks every changed transition matrix and MIMA2 answer of a `--changes` file
+against the high-precision references of tests/ (two_body_reference, mima_reference), old and new
+alike: a matrix is right where each 3 x 3 block lies within 16 eps of the block's largest entry or
+8 times the distance one rounding of the inputs moves it; a MIMA2 acceleration where it lies within
+1e-9 of the reference's. It prints per function the changed cases, how many of the old and of the
+new outcomes are right, wrong or errors, and how many changed for the better, the same or the
+worse (an error counts as wrong; a right answer that stays right is the same). Each distinct
+problem is solved once, in N processes.
 """
 
 import argparse
 import gzip
 import json
 import math
+import multiprocessing
+import os
 import struct
 import sys
 import time
@@ -879,6 +892,136 @@ def compare(old_path, new_path, changes_path):
     return 0
 
 
+# ---------------------------------------------------------------------------
+# Judging changed outcomes against the references
+
+MATRIX_FUNCTIONS = ("state_transition_matrix_lagrangian", "propagate_lagrangian_with_stm",
+                    "propagate_lagrangian_with_stm_batch")
+MIMA2_FUNCTIONS = ("mima2", "mima2_batch")
+MIMA2_TOLERANCE = 1e-9
+
+
+def judged_problem(change):
+    """The problem a changed case poses, as a hashable key, and how to read its matrix or
+    acceleration out of an outcome; None for a case this judge does not read."""
+    f, inputs = change["f"], decode(change["in"])
+    if f.endswith("/whole") or change["key"].endswith("/whole"):
+        return None
+    if f == "state_transition_matrix_lagrangian":
+        state, dt, mu = inputs
+        return ("matrix", tuple(state), dt, mu), lambda v: v
+    if f == "propagate_lagrangian_with_stm":
+        state, dt, mu = inputs
+        return ("matrix", tuple(state), dt, mu), lambda v: v[1]
+    if f == "propagate_lagrangian_with_stm_batch":
+        (state, dt), (mu,) = inputs["row"], inputs["shared"]
+        return ("matrix", tuple(state), dt, mu), lambda v: v[1]
+    if f == "mima2":
+        state, dv1, dv2, time_, _, _, mu = inputs
+        return ("mima2", tuple(state), tuple(dv1), tuple(dv2), time_, mu), lambda v: v[1]
+    if f == "mima2_batch":
+        (state, dv1, dv2, time_), (_, _, mu) = inputs["row"], inputs["shared"]
+        return ("mima2", tuple(state), tuple(dv1), tuple(dv2), time_, mu), lambda v: v[1]
+    return None
+
+
+def tests_on_path():
+    """The references live beside the tests."""
+    tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests")
+    if tests not in sys.path:
+        sys.path.insert(0, tests)
+
+
+def reference_of(problem):
+    """The reference of one problem: (matrix, the blocks' one-rounding moves) or an acceleration;
+    the error's text where the reference itself fails."""
+    tests_on_path()
+    try:
+        if problem[0] == "matrix":
+            import two_body_reference as ref
+            _, state, dt, mu = problem
+            stm, moves = ref.matrix_reference(list(state), dt, mu)
+            return {"stm": stm, "moves": moves}
+        from mima_reference import exact_mima2
+        _, state, dv1, dv2, time_, mu = problem
+        return {"acceleration": exact_mima2(list(state), list(dv1), list(dv2), time_, mu)}
+    except Exception as e:  # a reference that fails is reported, not judged
+        return {"failed": f"{type(e).__name__}: {e}"}
+
+
+def verdict(problem, reference, out, read):
+    """("error", text), ("right", measure) or ("wrong", measure): the measure is the worst block's
+    error over its bound, or the relative error of an acceleration over its tolerance."""
+    if "e" in out:
+        return "error", out["e"][0]
+    value = read(decode(out["v"]))
+    if problem[0] == "matrix":
+        import two_body_reference as ref
+        eps = 2.0 ** -52
+        worst = 0.0
+        for block, (error, size) in ref.stm_block_errors(value, reference["stm"]).items():
+            bound = max(16 * eps * size, 8 * reference["moves"][block])
+            worst = max(worst, error / bound if bound > 0 else (0.0 if error == 0 else math.inf))
+    else:
+        want = reference["acceleration"]
+        worst = abs(value - want) / (abs(want) * MIMA2_TOLERANCE) if want != 0 else (0.0 if value == 0 else math.inf)
+    return ("right" if worst <= 1.0 else "wrong"), worst
+
+
+def judge(changes_path, workers, details_path):
+    with open(changes_path) as f:
+        changes = json.load(f)
+    judged, skipped = [], Counter()
+    for c in changes:
+        p = judged_problem(c)
+        if p is None:
+            skipped[c["f"]] += 1
+        else:
+            judged.append((c, *p))
+    problems = sorted({p for _, p, _ in judged}, key=repr)
+    print(f"{len(judged)} changed cases over {len(problems)} distinct problems; not judged here: "
+          + (", ".join(f"{f} {n}" for f, n in sorted(skipped.items())) or "none"), file=sys.stderr)
+    start = time.perf_counter()
+    with multiprocessing.Pool(workers) as pool:
+        references = dict(zip(problems, pool.map(reference_of, problems, chunksize=1)))
+    print(f"references in {time.perf_counter() - start:.0f} s", file=sys.stderr)
+    tests_on_path()
+    rows, counts = [], defaultdict(Counter)
+    for c, problem, read in judged:
+        reference = references[problem]
+        tally = counts[c["f"]]
+        tally["changed"] += 1
+        if "failed" in reference:
+            tally["reference failed"] += 1
+            rows.append({"f": c["f"], "key": c["key"], "reference failed": reference["failed"]})
+            continue
+        old = verdict(problem, reference, c["old"], read)
+        new = verdict(problem, reference, c["new"], read)
+        tally["old " + old[0]] += 1
+        tally["new " + new[0]] += 1
+        # An error counts as wrong without measure; two right outcomes are the same.
+        measure_old, measure_new = (math.inf if v[0] == "error" else v[1] for v in (old, new))
+        if old[0] == new[0] == "right" or measure_old == measure_new:
+            change = "same"
+        else:
+            change = "better" if measure_new < measure_old else "worse"
+        tally[change] += 1
+        rows.append({"f": c["f"], "key": c["key"], "old": list(old), "new": list(new), "change": change})
+    columns = ["changed", "old right", "old wrong", "old error", "new right", "new wrong", "new error",
+               "better", "same", "worse", "reference failed"]
+    width = max([len(f) for f in counts] + [8])
+    print(f"{'function':<{width}}  " + " ".join(f"{k:>9}" for k in columns))
+    for f in sorted(counts):
+        print(f"{f:<{width}}  " + " ".join(f"{counts[f][k]:>9}" for k in columns))
+    for r in rows:
+        if r.get("change") == "worse":
+            print(f"worse: {r['f']} {r['key']}: old {r['old']}, new {r['new']}")
+    if details_path:
+        with open(details_path, "w") as f:
+            json.dump(rows, f, indent=1)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -889,10 +1032,16 @@ def main():
     c.add_argument("old")
     c.add_argument("new")
     c.add_argument("--changes", help="write every changed case to this JSON file")
+    j = sub.add_parser("judge", help="check changed matrices and MIMA2 answers against the references")
+    j.add_argument("changes")
+    j.add_argument("--workers", type=int, default=4)
+    j.add_argument("--details", help="write every judged case (its errors old and new) to this JSON file")
     args = parser.parse_args()
     if args.command == "record":
         record(args.out)
         return 0
+    if args.command == "judge":
+        return judge(args.changes, args.workers, args.details)
     return compare(args.old, args.new, args.changes)
 
 

@@ -290,10 +290,23 @@ Result<SimsFlanaganJacobian> mismatch_jacobian(const SimsFlanaganLeg& leg) {
                                  leg.forward_segment_count);
     };
     using namespace detail;
+    const auto in_units = [&](const OwnUnits& units) {
+        return in_own_units(units, walk, JacobianOut{}, given(a, ENDPOINT_DIMENSIONS), given(b, ENDPOINT_DIMENSIONS),
+                            given(p.time_of_flight, TIME), given(p.maximum_thrust, ACCELERATION),
+                            given(p.exhaust_velocity, SPEED), given(p.mu, GRAVITATIONAL_PARAMETER));
+    };
     const OwnUnits units = own_units(std::max(std::hypot(a[0], a[1], a[2]), std::hypot(b[0], b[1], b[2])), p.mu);
-    return in_own_units(units, walk, JacobianOut{}, given(a, ENDPOINT_DIMENSIONS), given(b, ENDPOINT_DIMENSIONS),
-                        given(p.time_of_flight, TIME), given(p.maximum_thrust, ACCELERATION),
-                        given(p.exhaust_velocity, SPEED), given(p.mu, GRAVITATIONAL_PARAMETER));
+    Result<SimsFlanaganJacobian> out = in_units(units);
+    // Where gravity is negligible over the flight (the orbit's time unit
+    // hundreds of binary orders beyond the time of flight), the thrust and
+    // the speeds of the walk leave the doubles in that unit: the walk again
+    // with the time of flight's.
+    const int flight = binary_exponent(p.time_of_flight);
+    if (out.ok() || !(out.error() == CoreError::overflow("Sims-Flanagan mismatch Jacobian")) ||
+        flight >= units.exponent(TIME)) {
+        return out;
+    }
+    return in_units(units.with_time(flight));
 }
 
 }  // namespace orvex

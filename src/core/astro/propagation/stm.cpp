@@ -325,6 +325,10 @@ struct FormedMatrix {
     Matrix6x6 terms;
 };
 
+// The larger of a running maximum (never NaN) and x, passing over a NaN x as
+// std::fmax does, without its call.
+double running_max(double maximum, double x) { return x > maximum ? x : maximum; }
+
 // Whether a block of the matrix is a difference of terms so much larger than
 // its largest entry (more than `limit` times) that its digits are lost.
 bool digits_lost(const FormedMatrix& m, double limit) {
@@ -333,8 +337,8 @@ bool digits_lost(const FormedMatrix& m, double limit) {
         double size = 0.0, terms = 0.0;
         for (int i = row; i < row + 3; ++i) {
             for (int j = column; j < column + 3; ++j) {
-                size = std::fmax(size, std::fabs(m.phi[6 * i + j]));
-                terms = std::fmax(terms, m.terms[6 * i + j]);
+                size = running_max(size, std::fabs(m.phi[6 * i + j]));
+                terms = running_max(terms, m.terms[6 * i + j]);
             }
         }
         if (!(terms <= limit * size)) return true;
@@ -399,7 +403,7 @@ FormedMatrix end_state_stm(const CartesianState& s, const TwoBodyPropagation& p,
     const double vv_rr0 = (r0 * one_minus_f) / r_cubed;
     const double vv_rv0 = c / r_cubed;
 
-    FormedMatrix out{};
+    FormedMatrix out;  // every entry written below
     Matrix6x6& phi = out.phi;
     Matrix6x6& terms = out.terms;
     for (int i = 0; i < 3; ++i) {
