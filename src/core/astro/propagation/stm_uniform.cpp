@@ -354,10 +354,14 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
 }
 
 // Goodyear's functions grow like e^u from the start of a hyperbola at
-// cosh H0 = (1 + r0 / |a|) / e, and cancel by about that much through its
-// periapsis; the passage form cancels by about e, and forms the pull of
-// gravity whole, not per unit of mu. It is taken for an arc flown inwards
-// (sigma t < 0) where cosh H0 passes DEEP_PASSAGE.
+// cosh H0 = (1 + r0 / |a|) / e, and cancel through its periapsis by about
+// e^u, cosh^2 H0 for an arc that flies out as far again; the passage form
+// cancels by about e, and forms the pull of gravity whole, not per unit of
+// mu, so that where gravity barely bends the flight (e far above cosh H0:
+// a passage at 1e8 times the circular speed, say) the velocity-by-position
+// block, gravity's alone, loses e of its own size. The passage form is
+// taken for an arc flown inwards (sigma t < 0) where cosh H0 passes
+// DEEP_PASSAGE and its loss is the smaller, e < cosh^2 H0.
 constexpr double DEEP_PASSAGE = 1024.0;
 
 bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
@@ -370,7 +374,8 @@ bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
     const double hh = (hx * hx + hy * hy) + hz * hz;
     const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
     const double r0 = to_double(arc.r0.value);
-    return 1.0 + r0 * (-beta / own_mu) > DEEP_PASSAGE * e;
+    const double cosh_start = (1.0 + r0 * (-beta / own_mu)) / e;
+    return cosh_start > DEEP_PASSAGE && e < cosh_start * cosh_start;
 }
 
 DD scaled(const DD& x, int exponent) { return {std::ldexp(x.hi, exponent), std::ldexp(x.lo, exponent)}; }
