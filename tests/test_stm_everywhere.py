@@ -42,6 +42,22 @@ ARCS = {
     "close_1e4_b": ([1, 0, 0, -8660.254037844386, 5000, 0], 1e-3, 1.0),
     "back_from_far_out": ([-5448437767064.499, -828843764665.7191, 3773222439357.612, -1.6315016445882764,
                            -0.24819223839447485, 1.129868574882401], -3339523306722.6455, 1.0),
+    # Inbound passages so fast that gravity barely bends them (periapsis near
+    # 0.017 of a start at 1e6, mu 1e-3), flown through the periapsis: the
+    # velocity-by-position block, gravity's alone, was up to 1e123 eps off.
+    "inbound_1e9": ([1e6, 0, 0, -1e9, 17.45, 0], 2e-3, 1e-3),
+    "inbound_1e10": ([1e6, 0, 0, -1e10, 174.5, 0], 2e-4, 1e-3),
+    "inbound_1e15": ([1e6, 0, 0, -1e15, 1.745e7, 0], 2e-9, 1e-3),
+    "inbound_3e54": ([1e6, 0, 0, -3.276998539511769e54, 5.718362451448037e46, 0], 1.5459361527798887e-05, 1e-3),
+    "inbound_7e69": ([1e6, 0, 0, -7.404073459555035e69, 1.2920108186923536e62, 0], 1.799485839231241e-46, 1e-3),
+    # Flown back from far out on a hyperbola, through its periapsis, to a
+    # point still far out: a nearly straight flight (vr block up to 1e91 eps).
+    "back_through_periapsis_1e122": ([-2.2354268611161513e122, 1.031431801223499e122, -3.812969356701567e122,
+                                      -1.3360271780715323, 0.6164464347868763, -2.2788626093379163],
+                                     -1.673189660963966e122, 1.0),
+    "back_through_periapsis_1e73": ([-5.441646729912005e73, -3.678728487055089e72, -1.3216768869107469e73,
+                                     -1.0631663268523308, -0.07187346858756184, -0.2582237383067395],
+                                    -5.1183399929744256e73, 1.0),
 }
 
 

@@ -1,34 +1,46 @@
 """Accuracy of the analytic two-body propagation against a high-precision reference.
 
-A developer's measurement, not a test. It draws a seeded set of arcs
-(elliptic, hyperbolic and nearly parabolic; from 1e-10 of a turn to ten
-turns; forwards and backwards; half with mu = 1, half in Earth SI units),
-solves each by the universal variable at 60 digits with the tests'
-reference (tests/two_body_reference.py), which differentiates that solution
-by central differences for the transition matrix, and estimates the
-conditioning of every block: how far the worst rounding of the inputs
-(state, dt, mu; each moved by half an ulp) moves the exact answer, to first
-order (through the exact matrix for the state, by moving each input alone
-for the matrix).
+A developer's measurement, not a test: it writes docs/accuracy.md,
 
-A block (position, velocity; the four 3x3 blocks of the matrix) misses when
-its largest error exceeds both 16 eps of its largest entry and 8 times its
-conditioning. The build measured is the `_orvex_native` that Python imports
-(PYTHONPATH chooses it):
+    python tools/two_body_accuracy.py --output docs/accuracy.md
+    python tools/two_body_accuracy.py --quick            # a smoke run, printed
 
-    PYTHONPATH=/work/baseline python tools/two_body_accuracy.py
-    PYTHONPATH=build/dev python tools/two_body_accuracy.py --show 10
+It draws seeded families of arcs (short and long arcs on every conic, close
+passages, flybys of small bodies and of the Earth, fast and extreme
+hyperbolas, hyperbolas flown in from well out or out to far, weak,
+negligible and vanishing gravity, arcs flown back from their end, and the
+single arcs that found a fault), solves each with the tests' reference
+(tests/two_body_reference.py: the universal variable at as many digits as
+the weakest pull needs, its transition matrix by central differences), and
+judges every block of the final state (position, velocity) of
+`propagate_lagrangian` and `propagate_universal` and every 3 x 3 block of
+`state_transition_matrix_lagrangian` against it.
 
-The references are cached (see --cache); the first run takes about ten
-minutes on eight cores.
+A block's conditioning is how far one rounding of the inputs (state, dt,
+mu) moves the exact block, to first order: for the state, the worst case
+over the signs of half-ulp roundings of every input, through the exact
+derivatives; for the matrix, the sum of the movements of the exact matrix
+under each input rounded alone (two_body_reference.matrix_conditioning).
+An error is given as a multiple of that conditioning, taken as at least
+half an ulp of the block's largest entry, and in eps of that entry. A state
+misses beyond 100 times its conditioning; a matrix block misses beyond both
+16 eps of its largest entry and 8 times its conditioning. A refusal is
+right only where the exact answer leaves the doubles.
+
+The build measured is the `_orvex_native` that Python imports (PYTHONPATH
+chooses it). The references are cached by the arcs they solve (--cache).
 """
 
 import argparse
+import collections
 import math
 import multiprocessing
 import os
 import pathlib
+import pickle
 import sys
+import tempfile
+import zlib
 
 import mpmath
 import numpy as np
@@ -38,8 +50,9 @@ import two_body_reference as ref  # noqa: E402
 
 EPS = 2.0**-52
 UNIT_ROUNDING = 2.0**-53
-DIGITS = 60
-KINDS = ["elliptic", "hyperbolic", "near-parabolic"]
+# The least subnormal, the spacing of the doubles below 2^-1022: the finest
+# that a block is held to (half of it is no double).
+FINEST = 2.0**-1074
 STATE_BLOCKS = ["r", "v"]
 STM_BLOCKS = ["rr", "rv", "vr", "vv"]
 BLOCK_SLICES = {
@@ -50,16 +63,36 @@ BLOCK_SLICES = {
     "vr": (slice(3, 6), slice(0, 3)),
     "vv": (slice(3, 6), slice(3, 6)),
 }
-MU_EARTH = 3.986004418e14
+MU_EARTH_SI = 3.986004418e14
+MU_EARTH_KM = 398600.4418
+STATE_MULTIPLE = 100
+MATRIX_EPS = 16
+MATRIX_MULTIPLE = 8
+QUICK_COUNT = 3
+FAULTS_SHOWN = 3
 
 
-# ----------------------------------------------------------------- the arcs
+# ----------------------------------------------------------------- geometry
 
 
 def rotation(rng):
     """A random rotation (orthonormal columns)."""
     q, r = np.linalg.qr(rng.normal(size=(3, 3)))
     return q * np.sign(np.diag(r))
+
+
+def direction(rng):
+    v = rng.normal(size=3)
+    return v / np.linalg.norm(v)
+
+
+def log_uniform(rng, low, high):
+    """10 to a uniform power in [low, high]."""
+    return float(10 ** rng.uniform(low, high))
+
+
+def doubles(position, velocity):
+    return [float(c) for c in np.concatenate([position, velocity])]
 
 
 def conic_state(p, e, nu, mu, frame):
@@ -69,185 +102,532 @@ def conic_state(p, e, nu, mu, frame):
     position = radius * np.array([math.cos(nu), math.sin(nu), 0.0])
     speed = math.sqrt(mu / p)
     velocity = speed * np.array([-math.sin(nu), e + math.cos(nu), 0.0])
-    return [float(c) for c in np.concatenate([frame @ position, frame @ velocity])]
+    return doubles(frame @ position, frame @ velocity)
 
 
-def draw_arcs(seed, count):
-    """`count` arcs (a multiple of 12): (kind, state, dt, mu, turns)."""
-    rng = np.random.default_rng(seed)
+def hyperbola_state(e, a, anomaly, mu, frame):
+    """The state at hyperbolic anomaly `anomaly` on the hyperbola of
+    eccentricity e and semi-major axis a < 0 (negative anomalies inbound)."""
+    nu = 2.0 * math.atan(math.sqrt((e + 1.0) / (e - 1.0)) * math.tanh(anomaly / 2.0))
+    return conic_state(a * (1.0 - e * e), e, nu, mu, frame)
+
+
+def hyperbolic_mean(e, anomaly):
+    return e * math.sinh(anomaly) - anomaly
+
+
+def hyperbola_time_unit(a, mu):
+    return math.sqrt(-(a**3) / mu)
+
+
+# ----------------------------------------------------------------- families
+
+
+def conic_arcs(rng, count, low, high):
+    """Elliptic, hyperbolic and nearly parabolic arcs of 10^low to 10^high of
+    a turn (of 2 pi sqrt(|a|^3 / mu), or of the periapsis radius near the
+    parabola), forwards and backwards, half with mu = 1 and half in Earth SI
+    units, in turn."""
     arcs = []
-    per_group = count // 12
-    for kind in KINDS:
-        for direction in (1.0, -1.0):
-            for si in (False, True):
-                for _ in range(per_group):
-                    mu = MU_EARTH if si else 1.0
-                    length = 7.0e6 * 10 ** rng.uniform(-0.1, 0.8) if si else 10 ** rng.uniform(-0.5, 0.5)
-                    frame = rotation(rng)
-                    if kind == "elliptic":
-                        e = rng.uniform(0.0, 0.97)
-                        a = length
-                        p = a * (1.0 - e * e)
-                        mean = rng.uniform(-math.pi, math.pi)
-                        ecc = float(mpmath.findroot(lambda x: x - e * mpmath.sin(x) - mean, mean))
-                        nu = 2.0 * math.atan2(math.sqrt(1 + e) * math.sin(ecc / 2), math.sqrt(1 - e) * math.cos(ecc / 2))
-                        unit = math.sqrt(a**3 / mu)
-                    elif kind == "hyperbolic":
-                        e = 1.0 + 10 ** rng.uniform(-1.0, 1.0)
-                        a = -length
-                        p = -a * (e * e - 1.0)
-                        limit = math.acos(-1.0 / e)
-                        nu = rng.uniform(-0.9, 0.9) * limit
-                        unit = math.sqrt(-(a**3) / mu)
-                    else:
-                        e = 1.0 + rng.choice([-1.0, 1.0]) * 10 ** rng.uniform(-9.0, -3.0)
-                        periapsis = length
-                        p = periapsis * (1.0 + e)
-                        nu = rng.uniform(-2.0, 2.0)
-                        unit = math.sqrt(periapsis**3 / mu)
-                    state = conic_state(p, e, nu, mu, frame)
-                    turns = 10 ** rng.uniform(-10.0, 1.0)
-                    dt = float(direction * turns * 2.0 * math.pi * unit)
-                    arcs.append((kind, state, dt, mu, turns * direction))
+    for i in range(count):
+        kind = ("elliptic", "hyperbolic", "near-parabolic")[i % 3]
+        sign = 1.0 if i % 6 < 3 else -1.0
+        si = i % 12 >= 6
+        mu = MU_EARTH_SI if si else 1.0
+        length = 7.0e6 * 10 ** rng.uniform(-0.1, 0.8) if si else 10 ** rng.uniform(-0.5, 0.5)
+        frame = rotation(rng)
+        if kind == "elliptic":
+            e = rng.uniform(0.0, 0.97)
+            a = length
+            p = a * (1.0 - e * e)
+            mean = rng.uniform(-math.pi, math.pi)
+            ecc = float(mpmath.findroot(lambda x: x - e * mpmath.sin(x) - mean, mean))
+            nu = 2.0 * math.atan2(math.sqrt(1 + e) * math.sin(ecc / 2), math.sqrt(1 - e) * math.cos(ecc / 2))
+            unit = math.sqrt(a**3 / mu)
+        elif kind == "hyperbolic":
+            e = 1.0 + 10 ** rng.uniform(-1.0, 1.0)
+            a = -length
+            p = -a * (e * e - 1.0)
+            nu = rng.uniform(-0.9, 0.9) * math.acos(-1.0 / e)
+            unit = hyperbola_time_unit(a, mu)
+        else:
+            e = 1.0 + rng.choice([-1.0, 1.0]) * 10 ** rng.uniform(-9.0, -3.0)
+            p = length * (1.0 + e)
+            nu = rng.uniform(-2.0, 2.0)
+            unit = math.sqrt(length**3 / mu)
+        turns = log_uniform(rng, low, high)
+        arcs.append((conic_state(p, e, nu, mu, frame), sign * turns * 2.0 * math.pi * unit, mu))
     return arcs
+
+
+def aimed_at_centre(speed, impact, duration, frame):
+    """mu = 1, |r0| = 1, flying in at `speed` with sin(angle from the radial)
+    = `impact`, for `duration` times the time to the centre."""
+    position = frame @ np.array([1.0, 0.0, 0.0])
+    velocity = frame @ np.array([-speed * math.sqrt(1.0 - impact * impact), speed * impact, 0.0])
+    return doubles(position, velocity), duration / speed, 1.0
+
+
+def close_passages(rng, count):
+    return [aimed_at_centre(log_uniform(rng, math.log10(30.0), 6.0), log_uniform(rng, -10.0, -4.0),
+                            log_uniform(rng, math.log10(2.0), 6.0), rotation(rng)) for _ in range(count)]
+
+
+def small_body_flybys(rng, count):
+    """SI units: mu 1 to 1e3 m^3/s^2, 1 to 100 km out, 1 to 20 km/s in any
+    direction (inwards or outwards), 1 s to a day."""
+    arcs = []
+    for _ in range(count):
+        mu = log_uniform(rng, 0.0, 3.0)
+        position = log_uniform(rng, 3.0, 5.0) * direction(rng)
+        velocity = log_uniform(rng, 3.0, math.log10(2e4)) * direction(rng)
+        arcs.append((doubles(position, velocity), log_uniform(rng, 0.0, math.log10(86400.0)), mu))
+    return arcs
+
+
+def fast_hyperbolas(rng, count):
+    """mu = 1, |r0| = 1, 33 to 1e4 times the circular speed in any direction,
+    for 1e-2 to 1e3 times |r0| / v."""
+    arcs = []
+    for _ in range(count):
+        speed = log_uniform(rng, math.log10(33.0), 4.0)
+        arcs.append((doubles(direction(rng), speed * direction(rng)), log_uniform(rng, -2.0, 3.0) / speed, 1.0))
+    return arcs
+
+
+def earth_flybys(rng, count):
+    """km and s, mu = 398600.4418: hyperbolas of v_inf 15, 20 and 30 km/s
+    (in turn) through a 7,000 km periapsis, flown in from 900,000 km for 1 %
+    to 200 % of the time to periapsis (out to 900,000 km again)."""
+    arcs = []
+    for i in range(count):
+        v_inf = (15.0, 20.0, 30.0)[i % 3]
+        a = -MU_EARTH_KM / v_inf**2
+        e = 1.0 + 7000.0 / -a
+        start = -math.acosh((1.0 - 9.0e5 / a) / e)
+        to_periapsis = -hyperbolic_mean(e, start) * hyperbola_time_unit(a, MU_EARTH_KM)
+        fraction = rng.uniform(0.01, 2.0)
+        arcs.append((hyperbola_state(e, a, start, MU_EARTH_KM, rotation(rng)), fraction * to_periapsis, MU_EARTH_KM))
+    return arcs
+
+
+def from_well_out(rng, count):
+    """mu = 1, e from 1.03 to 21, |a| from 0.1 to 10, flown in from cosh H0 of
+    2 to 60 (1 - r0/a from 2 to over 1,000) to a mean anomaly of -0.9 to 5
+    times the one they started from (negative: short of periapsis)."""
+    arcs = []
+    for _ in range(count):
+        e = 1.0 + log_uniform(rng, math.log10(0.03), math.log10(20.0))
+        a = -log_uniform(rng, -1.0, 1.0)
+        start = -math.acosh(2.0 * log_uniform(rng, 0.0, 1.5))
+        mean = hyperbolic_mean(e, start)
+        dt = -mean * (1.0 + rng.uniform(-0.9, 5.0)) * hyperbola_time_unit(a, 1.0)
+        arcs.append((hyperbola_state(e, a, start, 1.0, rotation(rng)), dt, 1.0))
+    return arcs
+
+
+def out_to_far(rng, count):
+    """mu = 1, e from 1.03 to 21, |a| from 0.1 to 10, from within one radian
+    of hyperbolic anomaly of the periapsis out to 2 to 300 radians."""
+    arcs = []
+    for _ in range(count):
+        e = 1.0 + log_uniform(rng, math.log10(0.03), math.log10(20.0))
+        a = -log_uniform(rng, -1.0, 1.0)
+        start = rng.uniform(-1.0, 1.0)
+        end = log_uniform(rng, math.log10(2.0), math.log10(300.0))
+        dt = (hyperbolic_mean(e, end) - hyperbolic_mean(e, start)) * hyperbola_time_unit(a, 1.0)
+        arcs.append((hyperbola_state(e, a, start, 1.0, rotation(rng)), dt, 1.0))
+    return arcs
+
+
+def extreme_hyperbolas(rng, count):
+    """mu = 1, |r0| = 1, 10 to 1e150 times the circular speed in any
+    direction, for 1e-4 to 1e8 times |r0| / v, forwards and backwards."""
+    arcs = []
+    for i in range(count):
+        speed = log_uniform(rng, 1.0, 150.0)
+        sign = 1.0 if i % 2 == 0 else -1.0
+        arcs.append((doubles(direction(rng), speed * direction(rng)), sign * log_uniform(rng, -4.0, 8.0) / speed,
+                     1.0))
+    return arcs
+
+
+def extreme_inbound(rng, count):
+    """mu = 1e-3, [1e6, 0, 0, -v, 1.745e-8 v, 0] (periapsis near 0.017) at
+    v from 1e40 to 1e70, for 1e-2 to 1e80 times the time to the periapsis."""
+    arcs = []
+    for _ in range(count):
+        v = log_uniform(rng, 40.0, 70.0)
+        multiple = log_uniform(rng, -2.0, 80.0)
+        arcs.append(([1e6, 0.0, 0.0, -v, 1.745e-8 * v, 0.0], multiple * 1e6 / v, 1e-3))
+    return arcs
+
+
+def gravity_arcs(low, high, durations):
+    """mu from 10^low to 10^high, |r0| = 1 and 0.3 to 3 in speed, both in any
+    direction, for 10^durations[0] to 10^durations[1], both ways."""
+
+    def draw(rng, count):
+        arcs = []
+        for i in range(count):
+            mu = log_uniform(rng, low, high)
+            state = doubles(direction(rng), log_uniform(rng, -0.5, 0.5) * direction(rng))
+            sign = 1.0 if i % 3 else -1.0
+            arcs.append((state, sign * log_uniform(rng, *durations), mu))
+        return arcs
+
+    return draw
+
+
+BACKWARD_SOURCES = (close_passages, small_body_flybys, from_well_out, out_to_far, fast_hyperbolas)
+
+
+def backward_arcs(rng, count):
+    """Arcs of the close-passage, small-body, well-out, out-to-far and fast
+    families (in turn), given from their end state (rounded) and flown back."""
+    arcs = []
+    for i in range(count):
+        state, dt, mu = BACKWARD_SOURCES[i % len(BACKWARD_SOURCES)](rng, 1)[0]
+        end = [float(c) for c in ref.final_state(state, dt, mu)]
+        arcs.append((end, -dt, mu))
+    return arcs
+
+
+EARTH_FLYBY = [695083.4408488371, -105189.87910943283, -561955.6028643934, -23.11273222773547, 3.743006681270937,
+               18.779704169994663]
+
+# Single arcs that found a fault: refused where the answer is a double, or
+# answered wrongly, by one form or another.
+SINGLE_ARCS = [
+    ([5183.290791444295, -4407.697255413623, 2535.1292130963784, -3051.697618302233, -8146.207016388828,
+      -6070.805313987767], 83323.01948477016, 27.006019164716285),
+    (EARTH_FLYBY, 29932.707186787797, MU_EARTH_KM),
+    (EARTH_FLYBY, 29919.893247030806, MU_EARTH_KM),
+    ([1.0, 0.0, 0.0, 0.0, 100.0, 0.0], 0.5, 1.0),
+    ([1.0, 0.0, 0.0, 0.0, 32.0, 0.0], 2.0, 1.0),
+    ([1.0, 0.0, 0.0, 0.0, 1e150, 0.0], 1e-149, 1.0),
+    ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 32.0, 1e-3),
+    ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 40.0, 1e-3),
+    ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 40.0, 1e-14),
+    ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 128.0, 1e-10),
+    ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 512.0, 1e-20),
+    ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1024.0, 1e-100),
+    ([-0.68117, 1.03961, 0.68705, 0.1182, -0.26187, -0.19187], 11.16, 2.78e-21),
+    ([0.3, -1.0, 0.2, 0.1, 0.7, -0.4], 3.5, 1e-300),
+    ([0.3, -1.0, 0.2, 0.1, 0.7, -0.4], -1e6, 5e-324),
+    ([1.0, 0.0, 0.0, 0.0, 1e30, 0.0], 1e81, 1.0),
+    ([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 2.0, 1e-202),
+    ([1.0, 0.0, 0.0, 7.0710678118654755e19, 7.071067811865475e19, 0.0], 1e-17, 1.0),
+    ([1.0, 0.0, 0.0, -9999.499987499375, 100.0, 0.0], 1e-4, 1.0),
+    ([1.0, 0.0, 0.0, -866025.4037844386, 500000.0, 0.0], 1e-5, 1.0),
+    ([1.0, 0.0, 0.0, -8660.254037844386, 5000.0, 0.0], 1e-3, 1.0),
+    ([-5448437767064.499, -828843764665.7191, 3773222439357.612, -1.6315016445882764, -0.24819223839447485,
+      1.129868574882401], -3339523306722.6455, 1.0),
+    ([1.0, 0.0, 0.0, -0.954, 0.3, 0.0], 0.5, 1e-230),
+    ([1.0, 0.0, 0.0, 0.0, 1e103, 0.0], 0.5, 1.0),
+    ([1e6, 0.0, 0.0, -1e45, 1.745e-8 * 1e45, 0.0], 1e87, 1e-3),
+    ([1e6, 0.0, 0.0, -1e65, 1.745e-8 * 1e65, 0.0], 1e-12, 1e-3),
+    ([1e6, 0.0, 0.0, -3.1622776601683793e65, 5.519215763769786e57, 0.0], 3.162277660168379e20, 1e-3),
+    ([1e6, 0.0, 0.0, -3.162277660168379e55, 5.5192157637697855e47, 0.0], 3.1622776601683797e90, 1e-3),
+]
+
+
+def single_arcs(rng, count):
+    """Every count-th of SINGLE_ARCS when fewer are asked (rng unused)."""
+    step = max(1, len(SINGLE_ARCS) // count)
+    return SINGLE_ARCS[::step][:count]
+
+
+Family = collections.namedtuple("Family", "name count draw what")
+
+FAMILIES = [
+    Family("short arcs", 240, lambda rng, n: conic_arcs(rng, n, -10.0, -2.0),
+           "elliptic (e 0 to 0.97), hyperbolic (e 1.1 to 11) and nearly parabolic (|e - 1| 1e-9 to 1e-3) arcs of "
+           "1e-10 to 1e-2 of a turn (2 pi sqrt(|a|^3 / mu), or of the periapsis radius near the parabola), "
+           "forwards and backwards, half at mu = 1 and half about the Earth in SI units"),
+    Family("long arcs", 240, lambda rng, n: conic_arcs(rng, n, -2.0, 1.0),
+           "the same conics over 1e-2 to 10 turns, forwards and backwards"),
+    Family("close passages", 150, close_passages,
+           "mu = 1, |r0| = 1, flown in at 30 to 1e6 times the circular speed with sin(angle from the radial) "
+           "1e-10 to 1e-4, for 2 to 1e6 times the time to the centre (through the periapsis and out)"),
+    Family("small-body flybys", 300, small_body_flybys,
+           "SI units: mu 1 to 1e3 m^3/s^2, 1 to 100 km out, 1 to 20 km/s in any direction (inwards or "
+           "outwards), 1 s to a day"),
+    Family("fast hyperbolas", 200, fast_hyperbolas,
+           "mu = 1, |r0| = 1, 33 to 1e4 times the circular speed in any direction, for 1e-2 to 1e3 times "
+           "|r0| / v"),
+    Family("Earth flybys", 150, earth_flybys,
+           "km and s, mu = 398600.4418: hyperbolas of v_inf 15, 20 and 30 km/s (in turn) through a 7,000 km "
+           "periapsis, flown in from 900,000 km for 1 % to 200 % of the time to the periapsis"),
+    Family("from well out", 200, from_well_out,
+           "mu = 1, e 1.03 to 21, |a| 0.1 to 10, flown in from cosh H0 of 2 to 63 (1 - r0/a from 2 to over "
+           "1,000) to -0.9 to 5 times the mean anomaly they started from (negative: short of the periapsis)"),
+    Family("out to far", 150, out_to_far,
+           "mu = 1, e 1.03 to 21, |a| 0.1 to 10, from within one radian of hyperbolic anomaly of the periapsis "
+           "out to 2 to 300 radians"),
+    Family("extreme hyperbolas", 160, extreme_hyperbolas,
+           "mu = 1, |r0| = 1, 10 to 1e150 times the circular speed in any direction, for 1e-4 to 1e8 times "
+           "|r0| / v, forwards and backwards"),
+    Family("extreme inbound passages", 150, extreme_inbound,
+           "mu = 1e-3, [1e6, 0, 0, -v, 1.745e-8 v, 0] (periapsis near 0.017) at v from 1e40 to 1e70, for "
+           "1e-2 to 1e80 times the time to the periapsis"),
+    Family("weak gravity", 120, gravity_arcs(-20.0, -3.0, (-1.0, 3.1)),
+           "mu 1e-20 to 1e-3, |r0| = 1, speed 0.3 to 3, both in any direction (10 to 3e10 times the circular "
+           "speed), for 0.1 to 1,260, both ways"),
+    Family("negligible gravity", 120, gravity_arcs(-300.0, -20.0, (-1.0, 3.1)),
+           "the same at mu 1e-300 to 1e-20: free flight"),
+    Family("tiny mu", 60, gravity_arcs(-245.0, -178.0, (-1.0, 1.5)),
+           "the same at mu 1e-245 to 1e-178, for 0.1 to 32, both ways"),
+    Family("flown back", 150, backward_arcs,
+           "arcs of the close-passage, small-body, well-out, out-to-far and fast-hyperbola families (in turn), "
+           "given from their end state rounded to doubles and flown back"),
+    Family("single arcs", len(SINGLE_ARCS), single_arcs,
+           "the arcs of the issue that found a fault (SINGLE_ARCS in the tool): flybys, fast and weak-gravity "
+           "flights, free flight, tiny mu, close passages, back from far out, extreme speeds"),
+]
+
+
+def draw_families(seed, quick):
+    """{family name: [(state, dt, mu), ...]}, each family from a seed of its own."""
+    out = {}
+    for family in FAMILIES:
+        rng = np.random.default_rng([seed, zlib.crc32(family.name.encode())])
+        out[family.name] = family.draw(rng, min(family.count, QUICK_COUNT) if quick else family.count)
+    return out
 
 
 # ------------------------------------------------------------ the reference
 
 
 def split(values):
-    """Doubles and residuals of a nested list of mpf."""
-    high = np.array([[float(v) for v in row] for row in values]) if isinstance(values[0], list) else np.array(
-        [float(v) for v in values]
-    )
-    flat_values = [v for row in values for v in row] if isinstance(values[0], list) else list(values)
-    low = np.array([float(v - mpmath.mpf(h)) for v, h in zip(flat_values, high.ravel())]).reshape(high.shape)
-    return high, low
+    """Doubles and residuals of a list, or a list of lists, of mpf."""
+    flat = [v for row in values for v in row] if isinstance(values[0], list) else list(values)
+    high = np.array([float(v) for v in flat])
+    low = np.array([float(v - mpmath.mpf(h)) if math.isfinite(h) else 0.0 for v, h in zip(flat, high)])
+    shape = (6, 6) if isinstance(values[0], list) else (6,)
+    return high.reshape(shape), low.reshape(shape)
 
 
 def reference(arc):
-    """Final state and matrix (doubles and residuals) and the conditioning of
-    every block, in absolute terms."""
-    kind, state, dt, mu, turns = arc
-    final, stm, d_t, d_mu = ref.solution(state, dt, mu, DIGITS)
-    with mpmath.workdps(DIGITS):
-        s = [mpmath.mpf(c) for c in state]
-        # The state: first order through the exact matrix, worst case over
-        # the signs of the half-ulp roundings of state, dt and mu.
-        state_move = []
-        for i in range(6):
-            total = (sum(abs(stm[i][j]) * abs(s[j]) for j in range(6)) + abs(d_mu[i]) * abs(mpmath.mpf(mu))
-                     + abs(d_t[i] * mpmath.mpf(dt)))
-            state_move.append(float(total * UNIT_ROUNDING))
-        state_cond = {"r": max(state_move[:3]), "v": max(state_move[3:])}
-        final_high, final_low = split(final)
-        stm_high, stm_low = split(stm)
-    # The matrix: to first order, its movement under the worst rounding of
-    # the inputs, the sum of the movements under each input rounded alone.
-    stm_cond = ref.matrix_conditioning(state, dt, mu, stm, DIGITS)
-    cond = np.array([state_cond[b] for b in STATE_BLOCKS] + [stm_cond[b] for b in STM_BLOCKS])
+    """The final state and matrix (doubles and residuals) and the conditioning
+    of every block, in absolute terms; None where the reference fails."""
+    state, dt, mu = arc
+    digits = ref.digits_for(state, mu)
+    try:
+        final, stm, d_t, d_mu = ref.solution(state, dt, mu, digits)
+        with mpmath.workdps(digits):
+            # The state: first order through the exact derivatives, worst case
+            # over the signs of the half-ulp roundings of state, dt and mu.
+            move = []
+            for i in range(6):
+                total = (sum(abs(stm[i][j]) * abs(mpmath.mpf(state[j])) for j in range(6))
+                         + abs(d_mu[i]) * abs(mpmath.mpf(mu)) + abs(d_t[i] * mpmath.mpf(dt)))
+                move.append(float(total * UNIT_ROUNDING))
+            final_high, final_low = split(final)
+            stm_high, stm_low = split(stm)
+        stm_move = ref.matrix_conditioning(state, dt, mu, stm, digits)
+    except Exception:  # noqa: BLE001 - counted as unsolved
+        return None
+    cond = np.array([max(move[:3]), max(move[3:])] + [stm_move[b] for b in STM_BLOCKS])
     return final_high, final_low, stm_high, stm_low, cond
 
 
-def references(arcs, cache, seed):
-    key = f"{seed}-{len(arcs)}-shared"
-    if cache.exists():
-        data = np.load(cache)
-        if str(data["key"]) == key:
-            return data["fh"], data["fl"], data["sh"], data["sl"], data["cond"]
-    with multiprocessing.Pool(os.cpu_count()) as pool:
-        out = pool.map(reference, arcs, chunksize=4)
-    fh, fl, sh, sl, cond = (np.array(x) for x in zip(*out))
-    np.savez(cache, key=key, fh=fh, fl=fl, sh=sh, sl=sl, cond=cond)
-    return fh, fl, sh, sl, cond
+def references(arcs, cache, workers):
+    """The references of a list of arcs, each kept in the cache file by its
+    inputs (and the reference's digits) for the next run."""
+    path = cache / "two_body_accuracy-references.pickle"
+    known = pickle.loads(path.read_bytes()) if path.exists() else {}
+    keys = [repr((arc, ref.DIGITS)) for arc in arcs]
+    missing = sorted({key: arc for key, arc in zip(keys, arcs) if key not in known}.items())
+    if missing:
+        with multiprocessing.get_context("fork").Pool(workers) as pool:
+            solved = pool.map(reference, [arc for _, arc in missing], chunksize=1)
+        known.update((key, value) for (key, _), value in zip(missing, solved))
+        cache.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(pickle.dumps(known))
+    return [known[key] for key in keys]
 
 
 # ------------------------------------------------------------ the measuring
 
 
-def block_error(value, high, low, block):
-    """(largest error, largest reference entry) of one block."""
-    sl = BLOCK_SLICES[block]
-    error = np.abs((np.asarray(value, dtype=float) - high) - low)[sl]
-    return float(error.max()), float(np.abs(high[sl]).max())
+FUNCTIONS = {
+    "propagate_lagrangian": "state",
+    "propagate_universal": "state",
+    "state_transition_matrix_lagrangian": "matrix",
+}
 
 
-def measure(arcs, refs, show):
+class Tally:
+    """One function over one family."""
+
+    def __init__(self):
+        self.arcs = self.answered = self.refused = self.refused_double = self.misses = self.no_reference = 0
+        self.worst_cond = self.worst_eps = 0.0
+        self.faults = []  # (badness, text)
+
+
+def judge(kind, value, high, low, cond):
+    """Per block (name, error, largest entry, error in eps of that entry,
+    error over the conditioning, allowed error)."""
+    out = []
+    blocks = STATE_BLOCKS if kind == "state" else STM_BLOCKS
+    offset = 0 if kind == "state" else 2
+    value = np.asarray(value, dtype=float)
+    for k, block in enumerate(blocks):
+        sl = BLOCK_SLICES[block]
+        difference = np.abs((value - high) - low)[sl]
+        error = float(difference.max()) if np.all(np.isfinite(difference)) else math.inf
+        scale = float(np.abs(high[sl]).max())
+        c = max(float(cond[offset + k]), FINEST)
+        floor = max(c, UNIT_ROUNDING * scale)
+        in_eps = error / scale / EPS if scale else (0.0 if error == 0 else math.inf)
+        over_cond = error / floor if floor else (0.0 if error == 0 else math.inf)
+        if kind == "state":
+            allowed = STATE_MULTIPLE * floor
+        else:
+            allowed = max(MATRIX_EPS * EPS * scale, MATRIX_MULTIPLE * c)
+        out.append((block, error, scale, in_eps, over_cond, allowed))
+    return out
+
+
+def arc_text(arc):
+    state, dt, mu = arc
+    return f"`{state!r}`, dt `{dt!r}`, mu `{mu!r}`"
+
+
+def measure(families, refs):
     import _orvex_native as ox
 
-    print(f"module: {ox.__file__}")
-    fh, fl, sh, sl, cond = refs
-    functions = {
-        "propagate_lagrangian": lambda st, dt, mu: (ox.propagate_lagrangian(st, dt, mu), None),
-        "propagate_lagrangian_with_stm": lambda st, dt, mu: ox.propagate_lagrangian_with_stm(st, dt, mu),
-        "propagate_universal": lambda st, dt, mu: (ox.propagate_universal(st, dt, mu), None),
-    }
-    for name, function in functions.items():
-        misses = {}
-        worst = []
-        errors_eps = {b: [] for b in STATE_BLOCKS + STM_BLOCKS}
-        # Per block, by arc length (below or from a hundredth of a turn) and
-        # conic: (error in eps of the block's largest entry, error over the
-        # conditioning, this taken as at least the rounding of the block's
-        # largest entry itself).
-        by_length = {}
-        failures = 0
-        for i, (kind, state, dt, mu, turns) in enumerate(arcs):
-            try:
-                final, stm = function(state, dt, mu)
-            except Exception as exc:  # a refusal counts as a miss of every block
-                failures += 1
-                worst.append((math.inf, i, "raised", repr(exc)))
-                continue
-            direction = "forwards" if dt > 0 else "backwards"
-            blocks = [(b, final, fh[i], fl[i], cond[i][k]) for k, b in enumerate(STATE_BLOCKS)]
-            if stm is not None:
-                blocks += [(b, stm, sh[i], sl[i], cond[i][2 + k]) for k, b in enumerate(STM_BLOCKS)]
-            for block, value, high, low, c in blocks:
-                error, scale = block_error(value, high, low, block)
-                errors_eps[block].append(error / (EPS * scale) if scale else 0.0)
-                length = "short" if abs(turns) < 1e-2 else "long"
-                entry = by_length.setdefault((block, kind, length), ([], []))
-                entry[0].append(error / (EPS * scale) if scale else 0.0)
-                entry[1].append(error / max(c, UNIT_ROUNDING * scale) if scale else 0.0)
-                allowed = max(16 * EPS * scale, 8 * c)
-                if error > allowed:
-                    key = (kind, direction, block)
-                    misses[key] = misses.get(key, 0) + 1
-                    worst.append((error / allowed, i, block, f"{error / (EPS * scale):.1f} eps of scale, "
-                                  f"cond {c / (EPS * scale):.2f} eps"))
-        total = sum(misses.values())
-        print(f"\n{name}: {total} misses in {len(arcs)} arcs ({failures} raised)")
-        for key in sorted(misses):
-            print(f"  {key[0]:15s} {key[1]:9s} {key[2]:3s} {misses[key]}")
-        for block, values in errors_eps.items():
-            if values:
-                v = np.array(values)
-                print(f"  {block:3s} error/eps of scale: median {np.median(v):.2f}, 99% {np.quantile(v, 0.99):.1f},"
-                      f" max {v.max():.1f}")
-        print("  by block, conic and length (below / from 1e-2 of a turn): max error in eps of the block's")
-        print("  largest entry; error over conditioning (at least half an ulp of that entry), median / 99% / max")
-        for (block, kind, length), (eps_values, cond_values) in sorted(by_length.items()):
-            e, c = np.array(eps_values), np.array(cond_values)
-            print(f"    {block:3s} {kind:15s} {length:5s} max {e.max():8.1f} eps; /cond {np.median(c):.2f} "
-                  f"{np.quantile(c, 0.99):.2f} {c.max():.2f}")
-        for ratio, i, block, text in sorted(worst, reverse=True)[:show]:
-            kind, state, dt, mu, turns = arcs[i]
-            print(f"  #{i} {kind} {turns:+.3g} turns {block}: {ratio:.2f} x allowed; {text}\n"
-                  f"      state={state!r} dt={dt!r} mu={mu!r}")
+    tallies = {}
+    for name, kind in FUNCTIONS.items():
+        function = getattr(ox, name)
+        for family, arcs in families.items():
+            tally = tallies[name, family] = Tally()
+            for arc, reference_ in zip(arcs, refs[family]):
+                tally.arcs += 1
+                if reference_ is None:
+                    tally.no_reference += 1
+                    continue
+                fh, fl, sh, sl, cond = reference_
+                high, low = (fh, fl) if kind == "state" else (sh, sl)
+                exists = bool(np.all(np.isfinite(high)))
+                try:
+                    value = function(*arc)
+                except Exception as error:  # noqa: BLE001 - a refusal is an outcome
+                    tally.refused += 1
+                    if exists:
+                        tally.refused_double += 1
+                        tally.faults.append((math.inf, f"{arc_text(arc)}: {type(error).__name__} \"{error}\""))
+                    continue
+                tally.answered += 1
+                if not exists:
+                    tally.misses += 1
+                    tally.faults.append((math.inf, f"{arc_text(arc)}: answered where the exact answer leaves "
+                                                   "the doubles"))
+                    continue
+                blocks = judge(kind, value, high, low, cond)
+                tally.worst_cond = max(tally.worst_cond, max(b[4] for b in blocks))
+                tally.worst_eps = max(tally.worst_eps, max(b[3] for b in blocks))
+                beyond = [b for b in blocks if not b[1] <= b[5]]
+                if beyond:
+                    tally.misses += 1
+                    worst = max(beyond, key=lambda b: b[1] / b[5] if b[5] else math.inf)
+                    block, error, scale, in_eps, over_cond, allowed = worst
+                    tally.faults.append((error / allowed if allowed else math.inf,
+                                         f"{arc_text(arc)}: {block} {fmt(in_eps)} eps of its largest entry, "
+                                         f"{fmt(over_cond)} times its conditioning"))
+    return tallies
 
 
-def main():
+def fmt(x):
+    if math.isinf(x):
+        return "inf"
+    return f"{x:.3g}" if x < 1e5 else f"{x:.1e}"
+
+
+# ------------------------------------------------------------ the note
+
+
+HEADER = """# Accuracy of the two-body propagation
+
+Generated by `python tools/two_body_accuracy.py {options}`; do not edit by
+hand. Each arc (state, dt, mu: the inputs as doubles) is solved by the
+universal variable at 70 digits or more (more where gravity is weak beside
+the speed), its transition matrix by central differences of that solution
+(`tests/two_body_reference.py`), and every block of the answer is judged
+against it: the final position and velocity of `propagate_lagrangian` and
+`propagate_universal`, the four 3 x 3 blocks of
+`state_transition_matrix_lagrangian`.
+
+A block's conditioning is how far one rounding of the inputs moves the exact
+block, to first order: for the state, the worst case over the signs of
+half-ulp roundings of every input; for the matrix, the sum of the movements
+under each input rounded by a part in 2^53 alone. It is taken as at least
+half an ulp of the block's largest entry (and the least subnormal).
+Per family and function the tables give the arcs answered and refused, the
+refusals where the exact answer is a double all the same, the misses (a
+final state beyond {state_multiple} times its conditioning; a matrix block beyond
+both {matrix_eps} eps of its largest entry and {matrix_multiple} times its conditioning;
+an answer where the exact one leaves the doubles), and over the answered
+arcs the worst block error as a multiple of its conditioning ("worst x
+cond") and in eps of the block's largest entry ("worst eps").
+"""
+
+TABLE_HEAD = ("| family | arcs | answered | refused | refused, a double | misses | worst x cond | worst eps |\n"
+              "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+
+
+def note(families, tallies, seed, quick):
+    options = f"--seed {seed}" + (" --quick" if quick else "")
+    lines = [HEADER.format(options=options, state_multiple=STATE_MULTIPLE, matrix_eps=MATRIX_EPS,
+                           matrix_multiple=MATRIX_MULTIPLE)]
+    lines.append("## The families\n")
+    lines.extend(f"- **{f.name}** ({len(families[f.name])} arcs): {f.what}." for f in FAMILIES)
+    lines.append("")
+    for name, kind in FUNCTIONS.items():
+        lines.append(f"## `{name}`: {'the final state' if kind == 'state' else 'the transition matrix'}\n")
+        lines.append(TABLE_HEAD)
+        for family in FAMILIES:
+            t = tallies[name, family.name]
+            answered = f"{t.answered}" + (f" ({t.no_reference} unsolved)" if t.no_reference else "")
+            lines.append(f"| {family.name} | {t.arcs} | {answered} | {t.refused} | {t.refused_double} | "
+                         f"{t.misses} | {fmt(t.worst_cond)} | {fmt(t.worst_eps)} |")
+        lines.append("")
+    lines.append("## The misses, and the refusals of doubles\n")
+    shown = [(name, family.name) for name in FUNCTIONS for family in FAMILIES if tallies[name, family.name].faults]
+    if not shown:
+        lines.append("None.\n")
+    for name, family in shown:
+        faults = tallies[name, family].faults
+        lines.append(f"`{name}`, {family}: {len(faults)}" + ("; the worst:\n" if len(faults) > FAULTS_SHOWN else ":\n"))
+        lines.extend(f"- {text}" for _, text in sorted(faults, key=lambda x: -x[0])[:FAULTS_SHOWN])
+        lines.append("")
+    return "\n".join(lines).rstrip() + "\n"
+
+
+def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--seed", type=int, default=45)
-    parser.add_argument("--count", type=int, default=1800)
-    parser.add_argument("--cache", type=pathlib.Path, default=None)
-    parser.add_argument("--show", type=int, default=5, help="worst misses printed per function")
-    args = parser.parse_args()
-    cache = args.cache or pathlib.Path(f"/tmp/two_body_accuracy-{args.seed}-{args.count}.npz")
-    arcs = draw_arcs(args.seed, args.count)
-    refs = references(arcs, cache, args.seed)
-    measure(arcs, refs, args.show)
+    parser.add_argument("--seed", type=int, default=54)
+    parser.add_argument("--quick", action="store_true", help=f"{QUICK_COUNT} arcs per family: a smoke run")
+    parser.add_argument("--output", type=pathlib.Path, default=None, help="write the note here (else print it)")
+    parser.add_argument("--cache", type=pathlib.Path, default=pathlib.Path(tempfile.gettempdir()))
+    parser.add_argument("--workers", type=int, default=os.cpu_count())
+    args = parser.parse_args(argv)
+    families = draw_families(args.seed, args.quick)
+    flat = [arc for arcs in families.values() for arc in arcs]
+    solved = references(flat, args.cache, args.workers)
+    refs, start = {}, 0
+    for name, arcs in families.items():
+        refs[name] = solved[start:start + len(arcs)]
+        start += len(arcs)
+    text = note(families, measure(families, refs), args.seed, args.quick)
+    if args.output:
+        args.output.parent.mkdir(parents=True, exist_ok=True)
+        args.output.write_text(text)
+    else:
+        sys.stdout.write(text)
+    return 0
 
 
 if __name__ == "__main__":

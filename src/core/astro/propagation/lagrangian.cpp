@@ -133,7 +133,6 @@ struct EllipticStart {
     // in place of its own.
     double dm = std::atan2(s, c);
     if (dm < 0.0 && dt > 0.0) dm = dm + TWO_PI;
-    if (!std::isfinite(dm)) return CoreError::non_finite("delta_mean_anomaly");
 
     const double sqrt_abs_a = std::sqrt(a);
     const double k = sigma0 / sqrt_abs_a;
@@ -202,8 +201,10 @@ struct EllipticStart {
 // halving back towards zero, where the steps are longer still, never recovers.
 [[gnu::always_inline]] inline Status solve_hyperbolic(Conic& out, bool& converged, double dt, double n, double mu,
                                                       double a, double r0, double sigma0) {
+    // A mean anomaly beyond the doubles goes to the universal variable too.
+    converged = false;
     const double dn = dt * n;
-    if (!std::isfinite(dn)) return CoreError::non_finite("delta_mean_anomaly");
+    if (!std::isfinite(dn)) return ok_status();
 
     const double sqrt_abs_a = std::sqrt(-a);
     const double q = 1.0 - r0 / a;
@@ -213,7 +214,6 @@ struct EllipticStart {
     // Every later iterate is finite (a step that is not halves the current
     // one), so the input check can only fail on the first evaluation.
     ORVEX_CHECK(detail::check_difference_kepler_inputs(x, sigma0, sqrt_abs_a, a, r0));
-    converged = false;
     double shx = 0.0, chx = 0.0;
     bool unmoved = false;  // as in the elliptic iteration
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
@@ -367,7 +367,7 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
 
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool units_chosen);
+                                                        bool units_chosen, bool straight_first);
 
 // An arc propagated in its frame (see detail::arc_frame), its final state
 // and record brought back to the caller's units. Where it has no frame, the
@@ -382,7 +382,7 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
         return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
     }
     TwoBodyPropagation scaled;
-    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true));
+    ORVEX_CHECK(propagate_two_body(frame.state, frame.dt, frame.mu, scaled.final_state, scaled, true, false));
     const detail::OwnUnits& units_out = frame.units;
     const CartesianState final_state = units_out.state_out(scaled.final_state);
     if (!all_finite(final_state)) return CoreError::overflow("propagate_lagrangian");
@@ -399,6 +399,17 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
     solution.lagrange_f_dot = units_out.out(scaled.lagrange_f_dot, NO_DIMENSION / TIME);
     solution.lagrange_g_dot = scaled.lagrange_g_dot;
     solution.by_universal_variable = scaled.by_universal_variable;
+    return ok_status();
+}
+
+// Where the flight is straight (detail::straight_flight), its state in
+// `out` (which may be `state`) and success, or its error; none elsewhere.
+[[gnu::noinline]] std::optional<Status> flown_straight(const CartesianState& state, double dt, double mu,
+                                                       CartesianState& out) {
+    std::optional<Result<CartesianState>> straight = detail::straight_flight(state, dt, mu, "propagate_lagrangian");
+    if (!straight) return std::nullopt;
+    if (!straight->ok()) return Status(straight->take_error());
+    out = straight->value();
     return ok_status();
 }
 
@@ -419,7 +430,8 @@ struct OpenEllipse {
 // taken here; the universal solve still gets the arc's propagation_units.
 [[gnu::always_inline]] inline Status open_two_body(const CartesianState& state, double dt, double mu,
                                                    CartesianState& out, TwoBodyPropagation& solution,
-                                                   OpenEllipse& ellipse, bool& open, bool units_chosen = false) {
+                                                   OpenEllipse& ellipse, bool& open, bool units_chosen = false,
+                                                   bool straight_first = false) {
     open = false;
     // The validation's own tests, inline: the full check, which builds the
     // error, runs only when one of them fails.
@@ -431,7 +443,8 @@ struct OpenEllipse {
     const double vx = state[3], vy = state[4], vz = state[5];
 
     const double r0 = std::sqrt(rr);
-    const double energy = ((vx * vx + vy * vy) + vz * vz) * 0.5 - mu / r0;
+    const double vv = (vx * vx + vy * vy) + vz * vz;
+    const double energy = vv * 0.5 - mu / r0;
     const double sigma0 = ((x * vx + y * vy) + z * vz) / std::sqrt(mu);
 
     solution.initial_radius = r0;
@@ -451,6 +464,11 @@ struct OpenEllipse {
         solution.lagrange_f_dot = 0.0;
         solution.lagrange_g_dot = 1.0;
         return ok_status();
+    }
+    // A straight flight is its line (see detail::straight_flight), whatever
+    // its units.
+    if (straight_first && detail::may_fly_straight(mu / r0, vv)) {
+        if (std::optional<Status> straight = flown_straight(state, dt, mu, out)) return std::move(*straight);
     }
     // The arc's units, decided here once and passed down. Posed in units far
     // from its own, the arc is computed in its own.
@@ -487,7 +505,13 @@ struct OpenEllipse {
         return propagate_in_arc_frame(state, dt, mu, r0, sigma0, units, out, solution);
     }
     if (a > 0.0) {
-        ORVEX_CHECK(start_elliptic(ellipse.start, dt, std::sqrt(signed_n_squared), a, r0, sigma0));
+        const double n = std::sqrt(signed_n_squared);
+        // A mean anomaly swept beyond the doubles goes to the universal
+        // variable, which drops the whole revolutions by the period.
+        if (!std::isfinite(dt * n)) {
+            return propagate_by_universal_variable(state, dt, mu, a, r0, sigma0, units, out, solution);
+        }
+        ORVEX_CHECK(start_elliptic(ellipse.start, dt, n, a, r0, sigma0));
         ellipse.a = a;
         ellipse.r0 = r0;
         ellipse.sigma0 = sigma0;
@@ -524,10 +548,10 @@ struct OpenEllipse {
 // keeps only the final state fills no record.
 [[gnu::always_inline]] inline Status propagate_two_body(const CartesianState& state, double dt, double mu,
                                                         CartesianState& out, TwoBodyPropagation& solution,
-                                                        bool units_chosen = false) {
+                                                        bool units_chosen = false, bool straight_first = false) {
     OpenEllipse ellipse{};
     bool open;
-    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, units_chosen));
+    ORVEX_CHECK(open_two_body(state, dt, mu, out, solution, ellipse, open, units_chosen, straight_first));
     if (!open) return ok_status();
     return finish_two_body(ellipse, state, mu, out, solution);
 }
@@ -548,25 +572,11 @@ Result<TwoBodyPropagation> detail::two_body_propagation_as_given(const Cartesian
     return out;
 }
 
-namespace {
-
-// A failed propagation's status, or where it failed on a straight flight
-// (detail::straight_flight), the flight's state in `out` (which may be
-// `state`: a failure leaves it untouched).
-Status straight_flight_to(const CartesianState& state, double dt, double mu, CartesianState& out, Status failed) {
-    const std::optional<CartesianState> straight = detail::straight_flight(state, dt, mu);
-    if (!straight) return failed;
-    out = *straight;
-    return ok_status();
-}
-
-}  // namespace
-
 Status two_body_final_state_to(const CartesianState& state, double dt, double mu, CartesianState& out) {
     TwoBodyPropagation unused;
-    Status status = propagate_two_body(state, dt, mu, out, unused);
+    Status status = propagate_two_body(state, dt, mu, out, unused, false, true);
     if (status.ok()) return status;
-    return straight_flight_to(state, dt, mu, out, std::move(status));
+    return detail::refusal(state, dt, mu, status.take_error(), "propagate_lagrangian");
 }
 
 void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<const double> durations,
@@ -575,24 +585,26 @@ void two_body_final_states_in_place(std::span<CartesianState> rows, std::span<co
     // difference, the series start) is one long chain of divisions, roots
     // and library calls, and so is the Newton iteration after it. Opening a
     // few cases before solving them lets their chains run side by side.
+    // A failing case's row is left as it was, for its refusal to judge.
     constexpr std::size_t GROUP = 8;
     TwoBodyPropagation unused;
+    const auto record = [&](std::size_t i, Status status) {
+        if (!status.ok()) {
+            errors.record(i, detail::refusal(rows[i], durations[i], mu, status.take_error(), "propagate_lagrangian"));
+        }
+    };
     for (std::size_t first = begin; first < end; first += GROUP) {
         const std::size_t count = std::min(GROUP, end - first);
         OpenEllipse ellipses[GROUP];
         bool open[GROUP];
         for (std::size_t j = 0; j < count; ++j) {
             CartesianState& row = rows[first + j];
-            Status status = open_two_body(row, durations[first + j], mu, row, unused, ellipses[j], open[j]);
-            if (!status.ok()) status = straight_flight_to(row, durations[first + j], mu, row, std::move(status));
-            if (!status.ok()) errors.record(first + j, status.take_error());
+            record(first + j, open_two_body(row, durations[first + j], mu, row, unused, ellipses[j], open[j], false, true));
         }
         for (std::size_t j = 0; j < count; ++j) {
             if (!open[j]) continue;
             CartesianState& row = rows[first + j];
-            Status status = finish_two_body(ellipses[j], row, mu, row, unused);
-            if (!status.ok()) status = straight_flight_to(row, durations[first + j], mu, row, std::move(status));
-            if (!status.ok()) errors.record(first + j, status.take_error());
+            record(first + j, finish_two_body(ellipses[j], row, mu, row, unused));
         }
     }
 }

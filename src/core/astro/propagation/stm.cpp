@@ -513,19 +513,22 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
                                                          double mu) {
     ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
     if (dt == 0.0) return LagrangianStm{state, identity_6x6()};
+    // A straight flight's state is its line, as the propagation gives it.
+    std::optional<Result<CartesianState>> straight = detail::straight_first(state, dt, mu, "propagate_lagrangian");
+    if (straight && !straight->ok()) return straight->take_error();
     Result<Propagated> p = propagated(state, dt, mu);
     if (!p.ok()) {
-        // A straight flight whose solve leaves the doubles: the flight's
-        // state, and the uniform form's matrix from a start of its own.
-        const std::optional<CartesianState> straight = detail::straight_flight(state, dt, mu);
+        // A straight flight whose solve leaves the doubles: the uniform
+        // form's matrix from a start of its own.
         if (!straight) return p.take_error();
         ORVEX_TRY(const Matrix6x6 phi, detail::uniform_transition_matrix(state, dt, mu, NAN, NAN));
-        return LagrangianStm{*straight, phi};
+        return LagrangianStm{straight->value(), phi};
     }
-    if (p->closed_form) return LagrangianStm{p->final_state, *p->closed_form};
+    const CartesianState final_state = straight ? straight->value() : p->final_state;
+    if (p->closed_form) return LagrangianStm{final_state, *p->closed_form};
     ORVEX_TRY(const Matrix6x6 phi,
               detail::uniform_transition_matrix(state, dt, mu, p->anomaly, p->semi_major_axis));
-    return LagrangianStm{p->final_state, phi};
+    return LagrangianStm{final_state, phi};
 }
 
 }  // namespace orvex

@@ -354,10 +354,14 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
 }
 
 // Goodyear's functions grow like e^u from the start of a hyperbola at
-// cosh H0 = (1 + r0 / |a|) / e, and cancel by about that much through its
-// periapsis; the passage form cancels by about e, and forms the pull of
-// gravity whole, not per unit of mu. It is taken for an arc flown inwards
-// (sigma t < 0) where cosh H0 passes DEEP_PASSAGE.
+// cosh H0 = (1 + r0 / |a|) / e, and cancel through its periapsis by about
+// e^u, cosh^2 H0 for an arc that flies out as far again; the passage form
+// cancels by about e, and forms the pull of gravity whole, not per unit of
+// mu, so that where gravity barely bends the flight (e far above cosh H0:
+// a passage at 1e8 times the circular speed, say) the velocity-by-position
+// block, gravity's alone, loses e of its own size. The passage form is
+// taken for an arc flown inwards (sigma t < 0) where cosh H0 passes
+// DEEP_PASSAGE and its loss is the smaller, e < cosh^2 H0.
 constexpr double DEEP_PASSAGE = 1024.0;
 
 bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
@@ -370,20 +374,48 @@ bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
     const double hh = (hx * hx + hy * hy) + hz * hz;
     const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
     const double r0 = to_double(arc.r0.value);
-    return 1.0 + r0 * (-beta / own_mu) > DEEP_PASSAGE * e;
+    const double cosh_start = (1.0 + r0 * (-beta / own_mu)) / e;
+    return cosh_start > DEEP_PASSAGE && e < cosh_start * cosh_start;
 }
 
 DD scaled(const DD& x, int exponent) { return {std::ldexp(x.hi, exponent), std::ldexp(x.lo, exponent)}; }
 
-Matrix6x6 rounded(const UnroundedMatrix& phi) {
-    Matrix6x6 out;
-    for (std::size_t k = 0; k < phi.size(); ++k) out[k] = to_double(phi[k]);
-    return out;
-}
+// A matrix as its entries near their own scale, each `value` 2^exponent in
+// the caller's units: an entry is rounded once at its own scale, then
+// scaled, so that it takes the same bits in any units scaled by powers of
+// two, down to the sign of an entry that underflows to zero.
+struct ScaledMatrix {
+    std::array<DD, 36> value;
+    std::array<int, 36> exponent{};
+
+    // x 2^a + y 2^b, formed at the scale of the larger part.
+    void set(std::size_t k, const DD& x, int a, const DD& y, int b) {
+        int top = 0;
+        if (std::isfinite(x.hi) && std::isfinite(y.hi)) {
+            const bool has_x = x.hi != 0.0, has_y = y.hi != 0.0;
+            if (has_x) top = std::ilogb(x.hi) + a;
+            if (has_y) top = has_x ? std::max(top, std::ilogb(y.hi) + b) : std::ilogb(y.hi) + b;
+        }
+        value[k] = scaled(x, a - top) + scaled(y, b - top);
+        exponent[k] = top;
+    }
+
+    UnroundedMatrix unrounded() const {
+        UnroundedMatrix out;
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = scaled(value[k], exponent[k]);
+        return out;
+    }
+
+    Matrix6x6 rounded() const {
+        Matrix6x6 out;
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::ldexp(to_double(value[k]), exponent[k]);
+        return out;
+    }
+};
 
 // The passage form's matrix (passage_final_state), in the caller's units.
-std::optional<UnroundedMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
-                                              double anomaly) {
+std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
+                                           double anomaly) {
     const bool backwards = t.hi < 0.0;
     std::array<Dual, 6> flown = arc.x;
     if (backwards) {
@@ -391,23 +423,21 @@ std::optional<UnroundedMatrix> passage_matrix(const Arc& arc, const UniformUnits
     }
     const std::optional<std::array<Dual, 6>> end = passage_final_state(flown, backwards ? -t : t, arc.mu, std::fabs(anomaly));
     if (!end) return std::nullopt;
-    UnroundedMatrix phi{};
+    ScaledMatrix phi;
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
             const bool mixed = (i < 3) != (j < 3);
             const int block = !mixed ? 0 : i < 3 ? units.time() : -units.time();
-            const DD partial = scaled((*end)[i].partials[j], block);
-            phi[6 * i + j] = backwards && mixed ? -partial : partial;
+            const DD& partial = (*end)[i].partials[j];
+            phi.set(6 * i + j, backwards && mixed ? -partial : partial, block, DD(0.0), 0);
         }
     }
-    if (!all_finite(rounded(phi))) return std::nullopt;
+    if (!all_finite(phi.rounded())) return std::nullopt;
     return phi;
 }
 
-}  // namespace
-
-Result<UnroundedMatrix> unrounded_transition_matrix(const CartesianState& state, const DoubleDouble& dt,
-                                                    double mu, double anomaly, double a) {
+Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const DoubleDouble& dt, double mu,
+                                              double anomaly, double a) {
     const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
     const UniformUnits units = uniform_units(state, mu);
     const int time = units.time();
@@ -432,7 +462,7 @@ Result<UnroundedMatrix> unrounded_transition_matrix(const CartesianState& state,
     // Through a deep periapsis of a hyperbola flown inwards: the regularized
     // coordinates, where they serve.
     if (deep_passage(arc, t, own_mu)) {
-        if (const std::optional<UnroundedMatrix> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
+        if (const std::optional<ScaledMatrix> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
     }
 
     // On an ellipse whole revolutions are dropped, t' = t - n P, with
@@ -471,7 +501,7 @@ Result<UnroundedMatrix> unrounded_transition_matrix(const CartesianState& state,
     // block) plus, on an ellipse, the share of the revolutions dropped,
     // V0 dt'/dx, plus mu times the pull's partial, brought back to the
     // caller's units block by block (rounded once by the caller).
-    UnroundedMatrix phi{};
+    ScaledMatrix phi;
     const DD t_flown = arc.t.value;
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
@@ -483,19 +513,26 @@ Result<UnroundedMatrix> unrounded_transition_matrix(const CartesianState& state,
             if (position_row && j == i + 3) free = t_flown;
             DD entry = free;
             if (position_row) entry = entry + arc.x[i + 3].value * arc.t.partials[j];
-            entry = scaled(entry, block);
             const DD gravity = moved->moved[i].partials[j] * mu;
-            phi[6 * i + j] = entry + scaled(gravity, block + units.mu_exponent());
+            phi.set(6 * i + j, entry, block, gravity, block + units.mu_exponent());
         }
     }
-    if (!all_finite(rounded(phi))) return refused;
+    if (!all_finite(phi.rounded())) return refused;
     return phi;
+}
+
+}  // namespace
+
+Result<UnroundedMatrix> unrounded_transition_matrix(const CartesianState& state, const DoubleDouble& dt,
+                                                    double mu, double anomaly, double a) {
+    ORVEX_TRY(const ScaledMatrix phi, scaled_transition_matrix(state, dt, mu, anomaly, a));
+    return phi.unrounded();
 }
 
 Result<Matrix6x6> uniform_transition_matrix(const CartesianState& state, double dt, double mu, double anomaly,
                                             double a) {
-    ORVEX_TRY(const UnroundedMatrix phi, unrounded_transition_matrix(state, DD(dt), mu, anomaly, a));
-    return rounded(phi);
+    ORVEX_TRY(const ScaledMatrix phi, scaled_transition_matrix(state, DD(dt), mu, anomaly, a));
+    return phi.rounded();
 }
 
 }  // namespace orvex::detail

@@ -70,24 +70,61 @@ bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& fram
 // arc's propagation_units already.
 bool arc_frame(const CartesianState& state, double dt, double mu, double r0, OwnUnits units, ArcFrame& frame);
 
-// A flight that gravity bends by less than 2^-60 of its own scale (mu so
-// small beside the speed and the closest approach, some 1e-250 of v^2 r0,
-// that the orbit is its straight line to the doubles), whose solve can leave
-// the doubles where its answer does not: the universal anomaly and its
-// powers then span more than the doubles hold. The true orbit comes no
-// nearer the centre than its periapsis rp, where the pull is mu / rp^2 at
-// most, so over |dt| it moves the velocity by mu |dt| / rp^2 and the position
-// by mu dt^2 / (2 rp^2) at most. Where those stay within 2^-60 of |V0| and of
-// rp, R0 + V0 dt and V0 are the final state to within a rounding; none
-// where they do not, or the inputs are not valid.
-std::optional<CartesianState> straight_flight(const CartesianState& state, double dt, double mu);
+// A straight flight: gravity moves the velocity by less than 2^-STRAIGHT_BITS
+// of its own size over the whole arc, and the final state is R0 + V0 dt and
+// V0 to within the rounding of its inputs (the position then moves by less
+// than that part of |V0 dt|). Such a flight is propagated as its line, before
+// any solve: at these speeds (from about 2^30 times the circular one) the
+// universal anomaly is about sqrt(mu / v^2 r0) of the conic's own scale, and
+// the powers of it that Kepler's equation sums span more than the doubles
+// hold: solved, the flight could come back on a root of round-off.
+//
+// Over any arc of a conic the velocity moves by at most 2 mu / h, the
+// diameter of the hodograph (the circle the velocity runs on, of radius
+// mu / h), and flown outwards from r0, by at most pi mu / (2 r0 v_inf):
+// there r^2 >= r0^2 + (v_inf t)^2. Both are taken with the rounding of the
+// angle between R0 and V0; a flight aimed at the centre to within it has
+// neither, and is solved.
+inline constexpr int STRAIGHT_BITS = 60;
 
-// A propagation's result, or where it failed on such a flight, the flight's.
-inline Result<CartesianState> straight_flight_or(const CartesianState& state, double dt, double mu,
-                                                 Result<CartesianState> result) {
-    if (result.ok()) return result;
-    if (const std::optional<CartesianState> straight = straight_flight(state, dt, mu)) return *straight;
-    return result;
+// The cheap test of the fast paths, from the squared speed vv and mu / r0
+// as the propagation forms them: only where mu / r0 lies below
+// 2^-(STRAIGHT_BITS - 1) of vv (a quarter of the gravity that the full test
+// ever passes, so that rounding, or a square beyond the doubles, never
+// keeps a straight flight from its test) can the flight be straight.
+inline bool may_fly_straight(double mu_over_r0, double vv) {
+    return mu_over_r0 <= 0x1p-59 * vv;
 }
+
+// The full test on valid inputs with dt != 0, in any units (exactly the same
+// verdict in units scaled by powers of two): the flight's state where it is
+// straight, or Overflow(propagation) where its line leaves the doubles; none
+// where it is not straight, or the inputs are not valid.
+std::optional<Result<CartesianState>> straight_flight(const CartesianState& state, double dt, double mu,
+                                                      const char* propagation);
+
+// The same test where only the verdict is asked for: the flight's state
+// where it is straight and its line lies within the doubles.
+inline std::optional<CartesianState> straight_flight(const CartesianState& state, double dt, double mu) {
+    const std::optional<Result<CartesianState>> straight = straight_flight(state, dt, mu, "");
+    if (!(straight && straight->ok())) return std::nullopt;
+    return straight->value();
+}
+
+// Both tests, for an entry that has not formed r0 and the speed.
+inline std::optional<Result<CartesianState>> straight_first(const CartesianState& state, double dt, double mu,
+                                                            const char* propagation) {
+    const double vv = (state[3] * state[3] + state[4] * state[4]) + state[5] * state[5];
+    if (!may_fly_straight(mu / std::sqrt(radius_squared(state)), vv)) return std::nullopt;
+    return straight_flight(state, dt, mu, propagation);
+}
+
+// A propagation's failure as the caller sees it: on valid inputs the solve
+// was refused, whatever part of it failed (a quantity that left the doubles,
+// a series out of range, an iteration that did not settle), and the error
+// names the propagation: ConvergenceError for an iteration, OverflowError
+// for anything else, SingularGeometryError for a flight that ends in the
+// centre. Invalid inputs keep their own error.
+CoreError refusal(const CartesianState& state, double dt, double mu, CoreError error, const char* propagation);
 
 }  // namespace orvex::detail

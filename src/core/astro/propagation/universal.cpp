@@ -1032,6 +1032,11 @@ private:
     std::optional<Lane> take() {
         while (next_ < end_) {
             const std::size_t i = next_++;
+            if (std::optional<Result<CartesianState>> straight =
+                    detail::straight_first(states_[i], dts_[i], mu_, "propagate_universal")) {
+                store(i, std::move(*straight));
+                continue;
+            }
             Prepared prepared = prepare(states_[i], dts_[i], mu_, decided_units(states_[i], mu_));
             if (prepared.result) {
                 store(i, std::move(*prepared.result));
@@ -1061,11 +1066,10 @@ private:
     }
 
     void store(std::size_t i, Result<CartesianState> result) {
-        if (!result.ok()) result = detail::straight_flight_or(states_[i], dts_[i], mu_, std::move(result));
         if (result.ok()) {
             states_[i] = result.value();
         } else {
-            errors_.record(i, result.take_error());
+            errors_.record(i, detail::refusal(states_[i], dts_[i], mu_, result.take_error(), "propagate_universal"));
         }
     }
 
@@ -1080,7 +1084,12 @@ private:
 }  // namespace
 
 Result<CartesianState> propagate_universal(const CartesianState& state, double dt, double mu) {
-    return detail::straight_flight_or(state, dt, mu, propagate_case(state, dt, mu, decided_units(state, mu), nullptr));
+    if (std::optional<Result<CartesianState>> straight = detail::straight_first(state, dt, mu, "propagate_universal")) {
+        return std::move(*straight);
+    }
+    Result<CartesianState> result = propagate_case(state, dt, mu, decided_units(state, mu), nullptr);
+    if (result.ok()) return result;
+    return detail::refusal(state, dt, mu, result.take_error(), "propagate_universal");
 }
 
 Result<CartesianState> detail::propagate_universal_keeping_root(const CartesianState& state, double dt, double mu,

@@ -1,0 +1,31 @@
+"""The accuracy note's tool (tools/two_body_accuracy.py) in its quick mode: a
+few arcs of every family drawn, solved by the reference and judged, each
+family with its row in the table of every function measured."""
+
+import pathlib
+import re
+import subprocess
+import sys
+
+TOOL = pathlib.Path(__file__).resolve().parent.parent / "tools" / "two_body_accuracy.py"
+FUNCTIONS = ["propagate_lagrangian", "propagate_universal", "state_transition_matrix_lagrangian"]
+ROW = re.compile(r"^\| ([^|]+) \| (\d+) \| (\d+)[^|]* \| (\d+) \| (\d+) \| (\d+) \| ([^|]+) \| ([^|]+) \|$")
+
+
+def test_quick_mode_measures_every_family(tmp_path):
+    note = tmp_path / "accuracy.md"
+    subprocess.run([sys.executable, str(TOOL), "--quick", "--output", str(note), "--cache", str(tmp_path)],
+                   check=True, timeout=600)
+    text = note.read_text()
+    families = re.findall(r"^- \*\*(.+?)\*\* \((\d+) arcs\)", text, re.M)
+    assert len(families) >= 15 and all(int(count) == 3 for _, count in families)
+    sections = re.split(r"^## ", text, flags=re.M)
+    for function in FUNCTIONS:
+        (section,) = [s for s in sections if s.startswith(f"`{function}`")]
+        rows = [ROW.match(line).groups() for line in section.splitlines() if ROW.match(line)]
+        assert [row[0] for row in rows] == [name for name, _ in families]
+        for name, arcs, answered, refused, refused_double, misses, worst_cond, worst_eps in rows:
+            # Every arc solved by the reference, and answered or refused.
+            assert int(answered) + int(refused) == int(arcs), name
+            assert int(refused_double) <= int(refused) and int(misses) <= int(answered), name
+            assert float(worst_cond) >= 0 and float(worst_eps) >= 0, name
