@@ -1,4 +1,5 @@
-// The Lagrangian transition matrix: two forms, picked arc by arc.
+// The Lagrangian transition matrix: a fast closed form and one uniform form,
+// picked arc by arc.
 //
 //   regime                          form                         the test that picks it      why
 //   ------------------------------  ---------------------------  --------------------------  --------------------------------
@@ -16,6 +17,10 @@
 //   gravity, free flight, from far  rounded once                                             carry its cancellations
 //   out, the universal variable's   (uniform_transition_matrix)
 //   arcs, straight flights
+//   within the uniform form: an     the same solution in Levi-     an inbound arc through its  Goodyear's form loses about
+//   inbound arc through a deep      Civita's regularized           periapsis with cosh H0 >    cosh^2 H0 of an entry there,
+//   periapsis                       coordinates, in the same dual  1024 and e < cosh^2 H0      this one about e: each is
+//                                   numbers (passage_matrix)       (deep_passage)              taken where it loses less
 //
 // The uniform form is refused (Overflow naming the matrix) only where an
 // entry, or a quantity every entry is made of, leaves the doubles. It costs
