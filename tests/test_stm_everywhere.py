@@ -59,12 +59,9 @@ ARCS = {
                                      -1.0631663268523308, -0.07187346858756184, -0.2582237383067395],
                                     -5.1183399929744256e73, 1.0),
     **FAR_OUT_ARCS,
-}
-
-# Flown back from far out to short of the periapsis, where Goodyear's
-# functions cancel beyond the double-doubles and the passage form does not
-# serve (the arc ends flying inwards): right, or refused by name.
-SHORT_OF_PERIAPSIS = {
+    # Flown back from far out to short of the periapsis (6e31 to 3.7e15, the
+    # periapsis at 2.4e15), where Goodyear's functions cancel beyond the
+    # double-doubles: right only as the start of the solve fell.
     "far_out_6e31_short": ([-2.0019181586931348e31, -4.453354892321421e31, -6.237051130552096e31,
                             -0.4896502478019686, -1.0892484875599477, -1.5255237175240148],
                            -4.088465527546878e31, 1.0),
@@ -87,18 +84,6 @@ def test_matrix_within_its_conditioning(name, references):
     state, dt, mu = ARCS[name]
     stm, moves = references(name)
     assert_blocks_within(ox.state_transition_matrix_lagrangian(state, dt, mu), stm, moves)
-
-
-@pytest.mark.parametrize("name", SHORT_OF_PERIAPSIS)
-def test_matrix_short_of_periapsis_right_or_refused(name):
-    state, dt, mu = SHORT_OF_PERIAPSIS[name]
-    try:
-        got = ox.state_transition_matrix_lagrangian(state, dt, mu)
-    except OverflowError as error:
-        assert "state_transition_matrix_lagrangian" in str(error)
-        return
-    stm, moves = ref.matrix_reference(state, dt, mu)
-    assert_blocks_within(got, stm, moves)
 
 
 @pytest.mark.parametrize("name", ["small_body_flyby", "earth_flyby_to_periapsis", "weak_mu1e-100_t1024",

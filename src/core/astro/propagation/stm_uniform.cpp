@@ -287,10 +287,12 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
 //   2A = (2 mu / r0) / (v + w)^2 + w h^2 / (mu r0 (v - vr)).
 // The partials of u are those of one Newton step from the root. The arc is
 // flown forwards (backwards: from the reversed velocity, and the rows and
-// columns of velocities change sign). None where it does not end flying
-// outwards, or leaves the doubles.
+// columns of velocities change sign). None where it leaves the doubles, or
+// does not end flying outwards unless `inwards` allows that (an arc whose
+// Goodyear's functions cancel beyond the double-doubles: short of its
+// periapsis the half-anomaly sum U cancels by far less).
 std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>& s, const DD& t, double mu,
-                                                        double anomaly_start) {
+                                                        double anomaly_start, bool inwards) {
     const DD sqrt_mu = sqrt(DD(mu));
     const Dual &x = s[0], &y = s[1], &z = s[2], &vx = s[3], &vy = s[4], &vz = s[5];
     const Dual r0 = sqrt((x * x + y * y) + z * z);
@@ -349,7 +351,7 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
                                   z * along + pz * across,        x * speed_along + px * speed_across,
                                   y * speed_along + py * speed_across, z * speed_along + pz * speed_across};
     const DD outwards = (end[0].value * end[3].value + end[1].value * end[4].value) + end[2].value * end[5].value;
-    if (!(outwards.hi > 0.0)) return std::nullopt;
+    if (!(outwards.hi > 0.0) && !inwards) return std::nullopt;
     return end;
 }
 
@@ -371,9 +373,9 @@ constexpr double DEEP_PASSAGE = 1024.0;
 constexpr double DOUBLE_DOUBLE_DIGITS = 0x1p104;
 
 // An arc flown inwards: whether the passage form is taken (deep), neither
-// form holds (beyond_digits), or Goodyear's functions cancel beyond the
-// double-doubles (unresolved: the passage form must serve, else the matrix
-// is refused).
+// form holds (beyond_digits), and whether Goodyear's functions cancel beyond
+// the double-doubles (unresolved: the passage form serves there whether the
+// arc ends flying out or still in, else the matrix is refused).
 enum class Passage { ordinary, deep, beyond_digits };
 struct InboundPassage {
     Passage kind;
@@ -435,13 +437,14 @@ struct ScaledMatrix {
 
 // The passage form's matrix (passage_final_state), in the caller's units.
 std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
-                                           double anomaly) {
+                                           double anomaly, bool inwards) {
     const bool backwards = t.hi < 0.0;
     std::array<Dual, 6> flown = arc.x;
     if (backwards) {
         for (int i = 3; i < 6; ++i) flown[i] = Dual::variable(-to_double(arc.x[i].value), i);
     }
-    const std::optional<std::array<Dual, 6>> end = passage_final_state(flown, backwards ? -t : t, arc.mu, std::fabs(anomaly));
+    const std::optional<std::array<Dual, 6>> end =
+        passage_final_state(flown, backwards ? -t : t, arc.mu, std::fabs(anomaly), inwards);
     if (!end) return std::nullopt;
     ScaledMatrix phi;
     for (int i = 0; i < 6; ++i) {
@@ -537,7 +540,8 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
         if (const std::optional<ScaledMatrix> phi = straight_passage_matrix(arc, units, t, mu)) return *phi;
     }
     if (passage.kind == Passage::deep) {
-        if (const std::optional<ScaledMatrix> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
+        const std::optional<ScaledMatrix> phi = passage_matrix(arc, units, t, anomaly, passage.unresolved);
+        if (phi) return *phi;
     }
     if (passage.unresolved) return refused;
 
