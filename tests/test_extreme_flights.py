@@ -20,6 +20,7 @@ import pytest
 
 import _orvex_native as ox
 import two_body_reference as ref
+from support import FAR_OUT_ARCS
 
 CONDITIONING_MULTIPLE = 100
 
@@ -58,7 +59,7 @@ STRAIGHT_ARCS = {
     "tangent_1e12_long": ([1.0, 0.0, 0.0, 0.0, 1e7, 0.0], 1e284, 1e-10),
 }
 
-ARCS = {**STRAIGHT_ARCS}
+ARCS = {**STRAIGHT_ARCS, **FAR_OUT_ARCS}
 
 
 def one(rows):

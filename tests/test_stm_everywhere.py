@@ -15,7 +15,7 @@ import pytest
 import _orvex_native as ox
 import two_body_reference as ref
 from cpp_checks import check_output
-from support import EPS
+from support import EPS, FAR_OUT_ARCS
 
 EARTH_FLYBY = [695083.4408488371, -105189.87910943283, -561955.6028643934, -23.11273222773547, 3.743006681270937,
                18.779704169994663]
@@ -58,6 +58,13 @@ ARCS = {
     "back_through_periapsis_1e73": ([-5.441646729912005e73, -3.678728487055089e72, -1.3216768869107469e73,
                                      -1.0631663268523308, -0.07187346858756184, -0.2582237383067395],
                                     -5.1183399929744256e73, 1.0),
+    **FAR_OUT_ARCS,
+    # Flown back from far out to short of the periapsis (6e31 to 3.7e15, the
+    # periapsis at 2.4e15), where Goodyear's functions cancel beyond the
+    # double-doubles: right only as the start of the solve fell.
+    "far_out_6e31_short": ([-2.0019181586931348e31, -4.453354892321421e31, -6.237051130552096e31,
+                            -0.4896502478019686, -1.0892484875599477, -1.5255237175240148],
+                           -4.088465527546878e31, 1.0),
 }
 
 

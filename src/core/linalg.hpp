@@ -38,6 +38,20 @@ std::array<T, 3> angular_momentum(const std::array<T, 6>& s) noexcept {
     return {s[1] * s[5] - s[2] * s[4], s[2] * s[3] - s[0] * s[5], s[0] * s[4] - s[1] * s[3]};
 }
 
+// a b - c d within about an ulp of itself (Kahan's form): zero only where the
+// two products are equal to well beyond the doubles.
+inline double difference_of_products(double a, double b, double c, double d) noexcept {
+    const double cd = c * d;
+    return std::fma(a, b, -cd) + std::fma(-c, d, cd);
+}
+
+// r x v with each component good to about an ulp of itself, where R and V
+// are so nearly parallel that the plain products cancel it away.
+inline std::array<double, 3> exact_angular_momentum(const std::array<double, 6>& s) noexcept {
+    return {difference_of_products(s[1], s[5], s[2], s[4]), difference_of_products(s[2], s[3], s[0], s[5]),
+            difference_of_products(s[0], s[4], s[1], s[3])};
+}
+
 inline bool all_finite(const double* values, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(values[i])) return false;

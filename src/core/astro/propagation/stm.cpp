@@ -22,8 +22,11 @@
 //   periapsis                       coordinates, in the same dual  1024 and e < cosh^2 H0      this one about e: each is
 //                                   numbers (passage_matrix)       (deep_passage)              taken where it loses less
 //
-// The uniform form is refused (Overflow naming the matrix) only where an
-// entry, or a quantity every entry is made of, leaves the doubles. It costs
+// The uniform form is refused (Overflow naming the matrix) where an entry,
+// or a quantity every entry is made of, leaves the doubles, and on an arc
+// flown in from far out (cosh^2 H0 > 2^104) that neither its passage form
+// nor the straight flight with gravity's first-order share resolves (see
+// stm_uniform.cpp). It costs
 // some tens of times the closed forms; those serve the usual arcs (orbits
 // of moderate eccentricity, the short coasts of a low-thrust leg).
 #include "core/astro/propagation/stm.hpp"

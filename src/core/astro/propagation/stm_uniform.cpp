@@ -287,10 +287,12 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
 //   2A = (2 mu / r0) / (v + w)^2 + w h^2 / (mu r0 (v - vr)).
 // The partials of u are those of one Newton step from the root. The arc is
 // flown forwards (backwards: from the reversed velocity, and the rows and
-// columns of velocities change sign). None where it does not end flying
-// outwards, or leaves the doubles.
+// columns of velocities change sign). None where it leaves the doubles, or
+// does not end flying outwards unless `inwards` allows that (an arc whose
+// Goodyear's functions cancel beyond the double-doubles: short of its
+// periapsis the half-anomaly sum U cancels by far less).
 std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>& s, const DD& t, double mu,
-                                                        double anomaly_start) {
+                                                        double anomaly_start, bool inwards) {
     const DD sqrt_mu = sqrt(DD(mu));
     const Dual &x = s[0], &y = s[1], &z = s[2], &vx = s[3], &vy = s[4], &vz = s[5];
     const Dual r0 = sqrt((x * x + y * y) + z * z);
@@ -349,7 +351,7 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
                                   z * along + pz * across,        x * speed_along + px * speed_across,
                                   y * speed_along + py * speed_across, z * speed_along + pz * speed_across};
     const DD outwards = (end[0].value * end[3].value + end[1].value * end[4].value) + end[2].value * end[5].value;
-    if (!(outwards.hi > 0.0)) return std::nullopt;
+    if (!(outwards.hi > 0.0) && !inwards) return std::nullopt;
     return end;
 }
 
@@ -361,12 +363,28 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
 // a passage at 1e8 times the circular speed, say) the velocity-by-position
 // block, gravity's alone, loses e of its own size. The passage form is
 // taken for an arc flown inwards (sigma t < 0) where cosh H0 passes
-// DEEP_PASSAGE and its loss is the smaller, e < cosh^2 H0.
+// DEEP_PASSAGE and its loss is the smaller, e < cosh^2 H0. Where both
+// losses pass the double-doubles' 2^-104 (an arc flown in from some 1e16
+// periapsis distances and more, nearly straight: e >= cosh^2 H0 > 2^104),
+// neither form has the matrix's digits: the straight flight's matrix with
+// gravity's first-order share is taken there (straight_passage_matrix), and
+// where that does not hold, the matrix is refused.
 constexpr double DEEP_PASSAGE = 1024.0;
+constexpr double DOUBLE_DOUBLE_DIGITS = 0x1p104;
 
-bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
+// An arc flown inwards: whether the passage form is taken (deep), neither
+// form holds (beyond_digits), and whether Goodyear's functions cancel beyond
+// the double-doubles (unresolved: the passage form serves there whether the
+// arc ends flying out or still in, else the matrix is refused).
+enum class Passage { ordinary, deep, beyond_digits };
+struct InboundPassage {
+    Passage kind;
+    bool unresolved;
+};
+
+InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     const double beta = to_double(arc.beta.value), sigma = to_double(arc.sigma.value);
-    if (!(beta < 0.0 && sigma * t.hi < 0.0 && std::isnormal(own_mu))) return false;
+    if (!(beta < 0.0 && sigma * t.hi < 0.0 && std::isnormal(own_mu))) return {Passage::ordinary, false};
     const auto& x = arc.x;
     const double hx = to_double(x[1].value * x[5].value - x[2].value * x[4].value);
     const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
@@ -375,7 +393,11 @@ bool deep_passage(const Arc& arc, const DD& t, double own_mu) {
     const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
     const double r0 = to_double(arc.r0.value);
     const double cosh_start = (1.0 + r0 * (-beta / own_mu)) / e;
-    return cosh_start > DEEP_PASSAGE && e < cosh_start * cosh_start;
+    const double cancellation = cosh_start * cosh_start;
+    const bool unresolved = !(cancellation <= DOUBLE_DOUBLE_DIGITS);
+    if (cosh_start > DEEP_PASSAGE && e < cancellation) return {Passage::deep, unresolved};
+    if (unresolved) return {Passage::beyond_digits, true};
+    return {Passage::ordinary, false};
 }
 
 DD scaled(const DD& x, int exponent) { return {std::ldexp(x.hi, exponent), std::ldexp(x.lo, exponent)}; }
@@ -415,13 +437,14 @@ struct ScaledMatrix {
 
 // The passage form's matrix (passage_final_state), in the caller's units.
 std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
-                                           double anomaly) {
+                                           double anomaly, bool inwards) {
     const bool backwards = t.hi < 0.0;
     std::array<Dual, 6> flown = arc.x;
     if (backwards) {
         for (int i = 3; i < 6; ++i) flown[i] = Dual::variable(-to_double(arc.x[i].value), i);
     }
-    const std::optional<std::array<Dual, 6>> end = passage_final_state(flown, backwards ? -t : t, arc.mu, std::fabs(anomaly));
+    const std::optional<std::array<Dual, 6>> end =
+        passage_final_state(flown, backwards ? -t : t, arc.mu, std::fabs(anomaly), inwards);
     if (!end) return std::nullopt;
     ScaledMatrix phi;
     for (int i = 0; i < 6; ++i) {
@@ -430,6 +453,57 @@ std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& u
             const int block = !mixed ? 0 : i < 3 ? units.time() : -units.time();
             const DD& partial = (*end)[i].partials[j];
             phi.set(6 * i + j, backwards && mixed ? -partial : partial, block, DD(0.0), 0);
+        }
+    }
+    if (!all_finite(phi.rounded())) return std::nullopt;
+    return phi;
+}
+
+// Where gravity barely bends a flight (e >= cosh^2 H0 > 2^104 above), the
+// flight is the line X = B + tau V0 (tau the time from its closest approach,
+// B = V0 x h / v^2 its closest point, b = |B|, r^2 = b^2 + v^2 tau^2), and
+// gravity's pull on it, to first order in mu, moves the velocity by
+//   dV = -mu (B P0 + V0 P1),  P0 = [tau / (b^2 r)],  P1 = [-1 / (v^2 r)]
+// between the ends tau_a = R0.V0 / v^2 and tau_b = tau_a + t, written
+// without their cancellations:
+//   P0 = t (tau_a + tau_b) / (ra rb (tau_b ra + tau_a rb))  (ends on one side),
+//   P1 = t (tau_a + tau_b) / (ra rb (ra + rb)).
+// The matrix is then [[I, t I], [0, I]] plus mu times the partials of
+// dV / mu (formed per unit of mu, exact to its double-double digits); the
+// rest of gravity's share, at most about 8 mu |t| / (b^2 v) of each block's
+// largest entry, must lie below STRAIGHT_PASSAGE_SHARE for it to hold.
+constexpr double STRAIGHT_PASSAGE_SHARE = 0x1p-60;
+
+std::optional<ScaledMatrix> straight_passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
+                                                    double mu) {
+    const auto& x = arc.x;
+    const Dual vv = (x[3] * x[3] + x[4] * x[4]) + x[5] * x[5];
+    const Dual hx = x[1] * x[5] - x[2] * x[4], hy = x[2] * x[3] - x[0] * x[5], hz = x[0] * x[4] - x[1] * x[3];
+    const std::array<Dual, 3> b{(x[4] * hz - x[5] * hy) / vv, (x[5] * hx - x[3] * hz) / vv,
+                                (x[3] * hy - x[4] * hx) / vv};
+    const Dual bb = (b[0] * b[0] + b[1] * b[1]) + b[2] * b[2];
+    const Dual tau_a = arc.sigma / vv;
+    const Dual tau_b = tau_a + Dual::constant(t);
+    const Dual ra = arc.r0;
+    const Dual rb = sqrt(bb + vv * (tau_b * tau_b));
+    const Dual ends = tau_a + tau_b;
+    const Dual p1 = (Dual::constant(t) * ends) / ((ra * rb) * (ra + rb));
+    const bool one_side = (tau_a.value.hi < 0.0) == (tau_b.value.hi < 0.0);
+    const Dual p0 = one_side ? (Dual::constant(t) * ends) / ((ra * rb) * (tau_b * ra + tau_a * rb))
+                             : (tau_b / rb - tau_a / ra) / bb;
+    const double v = std::sqrt(to_double(vv.value));
+    const double share = 8.0 * std::fabs(arc.mu * t.hi) / (to_double(bb.value) * v);
+    if (!(share <= STRAIGHT_PASSAGE_SHARE)) return std::nullopt;
+    ScaledMatrix phi;
+    for (int i = 0; i < 6; ++i) {
+        const Dual moved = i < 3 ? Dual::constant(DD(0.0)) : -(b[i - 3] * p0 + x[i] * p1);
+        for (int j = 0; j < 6; ++j) {
+            const bool position_row = i < 3, position_column = j < 3;
+            const int block = position_row == position_column ? 0 : position_row ? units.time() : -units.time();
+            DD free(0.0);
+            if (i == j) free = DD(1.0);
+            if (position_row && j == i + 3) free = t;
+            phi.set(6 * i + j, free, block, moved.partials[j] * mu, block + units.mu_exponent());
         }
     }
     if (!all_finite(phi.rounded())) return std::nullopt;
@@ -461,9 +535,15 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
 
     // Through a deep periapsis of a hyperbola flown inwards: the regularized
     // coordinates, where they serve.
-    if (deep_passage(arc, t, own_mu)) {
-        if (const std::optional<ScaledMatrix> phi = passage_matrix(arc, units, t, anomaly)) return *phi;
+    const InboundPassage passage = inbound_passage(arc, t, own_mu);
+    if (passage.kind == Passage::beyond_digits) {
+        if (const std::optional<ScaledMatrix> phi = straight_passage_matrix(arc, units, t, mu)) return *phi;
     }
+    if (passage.kind == Passage::deep) {
+        const std::optional<ScaledMatrix> phi = passage_matrix(arc, units, t, anomaly, passage.unresolved);
+        if (phi) return *phi;
+    }
+    if (passage.unresolved) return refused;
 
     // On an ellipse whole revolutions are dropped, t' = t - n P, with
     // P = 2 pi mu / beta^(3/2) a dual number, and the root lies within one

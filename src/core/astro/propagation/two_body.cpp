@@ -63,13 +63,6 @@ Log2 log2_of(double x) {
     return {exponent, std::log2(mantissa)};
 }
 
-// a b - c d within about an ulp of itself (Kahan's form): zero only where the
-// two products are equal to well beyond the doubles.
-double difference_of_products(double a, double b, double c, double d) {
-    const double cd = c * d;
-    return std::fma(a, b, -cd) + std::fma(-c, d, cd);
-}
-
 // A vector scaled by the power of two that brings its largest component to
 // [1, 2): its products stay among the normal doubles.
 Vector3 scaled_to_unit_size(double x, double y, double z) {

@@ -603,7 +603,7 @@ InboundEquation inbound_equation(const UniversalCase& c, double sigma0) {
     const double v = std::sqrt((vx * vx + vy * vy) + vz * vz);
     const HyperbolicForm form = hyperbolic_form(c.problem, sigma0);
     const double w = sqrt_mu * form.root_beta;
-    const auto [hx, hy, hz] = angular_momentum(CartesianState{x, y, z, vx, vy, vz});
+    const auto [hx, hy, hz] = exact_angular_momentum(CartesianState{x, y, z, vx, vy, vz});
     const double hh = (hx * hx + hy * hy) + hz * hz;
     const double growing = uncancelled_growing(mu, r0, v, w, hh, c.vr0);
     return {form.root_beta, growing, form.decaying, form.n, open_end_anomaly(growing, form.n) * OPEN_END_WIDENING};
@@ -705,7 +705,7 @@ bool close_passage_state(const UniversalCase& c, double chi, ClosePassage& out) 
     const double r0 = c.r0, mu = c.problem.mu, sqrt_mu = c.sqrt_mu;
     const double minus_alpha = -c.alpha;
     const double beta = std::sqrt(minus_alpha);
-    const auto [hx, hy, hz] = angular_momentum(CartesianState{x, y, z, vx, vy, vz});
+    const auto [hx, hy, hz] = exact_angular_momentum(CartesianState{x, y, z, vx, vy, vz});
     const double h = std::sqrt((hx * hx + hy * hy) + hz * hz);
     const double p_alpha = ((h * h) / mu) * minus_alpha;  // e^2 - 1
     const double e = std::sqrt(1.0 + p_alpha);
@@ -774,7 +774,6 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi, do
     double py = vy * g + y * f;
     double pz = vz * g + z * f;
     const double rr_final = (px * px + py * py) + pz * pz;
-    if (rr_final == 0.0) return CoreError::singular_geometry("propagate_universal");
     double r = std::sqrt(rr_final);
     // Beyond about 1e154 the squared radius overflows; an infinite r would
     // silently zero fdot and turn gdot into 1, so it is refused here.
@@ -787,7 +786,13 @@ Result<CartesianState> final_state(const UniversalCase& c, double solved_chi, do
         close_passage = std::fabs(f) * r0 + std::fabs(g) * v0 > CLOSE_PASSAGE_CANCELLATION * r &&
                         close_passage_state(c, chi, passage);
     }
-    if (close_passage) r = passage.r;
+    // A final position that cancels to the centre is a singular end only
+    // where the half-anomaly form does not give it either.
+    if (close_passage) {
+        r = passage.r;
+    } else if (rr_final == 0.0) {
+        return CoreError::singular_geometry("propagate_universal");
+    }
     // The rates divide U1 and U2 by r. Far out on a hyperbola far faster
     // than escape, where g is Kepler's form, |R| no longer carries the
     // round-off of the anomaly that U1 and U2 carry (times u), and their
