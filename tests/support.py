@@ -5,6 +5,8 @@ the other shared module)."""
 
 import numpy as np
 
+import _orvex_native as ox
+
 EPS = 2.0**-52  # the spacing of the doubles at 1
 
 # Flown back from 1e16 periapsis distances and more to near the periapsis,
@@ -53,3 +55,17 @@ def batch_rule(outcomes):
     or an error, must give: the first error, or all the numbers."""
     failures = [o for o in outcomes if o[0] != "ok"]
     return failures[0] if failures else ("ok", [v for o in outcomes for v in o[1]])
+
+
+def one(rows):
+    return np.array([rows])
+
+
+# Every form of the module that gives the final state of one arc.
+STATE_FORMS = {
+    "lagrangian": ox.propagate_lagrangian,
+    "universal": ox.propagate_universal,
+    "lagrangian_batch": lambda s, t, mu: ox.propagate_lagrangian_batch(one(s), np.array([t]), mu)[0],
+    "universal_batch": lambda s, t, mu: ox.propagate_universal_batch(one(s), np.array([t]), mu)[0],
+    "lagrangian_grid": lambda s, t, mu: ox.propagate_lagrangian_grid(s, np.array([0.0, t]), mu)[1],
+}

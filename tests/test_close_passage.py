@@ -19,7 +19,7 @@ import pytest
 
 import _orvex_native as ox
 import two_body_reference as ref
-from support import EPS
+from support import EPS, STATE_FORMS, one
 from test_propagation import STM_REFUSED
 
 CONDITIONING_MULTIPLE = 100
@@ -82,19 +82,6 @@ FAR_ARCS = {
 
 ARCS = {**CLOSE_ARCS, **FAR_ARCS}
 
-
-def one(rows):
-    return np.array([rows])
-
-
-# Every form of the module that gives the final state of one arc.
-STATE_FORMS = {
-    "lagrangian": ox.propagate_lagrangian,
-    "universal": ox.propagate_universal,
-    "lagrangian_batch": lambda s, t, mu: ox.propagate_lagrangian_batch(one(s), np.array([t]), mu)[0],
-    "universal_batch": lambda s, t, mu: ox.propagate_universal_batch(one(s), np.array([t]), mu)[0],
-    "lagrangian_grid": lambda s, t, mu: ox.propagate_lagrangian_grid(s, np.array([0.0, t]), mu)[1],
-}
 
 # The forms that also give the transition matrix: (state, matrix).
 STM_FORMS = {

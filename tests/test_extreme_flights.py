@@ -20,7 +20,7 @@ import pytest
 
 import _orvex_native as ox
 import two_body_reference as ref
-from support import FAR_OUT_ARCS
+from support import FAR_OUT_ARCS, STATE_FORMS
 
 CONDITIONING_MULTIPLE = 100
 
@@ -62,17 +62,6 @@ STRAIGHT_ARCS = {
 ARCS = {**STRAIGHT_ARCS, **FAR_OUT_ARCS}
 
 
-def one(rows):
-    return np.array([rows])
-
-
-STATE_FORMS = {
-    "lagrangian": ox.propagate_lagrangian,
-    "universal": ox.propagate_universal,
-    "lagrangian_batch": lambda s, t, mu: ox.propagate_lagrangian_batch(one(s), np.array([t]), mu)[0],
-    "universal_batch": lambda s, t, mu: ox.propagate_universal_batch(one(s), np.array([t]), mu)[0],
-    "lagrangian_grid": lambda s, t, mu: ox.propagate_lagrangian_grid(s, np.array([0.0, t]), mu)[1],
-}
 # The name each form's refusal carries.
 FORM_NAMES = {"lagrangian": "propagate_lagrangian", "universal": "propagate_universal",
               "lagrangian_batch": "propagate_lagrangian", "universal_batch": "propagate_universal",
