@@ -59,6 +59,19 @@ ARCS = {
                                      -1.0631663268523308, -0.07187346858756184, -0.2582237383067395],
                                     -5.1183399929744256e73, 1.0),
     **FAR_OUT_ARCS,
+    # Passages within 1e-9 to 1e-16 of the start (r0 = 1, mu = 1) at 1e14 to
+    # 1e20 times the circular speed, along the axes (so that one rounding of
+    # the inputs moves the matrix very little): gravity barely turns them
+    # (e 1e18 to 1e31), and the velocity-by-position block, gravity's alone,
+    # was 2 to 8e6 times its bound off. Flown in through the closest approach
+    # and out, far out, flown back, and one ending just short of it.
+    "passage_1e14_b1e-10": ([1, 0, 0, -1e14, 1e4, 0], 2e-14, 1.0),
+    "passage_1e18_b1e-12": ([1, 0, 0, -1e18, 1e6, 0], 1e-17, 1.0),
+    "passage_1e20_b1e-9": ([1, 0, 0, -1e20, 1e11, 0], 2e-20, 1.0),
+    "passage_1e18_b1e-16_far": ([1, 0, 0, -1e18, 100, 0], 1e-15, 1.0),
+    "passage_1e16_b1e-12_back": ([1, 0, 0, 1e16, 1e4, 0], -2e-16, 1.0),
+    "passage_1e18_b1e-14_back_far": ([1, 0, 0, 1e18, 1e4, 0], -1e-15, 1.0),
+    "passage_1e16_b1e-12_short": ([1, 0, 0, -1e16, 1e4, 0], 9.989999999999999e-17, 1.0),
     # Flown back from far out to short of the periapsis (6e31 to 3.7e15, the
     # periapsis at 2.4e15), where Goodyear's functions cancel beyond the
     # double-doubles: right only as the start of the solve fell.

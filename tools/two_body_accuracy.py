@@ -173,6 +173,21 @@ def close_passages(rng, count):
                             log_uniform(rng, math.log10(2.0), 6.0), rotation(rng)) for _ in range(count)]
 
 
+def nearly_straight_passages(rng, count):
+    """As close_passages along the axes (so that one rounding of the inputs
+    moves the arc very little), at 1e12 to 1e22 times the circular speed
+    with sin(angle from the radial) 1e-16 to 1e-6, for 0.5 to 1e3 times the
+    time to the centre; every other one given flying out and flown back."""
+    arcs = []
+    for i in range(count):
+        state, dt, mu = aimed_at_centre(log_uniform(rng, 12.0, 22.0), log_uniform(rng, -16.0, -6.0),
+                                        log_uniform(rng, math.log10(0.5), 3.0), np.eye(3))
+        if i % 2:
+            state, dt = [state[0], state[1], state[2], -state[3], state[4], state[5]], -dt
+        arcs.append((state, dt, mu))
+    return arcs
+
+
 def small_body_flybys(rng, count):
     """SI units: mu 1 to 1e3 m^3/s^2, 1 to 100 km out, 1 to 20 km/s in any
     direction (inwards or outwards), 1 s to a day."""
@@ -350,6 +365,10 @@ FAMILIES = [
     Family("close passages", 150, close_passages,
            "mu = 1, |r0| = 1, flown in at 30 to 1e6 times the circular speed with sin(angle from the radial) "
            "1e-10 to 1e-4, for 2 to 1e6 times the time to the centre (through the periapsis and out)"),
+    Family("nearly straight passages", 150, nearly_straight_passages,
+           "mu = 1, r0 = [1, 0, 0], flown in along the axes at 1e12 to 1e22 times the circular speed with "
+           "sin(angle from the radial) 1e-16 to 1e-6, for 0.5 to 1e3 times the time to the centre; every other "
+           "one given flying out and flown back"),
     Family("small-body flybys", 300, small_body_flybys,
            "SI units: mu 1 to 1e3 m^3/s^2, 1 to 100 km out, 1 to 20 km/s in any direction (inwards or "
            "outwards), 1 s to a day"),
