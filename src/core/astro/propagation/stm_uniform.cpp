@@ -385,14 +385,15 @@ struct InboundPassage {
 InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     const double beta = to_double(arc.beta.value), sigma = to_double(arc.sigma.value);
     if (!(beta < 0.0 && sigma * t.hi < 0.0)) return {Passage::ordinary, false};
-    // Gravity below the doubles of these units: it turns the flight by some
-    // 2^-1000.
-    if (!std::isnormal(own_mu)) return {Passage::nearly_straight, false};
     const auto& x = arc.x;
     const double hx = to_double(x[1].value * x[5].value - x[2].value * x[4].value);
     const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
     const double hz = to_double(x[0].value * x[4].value - x[1].value * x[3].value);
     const double hh = (hx * hx + hy * hy) + hz * hz;
+    // Gravity below the doubles of these units: it turns the flight by some
+    // 2^-1000, unless the flight is radial (its closest approach the
+    // centre), which Goodyear's form takes.
+    if (!std::isnormal(own_mu)) return {hh > 0.0 ? Passage::nearly_straight : Passage::ordinary, false};
     const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
     if (e >= NEARLY_STRAIGHT) return {Passage::nearly_straight, false};
     const double r0 = to_double(arc.r0.value);
