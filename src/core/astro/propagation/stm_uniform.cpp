@@ -390,10 +390,11 @@ InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
     const double hz = to_double(x[0].value * x[4].value - x[1].value * x[3].value);
     const double hh = (hx * hx + hy * hy) + hz * hz;
+    // A radial flight has no periapsis but the centre: Goodyear's form.
+    if (hh == 0.0) return {Passage::ordinary, false};
     // Gravity below the doubles of these units: it turns the flight by some
-    // 2^-1000, unless the flight is radial (its closest approach the
-    // centre), which Goodyear's form takes.
-    if (!std::isnormal(own_mu)) return {hh > 0.0 ? Passage::nearly_straight : Passage::ordinary, false};
+    // 2^-1000.
+    if (!std::isnormal(own_mu)) return {Passage::nearly_straight, false};
     const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
     if (e >= NEARLY_STRAIGHT) return {Passage::nearly_straight, false};
     const double r0 = to_double(arc.r0.value);
@@ -439,6 +440,21 @@ struct ScaledMatrix {
         return out;
     }
 };
+
+// mu as mantissa 2^exponent in the units of the arc, the exponent taking its
+// own and the units' scale: gravity's share of an entry is formed as a pull
+// times the mantissa, so that it keeps its digits however small mu, and the
+// entry is rounded once at its own scale.
+struct PullScale {
+    double mantissa;
+    int exponent;
+};
+
+PullScale pull_scale(double mu, const UniformUnits& units) {
+    int exponent = 0;
+    const double mantissa = std::frexp(mu, &exponent);
+    return {mantissa, exponent + units.mu_exponent()};
+}
 
 // The passage form's matrix (passage_final_state), in the caller's units.
 std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
@@ -574,6 +590,7 @@ std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const Uniform
         moved[i] = -(b[i] * j0 + x[i + 3] * j1);
         moved[i + 3] = -(b[i] * p0 + x[i + 3] * p1);
     }
+    const PullScale pull = pull_scale(mu, units);
     ScaledMatrix phi;
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
@@ -582,7 +599,7 @@ std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const Uniform
             DD free(0.0);
             if (i == j) free = DD(1.0);
             if (position_row && j == i + 3) free = t;
-            phi.set(6 * i + j, free, block, moved[i].partials[j] * mu, block + units.mu_exponent());
+            phi.set(6 * i + j, free, block, moved[i].partials[j] * pull.mantissa, block + pull.exponent);
         }
     }
     if (!all_finite(phi.rounded())) return std::nullopt;
@@ -661,6 +678,7 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
     // block) plus, on an ellipse, the share of the revolutions dropped,
     // V0 dt'/dx, plus mu times the pull's partial, brought back to the
     // caller's units block by block (rounded once by the caller).
+    const PullScale pull = pull_scale(mu, units);
     ScaledMatrix phi;
     const DD t_flown = arc.t.value;
     for (int i = 0; i < 6; ++i) {
@@ -673,8 +691,8 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
             if (position_row && j == i + 3) free = t_flown;
             DD entry = free;
             if (position_row) entry = entry + arc.x[i + 3].value * arc.t.partials[j];
-            const DD gravity = moved->moved[i].partials[j] * mu;
-            phi.set(6 * i + j, entry, block, gravity, block + units.mu_exponent());
+            const DD gravity = moved->moved[i].partials[j] * pull.mantissa;
+            phi.set(6 * i + j, entry, block, gravity, block + pull.exponent);
         }
     }
     if (!all_finite(phi.rounded())) return refused;
