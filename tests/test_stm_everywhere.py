@@ -72,6 +72,14 @@ ARCS = {
     "passage_1e16_b1e-12_back": ([1, 0, 0, 1e16, 1e4, 0], -2e-16, 1.0),
     "passage_1e18_b1e-14_back_far": ([1, 0, 0, 1e18, 1e4, 0], -1e-15, 1.0),
     "passage_1e16_b1e-12_short": ([1, 0, 0, -1e16, 1e4, 0], 9.989999999999999e-17, 1.0),
+    # Radial flights flown in (or flown back) short of the centre, refused or
+    # up to 1e175 times their bound off, and a matrix whose gravity lies
+    # near the subnormals (5e4 eps of its velocity-by-position block off).
+    "radial_back_mu1e-200": ([1, 0, 0, 0.001, 0, 0], -1e-10, 1e-200),
+    "radial_in_mu1e-300": ([1, 0, 0, -0.5, 0, 0], 0.5, 1e-300),
+    "radial_diagonal_back_mu1e-20": ([1, 1, 0, 0.7071067811865475, 0.7071067811865475, 0], -0.5, 1e-20),
+    "radial_fast_in_mu1e-20": ([0, 0, 1, 0, 0, -1e8], 1e-10, 1e-20),
+    "tangent_subnormal_gravity": ([1, 0, 0, 0, 0.001, 0], -1e-10, 1e-300),
     # Flown back from far out to short of the periapsis (6e31 to 3.7e15, the
     # periapsis at 2.4e15), where Goodyear's functions cancel beyond the
     # double-doubles: right only as the start of the solve fell.
