@@ -382,6 +382,19 @@ struct InboundPassage {
     bool unresolved;  // Goodyear's functions cancel beyond the double-doubles
 };
 
+// Whether a radial hyperbolic flight flown inwards reaches the centre within
+// t: the time of its fall from r0, with w^2 = -beta its speed at infinity
+// squared, 2a = 2 mu / w^2 and x = sqrt(r0 / 2a), is
+//   t_c = (2a / w) (x sqrt(1 + x^2) - asinh x),
+// the bracket by its series (2/3) x^3 - x^5 / 5 below x = 1/10.
+bool reaches_centre(const Arc& arc, const DD& t) {
+    const double w2 = -to_double(arc.beta.value), r0 = to_double(arc.r0.value);
+    const double two_a = 2.0 * arc.mu / w2;
+    const double x = std::sqrt(r0 / two_a);
+    const double fall = x < 0.1 ? (x * x * x) * (2.0 / 3.0 - 0.2 * (x * x)) : x * std::sqrt(1.0 + x * x) - std::asinh(x);
+    return !(std::fabs(t.hi) < two_a * fall / std::sqrt(w2));
+}
+
 InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     const double beta = to_double(arc.beta.value), sigma = to_double(arc.sigma.value);
     if (!(beta < 0.0 && sigma * t.hi < 0.0)) return {Passage::ordinary, false};
@@ -390,11 +403,13 @@ InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
     const double hz = to_double(x[0].value * x[4].value - x[1].value * x[3].value);
     const double hh = (hx * hx + hy * hy) + hz * hz;
-    // A radial flight has no periapsis but the centre: Goodyear's form.
-    if (hh == 0.0) return {Passage::ordinary, false};
     // Gravity below the doubles of these units: it turns the flight by some
-    // 2^-1000.
-    if (!std::isnormal(own_mu)) return {Passage::nearly_straight, false};
+    // 2^-1000 (a radial one has no line of its own but through the centre).
+    if (!std::isnormal(own_mu)) return {hh > 0.0 ? Passage::nearly_straight : Passage::ordinary, false};
+    // A radial flight has no periapsis but the centre: short of it,
+    // Goodyear's form holds; through it (where that solution bounces off
+    // the centre) the forms serve as for any other periapsis.
+    if (hh == 0.0 && !reaches_centre(arc, t)) return {Passage::ordinary, false};
     const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
     if (e >= NEARLY_STRAIGHT) return {Passage::nearly_straight, false};
     const double r0 = to_double(arc.r0.value);
