@@ -16,7 +16,8 @@
 //   passages, fast flybys, weak     double-double dual numbers,                              1/mu and 1/alpha; 106 bits
 //   gravity, free flight, from far  rounded once                                             carry its cancellations
 //   out, the universal variable's   (uniform_transition_matrix)
-//   arcs, straight flights
+//   arcs, straight flights, radial
+//   flights short of the centre
 //   within the uniform form: an     the same solution in Levi-     an inbound arc through its  Goodyear's form loses about
 //   inbound arc through a deep      Civita's regularized           periapsis with cosh H0 >    cosh^2 H0 of an entry there,
 //   periapsis                       coordinates, in the same dual  1024 and e < cosh^2 H0      this one about e: each is

@@ -511,8 +511,8 @@ DD asinh_value(const DD& x) {
 Dual asinh(const Dual& d) {
     const DD& x = d.value;
     const DD inverse = DD(1.0) / x;
-    const DD slope = std::fabs(x.hi) > 1.0 ? std::fabs(inverse.hi) / (inverse.hi) * inverse / sqrt(1.0 + inverse * inverse)
-                                           : DD(1.0) / sqrt(1.0 + x * x);
+    const DD size = inverse.hi < 0.0 ? -inverse : inverse;
+    const DD slope = std::fabs(x.hi) > 1.0 ? size / sqrt(1.0 + inverse * inverse) : DD(1.0) / sqrt(1.0 + x * x);
     return Dual::chained(d, asinh_value(x), slope);
 }
 
