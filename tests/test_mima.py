@@ -174,6 +174,18 @@ def test_mima2_returns_its_root(name, exact_roots):
     assert a == pytest.approx(exact_roots[name], rel=1e-6 if name.startswith("parallel") else 1e-9)
 
 
+@pytest.mark.parametrize("periods", [2, 3, 4])
+def test_mima2_over_whole_periods_is_refused_as_its_own(periods):
+    """Over two or more whole periods of a circular orbit the system is
+    singular among the doubles (over two periods, a part in 1e9 of the time
+    moves the root from 0.104 to 2,500): refused, naming MIMA2, not the
+    matrix it inverts."""
+    state, dv1, dv2, _ = CURVED["full_period"]
+    with pytest.raises(ox.SingularGeometryError) as info:
+        ox.mima2(state, dv1, dv2, periods * 2 * math.pi, 1.0, 1.0, 1.0)
+    assert info.value.args == ("singular geometry in mima2",)
+
+
 def test_mima2_batches_equal_scalars_on_free_flights_and_roots():
     groups = [([(state, *pair, t) for pair in PAIRS for t in times], mu) for state, mu, times in (p.values for p in FREE)]
     groups.append((list(CURVED.values()), 1.0))

@@ -59,6 +59,27 @@ ARCS = {
                                      -1.0631663268523308, -0.07187346858756184, -0.2582237383067395],
                                     -5.1183399929744256e73, 1.0),
     **FAR_OUT_ARCS,
+    # Passages within 1e-9 to 1e-16 of the start (r0 = 1, mu = 1) at 1e14 to
+    # 1e20 times the circular speed, along the axes (so that one rounding of
+    # the inputs moves the matrix very little): gravity barely turns them
+    # (e 1e18 to 1e31), and the velocity-by-position block, gravity's alone,
+    # was 2 to 8e6 times its bound off. Flown in through the closest approach
+    # and out, far out, flown back, and one ending just short of it.
+    "passage_1e14_b1e-10": ([1, 0, 0, -1e14, 1e4, 0], 2e-14, 1.0),
+    "passage_1e18_b1e-12": ([1, 0, 0, -1e18, 1e6, 0], 1e-17, 1.0),
+    "passage_1e20_b1e-9": ([1, 0, 0, -1e20, 1e11, 0], 2e-20, 1.0),
+    "passage_1e18_b1e-16_far": ([1, 0, 0, -1e18, 100, 0], 1e-15, 1.0),
+    "passage_1e16_b1e-12_back": ([1, 0, 0, 1e16, 1e4, 0], -2e-16, 1.0),
+    "passage_1e18_b1e-14_back_far": ([1, 0, 0, 1e18, 1e4, 0], -1e-15, 1.0),
+    "passage_1e16_b1e-12_short": ([1, 0, 0, -1e16, 1e4, 0], 9.989999999999999e-17, 1.0),
+    # Radial flights flown in (or flown back) short of the centre, refused or
+    # up to 1e175 times their bound off, and a matrix whose gravity lies
+    # near the subnormals (5e4 eps of its velocity-by-position block off).
+    "radial_back_mu1e-200": ([1, 0, 0, 0.001, 0, 0], -1e-10, 1e-200),
+    "radial_in_mu1e-300": ([1, 0, 0, -0.5, 0, 0], 0.5, 1e-300),
+    "radial_diagonal_back_mu1e-20": ([1, 1, 0, 0.7071067811865475, 0.7071067811865475, 0], -0.5, 1e-20),
+    "radial_fast_in_mu1e-20": ([0, 0, 1, 0, 0, -1e8], 1e-10, 1e-20),
+    "tangent_subnormal_gravity": ([1, 0, 0, 0, 0.001, 0], -1e-10, 1e-300),
     # Flown back from far out to short of the periapsis (6e31 to 3.7e15, the
     # periapsis at 2.4e15), where Goodyear's functions cancel beyond the
     # double-doubles: right only as the start of the solve fell.
@@ -159,3 +180,15 @@ def test_double_double_kernel_at_its_switch_points():
     quotient of double-doubles against quadruple precision, on both sides of
     each point where their method changes (tests/cpp/double_double_kernel.cpp)."""
     assert check_output("double_double_kernel")[-1].endswith(", 0 failed")
+
+
+@pytest.mark.parametrize("state, dt, mu", [([1.0, 0.0, 0.0, 1.0, 0.0, 0.0], -1.0, 1e-300),
+                                           ([0.0, 0.0, 1.0, 0.0, 0.0, -2.0], 0.5, 1e-300)])
+def test_flown_into_the_centre_the_matrix_is_refused_by_name(state, dt, mu):
+    """A radial flight that ends at the centre: the propagation leaves the
+    doubles, and the matrix is refused naming the matrix, not a function
+    inside it."""
+    for function in (ox.state_transition_matrix_lagrangian, ox.propagate_lagrangian_with_stm):
+        with pytest.raises(OverflowError) as info:
+            function(state, dt, mu)
+        assert str(info.value) == "floating-point overflow in state_transition_matrix_lagrangian"

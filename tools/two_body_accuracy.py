@@ -173,6 +173,54 @@ def close_passages(rng, count):
                             log_uniform(rng, math.log10(2.0), 6.0), rotation(rng)) for _ in range(count)]
 
 
+def nearly_straight_passages(rng, count):
+    """As close_passages along the axes (so that one rounding of the inputs
+    moves the arc very little), at 1e12 to 1e22 times the circular speed
+    with sin(angle from the radial) 1e-16 to 1e-6, for 0.5 to 1e3 times the
+    time to the centre; every other one given flying out and flown back."""
+    arcs = []
+    for i in range(count):
+        state, dt, mu = aimed_at_centre(log_uniform(rng, 12.0, 22.0), log_uniform(rng, -16.0, -6.0),
+                                        log_uniform(rng, math.log10(0.5), 3.0), np.eye(3))
+        if i % 2:
+            state, dt = [state[0], state[1], state[2], -state[3], state[4], state[5]], -dt
+        arcs.append((state, dt, mu))
+    return arcs
+
+
+STRUCTURED_POSITIONS = ([1.0, 0.0, 0.0], [0.0, 0.0, 1.0], [1.0, 1.0, 0.0], [-3.0, 4.0, 12.0])
+STRUCTURED_DIRECTIONS = ([1, 0, 0], [-1, 0, 0], [0, 1, 0], [0, 0, -1], [1, 1, 0], [-1, 1e-8, 0], [-1, 1e-12, 0],
+                         [-1, 0, 1e-15], [1, -1, 1])
+STRUCTURED_SPEEDS = (1e-3, 0.5, 1.0, math.sqrt(2.0), 2.0, 10.0, 1e3, 1e8, 1e16, 1e30)
+STRUCTURED_MUS = (1e-300, 1e-20, 1e-3, 1.0, 398600.4418, 1e20)
+STRUCTURED_TIMES = (1e-10, 0.5, 1.0, 2 * math.pi, 10.0, 1e6)
+
+
+def structured_arcs(rng, count):
+    """Inputs of few digits: positions along an axis, a diagonal or (-3, 4,
+    12); velocities along the axes, the diagonals, radial or nearly so, at
+    exact speeds; integer and 2 pi times; mu from 1e-300 to 1e20; both ways.
+    Radial flights that could reach the centre are left out (they bounce off it in
+    the reference's solution)."""
+    arcs = []
+    while len(arcs) < count:
+        position = STRUCTURED_POSITIONS[rng.integers(len(STRUCTURED_POSITIONS))]
+        direction_ = np.array(STRUCTURED_DIRECTIONS[rng.integers(len(STRUCTURED_DIRECTIONS))], dtype=float)
+        speed = STRUCTURED_SPEEDS[rng.integers(len(STRUCTURED_SPEEDS))]
+        mu = STRUCTURED_MUS[rng.integers(len(STRUCTURED_MUS))]
+        dt = STRUCTURED_TIMES[rng.integers(len(STRUCTURED_TIMES))] * (1.0 if rng.integers(2) else -1.0)
+        velocity = [speed * c / float(np.linalg.norm(direction_)) for c in direction_]
+        # A radial flight is kept only where it cannot reach the centre: it
+        # covers less than half of r0 at its greatest speed, and falling
+        # back from rest would take longer.
+        r0 = math.sqrt(sum(c * c for c in position))
+        reach = abs(dt) * (speed + math.sqrt(2.0 * mu / r0))
+        if not np.any(np.cross(position, velocity)) and (reach >= r0 / 2 or abs(dt) >= 0.25 * math.sqrt(r0**3 / mu)):
+            continue
+        arcs.append((list(position) + velocity, dt, mu))
+    return arcs
+
+
 def small_body_flybys(rng, count):
     """SI units: mu 1 to 1e3 m^3/s^2, 1 to 100 km out, 1 to 20 km/s in any
     direction (inwards or outwards), 1 s to a day."""
@@ -350,6 +398,10 @@ FAMILIES = [
     Family("close passages", 150, close_passages,
            "mu = 1, |r0| = 1, flown in at 30 to 1e6 times the circular speed with sin(angle from the radial) "
            "1e-10 to 1e-4, for 2 to 1e6 times the time to the centre (through the periapsis and out)"),
+    Family("nearly straight passages", 150, nearly_straight_passages,
+           "mu = 1, r0 = [1, 0, 0], flown in along the axes at 1e12 to 1e22 times the circular speed with "
+           "sin(angle from the radial) 1e-16 to 1e-6, for 0.5 to 1e3 times the time to the centre; every other "
+           "one given flying out and flown back"),
     Family("small-body flybys", 300, small_body_flybys,
            "SI units: mu 1 to 1e3 m^3/s^2, 1 to 100 km out, 1 to 20 km/s in any direction (inwards or "
            "outwards), 1 s to a day"),
@@ -381,6 +433,10 @@ FAMILIES = [
     Family("flown back", 150, backward_arcs,
            "arcs of the close-passage, small-body, well-out, out-to-far and fast-hyperbola families (in turn), "
            "given from their end state rounded to doubles and flown back"),
+    Family("structured arcs", 240, structured_arcs,
+           "positions along an axis, a diagonal or (-3, 4, 12); velocities along the axes or diagonals, radial "
+           "or within 1e-15 to 1e-8 of it, at speeds 1e-3 to 1e30; times 1e-10 to 1e6, 2 pi among them, both "
+           "ways; mu 1e-300 to 1e20; radial flights that could reach the centre left out"),
     Family("single arcs", len(SINGLE_ARCS), single_arcs,
            "the arcs of the issue that found a fault (SINGLE_ARCS in the tool): flybys, fast and weak-gravity "
            "flights, free flight, tiny mu, close passages, back from far out, extreme speeds"),

@@ -195,7 +195,15 @@ public:
                 k[6 * r + 3 + j] = g2[6 * r + 3 + j];
             }
         }
-        ORVEX_TRY(const Matrix6x6 k_inverse, invert_matrix_6x6(k));
+        // A pivot the doubles refuse: the system is singular among them
+        // (over whole periods of a circular orbit, say), and refused as
+        // MIMA2's own.
+        Result<Matrix6x6> inverted = invert_matrix_6x6(k);
+        if (!inverted.ok()) {
+            if (detail::refused_pivot(inverted.error())) return singular_system();
+            return inverted.take_error();
+        }
+        const Matrix6x6& k_inverse = inverted.value();
         if (!(norm_1(k) * norm_1(k_inverse) <= ROUNDED_CONDITION)) return unrounded_residual(p);
         ORVEX_TRY(const Vector6 u, matrix_vector_multiply(k_inverse, w));
         return residual_of(u, tau, c, t);

@@ -16,16 +16,22 @@
 //   passages, fast flybys, weak     double-double dual numbers,                              1/mu and 1/alpha; 106 bits
 //   gravity, free flight, from far  rounded once                                             carry its cancellations
 //   out, the universal variable's   (uniform_transition_matrix)
-//   arcs, straight flights
+//   arcs, straight flights, radial
+//   flights short of the centre
 //   within the uniform form: an     the same solution in Levi-     an inbound arc through its  Goodyear's form loses about
 //   inbound arc through a deep      Civita's regularized           periapsis with cosh H0 >    cosh^2 H0 of an entry there,
 //   periapsis                       coordinates, in the same dual  1024 and e < cosh^2 H0      this one about e: each is
-//                                   numbers (passage_matrix)       (deep_passage)              taken where it loses less
+//                                   numbers (passage_matrix)       (inbound_passage)           taken where it loses less
+//   within the uniform form: an     the straight line with         an inbound arc with e >=    both forms above lose e or
+//   inbound arc that gravity        gravity's first-order pull on  2^56, or gravity below the  cosh^2 H0 of the velocity-by-
+//   barely turns                    it, in the same dual numbers   doubles of the arc's units  position block, gravity's
+//                                   (nearly_straight_matrix)                                   alone; this one leaves out
+//                                                                                              about 1 / e of each share
 //
 // The uniform form is refused (Overflow naming the matrix) where an entry,
 // or a quantity every entry is made of, leaves the doubles, and on an arc
-// flown in from far out (cosh^2 H0 > 2^104) that neither its passage form
-// nor the straight flight with gravity's first-order share resolves (see
+// through a deep periapsis whose passage form fails where Goodyear's
+// functions cancel beyond the double-doubles (cosh^2 H0 > 2^104; see
 // stm_uniform.cpp). It costs
 // some tens of times the closed forms; those serve the usual arcs (orbits
 // of moderate eccentricity, the short coasts of a low-thrust leg).
@@ -527,8 +533,13 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     Result<Propagated> p = propagated(state, dt, mu);
     if (!p.ok()) {
         // A straight flight whose solve leaves the doubles: the uniform
-        // form's matrix from a start of its own.
-        if (!straight) return p.take_error();
+        // form's matrix from a start of its own. Elsewhere a propagation
+        // that leaves the doubles (into the centre, say) is the matrix's
+        // refusal.
+        if (!straight) {
+            if (p.error().kind() == ErrorKind::Overflow) return CoreError::overflow("state_transition_matrix_lagrangian");
+            return p.take_error();
+        }
         ORVEX_TRY(const Matrix6x6 phi, detail::uniform_transition_matrix(state, dt, mu, NAN, NAN));
         return LagrangianStm{straight->value(), phi};
     }

@@ -358,45 +358,66 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
 // Goodyear's functions grow like e^u from the start of a hyperbola at
 // cosh H0 = (1 + r0 / |a|) / e, and cancel through its periapsis by about
 // e^u, cosh^2 H0 for an arc that flies out as far again; the passage form
-// cancels by about e, and forms the pull of gravity whole, not per unit of
-// mu, so that where gravity barely bends the flight (e far above cosh H0:
-// a passage at 1e8 times the circular speed, say) the velocity-by-position
-// block, gravity's alone, loses e of its own size. The passage form is
-// taken for an arc flown inwards (sigma t < 0) where cosh H0 passes
-// DEEP_PASSAGE and its loss is the smaller, e < cosh^2 H0. Where both
-// losses pass the double-doubles' 2^-104 (an arc flown in from some 1e16
-// periapsis distances and more, nearly straight: e >= cosh^2 H0 > 2^104),
-// neither form has the matrix's digits: the straight flight's matrix with
-// gravity's first-order share is taken there (straight_passage_matrix), and
-// where that does not hold, the matrix is refused.
+// cancels by about e. Both lose those factors of the velocity-by-position
+// block, gravity's alone, the passage form (which forms the pull of gravity
+// whole, not per unit of mu) of every block. On an arc flown inwards
+// (sigma t < 0):
+// - where gravity barely turns the flight, e at least NEARLY_STRAIGHT, the
+//   straight flight with gravity's first-order pull is taken
+//   (nearly_straight_matrix): it is good to some 60 / e of gravity's share
+//   of each block, as the other two lose their e or cosh^2 H0 times 2^-106
+//   (at e = 2^56 each is within a few ulps);
+// - else where cosh H0 passes DEEP_PASSAGE and the passage form's loss is
+//   the smaller, e < cosh^2 H0, the passage form; where Goodyear's loss
+//   passes the double-doubles (cosh^2 H0 > 2^104) it serves whether the arc
+//   ends flying out or still in, and where it fails, the matrix is refused;
+// - else Goodyear's form.
 constexpr double DEEP_PASSAGE = 1024.0;
 constexpr double DOUBLE_DOUBLE_DIGITS = 0x1p104;
+constexpr double NEARLY_STRAIGHT = 0x1p56;
 
-// An arc flown inwards: whether the passage form is taken (deep), neither
-// form holds (beyond_digits), and whether Goodyear's functions cancel beyond
-// the double-doubles (unresolved: the passage form serves there whether the
-// arc ends flying out or still in, else the matrix is refused).
-enum class Passage { ordinary, deep, beyond_digits };
+enum class Passage { ordinary, deep, nearly_straight };
 struct InboundPassage {
     Passage kind;
-    bool unresolved;
+    bool unresolved;  // Goodyear's functions cancel beyond the double-doubles
 };
+
+// Whether a radial hyperbolic flight flown inwards reaches the centre within
+// t: the time of its fall from r0, with w^2 = -beta its speed at infinity
+// squared, 2a = 2 mu / w^2 and x = sqrt(r0 / 2a), is
+//   t_c = (2a / w) (x sqrt(1 + x^2) - asinh x),
+// the bracket by its series (2/3) x^3 - x^5 / 5 below x = 1/10.
+bool reaches_centre(const Arc& arc, const DD& t) {
+    const double w2 = -to_double(arc.beta.value), r0 = to_double(arc.r0.value);
+    const double two_a = 2.0 * arc.mu / w2;
+    const double x = std::sqrt(r0 / two_a);
+    const double fall = x < 0.1 ? (x * x * x) * (2.0 / 3.0 - 0.2 * (x * x)) : x * std::sqrt(1.0 + x * x) - std::asinh(x);
+    return !(std::fabs(t.hi) < two_a * fall / std::sqrt(w2));
+}
 
 InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     const double beta = to_double(arc.beta.value), sigma = to_double(arc.sigma.value);
-    if (!(beta < 0.0 && sigma * t.hi < 0.0 && std::isnormal(own_mu))) return {Passage::ordinary, false};
+    if (!(beta < 0.0 && sigma * t.hi < 0.0)) return {Passage::ordinary, false};
     const auto& x = arc.x;
     const double hx = to_double(x[1].value * x[5].value - x[2].value * x[4].value);
     const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
     const double hz = to_double(x[0].value * x[4].value - x[1].value * x[3].value);
     const double hh = (hx * hx + hy * hy) + hz * hz;
+    // Gravity below the doubles of these units: it turns the flight by some
+    // 2^-1000 (a radial one has no line of its own but through the centre).
+    if (!std::isnormal(own_mu)) return {hh > 0.0 ? Passage::nearly_straight : Passage::ordinary, false};
+    // A radial flight has no periapsis but the centre: short of it,
+    // Goodyear's form holds; through it (where that solution bounces off
+    // the centre) the forms serve as for any other periapsis.
+    if (hh == 0.0 && !reaches_centre(arc, t)) return {Passage::ordinary, false};
     const double e = std::sqrt(1.0 + (hh / own_mu) * (-beta / own_mu));
+    if (e >= NEARLY_STRAIGHT) return {Passage::nearly_straight, false};
     const double r0 = to_double(arc.r0.value);
     const double cosh_start = (1.0 + r0 * (-beta / own_mu)) / e;
     const double cancellation = cosh_start * cosh_start;
-    const bool unresolved = !(cancellation <= DOUBLE_DOUBLE_DIGITS);
-    if (cosh_start > DEEP_PASSAGE && e < cancellation) return {Passage::deep, unresolved};
-    if (unresolved) return {Passage::beyond_digits, true};
+    if (cosh_start > DEEP_PASSAGE && e < cancellation) {
+        return {Passage::deep, !(cancellation <= DOUBLE_DOUBLE_DIGITS)};
+    }
     return {Passage::ordinary, false};
 }
 
@@ -435,6 +456,21 @@ struct ScaledMatrix {
     }
 };
 
+// mu as mantissa 2^exponent in the units of the arc, the exponent taking its
+// own and the units' scale: gravity's share of an entry is formed as a pull
+// times the mantissa, so that it keeps its digits however small mu, and the
+// entry is rounded once at its own scale.
+struct PullScale {
+    double mantissa;
+    int exponent;
+};
+
+PullScale pull_scale(double mu, const UniformUnits& units) {
+    int exponent = 0;
+    const double mantissa = std::frexp(mu, &exponent);
+    return {mantissa, exponent + units.mu_exponent()};
+}
+
 // The passage form's matrix (passage_final_state), in the caller's units.
 std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
                                            double anomaly, bool inwards) {
@@ -459,51 +495,126 @@ std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& u
     return phi;
 }
 
-// Where gravity barely bends a flight (e >= cosh^2 H0 > 2^104 above), the
-// flight is the line X = B + tau V0 (tau the time from its closest approach,
-// B = V0 x h / v^2 its closest point, b = |B|, r^2 = b^2 + v^2 tau^2), and
-// gravity's pull on it, to first order in mu, moves the velocity by
-//   dV = -mu (B P0 + V0 P1),  P0 = [tau / (b^2 r)],  P1 = [-1 / (v^2 r)]
-// between the ends tau_a = R0.V0 / v^2 and tau_b = tau_a + t, written
-// without their cancellations:
-//   P0 = t (tau_a + tau_b) / (ra rb (tau_b ra + tau_a rb))  (ends on one side),
-//   P1 = t (tau_a + tau_b) / (ra rb (ra + rb)).
-// The matrix is then [[I, t I], [0, I]] plus mu times the partials of
-// dV / mu (formed per unit of mu, exact to its double-double digits); the
-// rest of gravity's share, at most about 8 mu |t| / (b^2 v) of each block's
-// largest entry, must lie below STRAIGHT_PASSAGE_SHARE for it to hold.
-constexpr double STRAIGHT_PASSAGE_SHARE = 0x1p-60;
+// asinh D, by Newton's method on sinh from the double's, and as a dual
+// number.
+DD asinh_value(const DD& x) {
+    DD y(std::asinh(x.hi));
+    for (int step = 0; step < 2; ++step) {
+        const HyperbolicPair p = sinh_cosh(y);
+        y = y - (p.sinh - x) / p.cosh;
+    }
+    return y;
+}
 
-std::optional<ScaledMatrix> straight_passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
-                                                    double mu) {
+// d asinh D / dD = 1 / sqrt(1 + D^2), formed from 1 / D beyond 1 (D^2 may
+// leave the doubles).
+Dual asinh(const Dual& d) {
+    const DD& x = d.value;
+    const DD inverse = DD(1.0) / x;
+    const DD size = inverse.hi < 0.0 ? -inverse : inverse;
+    const DD slope = std::fabs(x.hi) > 1.0 ? size / sqrt(1.0 + inverse * inverse) : DD(1.0) / sqrt(1.0 + x * x);
+    return Dual::chained(d, asinh_value(x), slope);
+}
+
+// D - asinh D, without its cancellation: by its series where |D| <= 1/2
+// (terms falling by D^2 at least), else directly (losing at most 5 bits).
+Dual less_asinh(const Dual& d) {
+    const DD& x = d.value;
+    DD value(0.0);
+    if (std::fabs(x.hi) <= 0.5) {
+        // D - asinh D = sum over n >= 1 of (-1)^(n+1) c_n D^(2n+1),
+        // c_n = (2n)! / (4^n (n!)^2 (2n + 1)).
+        const DD square = x * x;
+        DD coefficient = DD(1.0) / 6.0;
+        DD power = x * square;
+        for (int n = 1; n < 80; ++n) {
+            const DD term = coefficient * power;
+            value = n % 2 == 1 ? value + term : value - term;
+            if (std::fabs(term.hi) <= 0x1p-110 * std::fabs(value.hi)) break;
+            const double k = n;
+            coefficient = coefficient * ((2.0 * k + 1.0) * (2.0 * k + 1.0)) / (2.0 * (k + 1.0) * (2.0 * k + 3.0));
+            power = power * square;
+        }
+    } else {
+        value = x - asinh_value(x);
+    }
+    // d/dD (D - asinh D) = 1 - 1 / q = D^2 / (q (1 + q)), q = sqrt(1 + D^2).
+    const DD q = sqrt(1.0 + x * x);
+    return Dual::chained(d, value, (x * x) / (q * (1.0 + q)));
+}
+
+// Where gravity barely turns a flight (NEARLY_STRAIGHT), the flight is the
+// line X = B + tau V0 (tau the time from its closest approach, B = V0 x h /
+// v^2 its closest point, b = |B|, r^2 = b^2 + v^2 tau^2), and gravity's pull
+// on it, to first order in mu, moves the velocity and the position by
+//   dV = -mu (B P0 + V0 P1),   P0 = [tau / (b^2 r)],   P1 = [-1 / (v^2 r)],
+//   dR = -mu (B J0 + V0 J1),   J0 = tau_b P0 - P1,
+//                              J1 = (v t / ra - L) / v^3,
+// between the ends tau_a = R0.V0 / v^2 and tau_b = tau_a + t (radii ra
+// and rb), L = asinh(v tau_b / b) - asinh(v tau_a / b) the integral of
+// v / r. Each is written without the cancellations of its ends: with
+// s = tau_a tau_b, for ends on one side (s >= 0) and on both,
+//   P0 = t (tau_a + tau_b) / (ra rb (tau_b ra + tau_a rb)),
+//        (tau_b / rb - tau_a / ra) / b^2,
+//   P1 = t (tau_a + tau_b) / (ra rb (ra + rb)),
+//   J0 = t^2 / (ra (ra rb + s v^2 + b^2)),
+//        (ra rb - b^2 - s v^2) / (b^2 v^2 ra),
+//   ra rb - b^2 = (b^2 v^2 (tau_a^2 + tau_b^2) + s^2 v^4) / (ra rb + b^2),
+// and D = sinh L and v t / ra - D,
+//   D = v t (tau_a + tau_b) / (tau_b ra + tau_a rb),
+//       v (tau_b ra - tau_a rb) / b^2,
+//   v t / ra - D = v^3 t^2 tau_a (tau_a + tau_b) / (ra (ra + rb) (tau_b ra + tau_a rb)),
+//                  v (tau_a (ra rb - b^2) - tau_b v^2 tau_a^2) / (ra b^2),
+// so that v t / ra - L = (v t / ra - D) + (D - asinh D) where |L| <= 1
+// (where it is larger, v t / ra and L do not cancel). The matrix is then
+// [[I, t I], [0, I]] plus mu times the partials of dR / mu and dV / mu
+// (formed per unit of mu, exact to its double-double digits); what the
+// first order leaves out is gravity's turn of the flight, about 1 / e, over
+// each share.
+std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
+                                                   double mu) {
     const auto& x = arc.x;
+    const Dual time = Dual::constant(t);
     const Dual vv = (x[3] * x[3] + x[4] * x[4]) + x[5] * x[5];
+    const Dual v = sqrt(vv);
     const Dual hx = x[1] * x[5] - x[2] * x[4], hy = x[2] * x[3] - x[0] * x[5], hz = x[0] * x[4] - x[1] * x[3];
     const std::array<Dual, 3> b{(x[4] * hz - x[5] * hy) / vv, (x[5] * hx - x[3] * hz) / vv,
                                 (x[3] * hy - x[4] * hx) / vv};
     const Dual bb = (b[0] * b[0] + b[1] * b[1]) + b[2] * b[2];
     const Dual tau_a = arc.sigma / vv;
-    const Dual tau_b = tau_a + Dual::constant(t);
+    const Dual tau_b = tau_a + time;
     const Dual ra = arc.r0;
     const Dual rb = sqrt(bb + vv * (tau_b * tau_b));
     const Dual ends = tau_a + tau_b;
-    const Dual p1 = (Dual::constant(t) * ends) / ((ra * rb) * (ra + rb));
-    const bool one_side = (tau_a.value.hi < 0.0) == (tau_b.value.hi < 0.0);
-    const Dual p0 = one_side ? (Dual::constant(t) * ends) / ((ra * rb) * (tau_b * ra + tau_a * rb))
-                             : (tau_b / rb - tau_a / ra) / bb;
-    const double v = std::sqrt(to_double(vv.value));
-    const double share = 8.0 * std::fabs(arc.mu * t.hi) / (to_double(bb.value) * v);
-    if (!(share <= STRAIGHT_PASSAGE_SHARE)) return std::nullopt;
+    const Dual s = tau_a * tau_b;
+    const Dual crossed = tau_b * ra + tau_a * rb;
+    const bool one_side = s.value.hi >= 0.0;
+    const Dual p1 = (time * ends) / ((ra * rb) * (ra + rb));
+    const Dual p0 = one_side ? (time * ends) / ((ra * rb) * crossed) : (tau_b / rb - tau_a / ra) / bb;
+    const Dual product_less = (bb * (vv * (tau_a * tau_a + tau_b * tau_b)) + (vv * vv) * (s * s)) / (ra * rb + bb);
+    const Dual j0 = one_side ? (time * time) / (ra * ((ra * rb + s * vv) + bb))
+                             : (product_less - s * vv) / ((bb * vv) * ra);
+    const Dual d = one_side ? ((v * time) * ends) / crossed : (v * (tau_b * ra - tau_a * rb)) / bb;
+    const Dual lead = one_side ? (((v * vv) * (time * time)) * (tau_a * ends)) / ((ra * (ra + rb)) * crossed)
+                               : (v * (tau_a * product_less - (tau_b * vv) * (tau_a * tau_a))) / (ra * bb);
+    const Dual swept = std::fabs(d.value.hi) <= std::sinh(1.0) ? lead + less_asinh(d)
+                                                                 : (v * time) / ra - asinh(d);
+    const Dual j1 = swept / (v * vv);
+    std::array<Dual, 6> moved;
+    for (int i = 0; i < 3; ++i) {
+        moved[i] = -(b[i] * j0 + x[i + 3] * j1);
+        moved[i + 3] = -(b[i] * p0 + x[i + 3] * p1);
+    }
+    const PullScale pull = pull_scale(mu, units);
     ScaledMatrix phi;
     for (int i = 0; i < 6; ++i) {
-        const Dual moved = i < 3 ? Dual::constant(DD(0.0)) : -(b[i - 3] * p0 + x[i] * p1);
         for (int j = 0; j < 6; ++j) {
             const bool position_row = i < 3, position_column = j < 3;
             const int block = position_row == position_column ? 0 : position_row ? units.time() : -units.time();
             DD free(0.0);
             if (i == j) free = DD(1.0);
             if (position_row && j == i + 3) free = t;
-            phi.set(6 * i + j, free, block, moved.partials[j] * mu, block + units.mu_exponent());
+            phi.set(6 * i + j, free, block, moved[i].partials[j] * pull.mantissa, block + pull.exponent);
         }
     }
     if (!all_finite(phi.rounded())) return std::nullopt;
@@ -533,11 +644,12 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
     const DD t = scaled(dt, -time);
     if (!std::isfinite(t.hi)) return refused;
 
-    // Through a deep periapsis of a hyperbola flown inwards: the regularized
-    // coordinates, where they serve.
+    // Flown inwards: nearly straight, or through a deep periapsis.
     const InboundPassage passage = inbound_passage(arc, t, own_mu);
-    if (passage.kind == Passage::beyond_digits) {
-        if (const std::optional<ScaledMatrix> phi = straight_passage_matrix(arc, units, t, mu)) return *phi;
+    if (passage.kind == Passage::nearly_straight) {
+        const std::optional<ScaledMatrix> phi = nearly_straight_matrix(arc, units, t, mu);
+        if (!phi) return refused;
+        return *phi;
     }
     if (passage.kind == Passage::deep) {
         const std::optional<ScaledMatrix> phi = passage_matrix(arc, units, t, anomaly, passage.unresolved);
@@ -581,6 +693,7 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
     // block) plus, on an ellipse, the share of the revolutions dropped,
     // V0 dt'/dx, plus mu times the pull's partial, brought back to the
     // caller's units block by block (rounded once by the caller).
+    const PullScale pull = pull_scale(mu, units);
     ScaledMatrix phi;
     const DD t_flown = arc.t.value;
     for (int i = 0; i < 6; ++i) {
@@ -593,8 +706,8 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
             if (position_row && j == i + 3) free = t_flown;
             DD entry = free;
             if (position_row) entry = entry + arc.x[i + 3].value * arc.t.partials[j];
-            const DD gravity = moved->moved[i].partials[j] * mu;
-            phi.set(6 * i + j, entry, block, gravity, block + units.mu_exponent());
+            const DD gravity = moved->moved[i].partials[j] * pull.mantissa;
+            phi.set(6 * i + j, entry, block, gravity, block + pull.exponent);
         }
     }
     if (!all_finite(phi.rounded())) return refused;
