@@ -80,6 +80,14 @@ ARCS = {
     "radial_diagonal_back_mu1e-20": ([1, 1, 0, 0.7071067811865475, 0.7071067811865475, 0], -0.5, 1e-20),
     "radial_fast_in_mu1e-20": ([0, 0, 1, 0, 0, -1e8], 1e-10, 1e-20),
     "tangent_subnormal_gravity": ([1, 0, 0, 0, 0.001, 0], -1e-10, 1e-300),
+    # Long arcs of few-digit inputs (so that one rounding moves them little)
+    # that the closed-form gradients formed 20 to 150 ulps off: hyperbolas of
+    # q = 1 + r0 / |a| from 31 to 51, and ellipses of e 0.976 and 0.9993.
+    "hyperbola_q33": ([1, 0, 0, -5, 3, 0], 4.0, 1.0),
+    "hyperbola_q51": ([1, 0, 0, -6, 4, 0], 1.0, 1.0),
+    "hyperbola_q31_oblique": ([-3, 4, 12, -1000, 0, 1e-12], 1.0, 398600.4418),
+    "ellipse_e0.976": ([1, 0, 0, -1.25, -0.5, 0], 1.0, 1.0),
+    "ellipse_e0.9993_back": ([1, 0, 0, 1.375, -0.125, 0], -4.0, 1.0),
     # Flown back from far out to short of the periapsis (6e31 to 3.7e15, the
     # periapsis at 2.4e15), where Goodyear's functions cancel beyond the
     # double-doubles: right only as the start of the solve fell.

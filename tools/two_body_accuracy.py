@@ -221,6 +221,22 @@ def structured_arcs(rng, count):
     return arcs
 
 
+def few_digit_conics(rng, count):
+    """mu = 1, r0 = [1, 0, 0], velocity components multiples of 1/8 up to 8
+    (ellipses of any eccentricity, hyperbolas up to q = 1 + r0 / |a| of
+    127), for 1/4 to 1e6 time units, both ways; radial flights and exact
+    parabolas (where the Lagrangian matrix is refused by definition) left
+    out."""
+    arcs = []
+    while len(arcs) < count:
+        vx, vy = (float(c) / 8.0 for c in rng.integers(-64, 65, 2))
+        if vy == 0.0 or vx * vx + vy * vy == 2.0:
+            continue
+        dt = float(rng.choice([0.25, 1.0, 4.0, 16.0, 100.0, 1e6])) * (1.0 if rng.integers(2) else -1.0)
+        arcs.append(([1.0, 0.0, 0.0, vx, vy, 0.0], dt, 1.0))
+    return arcs
+
+
 def small_body_flybys(rng, count):
     """SI units: mu 1 to 1e3 m^3/s^2, 1 to 100 km out, 1 to 20 km/s in any
     direction (inwards or outwards), 1 s to a day."""
@@ -437,6 +453,10 @@ FAMILIES = [
            "positions along an axis, a diagonal or (-3, 4, 12); velocities along the axes or diagonals, radial "
            "or within 1e-15 to 1e-8 of it, at speeds 1e-3 to 1e30; times 1e-10 to 1e6, 2 pi among them, both "
            "ways; mu 1e-300 to 1e20; radial flights that could reach the centre left out"),
+    Family("few-digit conics", 200, few_digit_conics,
+           "mu = 1, r0 = [1, 0, 0], velocity components multiples of 1/8 up to 8 (ellipses of any "
+           "eccentricity, hyperbolas up to q = 1 + r0 / |a| of 127), for 1/4 to 1e6 time units, both ways; radial "
+           "flights and exact parabolas left out"),
     Family("single arcs", len(SINGLE_ARCS), single_arcs,
            "the arcs of the issue that found a fault (SINGLE_ARCS in the tool): flybys, fast and weak-gravity "
            "flights, free flight, tiny mu, close passages, back from far out, extreme speeds"),

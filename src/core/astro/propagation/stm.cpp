@@ -5,10 +5,10 @@
 //   ------------------------------  ---------------------------  --------------------------  --------------------------------
 //   dt = 0                          the identity                 dt == 0                     exact
 //   a long arc (|x| >= 1, x the     gradients of the Lagrange    the propagation solved the  their terms stay within a few
-//   anomaly swept) on an ellipse,   coefficients, in doubles     anomaly difference itself;  times each entry: the record's
-//   or on a hyperbola near its      (gradient_matrix)            on a hyperbola q <= 64 and  roundings move the matrix by no
-//   periapsis                                                    4 k^2 <= 3 q^2              more than its conditioning
-//   a short arc (|x| < 1)           the end-state form with      as above, and the terms of  each entry is good to a few
+//   anomaly swept) on an ellipse    coefficients, in doubles     anomaly difference itself;  times each entry: the record's
+//   of e < 7/8, or on a hyperbola   (gradient_matrix)            e < 7/8; on a hyperbola     roundings move the matrix by no
+//   near its periapsis                                           q <= 8 and 4 k^2 <= 3 q^2   more than its conditioning
+//   a short arc (|x| < 1)           the end-state form with      as above (q <= 64), and the each entry is good to a few
 //                                   coefficients of its own      each block within 16 times  roundings of its terms
 //                                   (end_state_stm)              the block (digits_lost)
 //   everything else: near the       the uniform form: Goodyear's every arc the tests above   one formula for every conic and
@@ -456,10 +456,26 @@ FormedMatrix end_state_stm(const CartesianState& s, const TwoBodyPropagation& p,
 // roundings of 16 times the block.
 constexpr double END_STATE_CANCELLATION = 16.0;
 
-// On a hyperbola the gradients lose about log2(q) bits, and more the closer
-// the passage through the periapsis behind the arc (4 k^2 > 3 q^2: from
-// well out, cosh H0 > 2); they serve up to this q, from near the periapsis.
-constexpr double GRADIENT_HYPERBOLIC_LIMIT = 64.0;
+// On a hyperbola the closed forms lose more the closer the passage through
+// the periapsis behind the arc (4 k^2 > 3 q^2: from well out, cosh H0 > 2)
+// and the larger q = 1 + r0 / |a|; they serve up to this q, from near the
+// periapsis.
+constexpr double CLOSED_FORM_HYPERBOLIC_LIMIT = 64.0;
+
+// The gradients of a long arc lose about log2(q) bits of the position block
+// on a hyperbola (a few ulps at q = 8, 20 to 70 at q of 24 to 64 on inputs
+// of few digits, whose conditioning is small), and on an ellipse up to some
+// hundred ulps once e passes 0.97: they serve a hyperbola up to this q and
+// an ellipse up to this e (e^2 = q^2 + k^2 there, q = e cos E0 and
+// k = e sin E0), where no probe found them beyond a few ulps.
+constexpr double GRADIENT_HYPERBOLIC_LIMIT = 8.0;
+constexpr double GRADIENT_ECCENTRICITY_LIMIT = 0.875;
+
+bool gradients_hold(const TwoBodyPropagation& p) {
+    const double q = p.radius_complement, k = p.scaled_sigma0;
+    if (p.semi_major_axis < 0.0) return q <= GRADIENT_HYPERBOLIC_LIMIT;
+    return q * q + k * k < GRADIENT_ECCENTRICITY_LIMIT * GRADIENT_ECCENTRICITY_LIMIT;
+}
 
 // Whether the closed forms hold for the arc of record `p`: solved in its
 // anomaly difference (not by the universal variable, which takes the arcs
@@ -470,7 +486,7 @@ bool closed_forms_hold(const TwoBodyPropagation& p) {
     if (p.by_universal_variable || !std::isfinite(p.semi_major_axis)) return false;
     if (p.semi_major_axis > 0.0) return true;
     const double k = p.scaled_sigma0, q = p.radius_complement;
-    return q <= GRADIENT_HYPERBOLIC_LIMIT && 4.0 * (k * k) <= 3.0 * (q * q);
+    return q <= CLOSED_FORM_HYPERBOLIC_LIMIT && 4.0 * (k * k) <= 3.0 * (q * q);
 }
 
 // The matrix of the closed forms, where they hold, in the units given.
@@ -484,6 +500,7 @@ std::optional<Matrix6x6> closed_form_matrix(const CartesianState& state, double 
         if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return std::nullopt;
         return m.phi;
     }
+    if (!gradients_hold(p)) return std::nullopt;
     const Matrix6x6 phi = gradient_matrix(state, propagation_record(p, sqrt_mu), mu, dt);
     if (!all_finite(phi)) return std::nullopt;
     return phi;
