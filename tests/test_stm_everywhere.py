@@ -188,15 +188,3 @@ def test_double_double_kernel_at_its_switch_points():
     quotient of double-doubles against quadruple precision, on both sides of
     each point where their method changes (tests/cpp/double_double_kernel.cpp)."""
     assert check_output("double_double_kernel")[-1].endswith(", 0 failed")
-
-
-@pytest.mark.parametrize("state, dt, mu", [([1.0, 0.0, 0.0, 1.0, 0.0, 0.0], -1.0, 1e-300),
-                                           ([0.0, 0.0, 1.0, 0.0, 0.0, -2.0], 0.5, 1e-300)])
-def test_flown_into_the_centre_the_matrix_is_refused_by_name(state, dt, mu):
-    """A radial flight that ends at the centre: the propagation leaves the
-    doubles, and the matrix is refused naming the matrix, not a function
-    inside it."""
-    for function in (ox.state_transition_matrix_lagrangian, ox.propagate_lagrangian_with_stm):
-        with pytest.raises(OverflowError) as info:
-            function(state, dt, mu)
-        assert str(info.value) == "floating-point overflow in state_transition_matrix_lagrangian"

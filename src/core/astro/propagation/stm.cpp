@@ -550,13 +550,8 @@ Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& s
     Result<Propagated> p = propagated(state, dt, mu);
     if (!p.ok()) {
         // A straight flight whose solve leaves the doubles: the uniform
-        // form's matrix from a start of its own. Elsewhere a propagation
-        // that leaves the doubles (into the centre, say) is the matrix's
-        // refusal.
-        if (!straight) {
-            if (p.error().kind() == ErrorKind::Overflow) return CoreError::overflow("state_transition_matrix_lagrangian");
-            return p.take_error();
-        }
+        // form's matrix from a start of its own.
+        if (!straight) return p.take_error();
         ORVEX_TRY(const Matrix6x6 phi, detail::uniform_transition_matrix(state, dt, mu, NAN, NAN));
         return LagrangianStm{straight->value(), phi};
     }
