@@ -471,6 +471,38 @@ PullScale pull_scale(double mu, const UniformUnits& units) {
     return {mantissa, exponent + units.mu_exponent()};
 }
 
+// Entry (i, j) of the matrix in the caller's units is 2^exponent times its
+// value in the arc's own.
+int block_exponent(const UniformUnits& units, int i, int j) {
+    const bool position_row = i < 3, position_column = j < 3;
+    return position_row == position_column ? 0 : position_row ? units.time() : -units.time();
+}
+
+// The matrix of a flight over `flown` (its value the time flown, its
+// partials those of the time itself, which the whole revolutions dropped
+// from an ellipse's give), gravity's share aside, plus mu times the partials
+// of `moved` (the state moved by gravity, per unit of mu): each entry its
+// free-flight value (1, or t in the position-by-velocity block), plus
+// V0 dt/dx in the position rows, plus gravity's, brought back to the
+// caller's units block by block (rounded once by the caller).
+ScaledMatrix free_flight_and_pull(const Arc& arc, const UniformUnits& units, const Dual& flown,
+                                  const std::array<Dual, 6>& moved, double mu) {
+    const PullScale pull = pull_scale(mu, units);
+    ScaledMatrix phi;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            const bool position_row = i < 3;
+            const int block = block_exponent(units, i, j);
+            DD entry(0.0);
+            if (i == j) entry = DD(1.0);
+            if (position_row && j == i + 3) entry = flown.value;
+            if (position_row) entry = entry + arc.x[i + 3].value * flown.partials[j];
+            phi.set(6 * i + j, entry, block, moved[i].partials[j] * pull.mantissa, block + pull.exponent);
+        }
+    }
+    return phi;
+}
+
 // The passage form's matrix (passage_final_state), in the caller's units.
 std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
                                            double anomaly, bool inwards) {
@@ -486,9 +518,8 @@ std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& u
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
             const bool mixed = (i < 3) != (j < 3);
-            const int block = !mixed ? 0 : i < 3 ? units.time() : -units.time();
             const DD& partial = (*end)[i].partials[j];
-            phi.set(6 * i + j, backwards && mixed ? -partial : partial, block, DD(0.0), 0);
+            phi.set(6 * i + j, backwards && mixed ? -partial : partial, block_exponent(units, i, j), DD(0.0), 0);
         }
     }
     if (!all_finite(phi.rounded())) return std::nullopt;
@@ -571,6 +602,8 @@ Dual less_asinh(const Dual& d) {
 // (formed per unit of mu, exact to its double-double digits); what the
 // first order leaves out is gravity's turn of the flight, about 1 / e, over
 // each share.
+constexpr double SINH_ONE = 1.1752011936438014;
+
 std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
                                                    double mu) {
     const auto& x = arc.x;
@@ -597,7 +630,7 @@ std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const Uniform
     const Dual d = one_side ? ((v * time) * ends) / crossed : (v * (tau_b * ra - tau_a * rb)) / bb;
     const Dual lead = one_side ? (((v * vv) * (time * time)) * (tau_a * ends)) / ((ra * (ra + rb)) * crossed)
                                : (v * (tau_a * product_less - (tau_b * vv) * (tau_a * tau_a))) / (ra * bb);
-    const Dual swept = std::fabs(d.value.hi) <= std::sinh(1.0) ? lead + less_asinh(d)
+    const Dual swept = std::fabs(d.value.hi) <= SINH_ONE ? lead + less_asinh(d)
                                                                  : (v * time) / ra - asinh(d);
     const Dual j1 = swept / (v * vv);
     std::array<Dual, 6> moved;
@@ -605,18 +638,7 @@ std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const Uniform
         moved[i] = -(b[i] * j0 + x[i + 3] * j1);
         moved[i + 3] = -(b[i] * p0 + x[i + 3] * p1);
     }
-    const PullScale pull = pull_scale(mu, units);
-    ScaledMatrix phi;
-    for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 6; ++j) {
-            const bool position_row = i < 3, position_column = j < 3;
-            const int block = position_row == position_column ? 0 : position_row ? units.time() : -units.time();
-            DD free(0.0);
-            if (i == j) free = DD(1.0);
-            if (position_row && j == i + 3) free = t;
-            phi.set(6 * i + j, free, block, moved[i].partials[j] * pull.mantissa, block + pull.exponent);
-        }
-    }
+    const ScaledMatrix phi = free_flight_and_pull(arc, units, time, moved, mu);
     if (!all_finite(phi.rounded())) return std::nullopt;
     return phi;
 }
@@ -689,27 +711,7 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
     const std::optional<Pull> moved = pull(arc, *root);
     if (!moved) return refused;
 
-    // Each entry: its free-flight value (1, or t in the position-by-velocity
-    // block) plus, on an ellipse, the share of the revolutions dropped,
-    // V0 dt'/dx, plus mu times the pull's partial, brought back to the
-    // caller's units block by block (rounded once by the caller).
-    const PullScale pull = pull_scale(mu, units);
-    ScaledMatrix phi;
-    const DD t_flown = arc.t.value;
-    for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 6; ++j) {
-            const bool position_row = i < 3, position_column = j < 3;
-            // Entry (i, j) in the caller's units is 2^block times its value here.
-            const int block = position_row == position_column ? 0 : position_row ? time : -time;
-            DD free(0.0);
-            if (i == j) free = DD(1.0);
-            if (position_row && j == i + 3) free = t_flown;
-            DD entry = free;
-            if (position_row) entry = entry + arc.x[i + 3].value * arc.t.partials[j];
-            const DD gravity = moved->moved[i].partials[j] * pull.mantissa;
-            phi.set(6 * i + j, entry, block, gravity, block + pull.exponent);
-        }
-    }
+    const ScaledMatrix phi = free_flight_and_pull(arc, units, arc.t, moved->moved, mu);
     if (!all_finite(phi.rounded())) return refused;
     return phi;
 }
