@@ -147,6 +147,66 @@ def test_classical_to_cartesian_matches_high_precision(name, mu, scale):
         assert np.max(np.abs(got - want) / scale_of(want)[0]) < 1e-14
 
 
+# ------------------------------------------------ angles near 0 and pi
+
+
+def mp_orientation(state):
+    """Inclination, node and argument of periapsis that the double state
+    defines, from its exact angular momentum and eccentricity vectors, at 50
+    digits (mu = 1)."""
+    with mpmath.workdps(50):
+        x, y, z, vx, vy, vz = (mpmath.mpf(v) for v in state)
+        r = mpmath.sqrt(x * x + y * y + z * z)
+        hx, hy, hz = y * vz - z * vy, z * vx - x * vz, x * vy - y * vx
+        h = mpmath.sqrt(hx * hx + hy * hy + hz * hz)
+        n = mpmath.sqrt(hx * hx + hy * hy)
+        rv, v2 = x * vx + y * vy + z * vz, vx * vx + vy * vy + vz * vz
+        ev = [(v2 - 1 / r) * c - rv * w for c, w in ((x, vx), (y, vy), (z, vz))]
+        nx, ny = -hy / n, hx / n
+        sin_w = (hx * ny * ev[2] - hy * nx * ev[2] + hz * (nx * ev[1] - ny * ev[0])) / h
+        cos_w = nx * ev[0] + ny * ev[1]
+        return [mpmath.atan2(n, hz), mpmath.atan2(hx, -hy), mpmath.atan2(sin_w, cos_w)]
+
+
+ORIENTATIONS = [
+    # i, Omega, omega: inclinations and arguments at and next to 0 and pi
+    (1e-9, 0.4, 0.5), (1e-6, 0.4, 0.5), (1e-12, 2.0, 1.0), (math.pi - 1e-9, 0.4, 0.5),
+    (math.pi - 1e-6, 3.0, 2.0), (0.47, 1.0, math.pi), (0.47, 1.0, 0.0), (0.47, 1e-9, 1e-9),
+    (0.47, math.pi - 1e-9, math.pi + 1e-9), (math.pi / 2, 1e-12, TWO_PI - 1e-12), (2.9, 5.0, 1e-7),
+]
+
+
+@pytest.mark.parametrize("e", [1e-3, 0.7283, 3.0])
+@pytest.mark.parametrize("inclination, raan, argp", ORIENTATIONS)
+def test_orientation_angles_keep_their_digits_near_0_and_pi(inclination, raan, argp, e):
+    a = 1.0 if e < 1 else -1.0
+    state = ox.classical_to_cartesian([a, e, inclination, raan, argp, 0.3], 1.0)
+    got = ox.cartesian_to_classical(state, 1.0)[2:5]
+    want = mp_orientation(state)
+    # Within a few roundings of the angle the state defines: relative to the
+    # angle near 0, absolute (an ulp of pi or 2 pi) elsewhere; the periapsis
+    # direction of a computed eccentricity vector is good to about eps / e.
+    # An arccosine kept only half the digits there (i = 1e-9 came back as 0).
+    for value, exact, name in zip(got, want, ["i", "raan", "argp"]):
+        gap = float(angle_gap(value, float(exact)))
+        near_zero = min(abs(float(exact)), abs(TWO_PI - float(exact)))
+        conditioning = 8 * 2.0**-52 / e if name == "argp" else 0.0
+        assert gap <= 4 * 2.0**-52 * near_zero + 1.8e-15 + conditioning, (name, value, float(exact))
+    assert got[0] == pytest.approx(inclination, rel=1e-12)
+
+
+def test_perigee_on_the_node_line_propagates_through_the_elements():
+    # A GTO with its perigee on the line of nodes: omega a rounding from pi.
+    # Through elements it used to come back pi + 1.5e-8 and miss the two-body
+    # state by half a metre after ten days.
+    mu = 3.986004418e14
+    state = ox.classical_to_cartesian([24396e3, 0.7283, math.radians(27), 1.0, math.pi, 0.3], mu)
+    assert float(angle_gap(ox.cartesian_to_classical(state, mu)[4], math.pi)) < 1e-15
+    through_elements = ox.propagate_keplerian(state, 864000.0, mu)
+    direct = ox.propagate_lagrangian(state, 864000.0, mu)
+    assert np.linalg.norm(np.subtract(through_elements[:3], direct[:3])) < 1e-4
+
+
 # ------------------------------------------- nearly circular and nearly radial
 
 

@@ -123,7 +123,10 @@ Result<ClassicalElements> classical_from_state(const CartesianState& state, doub
     const double nz = 0.0;
 
     const double a = a_energy ? *a_energy : (h * h / mu) / one_minus_e2;
-    const double i = std::acos(clamp_unit(hv[2] / h));
+    // Angles from atan2 of both of their components: an arccosine flattens
+    // near 0 and pi, where it returns a multiple of about 1.5e-8 rad (so an
+    // inclination of 1e-9 came back as 0).
+    const double i = std::atan2(n, hv[2]);
 
     // Near a circle the computed eccentricity vector is mostly round-off: its
     // direction is arbitrary, and out of the orbital plane it is as large as
@@ -131,23 +134,17 @@ Result<ClassicalElements> classical_from_state(const CartesianState& state, doub
     // the in-plane part of that one vector, or omega + nu misses the argument
     // of latitude (by up to pi): neither the sign of ez nor r.v, whose size
     // is proportional to e and whose round-off is its own, can decide there.
+    // The same projection serves every orbit: h.(n x e) and h (n.e), n the
+    // unit node vector (nz = 0).
     const bool near_circular = e < HALF_DIGITS;
 
-    double omega;
-    if (near_circular) {
-        // h.(n x e) and h (n.e), n the unit node vector (nz = 0)
-        const Vector3 nxe{ny * ev[2], -nx * ev[2], nx * ev[1] - ny * ev[0]};
-        const double sin_omega = (hv[0] * nxe[0] + hv[1] * nxe[1]) + hv[2] * nxe[2];
-        omega = std::atan2(sin_omega, h * ((nx * ev[0] + ny * ev[1]) + nz * ev[2]));
-        if (omega < 0.0) omega += TWO_PI;
-    } else {
-        const double cos_omega = clamp_unit(((nx * ev[0] + ny * ev[1]) + nz * ev[2]) / e);
-        omega = std::acos(cos_omega);
-        if (ev[2] < 0.0) omega = TWO_PI - omega;
-    }
+    const Vector3 nxe{ny * ev[2], -nx * ev[2], nx * ev[1] - ny * ev[0]};
+    const double sin_omega = (hv[0] * nxe[0] + hv[1] * nxe[1]) + hv[2] * nxe[2];
+    double omega = std::atan2(sin_omega, h * ((nx * ev[0] + ny * ev[1]) + nz * ev[2]));
+    if (omega < 0.0) omega += TWO_PI;
 
-    double raan = std::acos(clamp_unit(nx));
-    if (ny < 0.0) raan = TWO_PI - raan;
+    double raan = std::atan2(hv[0], -hv[1]);
+    if (raan < 0.0) raan += TWO_PI;
 
     const double rv = (x * vx + y * vy) + z * vz;
     const double re = r * e;
