@@ -1,6 +1,7 @@
-"""The accuracy note's tool (tools/two_body_accuracy.py) in its quick mode: a
+"""The accuracy note's tool (tools/two_body_accuracy.py): its quick mode (a
 few arcs of every family drawn, solved by the reference and judged, each
-family with its row in the table of every function measured."""
+family with its row in the table of every function measured, and no misses),
+and the check that docs/accuracy.md describes the build."""
 
 import pathlib
 import re
@@ -25,7 +26,19 @@ def test_quick_mode_measures_every_family(tmp_path):
         rows = [ROW.match(line).groups() for line in section.splitlines() if ROW.match(line)]
         assert [row[0] for row in rows] == [name for name, _ in families]
         for name, arcs, answered, refused, refused_double, misses, worst_cond, worst_eps in rows:
-            # Every arc solved by the reference, and answered or refused.
+            # Every arc solved by the reference, and answered or refused;
+            # none missed, none refused where the answer is a double (the
+            # tool's exit status says the same).
             assert int(answered) + int(refused) == int(arcs), name
-            assert int(refused_double) <= int(refused) and int(misses) <= int(answered), name
+            assert (int(refused_double), int(misses)) == (0, 0), (function, name)
             assert float(worst_cond) >= 0 and float(worst_eps) >= 0, name
+
+
+def test_the_note_describes_this_build():
+    # The families and every answer of the build on their arcs, against the
+    # fingerprint the note was written with: a change of any answer's bits
+    # leaves the note stale until the tool is run again.
+    note = TOOL.parent.parent / "docs" / "accuracy.md"
+    result = subprocess.run([sys.executable, str(TOOL), "--check", str(note)], capture_output=True, text=True,
+                            timeout=600)
+    assert result.returncode == 0, result.stderr

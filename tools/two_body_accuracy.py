@@ -4,6 +4,13 @@ A developer's measurement, not a test: it writes docs/accuracy.md,
 
     python tools/two_body_accuracy.py --output docs/accuracy.md
     python tools/two_body_accuracy.py --quick            # a smoke run, printed
+    python tools/two_body_accuracy.py --check docs/accuracy.md
+
+It exits with status 1 when any block misses or any answer that is a double
+is refused. The note ends with a fingerprint of every answer the build gives
+on the arcs it measured; `--check` draws the arcs again, asks the build (no
+reference needed, so it takes seconds) and fails when the fingerprint or the
+families differ from the note's: a note that no longer describes the build.
 
 It draws seeded families of arcs (short and long arcs on every conic, close
 passages, flybys of small bodies and of the Earth, fast and extreme
@@ -616,6 +623,29 @@ def measure(families, refs):
     return tallies
 
 
+def fingerprint(families):
+    """A digest of every answer of the build on the arcs: the bits of each
+    result, or the type and text of each refusal, function by function."""
+    import hashlib
+
+    import _orvex_native as ox
+
+    digest = hashlib.sha256()
+    for name in FUNCTIONS:
+        function = getattr(ox, name)
+        for family, arcs in families.items():
+            digest.update(f"{name}/{family}".encode())
+            for arc in arcs:
+                try:
+                    digest.update(np.asarray(function(*arc), dtype=float).tobytes())
+                except Exception as error:  # noqa: BLE001 - a refusal is an outcome
+                    digest.update(f"{type(error).__name__}: {error}".encode())
+    return digest.hexdigest()[:32]
+
+
+FINGERPRINT_LINE = "Fingerprint of the build's answers on these arcs: `{}`."
+
+
 def fmt(x):
     if math.isinf(x):
         return "inf"
@@ -654,12 +684,12 @@ TABLE_HEAD = ("| family | arcs | answered | refused | refused, a double | misses
               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
 
 
-def note(families, tallies, seed, quick):
+def note(families, tallies, seed, quick, digest):
     options = f"--seed {seed}" + (" --quick" if quick else "")
     lines = [HEADER.format(options=options, state_multiple=STATE_MULTIPLE, matrix_eps=MATRIX_EPS,
                            matrix_multiple=MATRIX_MULTIPLE)]
     lines.append("## The families\n")
-    lines.extend(f"- **{f.name}** ({len(families[f.name])} arcs): {f.what}." for f in FAMILIES)
+    lines.extend(family_lines(families))
     lines.append("")
     for name, kind in FUNCTIONS.items():
         lines.append(f"## `{name}`: {'the final state' if kind == 'state' else 'the transition matrix'}\n")
@@ -679,7 +709,26 @@ def note(families, tallies, seed, quick):
         lines.append(f"`{name}`, {family}: {len(faults)}" + ("; the worst:\n" if len(faults) > FAULTS_SHOWN else ":\n"))
         lines.extend(f"- {text}" for _, text in sorted(faults, key=lambda x: -x[0])[:FAULTS_SHOWN])
         lines.append("")
+    lines.append(FINGERPRINT_LINE.format(digest))
     return "\n".join(lines).rstrip() + "\n"
+
+
+def family_lines(families):
+    return [f"- **{f.name}** ({len(families[f.name])} arcs): {f.what}." for f in FAMILIES]
+
+
+def check(path, seed):
+    """0 when the note at `path` describes this build's answers, else 1."""
+    text = path.read_text()
+    families = draw_families(seed, quick=False)
+    stale = [line for line in family_lines(families) if line not in text.splitlines()]
+    expected = FINGERPRINT_LINE.format(fingerprint(families))
+    if stale or expected not in text:
+        sys.stderr.write(f"{path} does not describe this build"
+                         + (f": families changed ({len(stale)} lines)" if stale else ": its answers changed")
+                         + f"; regenerate it with `python tools/two_body_accuracy.py --seed {seed} --output {path}`\n")
+        return 1
+    return 0
 
 
 def main(argv=None):
@@ -689,7 +738,11 @@ def main(argv=None):
     parser.add_argument("--output", type=pathlib.Path, default=None, help="write the note here (else print it)")
     parser.add_argument("--cache", type=pathlib.Path, default=pathlib.Path(tempfile.gettempdir()))
     parser.add_argument("--workers", type=int, default=os.cpu_count())
+    parser.add_argument("--check", type=pathlib.Path, default=None, metavar="NOTE",
+                        help="exit 1 unless NOTE describes this build's answers (no reference needed)")
     args = parser.parse_args(argv)
+    if args.check:
+        return check(args.check, args.seed)
     families = draw_families(args.seed, args.quick)
     flat = [arc for arcs in families.values() for arc in arcs]
     solved = references(flat, args.cache, args.workers)
@@ -697,12 +750,17 @@ def main(argv=None):
     for name, arcs in families.items():
         refs[name] = solved[start:start + len(arcs)]
         start += len(arcs)
-    text = note(families, measure(families, refs), args.seed, args.quick)
+    tallies = measure(families, refs)
+    text = note(families, tallies, args.seed, args.quick, fingerprint(families))
     if args.output:
         args.output.parent.mkdir(parents=True, exist_ok=True)
         args.output.write_text(text)
     else:
         sys.stdout.write(text)
+    faults = sum(t.misses + t.refused_double for t in tallies.values())
+    if faults:
+        sys.stderr.write(f"{faults} misses or refusals of doubles: see the note\n")
+        return 1
     return 0
 
 
