@@ -97,7 +97,7 @@ def test_properties_are_read_only_and_instances_closed():
         e.anything = 1
     with pytest.raises(TypeError):
         weakref.ref(e)
-    assert ox.Epoch.mjd.__doc__ == "Modified Julian Date, in days."
+    assert ox.Epoch.mjd.__doc__.splitlines()[0] == "Modified Julian Date, in days."
 
 
 ENUMS = [

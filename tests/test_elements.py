@@ -544,10 +544,11 @@ def test_scalar_argument_precedence(fn, params):
 def test_docstrings_open_with_signatures():
     # Python splits the text signature off the docstring.
     assert c2k.__text_signature__ == "(state, mu)"
-    assert c2k.__doc__ == "Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`."
+    assert c2k.__doc__.splitlines()[0] == (
+        "Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.")
     assert ox.modified_equinoctial_to_cartesian_jacobian_batch.__text_signature__ == \
         "(elements, mu, retrograde=False, workers=0)"
-    assert ox.classical_to_modified_equinoctial_batch.__doc__.endswith(
+    assert ox.classical_to_modified_equinoctial_batch.__doc__.splitlines()[0] == (
         "Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.")
 
 

@@ -270,52 +270,636 @@ BCP_SUN_DISTANCE: Final[float]
 BCP_SUN_ANGULAR_VELOCITY: Final[float]
 
 def jd_to_mjd(value: float) -> float:
-    """Convert Julian date to modified Julian date, in days."""
+    """Convert Julian date to modified Julian date, in days.
+
+    Parameters
+    ----------
+    value : float
+        Julian date, in days. Must be finite.
+
+    Returns
+    -------
+    float
+        The modified Julian date ``value - 2400000.5``, in days.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("julian_date must be finite").
+
+    See Also
+    --------
+    mjd_to_jd : The inverse conversion.
+    jd_to_mjd2000 : Julian date to days since MJD2000.
+
+    Notes
+    -----
+    The conversion is one subtraction of a fixed offset: it converts no time
+    scale (UTC, TT and TDB stay what the caller meant) and knows no leap
+    seconds. A Julian date near the present is about 2.45e6 days, so a double
+    holds it only to about 40 microseconds; the result carries that rounding.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.jd_to_mjd(2451545.0)
+    51544.5
+    """
 
 def jd_to_mjd2000(value: float) -> float:
-    """Convert Julian date to MJD2000, in days."""
+    """Convert Julian date to MJD2000, in days.
+
+    Parameters
+    ----------
+    value : float
+        Julian date, in days. Must be finite.
+
+    Returns
+    -------
+    float
+        Days since MJD2000 (2000-01-01T00:00:00), ``value - 2451544.5``.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("julian_date must be finite").
+
+    See Also
+    --------
+    mjd2000_to_jd : The inverse conversion.
+    Epoch : An exact, microsecond-resolution epoch.
+
+    Notes
+    -----
+    MJD2000 day 0 is 2000-01-01T00:00:00, half a day before J2000.0
+    (JD 2451545.0, noon). The conversion is one subtraction of a fixed
+    offset: it converts no time scale and knows no leap seconds.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.jd_to_mjd2000(2451545.0)
+    0.5
+    """
 
 def mjd_to_jd(value: float) -> float:
-    """Convert modified Julian date to Julian date, in days."""
+    """Convert modified Julian date to Julian date, in days.
+
+    Parameters
+    ----------
+    value : float
+        Modified Julian date, in days. Must be finite.
+
+    Returns
+    -------
+    float
+        The Julian date ``value + 2400000.5``, in days.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("modified_julian_date must be finite").
+
+    See Also
+    --------
+    jd_to_mjd : The inverse conversion.
+
+    Notes
+    -----
+    The conversion is one addition of a fixed offset: it converts no time
+    scale and knows no leap seconds. The Julian date, about 2.45e6 days near
+    the present, is held by a double only to about 40 microseconds.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.mjd_to_jd(51544.5)
+    2451545.0
+    """
 
 def mjd_to_mjd2000(value: float) -> float:
-    """Convert modified Julian date to MJD2000, in days."""
+    """Convert modified Julian date to MJD2000, in days.
+
+    Parameters
+    ----------
+    value : float
+        Modified Julian date, in days. Must be finite.
+
+    Returns
+    -------
+    float
+        Days since MJD2000 (2000-01-01T00:00:00), ``value - 51544``.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("modified_julian_date must be finite").
+
+    See Also
+    --------
+    mjd2000_to_mjd : The inverse conversion.
+
+    Notes
+    -----
+    The conversion is one subtraction of a fixed offset: it converts no time
+    scale and knows no leap seconds.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.mjd_to_mjd2000(51544.5)
+    0.5
+    """
 
 def mjd2000_to_jd(value: float) -> float:
-    """Convert MJD2000 to Julian date, in days."""
+    """Convert MJD2000 to Julian date, in days.
+
+    Parameters
+    ----------
+    value : float
+        Days since MJD2000 (2000-01-01T00:00:00). Must be finite.
+
+    Returns
+    -------
+    float
+        The Julian date ``value + 2451544.5``, in days.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("mjd2000 must be finite").
+
+    See Also
+    --------
+    jd_to_mjd2000 : The inverse conversion.
+    Epoch.jd : The Julian date of an epoch.
+
+    Notes
+    -----
+    The conversion is one addition of a fixed offset: it converts no time
+    scale and knows no leap seconds. The Julian date, about 2.45e6 days near
+    the present, is held by a double only to about 40 microseconds.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.mjd2000_to_jd(0.5)
+    2451545.0
+    """
 
 def mjd2000_to_mjd(value: float) -> float:
-    """Convert MJD2000 to modified Julian date, in days."""
+    """Convert MJD2000 to modified Julian date, in days.
+
+    Parameters
+    ----------
+    value : float
+        Days since MJD2000 (2000-01-01T00:00:00). Must be finite.
+
+    Returns
+    -------
+    float
+        The modified Julian date ``value + 51544``, in days.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("mjd2000 must be finite").
+
+    See Also
+    --------
+    mjd_to_mjd2000 : The inverse conversion.
+    Epoch.mjd : The modified Julian date of an epoch.
+
+    Notes
+    -----
+    The conversion is one addition of a fixed offset: it converts no time
+    scale and knows no leap seconds.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.mjd2000_to_mjd(0.5)
+    51544.5
+    """
 
 def stumpff_c(value: float) -> float:
-    """Evaluate the dimensionless Stumpff C function."""
+    """Evaluate the dimensionless Stumpff C function.
+
+    Parameters
+    ----------
+    value : float
+        The argument psi (dimensionless; in the universal-variable formulation
+        psi = alpha chi**2). Must be finite.
+
+    Returns
+    -------
+    float
+        C(psi) = (1 - cos(sqrt(psi))) / psi for psi > 0,
+        (cosh(sqrt(-psi)) - 1) / (-psi) for psi < 0, and 1/2 at psi = 0.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("x must be finite").
+    OverflowError
+        If the result exceeds the double range, for psi below about -5.05e5
+        ("floating-point overflow in stumpff_c").
+
+    See Also
+    --------
+    stumpff_s : The companion function S.
+    stumpff_c_batch : The same over a sequence.
+    universal_kepler_residual : Kepler's equation in which C and S appear.
+
+    Notes
+    -----
+    C(psi) is the series sum over k >= 0 of (-psi)**k / (2k + 2)!. It is summed
+    as that series for abs(psi) < 0.5, where the closed forms lose digits to
+    cancellation, and taken from the closed form elsewhere, written with
+    1 - cos x = 2 sin(x/2)**2 so that no cancellation remains.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> ox.stumpff_c(0.0)
+    0.5
+    >>> math.isclose(ox.stumpff_c(math.pi ** 2), 2 / math.pi ** 2)
+    True
+    """
 
 def stumpff_s(value: float) -> float:
-    """Evaluate the dimensionless Stumpff S function."""
+    """Evaluate the dimensionless Stumpff S function.
+
+    Parameters
+    ----------
+    value : float
+        The argument psi (dimensionless; in the universal-variable formulation
+        psi = alpha chi**2). Must be finite.
+
+    Returns
+    -------
+    float
+        S(psi) = (sqrt(psi) - sin(sqrt(psi))) / sqrt(psi)**3 for psi > 0,
+        (sinh(sqrt(-psi)) - sqrt(-psi)) / sqrt(-psi)**3 for psi < 0, and 1/6 at
+        psi = 0.
+
+    Raises
+    ------
+    ValueError
+        If `value` is not finite ("x must be finite").
+    OverflowError
+        If the result exceeds the double range, for psi below about -5.05e5
+        ("floating-point overflow in stumpff_s").
+
+    See Also
+    --------
+    stumpff_c : The companion function C.
+    stumpff_s_batch : The same over a sequence.
+    universal_kepler_residual : Kepler's equation in which C and S appear.
+
+    Notes
+    -----
+    S(psi) is the series sum over k >= 0 of (-psi)**k / (2k + 3)!. It is summed
+    as that series for abs(psi) < 0.5, where the closed forms lose digits to
+    cancellation, and taken from the closed form elsewhere.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> ox.stumpff_s(0.0) == 1 / 6
+    True
+    >>> math.isclose(ox.stumpff_s(math.pi ** 2), 1 / math.pi ** 2)
+    True
+    """
 
 def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
-    """Evaluate the Stumpff C function for a sequence, preserving input order."""
+    """Evaluate the Stumpff C function for a sequence, preserving input order.
+
+    Parameters
+    ----------
+    values : sequence of float
+        The arguments psi (any sequence of real numbers, not a str).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``stumpff_c(values[i])`` for each value, in input order.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
+        ("invalid workers: must not exceed 1024").
+    OverflowError
+        If a result exceeds the double range ("floating-point overflow in
+        stumpff_c"), or `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    stumpff_c : The scalar form, whose rules each value follows.
+    stumpff_s_batch : The companion batch.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.stumpff_c_batch([0.0, 0.0])
+    [0.5, 0.5]
+    """
 
 def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
-    """Evaluate the Stumpff S function for a sequence, preserving input order."""
+    """Evaluate the Stumpff S function for a sequence, preserving input order.
+
+    Parameters
+    ----------
+    values : sequence of float
+        The arguments psi (any sequence of real numbers, not a str).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``stumpff_s(values[i])`` for each value, in input order.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
+        ("invalid workers: must not exceed 1024").
+    OverflowError
+        If a result exceeds the double range ("floating-point overflow in
+        stumpff_s"), or `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    stumpff_s : The scalar form, whose rules each value follows.
+    stumpff_c_batch : The companion batch.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(s, 6) for s in ox.stumpff_s_batch([0.0, 1.0, -1.0])]
+    [0.166667, 0.158529, 0.175201]
+    """
 
 def elliptic_kepler_residual(eccentric_anomaly: float, mean_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the elliptic Kepler residual in radians."""
+    """Evaluate the elliptic Kepler residual in radians.
+
+    Parameters
+    ----------
+    eccentric_anomaly : float
+        Eccentric anomaly E, in radians. Must be finite.
+    mean_anomaly : float
+        Mean anomaly M, in radians. Must be finite.
+    eccentricity : float
+        Eccentricity e, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        F(E) = E - e sin(E) - M, in radians: zero where E solves Kepler's
+        equation for M.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite", checked in
+        parameter order), or `eccentricity` is outside [0, 1) ("invalid
+        eccentricity: elliptic eccentricity must satisfy 0 <= e < 1").
+    OverflowError
+        If the residual exceeds the double range ("floating-point overflow in
+        elliptic_kepler_residual").
+
+    See Also
+    --------
+    elliptic_kepler_derivative : The derivative dF/dE, for Newton's method.
+    elliptic_kepler_second_derivative : The second derivative, for Halley's method.
+    mean_to_eccentric_anomaly : Solves F(E) = 0.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> ox.elliptic_kepler_residual(math.pi, math.pi, 0.3)
+    0.0
+    >>> E = ox.mean_to_eccentric_anomaly(1.0, 0.5)
+    >>> abs(ox.elliptic_kepler_residual(E, 1.0, 0.5)) < 1e-15
+    True
+    """
 
 def elliptic_kepler_derivative(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the first derivative of the elliptic Kepler residual."""
+    """Evaluate the first derivative of the elliptic Kepler residual.
+
+    Parameters
+    ----------
+    eccentric_anomaly : float
+        Eccentric anomaly E, in radians. Must be finite.
+    eccentricity : float
+        Eccentricity e, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        dF/dE = 1 - e cos(E), dimensionless; positive, since e < 1.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"), or
+        `eccentricity` is outside [0, 1) ("invalid eccentricity: elliptic
+        eccentricity must satisfy 0 <= e < 1").
+
+    See Also
+    --------
+    elliptic_kepler_residual : F(E) = E - e sin(E) - M.
+    elliptic_kepler_second_derivative : The next derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.elliptic_kepler_derivative(0.0, 0.25)
+    0.75
+    """
 
 def elliptic_kepler_second_derivative(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the second derivative of the elliptic Kepler residual."""
+    """Evaluate the second derivative of the elliptic Kepler residual.
+
+    Parameters
+    ----------
+    eccentric_anomaly : float
+        Eccentric anomaly E, in radians. Must be finite.
+    eccentricity : float
+        Eccentricity e, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        d2F/dE2 = e sin(E), in inverse radians.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"), or
+        `eccentricity` is outside [0, 1) ("invalid eccentricity: elliptic
+        eccentricity must satisfy 0 <= e < 1").
+
+    See Also
+    --------
+    elliptic_kepler_residual : F(E) = E - e sin(E) - M.
+    elliptic_kepler_derivative : The first derivative.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> ox.elliptic_kepler_second_derivative(math.pi / 2, 0.5)
+    0.5
+    """
 
 def hyperbolic_kepler_residual(hyperbolic_anomaly: float, mean_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the hyperbolic Kepler residual."""
+    """Evaluate the hyperbolic Kepler residual.
+
+    Parameters
+    ----------
+    hyperbolic_anomaly : float
+        Hyperbolic anomaly H, in radians. Must be finite.
+    mean_anomaly : float
+        Hyperbolic mean anomaly M, in radians. Must be finite.
+    eccentricity : float
+        Eccentricity e, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        F(H) = e sinh(H) - H - M, in radians: zero where H solves the
+        hyperbolic Kepler equation for M.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite", checked in
+        parameter order), or `eccentricity` is not above 1 ("invalid
+        eccentricity: hyperbolic eccentricity must satisfy e > 1").
+    OverflowError
+        If the residual exceeds the double range, for abs(H) beyond about
+        710 - ln(e) ("floating-point overflow in hyperbolic_kepler_residual").
+
+    See Also
+    --------
+    hyperbolic_kepler_derivative : The derivative dF/dH, for Newton's method.
+    hyperbolic_kepler_second_derivative : The second derivative, for Halley's method.
+    hyperbolic_mean_to_anomaly : Solves F(H) = 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.hyperbolic_kepler_residual(0.0, 0.0, 2.0)
+    0.0
+    >>> H = ox.hyperbolic_mean_to_anomaly(3.0, 1.5)
+    >>> abs(ox.hyperbolic_kepler_residual(H, 3.0, 1.5)) < 1e-14
+    True
+    """
 
 def hyperbolic_kepler_derivative(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the first derivative of the hyperbolic Kepler residual."""
+    """Evaluate the first derivative of the hyperbolic Kepler residual.
+
+    Parameters
+    ----------
+    hyperbolic_anomaly : float
+        Hyperbolic anomaly H, in radians. Must be finite.
+    eccentricity : float
+        Eccentricity e, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        dF/dH = e cosh(H) - 1, dimensionless; positive, since e > 1.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"), or
+        `eccentricity` is not above 1 ("invalid eccentricity: hyperbolic
+        eccentricity must satisfy e > 1").
+    OverflowError
+        If the result exceeds the double range, for abs(H) beyond about
+        710 - ln(e) ("floating-point overflow in hyperbolic_kepler_derivative").
+
+    See Also
+    --------
+    hyperbolic_kepler_residual : F(H) = e sinh(H) - H - M.
+    hyperbolic_kepler_second_derivative : The next derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.hyperbolic_kepler_derivative(0.0, 1.5)
+    0.5
+    """
 
 def hyperbolic_kepler_second_derivative(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the second derivative of the hyperbolic Kepler residual."""
+    """Evaluate the second derivative of the hyperbolic Kepler residual.
+
+    Parameters
+    ----------
+    hyperbolic_anomaly : float
+        Hyperbolic anomaly H, in radians. Must be finite.
+    eccentricity : float
+        Eccentricity e, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        d2F/dH2 = e sinh(H), in inverse radians.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"), or
+        `eccentricity` is not above 1 ("invalid eccentricity: hyperbolic
+        eccentricity must satisfy e > 1").
+    OverflowError
+        If the result exceeds the double range, for abs(H) beyond about
+        710 - ln(e) ("floating-point overflow in
+        hyperbolic_kepler_second_derivative").
+
+    See Also
+    --------
+    hyperbolic_kepler_residual : F(H) = e sinh(H) - H - M.
+    hyperbolic_kepler_derivative : The first derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.hyperbolic_kepler_second_derivative(0.0, 3.0)
+    0.0
+    """
 
 def elliptic_difference_residual(
     delta_eccentric_anomaly: float,
@@ -325,7 +909,64 @@ def elliptic_difference_residual(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate Kepler's equation in elliptic anomaly difference."""
+    """Evaluate Kepler's equation in elliptic anomaly difference.
+
+    Parameters
+    ----------
+    delta_eccentric_anomaly : float
+        Change dE of the eccentric anomaly over the interval, in radians.
+    delta_mean_anomaly : float
+        Change dM of the mean anomaly, sqrt(mu / a**3) times the duration, in
+        radians.
+    sigma0 : float
+        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
+        length.
+    sqrt_semi_major_axis : float
+        The square root of a, in square roots of a length; must be positive.
+    semi_major_axis : float
+        Semi-major axis a, a length (positive on an ellipse); must be non-zero.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+
+    Returns
+    -------
+    float
+        F(dE) = dE - dM + k (1 - cos(dE)) - q sin(dE), in radians, with
+        k = sigma0 / sqrt(a) and q = 1 - r0 / a: zero where dE is the change
+        of eccentric anomaly that the duration gives.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite";
+        `delta_mean_anomaly` is checked first, and the anomaly difference is
+        named "delta_anomaly"), if `sqrt_semi_major_axis` is not positive
+        ("invalid sqrt_abs_semi_major_axis: must be positive"), if
+        `semi_major_axis` is zero, or if `initial_radius` is not positive.
+    OverflowError
+        If the residual exceeds the double range ("floating-point overflow in
+        elliptic_difference_residual").
+
+    See Also
+    --------
+    elliptic_difference_derivative : The derivative dF/d(dE).
+    elliptic_difference_second_derivative : The second derivative d2F/d(dE)2.
+    propagate_lagrangian : The propagation that solves this form.
+
+    Notes
+    -----
+    This is the form the Lagrange-coefficient propagation solves on
+    ellipses: it needs no anomaly at the start, only r0, sigma0 and a, so it
+    holds for circular and equatorial orbits alike. Lengths are in any
+    consistent unit. The function does not check that `sqrt_semi_major_axis`
+    is the square root of `semi_major_axis`, nor that a is positive.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.elliptic_difference_residual(0.5, 0.5, 0.0, 1.0, 1.0, 1.0)
+    0.0
+    """
 
 def elliptic_difference_derivative(
     delta_eccentric_anomaly: float,
@@ -334,7 +975,50 @@ def elliptic_difference_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the first derivative of the elliptic difference residual."""
+    """Evaluate the first derivative of the elliptic difference residual.
+
+    Parameters
+    ----------
+    delta_eccentric_anomaly : float
+        Change dE of the eccentric anomaly, in radians.
+    sigma0 : float
+        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
+        length.
+    sqrt_semi_major_axis : float
+        The square root of a, in square roots of a length; must be positive.
+    semi_major_axis : float
+        Semi-major axis a, a length; must be non-zero.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+
+    Returns
+    -------
+    float
+        dF/d(dE) = 1 + k sin(dE) - q cos(dE), with k = sigma0 / sqrt(a) and
+        q = 1 - r0 / a: the radius reached, r / a, dimensionless.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"; the anomaly
+        difference is named "delta_anomaly"), if `sqrt_semi_major_axis` is not
+        positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
+        `semi_major_axis` is zero, or if `initial_radius` is not positive.
+    OverflowError
+        If the result exceeds the double range ("floating-point overflow in
+        elliptic_difference_derivative").
+
+    See Also
+    --------
+    elliptic_difference_residual : The residual F(dE).
+    elliptic_difference_second_derivative : The next derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.elliptic_difference_derivative(0.3, 0.0, 1.0, 1.0, 1.0)
+    1.0
+    """
 
 def elliptic_difference_second_derivative(
     delta_eccentric_anomaly: float,
@@ -343,7 +1027,50 @@ def elliptic_difference_second_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the second derivative of the elliptic difference residual."""
+    """Evaluate the second derivative of the elliptic difference residual.
+
+    Parameters
+    ----------
+    delta_eccentric_anomaly : float
+        Change dE of the eccentric anomaly, in radians.
+    sigma0 : float
+        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
+        length.
+    sqrt_semi_major_axis : float
+        The square root of a, in square roots of a length; must be positive.
+    semi_major_axis : float
+        Semi-major axis a, a length; must be non-zero.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+
+    Returns
+    -------
+    float
+        d2F/d(dE)2 = k cos(dE) + q sin(dE), with k = sigma0 / sqrt(a) and
+        q = 1 - r0 / a, in inverse radians.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"; the anomaly
+        difference is named "delta_anomaly"), if `sqrt_semi_major_axis` is not
+        positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
+        `semi_major_axis` is zero, or if `initial_radius` is not positive.
+    OverflowError
+        If the result exceeds the double range ("floating-point overflow in
+        elliptic_difference_second_derivative").
+
+    See Also
+    --------
+    elliptic_difference_residual : The residual F(dE).
+    elliptic_difference_derivative : The first derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.elliptic_difference_second_derivative(0.0, 2.0, 2.0, 4.0, 2.0)
+    1.0
+    """
 
 def hyperbolic_difference_residual(
     delta_hyperbolic_anomaly: float,
@@ -353,7 +1080,66 @@ def hyperbolic_difference_residual(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate Kepler's equation in hyperbolic anomaly difference."""
+    """Evaluate Kepler's equation in hyperbolic anomaly difference.
+
+    Parameters
+    ----------
+    delta_hyperbolic_anomaly : float
+        Change dH of the hyperbolic anomaly over the interval, in radians.
+    delta_mean_anomaly : float
+        Change dM of the hyperbolic mean anomaly, sqrt(mu / (-a)**3) times the
+        duration, in radians.
+    sigma0 : float
+        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
+        length.
+    sqrt_abs_semi_major_axis : float
+        The square root of abs(a), in square roots of a length; must be
+        positive.
+    semi_major_axis : float
+        Semi-major axis a, a length (negative on a hyperbola); must be
+        non-zero.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+
+    Returns
+    -------
+    float
+        F(dH) = -dM - dH + k (cosh(dH) - 1) + q sinh(dH), in radians, with
+        k = sigma0 / sqrt(abs(a)) and q = 1 - r0 / a: zero where dH is the
+        change of hyperbolic anomaly that the duration gives.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite";
+        `delta_mean_anomaly` is checked first, and the anomaly difference is
+        named "delta_anomaly"), if `sqrt_abs_semi_major_axis` is not positive
+        ("invalid sqrt_abs_semi_major_axis: must be positive"), if
+        `semi_major_axis` is zero, or if `initial_radius` is not positive.
+    OverflowError
+        If the residual exceeds the double range, as it does for abs(dH)
+        beyond about 710 ("floating-point overflow in
+        hyperbolic_difference_residual").
+
+    See Also
+    --------
+    hyperbolic_difference_derivative : The derivative dF/d(dH).
+    hyperbolic_difference_second_derivative : The second derivative d2F/d(dH)2.
+    propagate_lagrangian : The propagation that solves this form.
+
+    Notes
+    -----
+    This is the form the Lagrange-coefficient propagation solves on
+    hyperbolas; lengths are in any consistent unit. The function does not
+    check that `sqrt_abs_semi_major_axis` is the square root of abs(a), nor
+    that a is negative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.hyperbolic_difference_residual(0.0, 0.0, 0.0, 1.0, -1.0, 1.0)
+    0.0
+    """
 
 def hyperbolic_difference_derivative(
     delta_hyperbolic_anomaly: float,
@@ -362,7 +1148,52 @@ def hyperbolic_difference_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the first derivative of the hyperbolic difference residual."""
+    """Evaluate the first derivative of the hyperbolic difference residual.
+
+    Parameters
+    ----------
+    delta_hyperbolic_anomaly : float
+        Change dH of the hyperbolic anomaly, in radians.
+    sigma0 : float
+        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
+        length.
+    sqrt_abs_semi_major_axis : float
+        The square root of abs(a), in square roots of a length; must be
+        positive.
+    semi_major_axis : float
+        Semi-major axis a, a length (negative on a hyperbola); must be
+        non-zero.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+
+    Returns
+    -------
+    float
+        dF/d(dH) = k sinh(dH) - 1 + q cosh(dH), with k = sigma0 / sqrt(abs(a))
+        and q = 1 - r0 / a: the radius reached, r / abs(a), dimensionless.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"; the anomaly
+        difference is named "delta_anomaly"), if `sqrt_abs_semi_major_axis` is
+        not positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
+        `semi_major_axis` is zero, or if `initial_radius` is not positive.
+    OverflowError
+        If the result exceeds the double range ("floating-point overflow in
+        hyperbolic_difference_derivative").
+
+    See Also
+    --------
+    hyperbolic_difference_residual : The residual F(dH).
+    hyperbolic_difference_second_derivative : The next derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.hyperbolic_difference_derivative(0.0, 0.0, 1.0, -1.0, 1.0)
+    1.0
+    """
 
 def hyperbolic_difference_second_derivative(
     delta_hyperbolic_anomaly: float,
@@ -371,7 +1202,52 @@ def hyperbolic_difference_second_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the second derivative of the hyperbolic difference residual."""
+    """Evaluate the second derivative of the hyperbolic difference residual.
+
+    Parameters
+    ----------
+    delta_hyperbolic_anomaly : float
+        Change dH of the hyperbolic anomaly, in radians.
+    sigma0 : float
+        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
+        length.
+    sqrt_abs_semi_major_axis : float
+        The square root of abs(a), in square roots of a length; must be
+        positive.
+    semi_major_axis : float
+        Semi-major axis a, a length (negative on a hyperbola); must be
+        non-zero.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+
+    Returns
+    -------
+    float
+        d2F/d(dH)2 = k cosh(dH) + q sinh(dH), with k = sigma0 / sqrt(abs(a))
+        and q = 1 - r0 / a, in inverse radians.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"; the anomaly
+        difference is named "delta_anomaly"), if `sqrt_abs_semi_major_axis` is
+        not positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
+        `semi_major_axis` is zero, or if `initial_radius` is not positive.
+    OverflowError
+        If the result exceeds the double range ("floating-point overflow in
+        hyperbolic_difference_second_derivative").
+
+    See Also
+    --------
+    hyperbolic_difference_residual : The residual F(dH).
+    hyperbolic_difference_derivative : The first derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.hyperbolic_difference_second_derivative(0.0, 1.0, 1.0, -1.0, 1.0)
+    1.0
+    """
 
 def universal_kepler_residual(
     delta_s: float,
@@ -381,7 +1257,68 @@ def universal_kepler_residual(
     alpha: float,
     mu: float,
 ) -> float:
-    """Evaluate universal-variable Kepler's equation."""
+    """Evaluate universal-variable Kepler's equation.
+
+    Parameters
+    ----------
+    delta_s : float
+        Universal anomaly chi swept over the interval, in square roots of a
+        length. Must be finite.
+    delta_time : float
+        Duration of the interval, in time units. Must be finite.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+    initial_radial_velocity : float
+        Radial velocity vr0 = r0 . v0 / r0 at the start, a length per time.
+    alpha : float
+        Reciprocal semi-major axis 1 / a = 2 / r0 - v0**2 / mu, in inverse
+        length: positive on ellipses, zero on parabolas, negative on
+        hyperbolas.
+    mu : float
+        Gravitational parameter, length**3 / time**2; must be positive.
+
+    Returns
+    -------
+    float
+        F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi)
+        - sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu),
+        in lengths to the power 3/2: zero where chi is the universal anomaly
+        that the duration gives.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite"; `delta_time`
+        is checked first, then the others in parameter order), or if
+        `initial_radius` or `mu` is not positive ("invalid <name>: must be
+        positive").
+    OverflowError
+        If the residual, or S(psi) or C(psi), exceeds the double range
+        ("floating-point overflow in universal_kepler_residual", "... in
+        stumpff_s").
+
+    See Also
+    --------
+    universal_kepler_derivative : The derivative dF/dchi, the radius reached.
+    universal_kepler_second_derivative : The second derivative d2F/dchi2.
+    stumpff_c, stumpff_s : The Stumpff functions C and S.
+    propagate_universal : The propagation that solves this form.
+
+    Notes
+    -----
+    Units are any consistent set. Where the caller's units lie far (beyond
+    2**64) from the problem's own, the form is evaluated in units where r0 and
+    mu are near 1 and its value scaled back, so that intermediate terms do not
+    leave the double range.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.universal_kepler_residual(0.0, 0.0, 1.0, 0.0, 1.0, 1.0)
+    0.0
+    >>> round(ox.universal_kepler_residual(0.5, 0.5, 1.0, 0.0, 1.0, 1.0), 12)
+    0.0
+    """
 
 def universal_kepler_derivative(
     delta_s: float,
@@ -390,7 +1327,51 @@ def universal_kepler_derivative(
     alpha: float,
     mu: float,
 ) -> float:
-    """Evaluate the first derivative of universal-variable Kepler's equation."""
+    """Evaluate the first derivative of universal-variable Kepler's equation.
+
+    Parameters
+    ----------
+    delta_s : float
+        Universal anomaly chi swept over the interval, in square roots of a
+        length. Must be finite.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+    initial_radial_velocity : float
+        Radial velocity vr0 at the start, a length per time.
+    alpha : float
+        Reciprocal semi-major axis 1 / a, in inverse length (zero on a
+        parabola, negative on a hyperbola).
+    mu : float
+        Gravitational parameter, length**3 / time**2; must be positive.
+
+    Returns
+    -------
+    float
+        dF/dchi = r0 + (1 - alpha r0) chi**2 C(psi) + sigma chi (1 - psi S(psi)),
+        with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu): the radius
+        reached after chi, a length.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite", in parameter
+        order), or if `initial_radius` or `mu` is not positive ("invalid
+        <name>: must be positive").
+    OverflowError
+        If the result, or S(psi) or C(psi), exceeds the double range
+        ("floating-point overflow in universal_kepler_derivative").
+
+    See Also
+    --------
+    universal_kepler_residual : The residual F(chi).
+    universal_kepler_second_derivative : The next derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> round(ox.universal_kepler_derivative(0.7, 1.0, 0.0, 1.0, 1.0), 12)
+    1.0
+    """
 
 def universal_kepler_second_derivative(
     delta_s: float,
@@ -399,41 +1380,497 @@ def universal_kepler_second_derivative(
     alpha: float,
     mu: float,
 ) -> float:
-    """Evaluate the second derivative of universal-variable Kepler's equation."""
+    """Evaluate the second derivative of universal-variable Kepler's equation.
+
+    Parameters
+    ----------
+    delta_s : float
+        Universal anomaly chi swept over the interval, in square roots of a
+        length. Must be finite.
+    initial_radius : float
+        Distance r0 from the centre at the start, a length; must be positive.
+    initial_radial_velocity : float
+        Radial velocity vr0 at the start, a length per time.
+    alpha : float
+        Reciprocal semi-major axis 1 / a, in inverse length (zero on a
+        parabola, negative on a hyperbola).
+    mu : float
+        Gravitational parameter, length**3 / time**2; must be positive.
+
+    Returns
+    -------
+    float
+        d2F/dchi2 = (1 - alpha r0) chi (1 - psi S(psi)) + sigma (1 - psi C(psi)),
+        with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu), in square roots
+        of a length.
+
+    Raises
+    ------
+    ValueError
+        If an argument is not finite ("<name> must be finite", in parameter
+        order), or if `initial_radius` or `mu` is not positive ("invalid
+        <name>: must be positive").
+    OverflowError
+        If the result, or S(psi) or C(psi), exceeds the double range
+        ("floating-point overflow in universal_kepler_second_derivative").
+
+    See Also
+    --------
+    universal_kepler_residual : The residual F(chi).
+    universal_kepler_derivative : The first derivative.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.universal_kepler_second_derivative(0.0, 1.0, 0.0, 1.0, 1.0)
+    0.0
+    """
 
 def dot(left: _Floats, right: _Floats) -> float:
-    """Compute the Euclidean dot product of two three-vectors."""
+    """Compute the Euclidean dot product of two three-vectors.
+
+    Parameters
+    ----------
+    left : sequence of float, length 3
+        First vector, in any units. Every component must be finite.
+    right : sequence of float, length 3
+        Second vector, in any units. Every component must be finite.
+
+    Returns
+    -------
+    float
+        ``left[0]*right[0] + left[1]*right[1] + left[2]*right[2]``, in the
+        product of the two vectors' units.
+
+    Raises
+    ------
+    ValueError
+        If a vector does not have three components ("dimension mismatch:
+        expected 3, got <n>"), or a component is not finite ("left must be
+        finite", "right must be finite").
+    OverflowError
+        If the product overflows the double range ("floating-point overflow in
+        dot").
+    TypeError
+        If an argument is not a sequence of real numbers.
+
+    See Also
+    --------
+    dot_batch : The same for rows of two arrays.
+    norm : The Euclidean length.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.dot([1.0, 2.0, 3.0], [4.0, -5.0, 6.0])
+    12.0
+    """
 
 def dot_batch(left: NDArray[np.float64], right: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
-    """Compute ordered dot products for two `N x 3` arrays."""
+    """Compute ordered dot products for two `N x 3` arrays.
+
+    Parameters
+    ----------
+    left : array_like of float, shape (N, 3)
+        First vectors, one a row, in any units.
+    right : array_like of float, shape (N, 3)
+        Second vectors, one a row; the same number of rows as `left`.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        ``dot(left[i], right[i])`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If an array does not have three columns or the row counts differ
+        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024
+        ("invalid workers: must not exceed 1024"), or if a row is not finite.
+    OverflowError
+        If a product overflows ("floating-point overflow in dot"), or
+        `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    dot : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> a = np.array([[1.0, 0.0, 0.0], [1.0, 2.0, 3.0]])
+    >>> ox.dot_batch(a, a)
+    array([ 1., 14.])
+    """
 
 def norm(vector: _Floats) -> float:
-    """Compute the Euclidean norm of a three-vector."""
+    """Compute the Euclidean norm of a three-vector.
+
+    Parameters
+    ----------
+    vector : sequence of float, length 3
+        The vector, in any units. Every component must be finite.
+
+    Returns
+    -------
+    float
+        Its Euclidean length, in the vector's units.
+
+    Raises
+    ------
+    ValueError
+        If `vector` does not have three components ("dimension mismatch:
+        expected 3, got <n>"), or a component is not finite ("vector must be
+        finite").
+    OverflowError
+        If the length exceeds the double range ("floating-point overflow in
+        norm").
+    TypeError
+        If `vector` is not a sequence of real numbers.
+
+    See Also
+    --------
+    norm_batch : The same for the rows of an array.
+    normalize : The unit vector along a vector.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.norm([3.0, 4.0, 12.0])
+    13.0
+    """
 
 def norm_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
-    """Compute ordered norms for an `N x 3` array."""
+    """Compute ordered norms for an `N x 3` array.
+
+    Parameters
+    ----------
+    vectors : array_like of float, shape (N, 3)
+        The vectors, one a row, in any units.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        ``norm(vectors[i])`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `vectors` does not have three columns ("dimension mismatch: expected
+        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
+        ("vector must be finite").
+    OverflowError
+        If a length exceeds the double range ("floating-point overflow in
+        norm"), or `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    norm : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> ox.norm_batch(np.array([[3.0, 4.0, 0.0], [0.0, 0.0, -2.0]]))
+    array([5., 2.])
+    """
 
 def normalize(vector: _Floats) -> list[float]:
-    """Return a normalized three-vector."""
+    """Return a normalized three-vector.
+
+    Parameters
+    ----------
+    vector : sequence of float, length 3
+        The vector, in any units. Every component must be finite, and it must
+        not be zero.
+
+    Returns
+    -------
+    list of float, length 3
+        The unit vector ``vector / norm(vector)``.
+
+    Raises
+    ------
+    ValueError
+        If `vector` does not have three components ("dimension mismatch:
+        expected 3, got <n>"), or a component is not finite ("vector must be
+        finite").
+    SingularGeometryError
+        If `vector` is zero (or its length underflows to zero): it has no
+        direction ("singular geometry in normalize").
+    OverflowError
+        If its length exceeds the double range ("floating-point overflow in
+        norm").
+    TypeError
+        If `vector` is not a sequence of real numbers.
+
+    See Also
+    --------
+    normalize_batch : The same for the rows of an array.
+    norm : The length divided by.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.normalize([0.0, 3.0, 4.0])
+    [0.0, 0.6, 0.8]
+    """
 
 def normalize_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
-    """Normalize an ordered `N x 3` vector array."""
+    """Normalize an ordered `N x 3` vector array.
+
+    Parameters
+    ----------
+    vectors : array_like of float, shape (N, 3)
+        The vectors, one a row, in any units; none may be zero.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 3)
+        ``normalize(vectors[i])`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `vectors` does not have three columns ("dimension mismatch: expected
+        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
+        ("vector must be finite").
+    SingularGeometryError
+        If a row is zero ("singular geometry in normalize").
+    OverflowError
+        If a length exceeds the double range, or `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    normalize : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> ox.normalize_batch(np.array([[2.0, 0.0, 0.0], [0.0, 3.0, 4.0]]))
+    array([[1. , 0. , 0. ],
+           [0. , 0.6, 0.8]])
+    """
 
 def cross(left: _Floats, right: _Floats) -> list[float]:
-    """Compute the right-handed cross product of two three-vectors."""
+    """Compute the right-handed cross product of two three-vectors.
+
+    Parameters
+    ----------
+    left : sequence of float, length 3
+        First vector, in any units. Every component must be finite.
+    right : sequence of float, length 3
+        Second vector, in any units. Every component must be finite.
+
+    Returns
+    -------
+    list of float, length 3
+        ``left x right``, in the product of the two vectors' units.
+
+    Raises
+    ------
+    ValueError
+        If a vector does not have three components ("dimension mismatch:
+        expected 3, got <n>"), or a component is not finite ("left must be
+        finite", "right must be finite").
+    OverflowError
+        If a component of the product overflows ("floating-point overflow in
+        cross").
+    TypeError
+        If an argument is not a sequence of real numbers.
+
+    See Also
+    --------
+    cross_batch : The same for rows of two arrays.
+    skew : The matrix form: ``skew(a) @ b == cross(a, b)``.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.cross([1.0, 0.0, 0.0], [0.0, 1.0, 0.0])
+    [0.0, 0.0, 1.0]
+    """
 
 def cross_batch(
     left: NDArray[np.float64],
     right: NDArray[np.float64],
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Compute ordered cross products for two `N x 3` arrays."""
+    """Compute ordered cross products for two `N x 3` arrays.
+
+    Parameters
+    ----------
+    left : array_like of float, shape (N, 3)
+        First vectors, one a row, in any units.
+    right : array_like of float, shape (N, 3)
+        Second vectors, one a row; the same number of rows as `left`.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 3)
+        ``cross(left[i], right[i])`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If an array does not have three columns or the row counts differ
+        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024,
+        or if a row is not finite.
+    OverflowError
+        If a product overflows ("floating-point overflow in cross"), or
+        `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    cross : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> x = np.array([[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
+    >>> y = np.array([[0.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
+    >>> ox.cross_batch(x, y)
+    array([[0., 0., 1.],
+           [1., 0., 0.]])
+    """
 
 def skew(vector: _Floats) -> list[list[float]]:
-    """Return the row-major 3 × 3 skew-symmetric matrix of a three-vector."""
+    """Return the row-major 3 × 3 skew-symmetric matrix of a three-vector.
+
+    Parameters
+    ----------
+    vector : sequence of float, length 3
+        The vector ``[a, b, c]``, in any units. Every component must be finite.
+
+    Returns
+    -------
+    list of list of float, shape (3, 3)
+        The rows ``[[0, -c, b], [c, 0, -a], [-b, a, 0]]``: the matrix that
+        multiplies a vector on the right as the cross product with `vector`
+        does, ``skew(v) @ w == cross(v, w)``.
+
+    Raises
+    ------
+    ValueError
+        If `vector` does not have three components ("dimension mismatch:
+        expected 3, got <n>"), or a component is not finite ("vector must be
+        finite").
+    TypeError
+        If `vector` is not a sequence of real numbers.
+
+    See Also
+    --------
+    skew_batch : The same for the rows of an array.
+    cross : The cross product it represents.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.skew([1.0, 2.0, 3.0])
+    [[0.0, -3.0, 2.0], [3.0, 0.0, -1.0], [-2.0, 1.0, 0.0]]
+    """
 
 def skew_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
-    """Build ordered skew matrices for an `N x 3` vector array."""
+    """Build ordered skew matrices for an `N x 3` vector array.
+
+    Parameters
+    ----------
+    vectors : array_like of float, shape (N, 3)
+        The vectors, one a row, in any units.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 3, 3)
+        ``skew(vectors[i])`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `vectors` does not have three columns ("dimension mismatch: expected
+        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
+        ("vector must be finite").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    skew : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> ox.skew_batch(np.array([[1.0, 2.0, 3.0]])).shape
+    (1, 3, 3)
+    """
 
 
 @final
@@ -1195,64 +2632,800 @@ def propagate_pontryagin_equinoctial_batch(
     """Batch-propagate modified-equinoctial Pontryagin states."""
 
 def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
-    """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`."""
+    """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
+        (a length per time unit of `mu`), in any inertial frame centred on the
+        attracting body. Every component must be finite.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+
+    Returns
+    -------
+    list of float, length 6
+        Classical elements [a, e, i, Omega, omega, nu]: a in the length unit,
+        angles in radians. i lies in [0, pi]; Omega, omega and nu in [0, 2 pi]. a
+        > 0 on ellipses and a < 0 on hyperbolas.
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), the state is not finite ("state must be finite"), `mu` is
+        not finite or not positive ("invalid mu: must be greater than zero"), or
+        the state is exactly parabolic ("invalid state: exactly parabolic states
+        have no finite semi-major axis").
+    SingularGeometryError
+        If the elements are undefined: the radius is zero, the angular momentum is
+        zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
+        or exactly circular (no periapsis) ("singular geometry in
+        cartesian_to_classical").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        cartesian_to_classical").
+
+    See Also
+    --------
+    classical_to_cartesian : The inverse conversion.
+    cartesian_to_modified_equinoctial : Elements without these singularities.
+    cartesian_to_classical_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    Angles refer to the frame of the state: the reference plane is its x-y
+    plane and the reference direction its x axis (an equatorial or ecliptic
+    frame gives equatorial or ecliptic elements). Units are any consistent set:
+    where the caller's are far from the problem's own, the conversion runs in
+    units where the orbit's size and mu are near 1, with the same bits
+    wherever both are in range.
+
+    Near e = 1, 1 - e**2 is mostly rounding: there a comes from the orbital
+    energy, and e is kept on its side of 1, so nearly radial and nearly
+    parabolic orbits convert only to about 1e-16 / abs(1 - e**2) relative.
+
+    Examples
+    --------
+    >>> import math
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
+    >>> np.round(ox.cartesian_to_classical(state, 1.0), 6)
+    array([1.265823, 0.21    , 0.5     , 0.      , 0.      , 0.      ])
+    """
 
 def classical_to_cartesian(elements: _Floats, mu: float) -> list[float]:
-    """Convert classical `[a,e,i,Omega,omega,nu]` elements to a Cartesian state."""
+    """Convert classical `[a,e,i,Omega,omega,nu]` elements to a Cartesian state.
+
+    Parameters
+    ----------
+    elements : sequence of float, length 6
+        Classical elements [a, e, i, Omega, omega, nu]: semi-major axis a (a
+        length; a > 0 for e < 1, a < 0 for e > 1), eccentricity e >= 0 (not 1),
+        inclination i in [0, pi], right ascension of the ascending node Omega,
+        argument of periapsis omega and true anomaly nu, in radians.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+
+    Returns
+    -------
+    list of float, length 6
+        Cartesian state [x, y, z, vx, vy, vz] in the elements' frame, in the
+        length unit of a and the time unit of `mu`.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six components ("dimension mismatch: expected
+        6, got <n>"), if an element is not finite ("elements must be finite"), e <
+        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
+        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
+        pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or
+        not positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
+        true_anomaly: lies at or beyond a hyperbolic asymptote").
+    OverflowError
+        If a component exceeds the double range ("floating-point overflow in
+        classical_to_cartesian").
+
+    See Also
+    --------
+    cartesian_to_classical : The inverse conversion.
+    classical_to_cartesian_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    Angles refer to the frame of the state: the reference plane is its x-y
+    plane and the reference direction its x axis (an equatorial or ecliptic
+    frame gives equatorial or ecliptic elements). Units are any consistent set:
+    where the caller's are far from the problem's own, the conversion runs in
+    units where the orbit's size and mu are near 1, with the same bits
+    wherever both are in range.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> el = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
+    >>> np.round(ox.classical_to_cartesian(el, 1.0), 6)
+    array([1., 0., 0., 0., 1., 0.])
+    >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
+    >>> state = ox.classical_to_cartesian(el, ox.MU_EARTH)
+    >>> back = ox.cartesian_to_classical(state, ox.MU_EARTH)
+    >>> np.allclose(back, el, rtol=1e-12)
+    True
+    """
 
 def classical_to_modified_equinoctial(elements: _Floats, retrograde: bool = False) -> list[float]:
-    """Convert classical elements to modified equinoctial `[p,f,g,h,k,L]`."""
+    """Convert classical elements to modified equinoctial `[p,f,g,h,k,L]`.
+
+    Parameters
+    ----------
+    elements : sequence of float, length 6
+        Classical elements [a, e, i, Omega, omega, nu]: semi-major axis a (a
+        length; a > 0 for e < 1, a < 0 for e > 1), eccentricity e >= 0 (not 1),
+        inclination i in [0, pi], right ascension of the ascending node Omega,
+        argument of periapsis omega and true anomaly nu, in radians.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+
+    Returns
+    -------
+    list of float, length 6
+        Modified equinoctial elements [p, f, g, h, k, L]: p in the length
+        unit of a, L in radians (not reduced).
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six components ("dimension mismatch: expected
+        6, got <n>"), if an element is not finite ("elements must be finite"), e <
+        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
+        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
+        pi] ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is
+        not positive ("invalid elements: must define a positive semilatus
+        rectum").
+    SingularGeometryError
+        If the set is singular for the orbit: i within about 2e-15 of pi for the
+        prograde set, of 0 for the retrograde set ("singular geometry in
+        classical_to_modified_equinoctial").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        classical_to_modified_equinoctial").
+
+    See Also
+    --------
+    modified_equinoctial_to_classical : The inverse conversion.
+    cartesian_to_modified_equinoctial : The same from a Cartesian state.
+    classical_to_modified_equinoctial_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
+    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
+    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
+    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
+    cot(i / 2) for the retrograde one.
+    No mu is needed: the conversion is purely geometric.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> el = [1.0, 0.1, 3.0, 0.0, 0.0, 0.0]
+    >>> np.round(ox.classical_to_modified_equinoctial(el, retrograde=True), 6)
+    array([0.99    , 0.1     , 0.      , 0.070915, 0.      , 0.      ])
+    """
 
 def modified_equinoctial_to_classical(elements: _Floats, retrograde: bool = False) -> list[float]:
-    """Convert modified equinoctial elements to classical elements."""
+    """Convert modified equinoctial elements to classical elements.
+
+    Parameters
+    ----------
+    elements : sequence of float, length 6
+        Modified equinoctial elements [p, f, g, h, k, L]: semilatus rectum p > 0
+        (a length), f and g (the eccentricity vector's components), h and k (the
+        node vector's), and true longitude L in radians. Every value must be
+        finite.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+
+    Returns
+    -------
+    list of float, length 6
+        Classical elements [a, e, i, Omega, omega, nu]: a in the length unit,
+        angles in radians. Omega and omega lie in [0, 2 pi]; nu = L - I Omega -
+        omega keeps whatever whole turns L carried.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six components ("dimension mismatch: expected
+        6, got <n>"), if an element is not finite ("elements must be finite"), p
+        is not positive ("invalid semilatus_rectum: must be greater than zero"),
+        or if the orbit is exactly parabolic ("invalid elements: exactly parabolic
+        elements have no finite semi-major axis").
+    SingularGeometryError
+        If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
+        ("singular geometry in modified_equinoctial_to_classical").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        modified_equinoctial_to_classical").
+
+    See Also
+    --------
+    classical_to_modified_equinoctial : The inverse conversion.
+    modified_equinoctial_to_classical_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
+    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
+    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
+    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
+    cot(i / 2) for the retrograde one.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
+    >>> eq = ox.classical_to_modified_equinoctial(el)
+    >>> np.allclose(ox.modified_equinoctial_to_classical(eq), el, rtol=1e-12)
+    True
+    """
 
 def cartesian_to_modified_equinoctial(state: _Floats, mu: float, retrograde: bool = False) -> list[float]:
-    """Convert a Cartesian state directly to modified equinoctial elements."""
+    """Convert a Cartesian state directly to modified equinoctial elements.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
+        (a length per time unit of `mu`), in any inertial frame centred on the
+        attracting body. Every component must be finite.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+
+    Returns
+    -------
+    list of float, length 6
+        Modified equinoctial elements [p, f, g, h, k, L]: p in the state's
+        length unit, L in [-pi, pi].
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
+        not finite or not positive ("invalid mu: must be greater than zero").
+    SingularGeometryError
+        If the radius or the angular momentum is zero, or the orbit lies within
+        about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
+        retrograde) ("singular geometry in cartesian_to_modified_equinoctial").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        cartesian_to_modified_equinoctial").
+
+    See Also
+    --------
+    modified_equinoctial_to_cartesian : The inverse conversion.
+    cartesian_to_modified_equinoctial_jacobian : Its Jacobian.
+    cartesian_to_modified_equinoctial_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
+    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
+    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
+    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
+    cot(i / 2) for the retrograde one.
+    Circular, equatorial and parabolic orbits convert: the set is singular
+    only at its one inclination.
+
+    Angles refer to the frame of the state: the reference plane is its x-y
+    plane and the reference direction its x axis (an equatorial or ecliptic
+    frame gives equatorial or ecliptic elements). Units are any consistent set:
+    where the caller's are far from the problem's own, the conversion runs in
+    units where the orbit's size and mu are near 1, with the same bits
+    wherever both are in range.
+
+    Examples
+    --------
+    >>> import math
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
+    >>> np.round(ox.cartesian_to_modified_equinoctial(state, 1.0), 6)
+    array([1.21    , 0.21    , 0.      , 0.255342, 0.      , 0.      ])
+    """
 
 def modified_equinoctial_to_cartesian(elements: _Floats, mu: float, retrograde: bool = False) -> list[float]:
-    """Convert modified equinoctial elements directly to a Cartesian state."""
+    """Convert modified equinoctial elements directly to a Cartesian state.
+
+    Parameters
+    ----------
+    elements : sequence of float, length 6
+        Modified equinoctial elements [p, f, g, h, k, L]: semilatus rectum p > 0
+        (a length), f and g (the eccentricity vector's components), h and k (the
+        node vector's), and true longitude L in radians. Every value must be
+        finite.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+
+    Returns
+    -------
+    list of float, length 6
+        Cartesian state [x, y, z, vx, vy, vz], in the length unit of p and the
+        time unit of `mu`.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six components ("dimension mismatch: expected
+        6, got <n>"), if an element is not finite ("elements must be finite"), p
+        is not positive ("invalid semilatus_rectum: must be greater than zero"),
+        if `mu` is not finite or not positive, or if L lies at or beyond an
+        asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
+        true_longitude: lies at or beyond an orbital asymptote").
+    OverflowError
+        If a component exceeds the double range ("floating-point overflow in
+        modified_equinoctial_to_cartesian").
+
+    See Also
+    --------
+    cartesian_to_modified_equinoctial : The inverse conversion.
+    modified_equinoctial_to_cartesian_jacobian : Its Jacobian.
+    modified_equinoctial_to_cartesian_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
+    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
+    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
+    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
+    cot(i / 2) for the retrograde one.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
+    >>> np.round(ox.modified_equinoctial_to_cartesian(eq, 1.0), 6)
+    array([1., 0., 0., 0., 1., 0.])
+    """
 
 def cartesian_to_modified_equinoctial_jacobian(
     state: _Floats,
     mu: float,
     retrograde: bool = False,
 ) -> list[list[float]]:
-    """Return the row-major Cartesian-to-equinoctial analytic Jacobian."""
+    """Return the row-major Cartesian-to-equinoctial analytic Jacobian.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
+        (a length per time unit of `mu`), in any inertial frame centred on the
+        attracting body. Every component must be finite.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+
+    Returns
+    -------
+    list of list of float, shape (6, 6)
+        J[i][j] = d(element i) / d(state j): rows p, f, g, h, k, L, columns
+        x, y, z, vx, vy, vz, in the units those quantities carry.
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
+        not finite or not positive ("invalid mu: must be greater than zero").
+    SingularGeometryError
+        If the radius or the angular momentum is zero, or the orbit lies within
+        about 2e-15 of the set's singular inclination ("singular geometry in
+        cartesian_to_modified_equinoctial_jacobian").
+    OverflowError
+        If an entry exceeds the double range ("floating-point overflow in
+        cartesian_to_modified_equinoctial_jacobian").
+
+    See Also
+    --------
+    cartesian_to_modified_equinoctial : The conversion differentiated.
+    modified_equinoctial_to_cartesian_jacobian : The inverse matrix.
+    cartesian_to_modified_equinoctial_jacobian_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    Exact derivatives of the conversion's formulas, by forward-mode automatic
+    differentiation (not finite differences).
+
+    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
+    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
+    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
+    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
+    cot(i / 2) for the retrograde one.
+
+    Examples
+    --------
+    >>> import math
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
+    >>> J = np.array(ox.cartesian_to_modified_equinoctial_jacobian(state, 1.0))
+    >>> eq = ox.cartesian_to_modified_equinoctial(state, 1.0)
+    >>> K = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
+    >>> np.allclose(J @ K, np.eye(6))
+    True
+    """
 
 def modified_equinoctial_to_cartesian_jacobian(
     elements: _Floats,
     mu: float,
     retrograde: bool = False,
 ) -> list[list[float]]:
-    """Return the row-major equinoctial-to-Cartesian analytic Jacobian."""
+    """Return the row-major equinoctial-to-Cartesian analytic Jacobian.
+
+    Parameters
+    ----------
+    elements : sequence of float, length 6
+        Modified equinoctial elements [p, f, g, h, k, L]: semilatus rectum p > 0
+        (a length), f and g (the eccentricity vector's components), h and k (the
+        node vector's), and true longitude L in radians. Every value must be
+        finite.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+
+    Returns
+    -------
+    list of list of float, shape (6, 6)
+        J[i][j] = d(state i) / d(element j): rows x, y, z, vx, vy, vz, columns
+        p, f, g, h, k, L, in the units those quantities carry.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six components ("dimension mismatch: expected
+        6, got <n>"), if an element is not finite ("elements must be finite"), if
+        `mu` is not finite or not positive, if p is not positive ("invalid
+        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
+        an asymptote ("invalid elements: true longitude is at or beyond an orbital
+        asymptote").
+    OverflowError
+        If an entry exceeds the double range ("floating-point overflow in
+        modified_equinoctial_to_cartesian_jacobian").
+
+    See Also
+    --------
+    modified_equinoctial_to_cartesian : The conversion differentiated.
+    cartesian_to_modified_equinoctial_jacobian : The inverse matrix.
+    modified_equinoctial_to_cartesian_jacobian_batch : The same for the rows of an array.
+
+    Notes
+    -----
+    Exact derivatives of the conversion's formulas, by forward-mode automatic
+    differentiation (not finite differences).
+
+    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
+    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
+    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
+    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
+    cot(i / 2) for the retrograde one.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
+    >>> J = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
+    >>> J.shape
+    (6, 6)
+    >>> np.round(J[:, 0], 6)
+    array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ])
+    """
 
 def cartesian_to_classical_batch(
     states: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements."""
+    """Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
+        centred on the attracting body. Each row follows the rules of
+        `cartesian_to_classical`.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``cartesian_to_classical(states[i], mu)`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `states` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), a row is not finite ("state must be finite"), `mu` is not
+        finite or not positive ("invalid mu: must be greater than zero"), or the
+        state is exactly parabolic ("invalid state: exactly parabolic states have
+        no finite semi-major axis"), or if `workers` exceeds 1024 ("invalid
+        workers: must not exceed 1024"). Each row is checked as the scalar form
+        checks it.
+    SingularGeometryError
+        If the elements are undefined: the radius is zero, the angular momentum is
+        zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
+        or exactly circular (no periapsis) ("singular geometry in
+        cartesian_to_classical").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        cartesian_to_classical"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    cartesian_to_classical : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.1],
+    ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
+    >>> el = ox.cartesian_to_classical_batch(states, 1.0)
+    >>> el.shape
+    (2, 6)
+    >>> np.allclose(ox.classical_to_cartesian_batch(el, 1.0), states)
+    True
+    """
 
 def classical_to_cartesian_batch(
     elements: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states."""
+    """Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.
+
+    Parameters
+    ----------
+    elements : array_like of float, shape (N, 6)
+        Classical elements, one a row [a, e, i, Omega, omega, nu]. Each row
+        follows the rules of `classical_to_cartesian`.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``classical_to_cartesian(elements[i], mu)`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), if a row is not finite ("elements must be finite"), e < 0
+        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
+        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
+        ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or not
+        positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
+        true_anomaly: lies at or beyond a hyperbolic asymptote"), or if `workers`
+        exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
+        checked as the scalar form checks it.
+    OverflowError
+        If a component exceeds the double range ("floating-point overflow in
+        classical_to_cartesian"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    classical_to_cartesian : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
+    ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
+    >>> states = ox.classical_to_cartesian_batch(el, 1.0)
+    >>> np.allclose(ox.cartesian_to_classical_batch(states, 1.0), el)
+    True
+    """
 
 def classical_to_modified_equinoctial_batch(
     elements: NDArray[np.float64],
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements."""
+    """Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.
+
+    Parameters
+    ----------
+    elements : array_like of float, shape (N, 6)
+        Classical elements, one a row [a, e, i, Omega, omega, nu]. Each row
+        follows the rules of `classical_to_modified_equinoctial`.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``classical_to_modified_equinoctial(elements[i], retrograde)`` for each
+        row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), if a row is not finite ("elements must be finite"), e < 0
+        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
+        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
+        ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is not
+        positive ("invalid elements: must define a positive semilatus rectum"), or
+        if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each
+        row is checked as the scalar form checks it.
+    SingularGeometryError
+        If the set is singular for the orbit: i within about 2e-15 of pi for the
+        prograde set, of 0 for the retrograde set ("singular geometry in
+        classical_to_modified_equinoctial").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        classical_to_modified_equinoctial"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    classical_to_modified_equinoctial : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
+    ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
+    >>> eq = ox.classical_to_modified_equinoctial_batch(el)
+    >>> np.allclose(ox.modified_equinoctial_to_classical_batch(eq), el)
+    True
+    """
 
 def modified_equinoctial_to_classical_batch(
     elements: NDArray[np.float64],
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements."""
+    """Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements.
+
+    Parameters
+    ----------
+    elements : array_like of float, shape (N, 6)
+        Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
+        follows the rules of `modified_equinoctial_to_classical`.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``modified_equinoctial_to_classical(elements[i], retrograde)`` for each
+        row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), if a row is not finite ("elements must be finite"), p is not
+        positive ("invalid semilatus_rectum: must be greater than zero"), or if
+        the orbit is exactly parabolic ("invalid elements: exactly parabolic
+        elements have no finite semi-major axis"), or if `workers` exceeds 1024
+        ("invalid workers: must not exceed 1024"). Each row is checked as the
+        scalar form checks it.
+    SingularGeometryError
+        If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
+        ("singular geometry in modified_equinoctial_to_classical").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        modified_equinoctial_to_classical"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    modified_equinoctial_to_classical : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> eq = np.array([[0.99, 0.1, 0.0, 0.25, 0.0, 0.0],
+    ...                [1.5, 0.0, 0.2, 0.0, 0.1, 1.0]])
+    >>> np.round(ox.modified_equinoctial_to_classical_batch(eq)[:, :3], 6)
+    array([[1.      , 0.1     , 0.489957],
+           [1.5625  , 0.2     , 0.199337]])
+    """
 
 def cartesian_to_modified_equinoctial_batch(
     states: NDArray[np.float64],
@@ -1260,7 +3433,71 @@ def cartesian_to_modified_equinoctial_batch(
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements."""
+    """Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
+        centred on the attracting body. Each row follows the rules of
+        `cartesian_to_modified_equinoctial`.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``cartesian_to_modified_equinoctial(states[i], mu, retrograde)`` for each
+        row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `states` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
+        finite or not positive ("invalid mu: must be greater than zero"), or if
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
+        is checked as the scalar form checks it.
+    SingularGeometryError
+        If the radius or the angular momentum is zero, or the orbit lies within
+        about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
+        retrograde) ("singular geometry in cartesian_to_modified_equinoctial").
+    OverflowError
+        If an element exceeds the double range ("floating-point overflow in
+        cartesian_to_modified_equinoctial"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    cartesian_to_modified_equinoctial : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
+    ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
+    >>> eq = ox.cartesian_to_modified_equinoctial_batch(states, 1.0)
+    >>> np.allclose(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), states)
+    True
+    """
 
 def modified_equinoctial_to_cartesian_batch(
     elements: NDArray[np.float64],
@@ -1268,7 +3505,69 @@ def modified_equinoctial_to_cartesian_batch(
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states."""
+    """Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states.
+
+    Parameters
+    ----------
+    elements : array_like of float, shape (N, 6)
+        Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
+        follows the rules of `modified_equinoctial_to_cartesian`.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``modified_equinoctial_to_cartesian(elements[i], mu, retrograde)`` for
+        each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), if a row is not finite ("elements must be finite"), p is not
+        positive ("invalid semilatus_rectum: must be greater than zero"), if `mu`
+        is not finite or not positive, or if L lies at or beyond an asymptote of a
+        hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid true_longitude: lies at
+        or beyond an orbital asymptote"), or if `workers` exceeds 1024 ("invalid
+        workers: must not exceed 1024"). Each row is checked as the scalar form
+        checks it.
+    OverflowError
+        If a component exceeds the double range ("floating-point overflow in
+        modified_equinoctial_to_cartesian"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    modified_equinoctial_to_cartesian : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
+    ...                [1.0, 0.0, 0.0, 0.0, 0.0, np.pi / 2]])
+    >>> np.round(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), 6) + 0.0
+    array([[ 1.,  0.,  0.,  0.,  1.,  0.],
+           [ 0.,  1.,  0., -1.,  0.,  0.]])
+    """
 
 def cartesian_to_modified_equinoctial_jacobian_batch(
     states: NDArray[np.float64],
@@ -1276,7 +3575,73 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate Cartesian-to-equinoctial analytic Jacobians."""
+    """Batch-evaluate Cartesian-to-equinoctial analytic Jacobians.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
+        centred on the attracting body. Each row follows the rules of
+        `cartesian_to_modified_equinoctial_jacobian`.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6, 6)
+        ``cartesian_to_modified_equinoctial_jacobian(states[i], mu, retrograde)``
+        for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `states` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
+        finite or not positive ("invalid mu: must be greater than zero"), or if
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
+        is checked as the scalar form checks it.
+    SingularGeometryError
+        If the radius or the angular momentum is zero, or the orbit lies within
+        about 2e-15 of the set's singular inclination ("singular geometry in
+        cartesian_to_modified_equinoctial_jacobian").
+    OverflowError
+        If an entry exceeds the double range ("floating-point overflow in
+        cartesian_to_modified_equinoctial_jacobian"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    cartesian_to_modified_equinoctial_jacobian : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.1],
+    ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
+    >>> J = ox.cartesian_to_modified_equinoctial_jacobian_batch(states, 1.0)
+    >>> J.shape
+    (2, 6, 6)
+    >>> np.allclose(J[1], ox.cartesian_to_modified_equinoctial_jacobian(states[1], 1.0))
+    True
+    """
 
 def modified_equinoctial_to_cartesian_jacobian_batch(
     elements: NDArray[np.float64],
@@ -1284,7 +3649,70 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate equinoctial-to-Cartesian analytic Jacobians."""
+    """Batch-evaluate equinoctial-to-Cartesian analytic Jacobians.
+
+    Parameters
+    ----------
+    elements : array_like of float, shape (N, 6)
+        Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
+        follows the rules of `modified_equinoctial_to_cartesian_jacobian`.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 in the
+        units of the state (m**3/s**2 with metres and seconds). Finite and
+        positive.
+    retrograde : bool, default False
+        Which equinoctial set: False the prograde set (I = +1, singular at
+        i = pi), True the retrograde set (I = -1, singular at i = 0).
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6, 6)
+        ``modified_equinoctial_to_cartesian_jacobian(elements[i], mu,
+        retrograde)`` for each row, in input order.
+
+    Raises
+    ------
+    ValueError
+        If `elements` does not have six columns ("dimension mismatch: expected 6,
+        got <n>"), if a row is not finite ("elements must be finite"), if `mu` is
+        not finite or not positive, if p is not positive ("invalid
+        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
+        an asymptote ("invalid elements: true longitude is at or beyond an orbital
+        asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
+        exceed 1024"). Each row is checked as the scalar form checks it.
+    OverflowError
+        If an entry exceeds the double range ("floating-point overflow in
+        modified_equinoctial_to_cartesian_jacobian"), or if `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    modified_equinoctial_to_cartesian_jacobian : The scalar form, for one row.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
+    ...                [1.5, 0.1, 0.0, 0.2, 0.0, 1.0]])
+    >>> J = ox.modified_equinoctial_to_cartesian_jacobian_batch(eq, 1.0)
+    >>> J.shape
+    (2, 6, 6)
+    >>> np.allclose(J[1], ox.modified_equinoctial_to_cartesian_jacobian(eq[1], 1.0))
+    True
+    """
 
 
 @final
@@ -1678,6 +4106,60 @@ class Epoch:
     counts and do not model leap seconds, TT, or TDB. A binary64 JD value near
     J2000 has roughly 40-microsecond spacing; use MJD2000 or calendar
     construction when single-microsecond input resolution is required.
+
+    Parameters
+    ----------
+    value : float, default 0.0
+        Day count on the scale `scale`. Must be finite and within the epoch's
+        range (about +-1.07e8 days, some 292,000 years, around 2000).
+    scale : {"mjd2000", "mjd", "jd"}, default "mjd2000"
+        The day-count scale of `value`: days since 2000-01-01T00:00:00
+        ("mjd2000"), modified Julian date ("mjd") or Julian date ("jd").
+        Matched exactly and case-sensitively.
+
+    Raises
+    ------
+    ValueError
+        If `scale` is not one of the three names ("scale must be 'mjd2000',
+        'mjd', or 'jd'"), if `value` is not finite ("<scale> must be finite"),
+        or if it lies outside the range ("invalid <scale>: day count is outside
+        the representable epoch range").
+    TypeError
+        If `value` is not a real number or `scale` is not a str.
+
+    See Also
+    --------
+    Epoch.from_iso : An epoch from ISO 8601 calendar text.
+    Epoch.from_calendar : An epoch from calendar fields.
+    Epoch.now : The current time.
+
+    Notes
+    -----
+    An epoch is a signed 64-bit count of microseconds since
+    2000-01-01T00:00:00 on the proleptic Gregorian calendar (the
+    `microseconds_since_mjd2000` property). Every day has exactly 86,400 s:
+    there are no leap seconds, no time zones and no time scales, so an epoch is
+    in whatever scale (UTC, TT, TDB) the caller means, and the library converts
+    none.
+
+    A day count is multiplied by 86,400,000,000 on its own scale and truncated
+    towards zero to a whole microsecond, then shifted to MJD2000.
+
+    Epochs are immutable. They compare (``==``, ``<``, ...) and hash by their
+    microsecond count; ``epoch + days`` and ``epoch - days`` with a real number
+    of days give new epochs, as `add_days` and `sub_days` do. ``str(epoch)`` is
+    `to_iso`, and ``repr(epoch)`` an expression that rebuilds it. Epochs pickle
+    and copy exactly.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.Epoch(0.5)
+    Epoch.from_iso('2000-01-01T12:00:00.000000')
+    >>> ox.Epoch(2451545.0, "jd") == ox.Epoch.from_iso("2000-01-01T12:00")
+    True
+    >>> (ox.Epoch() + 1.5).mjd2000
+    1.5
     """
 
     def __new__(cls, value: float = 0.0, scale: str = "mjd2000") -> Self: ...
@@ -1696,7 +4178,56 @@ class Epoch:
     def __rsub__(self, value: Never, /) -> Never: ...
     @staticmethod
     def from_iso(text: str) -> Epoch:
-        """Parse a cropped ISO calendar string, including extended signed years."""
+        """Parse a cropped ISO calendar string, including extended signed years.
+
+        Parameters
+        ----------
+        text : str
+            An ISO 8601 calendar date and time of the form
+            ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]]]]``: a year of four or five
+            digits with an optional leading "-", then the month, and optionally the
+            day, hour, minute, second and one to six fraction digits. Fields left
+            out are the start of their period (day 1, hour, minute and second 0).
+            No time zone suffix ("Z", "+01:00") and no spaces are accepted.
+
+        Returns
+        -------
+        Epoch
+            The epoch of that calendar instant.
+
+        Raises
+        ------
+        ValueError
+            If `text` does not have the form above ("invalid iso: expected
+            YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ..."), or if a field is out of
+            range: a year outside -32767..32767, a month outside 1..12, a day beyond
+            the month's length, an hour above 23, a minute or second above 59
+            ("invalid <field>: must be in ...").
+        TypeError
+            If `text` is not a str.
+
+        See Also
+        --------
+        Epoch.to_iso : The inverse: an epoch's canonical ISO text.
+        Epoch.from_calendar : The same from numeric fields.
+
+        Notes
+        -----
+        Years are proleptic Gregorian and astronomical: year 0 exists and is the
+        year before 1 ("0000-01-01"), and "-0001" is the year before that. The
+        text is in the caller's time scale; there are no leap seconds, so a
+        second of 60 is refused.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch.from_iso("2000-01-02").mjd2000
+        1.0
+        >>> ox.Epoch.from_iso("2024-03-01T12:30:00.25")
+        Epoch.from_iso('2024-03-01T12:30:00.250000')
+        >>> ox.Epoch.from_iso("-0001-03-01").to_iso()
+        '-0001-03-01T00:00:00.000000'
+        """
     @staticmethod
     def from_calendar(
         year: int,
@@ -1708,120 +4239,1722 @@ class Epoch:
         millisecond: int = 0,
         microsecond: int = 0,
     ) -> Epoch:
-        """Construct an epoch from validated calendar components."""
+        """Construct an epoch from validated calendar components.
+
+        Parameters
+        ----------
+        year : int
+            Proleptic Gregorian astronomical year, in -32767..32767 (year 0 is the
+            year before 1).
+        month : int
+            Month, in 1..12.
+        day : int
+            Day of the month, in 1..28, 29, 30 or 31 as the month and year allow.
+        hour : int, default 0
+            Hour, in 0..23.
+        minute : int, default 0
+            Minute, in 0..59.
+        second : int, default 0
+            Second, in 0..59 (no leap seconds).
+        millisecond : int, default 0
+            Millisecond, in 0..999.
+        microsecond : int, default 0
+            Microsecond, in 0..999.
+
+        Returns
+        -------
+        Epoch
+            The epoch of that calendar instant.
+
+        Raises
+        ------
+        ValueError
+            If a field is out of its range, checked in the order of the parameters
+            ("invalid year: must be in -32767..=32767", "invalid day: must be in
+            1..=29 for the selected month", "invalid hour: must be in 0..=23", ...).
+        OverflowError
+            If a field does not fit its integer type (a negative month, day or
+            time field, or a year beyond 32 bits).
+        TypeError
+            If a field is not an integer.
+
+        See Also
+        --------
+        Epoch.from_iso : The same from ISO text.
+        Epoch.to_iso : An epoch's calendar fields as text.
+
+        Notes
+        -----
+        The fields are in the caller's time scale; every day has 86,400 s. The
+        conversion is exact integer arithmetic.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch.from_calendar(2000, 1, 1, 12).mjd2000
+        0.5
+        >>> ox.Epoch.from_calendar(2024, 2, 29, 6, 30, 15, 250, 7)
+        Epoch.from_iso('2024-02-29T06:30:15.250007')
+        """
     @staticmethod
     def now() -> Epoch:
-        """Return an epoch sampled from the current system clock."""
+        """Return an epoch sampled from the current system clock.
+
+        Returns
+        -------
+        Epoch
+            The system's real-time clock, truncated to a microsecond (towards
+            1970-01-01).
+
+        Raises
+        ------
+        ValueError
+            If the clock reads a time outside the epoch's range (it never does on
+            a working system).
+
+        See Also
+        --------
+        Epoch.from_iso : An epoch from ISO text.
+
+        Notes
+        -----
+        The system clock counts UTC without its leap seconds (POSIX time), so the
+        result is a UTC reading in this library's 86,400-second days: it is not TT
+        or TDB, and the library converts no scales.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch.now() > ox.Epoch.from_iso("2020-01-01")
+        True
+        """
     def to_iso(self) -> str:
-        """Return the canonical six-fractional-digit ISO representation."""
+        """Return the canonical six-fractional-digit ISO representation.
+
+        Returns
+        -------
+        str
+            ``YYYY-MM-DDThh:mm:ss.ffffff``: the proleptic Gregorian date and time
+            with exactly six fraction digits, the year zero-padded to at least four
+            digits and led by "-" when negative (astronomical years: "0000" is the
+            year before 1).
+
+        See Also
+        --------
+        Epoch.from_iso : The inverse, for years within -32767..32767.
+
+        Notes
+        -----
+        Defined for every epoch. Within -32767..32767 ``Epoch.from_iso(e.to_iso())``
+        gives `e` back exactly. ``str(epoch)`` is this text.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch(1.25).to_iso()
+        '2000-01-02T06:00:00.000000'
+        >>> str(ox.Epoch.from_calendar(-1, 12, 31))
+        '-0001-12-31T00:00:00.000000'
+        """
     def add_days(self, days: float) -> Epoch:
-        """Return a new epoch offset by a finite number of days."""
+        """Return a new epoch offset by a finite number of days.
+
+        Parameters
+        ----------
+        days : float
+            Offset in days of 86,400 s, forward when positive. Must be finite.
+
+        Returns
+        -------
+        Epoch
+            This epoch plus `days`, the offset truncated towards zero to a whole
+            microsecond.
+
+        Raises
+        ------
+        ValueError
+            If `days` is not finite ("days must be finite"), if the offset alone
+            exceeds the signed 64-bit microsecond range ("invalid days: duration is
+            outside the signed microsecond range"), or if the result leaves the
+            epoch's range ("invalid epoch: value is outside the signed microsecond
+            representation").
+
+        See Also
+        --------
+        Epoch.sub_days : The offset backwards.
+        Epoch.add_seconds : An offset in seconds.
+
+        Notes
+        -----
+        ``epoch + days`` is the same operation.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch().add_days(1.5).to_iso()
+        '2000-01-02T12:00:00.000000'
+        >>> ox.Epoch().add_days(-0.5) == ox.Epoch(-0.5)
+        True
+        """
     def sub_days(self, days: float) -> Epoch:
-        """Return a new epoch offset backwards by a finite number of days."""
+        """Return a new epoch offset backwards by a finite number of days.
+
+        Parameters
+        ----------
+        days : float
+            Offset in days of 86,400 s, backwards when positive. Must be finite.
+
+        Returns
+        -------
+        Epoch
+            This epoch minus `days`, the offset truncated towards zero to a whole
+            microsecond.
+
+        Raises
+        ------
+        ValueError
+            If `days` is not finite ("days must be finite"), if the offset alone
+            exceeds the signed 64-bit microsecond range ("invalid days: duration is
+            outside the signed microsecond range"), or if the result leaves the
+            epoch's range ("invalid epoch: value is outside the signed microsecond
+            representation").
+
+        See Also
+        --------
+        Epoch.add_days : The offset forwards.
+        Epoch.seconds_since : The difference of two epochs.
+
+        Notes
+        -----
+        ``epoch - days`` is the same operation.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch().sub_days(0.25).to_iso()
+        '1999-12-31T18:00:00.000000'
+        """
     def add_seconds(self, seconds: float) -> Epoch:
-        """Return a new epoch offset by a finite number of seconds."""
+        """Return a new epoch offset by a finite number of seconds.
+
+        Parameters
+        ----------
+        seconds : float
+            Offset in seconds, forward when positive. Must be finite.
+
+        Returns
+        -------
+        Epoch
+            This epoch plus `seconds`, the offset truncated towards zero to a whole
+            microsecond.
+
+        Raises
+        ------
+        ValueError
+            If `seconds` is not finite ("seconds must be finite"), if the offset
+            alone exceeds the signed 64-bit microsecond range ("invalid seconds:
+            duration is outside the signed microsecond range"), or if the result
+            leaves the epoch's range ("invalid epoch: value is outside the signed
+            microsecond representation").
+
+        See Also
+        --------
+        Epoch.add_days : An offset in days.
+        Epoch.seconds_since : The inverse: the seconds between two epochs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch().add_seconds(90.5).to_iso()
+        '2000-01-01T00:01:30.500000'
+        >>> ox.Epoch().add_seconds(1e-7) == ox.Epoch()
+        True
+        """
     def seconds_since(self, other: Epoch) -> float:
-        """Return `self - other` in seconds."""
+        """Return `self - other` in seconds.
+
+        Parameters
+        ----------
+        other : Epoch
+            The epoch to measure from.
+
+        Returns
+        -------
+        float
+            The signed time from `other` to this epoch, in seconds: the exact
+            microsecond difference divided by 1e6, correctly rounded where the
+            difference is below 2**53 microseconds (some 285 years).
+
+        Raises
+        ------
+        TypeError
+            If `other` is not an `Epoch`.
+        ValueError
+            If the difference exceeds the signed 64-bit microsecond range ("invalid
+            epoch: value is outside the signed microsecond representation").
+
+        See Also
+        --------
+        Epoch.add_seconds : The inverse: an epoch from an offset in seconds.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch(1.0).seconds_since(ox.Epoch(0.0))
+        86400.0
+        >>> start = ox.Epoch.from_iso("2000-01-01T00:00:01")
+        >>> ox.Epoch.from_iso("2000-01-01").seconds_since(start)
+        -1.0
+        """
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def mjd2000(self) -> float:
-        """Modified Julian Date 2000, in days."""
+        """Modified Julian Date 2000, in days.
+
+        Days since 2000-01-01T00:00:00 (MJD2000), as a float: the microsecond
+        count divided by 8.64e10 in double arithmetic. The epochs of the
+        library's other functions (planets' states, reference epochs) are in this
+        scale.
+
+        See Also
+        --------
+        Epoch.mjd, Epoch.jd, Epoch.microseconds_since_mjd2000
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch.from_iso("2000-01-02T06:00").mjd2000
+        1.25
+        """
     @property
     def mjd(self) -> float:
-        """Modified Julian Date, in days."""
+        """Modified Julian Date, in days.
+
+        The MJD2000 day count plus 51544, as a float (rounded once more: near the
+        present a double holds it to about 0.6 microseconds).
+
+        See Also
+        --------
+        Epoch.mjd2000, Epoch.jd, mjd2000_to_mjd
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch.from_iso("2000-01-01T12:00").mjd
+        51544.5
+        """
     @property
     def jd(self) -> float:
-        """Julian Date, in days."""
+        """Julian Date, in days.
+
+        The MJD2000 day count plus 2451544.5, as a float (rounded once more: near
+        the present a double holds it only to some 40 microseconds).
+
+        See Also
+        --------
+        Epoch.mjd2000, Epoch.mjd, mjd2000_to_jd
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch.from_iso("2000-01-01T12:00").jd
+        2451545.0
+        """
     @property
     def microseconds_since_mjd2000(self) -> int:
-        """Signed internal microseconds from 2000-01-01T00:00:00."""
+        """Signed internal microseconds from 2000-01-01T00:00:00.
+
+        The epoch's exact value, an int: the signed 64-bit count of microseconds
+        since 2000-01-01T00:00:00, negative before it. Two epochs are equal when
+        their counts are.
+
+        See Also
+        --------
+        Epoch.mjd2000 : The same instant as a float day count.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Epoch.from_iso("2000-01-01T00:00:01").microseconds_since_mjd2000
+        1000000
+        >>> ox.Epoch.from_iso("1999-12-31T23:59:59.999999").microseconds_since_mjd2000
+        -1
+        """
 
 
 def mean_to_eccentric_anomaly(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert elliptic mean anomaly to principal eccentric anomaly, in radians."""
+    """Convert elliptic mean anomaly to principal eccentric anomaly, in radians.
+
+    Parameters
+    ----------
+    mean_anomaly : float
+        Mean anomaly M, in radians; any finite value (it is reduced to
+        [-pi, pi] first).
+    eccentricity : float
+        Eccentricity e of the ellipse, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        The eccentric anomaly E in [-pi, pi] that solves Kepler's equation
+        E - e sin(E) = M for the reduced M, in radians.
+
+    Raises
+    ------
+    ValueError
+        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1").
+    ConvergenceError
+        If the iteration does not converge within 100 steps
+        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
+
+    See Also
+    --------
+    eccentric_to_mean_anomaly : The inverse conversion.
+    mean_to_true_anomaly : Straight on to the true anomaly.
+    mean_to_eccentric_anomaly_batch : The same over a sequence.
+    elliptic_kepler_residual : The equation solved.
+
+    Notes
+    -----
+    The solve starts from a third-order series in e about E = M and takes
+    Newton steps inside a shrinking bisection bracket, so every iterate stays
+    finite; it stops when a step falls below 2**-51 max(abs(E), 1) or the
+    residual below 2**-50. Within about 1e-12 of e = 1 the result is only
+    backward-accurate (it solves the equation for a nearby M).
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> E = ox.mean_to_eccentric_anomaly(1.0, 0.5)
+    >>> round(E, 6)
+    1.498701
+    >>> round(ox.eccentric_to_mean_anomaly(E, 0.5), 12)
+    1.0
+    """
 
 def eccentric_to_mean_anomaly(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Convert eccentric anomaly to elliptic mean anomaly, in radians."""
+    """Convert eccentric anomaly to elliptic mean anomaly, in radians.
+
+    Parameters
+    ----------
+    eccentric_anomaly : float
+        Eccentric anomaly E, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the ellipse, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        The mean anomaly M = E - e sin(E), in radians. E is not reduced, so
+        neither is M: E + 2 pi gives M + 2 pi.
+
+    Raises
+    ------
+    ValueError
+        If `eccentric_anomaly` is not finite ("eccentric_anomaly must be finite"),
+        or if `eccentricity` is not finite ("eccentricity must be finite") or is
+        outside [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy
+        0 <= e < 1").
+
+    See Also
+    --------
+    mean_to_eccentric_anomaly : The inverse conversion.
+    eccentric_to_mean_anomaly_batch : The same over a sequence.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> round(ox.eccentric_to_mean_anomaly(math.pi / 2, 0.5), 12)
+    1.070796326795
+    >>> math.isclose(ox.eccentric_to_mean_anomaly(7.0, 0.1), 7.0 - 0.1 * math.sin(7.0))
+    True
+    """
 
 def eccentric_to_true_anomaly(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Convert eccentric anomaly to principal true anomaly, in radians."""
+    """Convert eccentric anomaly to principal true anomaly, in radians.
+
+    Parameters
+    ----------
+    eccentric_anomaly : float
+        Eccentric anomaly E, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the ellipse, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        The true anomaly nu in [-pi, pi], with
+        tan(nu / 2) = sqrt((1 + e) / (1 - e)) tan(E / 2), in radians.
+
+    Raises
+    ------
+    ValueError
+        If `eccentric_anomaly` is not finite ("eccentric_anomaly must be finite"),
+        or if `eccentricity` is not finite ("eccentricity must be finite") or is
+        outside [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy
+        0 <= e < 1").
+
+    See Also
+    --------
+    true_to_eccentric_anomaly : The inverse conversion.
+    eccentric_to_true_anomaly_batch : The same over a sequence.
+
+    Notes
+    -----
+    The half-angle form keeps nu and E in the same half of the orbit; whole
+    turns of E are dropped (the result is the principal value).
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> round(ox.eccentric_to_true_anomaly(math.pi / 2, 0.5), 6)
+    2.094395
+    >>> round(ox.eccentric_to_true_anomaly(3 * math.pi / 2, 0.0), 6)
+    -1.570796
+    """
 
 def true_to_eccentric_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to principal eccentric anomaly, in radians."""
+    """Convert true anomaly to principal eccentric anomaly, in radians.
+
+    Parameters
+    ----------
+    true_anomaly : float
+        True anomaly nu, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the ellipse, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        The eccentric anomaly E in [-pi, pi], with
+        tan(E / 2) = sqrt((1 - e) / (1 + e)) tan(nu / 2), in radians.
+
+    Raises
+    ------
+    ValueError
+        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1").
+
+    See Also
+    --------
+    eccentric_to_true_anomaly : The inverse conversion.
+    true_to_eccentric_anomaly_batch : The same over a sequence.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> round(ox.true_to_eccentric_anomaly(2 * math.pi / 3, 0.5), 6)
+    1.570796
+    """
 
 def mean_to_true_anomaly(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert elliptic mean anomaly to principal true anomaly, in radians."""
+    """Convert elliptic mean anomaly to principal true anomaly, in radians.
+
+    Parameters
+    ----------
+    mean_anomaly : float
+        Mean anomaly M, in radians; any finite value (it is reduced to
+        [-pi, pi] first).
+    eccentricity : float
+        Eccentricity e of the ellipse, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        The true anomaly nu in [-pi, pi], in radians.
+
+    Raises
+    ------
+    ValueError
+        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1").
+    ConvergenceError
+        If Kepler's equation is not solved within 100 iterations
+        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
+
+    See Also
+    --------
+    true_to_mean_anomaly : The inverse conversion.
+    mean_to_eccentric_anomaly : The first step.
+    mean_to_true_anomaly_batch : The same over a sequence.
+
+    Notes
+    -----
+    Exactly `mean_to_eccentric_anomaly` followed by
+    `eccentric_to_true_anomaly`, with their errors.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> ox.mean_to_true_anomaly(1.0, 0.0)
+    1.0
+    >>> nu = ox.mean_to_true_anomaly(2.0, 0.3)
+    >>> math.isclose(ox.true_to_mean_anomaly(nu, 0.3), 2.0)
+    True
+    """
 
 def true_to_mean_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to elliptic mean anomaly, in radians."""
+    """Convert true anomaly to elliptic mean anomaly, in radians.
+
+    Parameters
+    ----------
+    true_anomaly : float
+        True anomaly nu, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the ellipse, with 0 <= e < 1.
+
+    Returns
+    -------
+    float
+        The mean anomaly M in [-pi, pi], in radians.
+
+    Raises
+    ------
+    ValueError
+        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1").
+
+    See Also
+    --------
+    mean_to_true_anomaly : The inverse conversion.
+    true_to_mean_anomaly_batch : The same over a sequence.
+
+    Notes
+    -----
+    Exactly `true_to_eccentric_anomaly` followed by
+    `eccentric_to_mean_anomaly`.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> round(ox.true_to_mean_anomaly(math.pi / 2, 0.5), 6)
+    0.614185
+    """
 
 def gudermannian_to_true_anomaly(gudermannian_anomaly: float, eccentricity: float) -> float:
-    """Convert Gudermannian anomaly to hyperbolic true anomaly, in radians."""
+    """Convert Gudermannian anomaly to hyperbolic true anomaly, in radians.
+
+    Parameters
+    ----------
+    gudermannian_anomaly : float
+        Gudermannian anomaly lambda, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The true anomaly nu in [-pi, pi], with
+        tan(nu / 2) = sqrt((e + 1) / (e - 1)) tan(lambda / 2), in radians.
+
+    Raises
+    ------
+    ValueError
+        If `gudermannian_anomaly` is not finite ("gudermannian_anomaly must be
+        finite"), or if `eccentricity` is not finite ("eccentricity must be
+        finite") or is not above 1 ("invalid eccentricity: hyperbolic eccentricity
+        must satisfy e > 1").
+
+    See Also
+    --------
+    true_to_gudermannian_anomaly : The inverse conversion.
+    gudermannian_to_true_anomaly_batch : The same over a sequence.
+
+    Notes
+    -----
+    The Gudermannian anomaly lambda of a hyperbola is gd(H) = 2 atan(tanh(H / 2)),
+    in (-pi/2, pi/2) on the hyperbola, H being the hyperbolic anomaly.
+    A lambda outside that range is converted by the same formula; it gives a
+    true anomaly beyond the asymptote, which no point of the hyperbola has.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> lam = ox.true_to_gudermannian_anomaly(0.5, 2.0)
+    >>> round(ox.gudermannian_to_true_anomaly(lam, 2.0), 12)
+    0.5
+    """
 
 def true_to_gudermannian_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic true anomaly to Gudermannian anomaly, in radians."""
+    """Convert hyperbolic true anomaly to Gudermannian anomaly, in radians.
+
+    Parameters
+    ----------
+    true_anomaly : float
+        True anomaly nu, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The Gudermannian anomaly lambda in [-pi, pi], with
+        tan(lambda / 2) = sqrt((e - 1) / (e + 1)) tan(nu / 2), in radians.
+
+    Raises
+    ------
+    ValueError
+        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1").
+
+    See Also
+    --------
+    gudermannian_to_true_anomaly : The inverse conversion.
+    true_to_hyperbolic_anomaly : The hyperbolic anomaly, with the asymptote test.
+    true_to_gudermannian_anomaly_batch : The same over a sequence.
+
+    Notes
+    -----
+    The Gudermannian anomaly lambda of a hyperbola is gd(H) = 2 atan(tanh(H / 2)),
+    in (-pi/2, pi/2) on the hyperbola, H being the hyperbolic anomaly.
+    No asymptote test is made: a true anomaly on or beyond the asymptote,
+    abs(nu) >= acos(-1/e), gives abs(lambda) >= pi/2 instead of an error.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> round(ox.true_to_gudermannian_anomaly(0.5, 2.0), 6)
+    0.292735
+    """
 
 def hyperbolic_mean_to_anomaly(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic mean anomaly to hyperbolic anomaly, in radians."""
+    """Convert hyperbolic mean anomaly to hyperbolic anomaly, in radians.
+
+    Parameters
+    ----------
+    mean_anomaly : float
+        Hyperbolic mean anomaly M, in radians; any finite value (not reduced).
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The hyperbolic anomaly H that solves e sinh(H) - H = M, in radians.
+
+    Raises
+    ------
+    ValueError
+        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1").
+    OverflowError
+        If a Newton iterate leaves the double range, as it can barely above
+        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
+    ConvergenceError
+        If the iteration does not converge within 100 steps
+        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
+
+    See Also
+    --------
+    hyperbolic_anomaly_to_mean : The inverse conversion.
+    hyperbolic_mean_to_true : Straight on to the true anomaly.
+    hyperbolic_mean_to_anomaly_batch : The same over a sequence.
+    hyperbolic_kepler_residual : The equation solved.
+
+    Notes
+    -----
+    Newton's method from asinh(M / e); where that wanders without
+    converging, a Newton descent from above inside a bracket. Within about
+    1e-12 of e = 1 the result is only backward-accurate.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> H = ox.hyperbolic_mean_to_anomaly(3.0, 1.5)
+    >>> round(H, 6)
+    1.899456
+    >>> round(ox.hyperbolic_anomaly_to_mean(H, 1.5), 12)
+    3.0
+    """
 
 def hyperbolic_anomaly_to_mean(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic anomaly to hyperbolic mean anomaly, in radians."""
+    """Convert hyperbolic anomaly to hyperbolic mean anomaly, in radians.
+
+    Parameters
+    ----------
+    hyperbolic_anomaly : float
+        Hyperbolic anomaly H, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The hyperbolic mean anomaly M = e sinh(H) - H, in radians.
+
+    Raises
+    ------
+    ValueError
+        If `hyperbolic_anomaly` is not finite ("hyperbolic_anomaly must be
+        finite"), or if `eccentricity` is not finite ("eccentricity must be
+        finite") or is not above 1 ("invalid eccentricity: hyperbolic eccentricity
+        must satisfy e > 1").
+    OverflowError
+        If M exceeds the double range, for abs(H) beyond about 710 - ln(e)
+        ("floating-point overflow in hyperbolic_anomaly_to_mean").
+
+    See Also
+    --------
+    hyperbolic_mean_to_anomaly : The inverse conversion.
+    hyperbolic_anomaly_to_mean_batch : The same over a sequence.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.hyperbolic_anomaly_to_mean(0.0, 2.0)
+    0.0
+    >>> round(ox.hyperbolic_anomaly_to_mean(1.0, 2.0), 6)
+    1.350402
+    """
 
 def hyperbolic_anomaly_to_true(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic anomaly to principal true anomaly, in radians."""
+    """Convert hyperbolic anomaly to principal true anomaly, in radians.
+
+    Parameters
+    ----------
+    hyperbolic_anomaly : float
+        Hyperbolic anomaly H, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The true anomaly nu = 2 atan(sqrt((e + 1) / (e - 1)) tanh(H / 2)), in
+        radians, within the asymptotes: abs(nu) <= acos(-1/e).
+
+    Raises
+    ------
+    ValueError
+        If `hyperbolic_anomaly` is not finite ("hyperbolic_anomaly must be
+        finite"), or if `eccentricity` is not finite ("eccentricity must be
+        finite") or is not above 1 ("invalid eccentricity: hyperbolic eccentricity
+        must satisfy e > 1").
+
+    See Also
+    --------
+    true_to_hyperbolic_anomaly : The inverse conversion.
+    hyperbolic_anomaly_to_true_batch : The same over a sequence.
+
+    Notes
+    -----
+    For large abs(H), tanh(H / 2) rounds to 1 and nu to the asymptote's
+    angle itself, which `true_to_hyperbolic_anomaly` refuses.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> round(ox.hyperbolic_anomaly_to_true(1.0, 2.0), 6)
+    1.349982
+    """
 
 def true_to_hyperbolic_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to hyperbolic anomaly, in radians."""
+    """Convert true anomaly to hyperbolic anomaly, in radians.
+
+    Parameters
+    ----------
+    true_anomaly : float
+        True anomaly nu, in radians; finite and, after whole turns are
+        dropped, strictly inside the asymptotes: abs(nu) < acos(-1/e).
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The hyperbolic anomaly H = 2 atanh(sqrt((e - 1) / (e + 1)) tan(nu / 2)),
+        in radians.
+
+    Raises
+    ------
+    ValueError
+        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `true_anomaly` lies on or beyond an asymptote ("invalid
+        true_anomaly: lies outside the physical hyperbolic asymptote").
+
+    See Also
+    --------
+    hyperbolic_anomaly_to_true : The inverse conversion.
+    true_to_gudermannian_anomaly : A conversion without the asymptote test.
+    true_to_hyperbolic_anomaly_batch : The same over a sequence.
+
+    Notes
+    -----
+    nu enters only through tan(nu / 2), so nu and nu + 2 pi give the same H.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> round(ox.true_to_hyperbolic_anomaly(1.0, 2.0), 6)
+    0.653079
+    """
 
 def hyperbolic_mean_to_true(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic mean anomaly to principal true anomaly, in radians."""
+    """Convert hyperbolic mean anomaly to principal true anomaly, in radians.
+
+    Parameters
+    ----------
+    mean_anomaly : float
+        Hyperbolic mean anomaly M, in radians; any finite value.
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The true anomaly nu, within the asymptotes (abs(nu) <= acos(-1/e)), in
+        radians.
+
+    Raises
+    ------
+    ValueError
+        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1").
+    OverflowError
+        If a Newton iterate leaves the double range, as it can barely above
+        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
+    ConvergenceError
+        If the solve does not converge within 100 iterations
+        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
+
+    See Also
+    --------
+    true_to_hyperbolic_mean : The inverse conversion.
+    hyperbolic_mean_to_anomaly : The first step.
+    hyperbolic_mean_to_true_batch : The same over a sequence.
+
+    Notes
+    -----
+    Exactly `hyperbolic_mean_to_anomaly` followed by
+    `hyperbolic_anomaly_to_true`, with their errors.
+
+    Examples
+    --------
+    >>> import math
+    >>> import orvex_native as ox
+    >>> nu = ox.hyperbolic_mean_to_true(3.0, 1.5)
+    >>> math.isclose(ox.true_to_hyperbolic_mean(nu, 1.5), 3.0)
+    True
+    """
 
 def true_to_hyperbolic_mean(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to hyperbolic mean anomaly, in radians."""
+    """Convert true anomaly to hyperbolic mean anomaly, in radians.
+
+    Parameters
+    ----------
+    true_anomaly : float
+        True anomaly nu, in radians; finite and strictly inside the
+        asymptotes, abs(nu) < acos(-1/e) (after whole turns are dropped).
+    eccentricity : float
+        Eccentricity e of the hyperbola, with e > 1 (finite).
+
+    Returns
+    -------
+    float
+        The hyperbolic mean anomaly M = e sinh(H) - H, in radians, H being the
+        hyperbolic anomaly of nu.
+
+    Raises
+    ------
+    ValueError
+        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `true_anomaly` lies on or beyond an asymptote ("invalid
+        true_anomaly: lies outside the physical hyperbolic asymptote").
+    OverflowError
+        If M exceeds the double range, close to an asymptote
+        ("floating-point overflow in hyperbolic_anomaly_to_mean").
+
+    See Also
+    --------
+    hyperbolic_mean_to_true : The inverse conversion.
+    true_to_hyperbolic_mean_batch : The same over a sequence.
+
+    Notes
+    -----
+    Exactly `true_to_hyperbolic_anomaly` followed by
+    `hyperbolic_anomaly_to_mean`, with their errors.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> round(ox.true_to_hyperbolic_mean(1.0, 2.0), 6)
+    0.747928
+    """
 
 def mean_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic mean anomalies."""
+    """Batch-convert elliptic mean anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Mean anomalies M, in radians (any sequence of real numbers, not a str);
+        each follows the rules of `mean_to_eccentric_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with 0 <= e < 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``mean_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    ConvergenceError
+        If the iteration does not converge within 100 steps
+        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    mean_to_eccentric_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.mean_to_eccentric_anomaly_batch([0.0, 1.0, 7.0], 0.5)]
+    [0.0, 1.498701, 1.17891]
+    """
 
 def eccentric_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic eccentric anomalies to mean anomalies."""
+    """Batch-convert elliptic eccentric anomalies to mean anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Eccentric anomalies E, in radians (any sequence of real numbers, not a
+        str); each follows the rules of `eccentric_to_mean_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with 0 <= e < 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``eccentric_to_mean_anomaly(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("eccentric_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    eccentric_to_mean_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.eccentric_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
+    [0.0, 0.579265, 1.545351]
+    """
 
 def eccentric_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic eccentric anomalies to true anomalies."""
+    """Batch-convert elliptic eccentric anomalies to true anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Eccentric anomalies E, in radians (any sequence of real numbers, not a
+        str); each follows the rules of `eccentric_to_true_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with 0 <= e < 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``eccentric_to_true_anomaly(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("eccentric_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    eccentric_to_true_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.eccentric_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
+    [0.0, 1.515548, 2.43158]
+    """
 
 def true_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic true anomalies to eccentric anomalies."""
+    """Batch-convert elliptic true anomalies to eccentric anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        True anomalies nu, in radians (any sequence of real numbers, not a str);
+        each follows the rules of `true_to_eccentric_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with 0 <= e < 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``true_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    true_to_eccentric_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.true_to_eccentric_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
+    [0.0, 0.611064, 1.464712]
+    """
 
 def mean_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic mean anomalies to true anomalies."""
+    """Batch-convert elliptic mean anomalies to true anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Mean anomalies M, in radians (any sequence of real numbers, not a str);
+        each follows the rules of `mean_to_true_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with 0 <= e < 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``mean_to_true_anomaly(values[i], eccentricity)`` for each value, in input
+        order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    ConvergenceError
+        If Kepler's equation is not solved within 100 iterations
+        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    mean_to_true_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.mean_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
+    [0.0, 2.030806, 2.670868]
+    """
 
 def true_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic true anomalies to mean anomalies."""
+    """Batch-convert elliptic true anomalies to mean anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        True anomalies nu, in radians (any sequence of real numbers, not a str);
+        each follows the rules of `true_to_mean_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with 0 <= e < 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``true_to_mean_anomaly(values[i], eccentricity)`` for each value, in input
+        order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is outside
+        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    true_to_mean_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.true_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
+    [0.0, 0.324194, 0.967523]
+    """
 
 def gudermannian_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic Gudermannian anomalies."""
+    """Batch-convert hyperbolic Gudermannian anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Gudermannian anomalies lambda, in radians (any sequence of real numbers,
+        not a str); each follows the rules of `gudermannian_to_true_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``gudermannian_to_true_anomaly(values[i], eccentricity)`` for each value,
+        in input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("gudermannian_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    gudermannian_to_true_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.gudermannian_to_true_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
+    [0.0, 0.832806, -0.832806]
+    """
 
 def true_to_gudermannian_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic true anomalies to Gudermannian anomalies."""
+    """Batch-convert hyperbolic true anomalies to Gudermannian anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        True anomalies nu, in radians (any sequence of real numbers, not a str);
+        each follows the rules of `true_to_gudermannian_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``true_to_gudermannian_anomaly(values[i], eccentricity)`` for each value,
+        in input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    true_to_gudermannian_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.true_to_gudermannian_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
+    [0.0, 0.292735, -0.292735]
+    """
 
 def hyperbolic_mean_to_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic mean anomalies."""
+    """Batch-convert hyperbolic mean anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Hyperbolic mean anomalies M, in radians (any sequence of real numbers, not
+        a str); each follows the rules of `hyperbolic_mean_to_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``hyperbolic_mean_to_anomaly(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If a Newton iterate leaves the double range, as it can barely above e = 1
+        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
+        is negative.
+    ConvergenceError
+        If the iteration does not converge within 100 steps
+        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    hyperbolic_mean_to_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.hyperbolic_mean_to_anomaly_batch([0.0, 1.0, 10.0], 2.0)]
+    [0.0, 0.814097, 2.534815]
+    """
 
 def hyperbolic_anomaly_to_mean_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic anomalies to mean anomalies."""
+    """Batch-convert hyperbolic anomalies to mean anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Hyperbolic anomalies H, in radians (any sequence of real numbers, not a
+        str); each follows the rules of `hyperbolic_anomaly_to_mean`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``hyperbolic_anomaly_to_mean(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("hyperbolic_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If M exceeds the double range, for abs(H) beyond about 710 - ln(e)
+        ("floating-point overflow in hyperbolic_anomaly_to_mean"), or if `workers`
+        is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    hyperbolic_anomaly_to_mean : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_mean_batch([0.0, 1.0, -2.0], 2.0)]
+    [0.0, 1.350402, -5.253721]
+    """
 
 def hyperbolic_anomaly_to_true_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic anomalies to true anomalies."""
+    """Batch-convert hyperbolic anomalies to true anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Hyperbolic anomalies H, in radians (any sequence of real numbers, not a
+        str); each follows the rules of `hyperbolic_anomaly_to_true`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``hyperbolic_anomaly_to_true(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("hyperbolic_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    hyperbolic_anomaly_to_true : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_true_batch([0.0, 1.0, -2.0], 2.0)]
+    [0.0, 1.349982, -1.844286]
+    """
 
 def true_to_hyperbolic_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic true anomalies."""
+    """Batch-convert hyperbolic true anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        True anomalies nu, in radians (any sequence of real numbers, not a str);
+        each follows the rules of `true_to_hyperbolic_anomaly`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``true_to_hyperbolic_anomaly(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if a value lies on or beyond an asymptote ("invalid true_anomaly:
+        lies outside the physical hyperbolic asymptote"), or if `workers` exceeds
+        1024 ("invalid workers: must not exceed 1024").
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    true_to_hyperbolic_anomaly : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.true_to_hyperbolic_anomaly_batch([0.0, 1.0, -1.5], 2.0)]
+    [0.0, 0.653079, -1.202272]
+    """
 
 def hyperbolic_mean_to_true_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic mean anomalies to true anomalies."""
+    """Batch-convert hyperbolic mean anomalies to true anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        Hyperbolic mean anomalies M, in radians (any sequence of real numbers, not
+        a str); each follows the rules of `hyperbolic_mean_to_true`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``hyperbolic_mean_to_true(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("mean_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
+        1024").
+    OverflowError
+        If a Newton iterate leaves the double range, as it can barely above e = 1
+        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
+        is negative.
+    ConvergenceError
+        If the solve does not converge within 100 iterations
+        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    hyperbolic_mean_to_true : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.hyperbolic_mean_to_true_batch([0.0, 1.0, 10.0], 2.0)]
+    [0.0, 1.178553, 1.95166]
+    """
 
 def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic true anomalies to mean anomalies."""
+    """Batch-convert hyperbolic true anomalies to mean anomalies.
+
+    Parameters
+    ----------
+    values : sequence of float
+        True anomalies nu, in radians (any sequence of real numbers, not a str);
+        each follows the rules of `true_to_hyperbolic_mean`.
+    eccentricity : float
+        Eccentricity e shared by every value, with e > 1.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    list of float
+        ``true_to_hyperbolic_mean(values[i], eccentricity)`` for each value, in
+        input order, in radians.
+
+    Raises
+    ------
+    ValueError
+        If a value is not finite ("true_anomaly must be finite"), or if
+        `eccentricity` is not finite ("eccentricity must be finite") or is not
+        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
+        1"), or if a value lies on or beyond an asymptote ("invalid true_anomaly:
+        lies outside the physical hyperbolic asymptote"), or if `workers` exceeds
+        1024 ("invalid workers: must not exceed 1024").
+    OverflowError
+        If M exceeds the double range, close to an asymptote ("floating-point
+        overflow in hyperbolic_anomaly_to_mean"), or if `workers` is negative.
+    TypeError
+        If `values` is not a sequence of real numbers.
+
+    See Also
+    --------
+    true_to_hyperbolic_mean : The scalar form, whose rules each value follows.
+
+    Notes
+    -----
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> [round(x, 6) for x in ox.true_to_hyperbolic_mean_batch([0.0, 1.0, -1.5], 2.0)]
+    [0.0, 0.747928, -1.824886]
+    """
 
 def lambert_scan(
     initial_positions: NDArray[np.float64],

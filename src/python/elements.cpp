@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "bind/bodies.hpp"
+#include "docs/elements.hpp"
 #include "bind/numpy_bridge.hpp"
 
 #include "core/astro/element_conversions.hpp"
@@ -67,130 +68,82 @@ inline constexpr BodyRef element_batch = typed_body<Element<Core>::batch>;
 
 constexpr FnSpec cartesian_to_classical_spec{
     "cartesian_to_classical",
-    "cartesian_to_classical(state, mu)\n"
-    "--\n"
-    "\n"
-    "Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.",
+    doc::cartesian_to_classical,
     element_scalar<cartesian_to_classical>};
 
 constexpr FnSpec classical_to_cartesian_spec{
     "classical_to_cartesian",
-    "classical_to_cartesian(elements, mu)\n"
-    "--\n"
-    "\n"
-    "Convert classical `[a,e,i,Omega,omega,nu]` elements to a Cartesian state.",
+    doc::classical_to_cartesian,
     element_scalar<classical_to_cartesian_checked>};
 
 constexpr FnSpec classical_to_modified_equinoctial_spec{
     "classical_to_modified_equinoctial",
-    "classical_to_modified_equinoctial(elements, retrograde=False)\n"
-    "--\n"
-    "\n"
-    "Convert classical elements to modified equinoctial `[p,f,g,h,k,L]`.",
+    doc::classical_to_modified_equinoctial,
     element_scalar<classical_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_classical_spec{
     "modified_equinoctial_to_classical",
-    "modified_equinoctial_to_classical(elements, retrograde=False)\n"
-    "--\n"
-    "\n"
-    "Convert modified equinoctial elements to classical elements.",
+    doc::modified_equinoctial_to_classical,
     element_scalar<modified_equinoctial_to_classical>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_spec{
     "cartesian_to_modified_equinoctial",
-    "cartesian_to_modified_equinoctial(state, mu, retrograde=False)\n"
-    "--\n"
-    "\n"
-    "Convert a Cartesian state directly to modified equinoctial elements.",
+    doc::cartesian_to_modified_equinoctial,
     element_scalar<cartesian_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_spec{
     "modified_equinoctial_to_cartesian",
-    "modified_equinoctial_to_cartesian(elements, mu, retrograde=False)\n"
-    "--\n"
-    "\n"
-    "Convert modified equinoctial elements directly to a Cartesian state.",
+    doc::modified_equinoctial_to_cartesian,
     element_scalar<modified_equinoctial_to_cartesian>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_jacobian_spec{
     "cartesian_to_modified_equinoctial_jacobian",
-    "cartesian_to_modified_equinoctial_jacobian(state, mu, retrograde=False)\n"
-    "--\n"
-    "\n"
-    "Return the row-major Cartesian-to-equinoctial analytic Jacobian.",
+    doc::cartesian_to_modified_equinoctial_jacobian,
     element_scalar<cartesian_to_modified_equinoctial_jacobian>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_jacobian_spec{
     "modified_equinoctial_to_cartesian_jacobian",
-    "modified_equinoctial_to_cartesian_jacobian(elements, mu, retrograde=False)\n"
-    "--\n"
-    "\n"
-    "Return the row-major equinoctial-to-Cartesian analytic Jacobian.",
+    doc::modified_equinoctial_to_cartesian_jacobian,
     element_scalar<modified_equinoctial_to_cartesian_jacobian>};
 
 constexpr FnSpec cartesian_to_classical_batch_spec{
     "cartesian_to_classical_batch",
-    "cartesian_to_classical_batch(states, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.",
+    doc::cartesian_to_classical_batch,
     element_batch<cartesian_to_classical>};
 
 constexpr FnSpec classical_to_cartesian_batch_spec{
     "classical_to_cartesian_batch",
-    "classical_to_cartesian_batch(elements, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.",
+    doc::classical_to_cartesian_batch,
     element_batch<classical_to_cartesian_checked>};
 
 constexpr FnSpec classical_to_modified_equinoctial_batch_spec{
     "classical_to_modified_equinoctial_batch",
-    "classical_to_modified_equinoctial_batch(elements, retrograde=False, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.",
+    doc::classical_to_modified_equinoctial_batch,
     element_batch<classical_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_classical_batch_spec{
     "modified_equinoctial_to_classical_batch",
-    "modified_equinoctial_to_classical_batch(elements, retrograde=False, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements.",
+    doc::modified_equinoctial_to_classical_batch,
     element_batch<modified_equinoctial_to_classical>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_batch_spec{
     "cartesian_to_modified_equinoctial_batch",
-    "cartesian_to_modified_equinoctial_batch(states, mu, retrograde=False, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements.",
+    doc::cartesian_to_modified_equinoctial_batch,
     element_batch<cartesian_to_modified_equinoctial>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_batch_spec{
     "modified_equinoctial_to_cartesian_batch",
-    "modified_equinoctial_to_cartesian_batch(elements, mu, retrograde=False, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states.",
+    doc::modified_equinoctial_to_cartesian_batch,
     element_batch<modified_equinoctial_to_cartesian>};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_jacobian_batch_spec{
     "cartesian_to_modified_equinoctial_jacobian_batch",
-    "cartesian_to_modified_equinoctial_jacobian_batch(states, mu, retrograde=False, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate Cartesian-to-equinoctial analytic Jacobians.",
+    doc::cartesian_to_modified_equinoctial_jacobian_batch,
     element_batch<cartesian_to_modified_equinoctial_jacobian>};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_jacobian_batch_spec{
     "modified_equinoctial_to_cartesian_jacobian_batch",
-    "modified_equinoctial_to_cartesian_jacobian_batch(elements, mu, retrograde=False, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate equinoctial-to-Cartesian analytic Jacobians.",
+    doc::modified_equinoctial_to_cartesian_jacobian_batch,
     element_batch<modified_equinoctial_to_cartesian_jacobian>};
 
 }  // namespace

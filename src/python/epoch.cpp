@@ -3,6 +3,7 @@
 #include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
+#include "docs/epoch.hpp"
 
 #include "core/time/epoch.hpp"
 
@@ -119,27 +120,17 @@ PyObject* epoch_arithmetic(PyObject* left, PyObject* right) {
     return wrap((value_of(left).*Shift)(days));
 }
 
-constexpr char epoch_doc[] =
-    "Epoch(value=0.0, scale=\"mjd2000\")\n--\n\n"
-    "A microsecond-resolution proleptic-Gregorian epoch.\n"
-    "\n"
-    "The default numeric scale is MJD2000. Julian day values are arithmetic\n"
-    "counts and do not model leap seconds, TT, or TDB. A binary64 JD value near\n"
-    "J2000 has roughly 40-microsecond spacing; use MJD2000 or calendar\n"
-    "construction when single-microsecond input resolution is required.";
+constexpr const char* epoch_doc = doc::epoch_class;
 
 constexpr NewSpec new_spec{"Epoch", epoch_doc, typed_new<epoch_new>};
 constexpr FnSpec from_iso_spec{
-    "from_iso",
-    "from_iso(text)\n--\n\nParse a cropped ISO calendar string, including extended signed years.",
+    "from_iso", doc::epoch_from_iso,
     typed_body<from_iso>, "Epoch"};
 constexpr FnSpec from_calendar_spec{
-    "from_calendar",
-    "from_calendar(year, month, day, hour=0, minute=0, second=0, millisecond=0, microsecond=0)\n--\n\n"
-    "Construct an epoch from validated calendar components.",
+    "from_calendar", doc::epoch_from_calendar,
     typed_body<from_calendar>, "Epoch"};
 constexpr NoArgSpec now_spec{
-    "now", "now()\n--\n\nReturn an epoch sampled from the current system clock.", now};
+    "now", doc::epoch_now, now};
 constexpr FnSpec from_microseconds_spec{
     "_from_microseconds",
     "_from_microseconds(microseconds)\n--\n\n"
@@ -147,28 +138,26 @@ constexpr FnSpec from_microseconds_spec{
     "(the form an epoch pickles as).",
     typed_body<from_microseconds>, "Epoch"};
 constexpr NoArgSpec to_iso_spec{
-    "to_iso", "to_iso($self)\n--\n\nReturn the canonical six-fractional-digit ISO representation.",
+    "to_iso", doc::epoch_to_iso,
     to_iso};
 constexpr FnSpec add_days_spec{
-    "add_days", "add_days($self, days)\n--\n\nReturn a new epoch offset by a finite number of days.",
+    "add_days", doc::epoch_add_days,
     typed_body<shifted<&Epoch::add_days>>, "Epoch"};
 constexpr FnSpec sub_days_spec{
-    "sub_days",
-    "sub_days($self, days)\n--\n\nReturn a new epoch offset backwards by a finite number of days.",
+    "sub_days", doc::epoch_sub_days,
     typed_body<shifted<&Epoch::sub_days>>, "Epoch"};
 constexpr FnSpec add_seconds_spec{
-    "add_seconds",
-    "add_seconds($self, seconds)\n--\n\nReturn a new epoch offset by a finite number of seconds.",
+    "add_seconds", doc::epoch_add_seconds,
     typed_body<shifted<&Epoch::add_seconds>>, "Epoch"};
 constexpr FnSpec seconds_since_spec{
-    "seconds_since", "seconds_since($self, other)\n--\n\nReturn `self - other` in seconds.",
+    "seconds_since", doc::epoch_seconds_since,
     typed_body<seconds_since>, "Epoch"};
 
-constexpr PropertySpec mjd2000_spec{"mjd2000", "Modified Julian Date 2000, in days.", mjd2000};
-constexpr PropertySpec mjd_spec{"mjd", "Modified Julian Date, in days.", mjd};
-constexpr PropertySpec jd_spec{"jd", "Julian Date, in days.", jd};
+constexpr PropertySpec mjd2000_spec{"mjd2000", doc::epoch_mjd2000, mjd2000};
+constexpr PropertySpec mjd_spec{"mjd", doc::epoch_mjd, mjd};
+constexpr PropertySpec jd_spec{"jd", doc::epoch_jd, jd};
 constexpr PropertySpec microseconds_spec{
-    "microseconds_since_mjd2000", "Signed internal microseconds from 2000-01-01T00:00:00.",
+    "microseconds_since_mjd2000", doc::epoch_microseconds_since_mjd2000,
     microseconds};
 
 PyMethodDef methods[] = {

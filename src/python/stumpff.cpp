@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "bind/bodies.hpp"
+#include "docs/stumpff.hpp"
 
 #include "core/astro/stumpff.hpp"
 
@@ -10,34 +11,22 @@ namespace {
 
 constexpr FnSpec stumpff_c_spec{
     "stumpff_c",
-    "stumpff_c(value)\n"
-    "--\n"
-    "\n"
-    "Evaluate the dimensionless Stumpff C function.",
+    doc::stumpff_c,
     float_function<stumpff_c>};
 
 constexpr FnSpec stumpff_s_spec{
     "stumpff_s",
-    "stumpff_s(value)\n"
-    "--\n"
-    "\n"
-    "Evaluate the dimensionless Stumpff S function.",
+    doc::stumpff_s,
     float_function<stumpff_s>};
 
 constexpr FnSpec stumpff_c_batch_spec{
     "stumpff_c_batch",
-    "stumpff_c_batch(values, workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate the Stumpff C function for a sequence, preserving input order.",
+    doc::stumpff_c_batch,
     float_sequence_batch<stumpff_c>};
 
 constexpr FnSpec stumpff_s_batch_spec{
     "stumpff_s_batch",
-    "stumpff_s_batch(values, workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate the Stumpff S function for a sequence, preserving input order.",
+    doc::stumpff_s_batch,
     float_sequence_batch<stumpff_s>};
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "bind/bodies.hpp"
+#include "docs/time_scales.hpp"
 
 #include "core/time/time_scales.hpp"
 
@@ -10,50 +11,32 @@ namespace {
 
 constexpr FnSpec jd_to_mjd_spec{
     "jd_to_mjd",
-    "jd_to_mjd(value)\n"
-    "--\n"
-    "\n"
-    "Convert Julian date to modified Julian date, in days.",
+    doc::jd_to_mjd,
     float_function<jd_to_mjd>};
 
 constexpr FnSpec jd_to_mjd2000_spec{
     "jd_to_mjd2000",
-    "jd_to_mjd2000(value)\n"
-    "--\n"
-    "\n"
-    "Convert Julian date to MJD2000, in days.",
+    doc::jd_to_mjd2000,
     float_function<jd_to_mjd2000>};
 
 constexpr FnSpec mjd_to_jd_spec{
     "mjd_to_jd",
-    "mjd_to_jd(value)\n"
-    "--\n"
-    "\n"
-    "Convert modified Julian date to Julian date, in days.",
+    doc::mjd_to_jd,
     float_function<mjd_to_jd>};
 
 constexpr FnSpec mjd_to_mjd2000_spec{
     "mjd_to_mjd2000",
-    "mjd_to_mjd2000(value)\n"
-    "--\n"
-    "\n"
-    "Convert modified Julian date to MJD2000, in days.",
+    doc::mjd_to_mjd2000,
     float_function<mjd_to_mjd2000>};
 
 constexpr FnSpec mjd2000_to_jd_spec{
     "mjd2000_to_jd",
-    "mjd2000_to_jd(value)\n"
-    "--\n"
-    "\n"
-    "Convert MJD2000 to Julian date, in days.",
+    doc::mjd2000_to_jd,
     float_function<mjd2000_to_jd>};
 
 constexpr FnSpec mjd2000_to_mjd_spec{
     "mjd2000_to_mjd",
-    "mjd2000_to_mjd(value)\n"
-    "--\n"
-    "\n"
-    "Convert MJD2000 to modified Julian date, in days.",
+    doc::mjd2000_to_mjd,
     float_function<mjd2000_to_mjd>};
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "bind/bodies.hpp"
+#include "docs/vectors.hpp"
 #include "bind/numpy_bridge.hpp"
 
 #include "core/linalg.hpp"
@@ -86,82 +87,52 @@ PyObject* binary_vector_batch(Array2 left, Array2 right, std::uint64_t workers) 
 
 constexpr FnSpec dot_spec{
     "dot",
-    "dot(left, right)\n"
-    "--\n"
-    "\n"
-    "Compute the Euclidean dot product of two three-vectors.",
+    doc::dot,
     typed_body<binary_vector<dot>>};
 
 constexpr FnSpec dot_batch_spec{
     "dot_batch",
-    "dot_batch(left, right, workers=0)\n"
-    "--\n"
-    "\n"
-    "Compute ordered dot products for two `N x 3` arrays.",
+    doc::dot_batch,
     typed_body<binary_vector_batch<dot>>};
 
 constexpr FnSpec norm_spec{
     "norm",
-    "norm(vector)\n"
-    "--\n"
-    "\n"
-    "Compute the Euclidean norm of a three-vector.",
+    doc::norm,
     typed_body<unary_vector<norm>>};
 
 constexpr FnSpec norm_batch_spec{
     "norm_batch",
-    "norm_batch(vectors, workers=0)\n"
-    "--\n"
-    "\n"
-    "Compute ordered norms for an `N x 3` array.",
+    doc::norm_batch,
     typed_body<unary_vector_batch<norm>>};
 
 constexpr FnSpec normalize_spec{
     "normalize",
-    "normalize(vector)\n"
-    "--\n"
-    "\n"
-    "Return a normalized three-vector.",
+    doc::normalize,
     typed_body<unary_vector<normalized_vector>>};
 
 constexpr FnSpec normalize_batch_spec{
     "normalize_batch",
-    "normalize_batch(vectors, workers=0)\n"
-    "--\n"
-    "\n"
-    "Normalize an ordered `N x 3` vector array.",
+    doc::normalize_batch,
     typed_body<unary_vector_batch<normalized_vector>>};
 
 constexpr FnSpec cross_spec{
     "cross",
-    "cross(left, right)\n"
-    "--\n"
-    "\n"
-    "Compute the right-handed cross product of two three-vectors.",
+    doc::cross,
     typed_body<binary_vector<cross>>};
 
 constexpr FnSpec cross_batch_spec{
     "cross_batch",
-    "cross_batch(left, right, workers=0)\n"
-    "--\n"
-    "\n"
-    "Compute ordered cross products for two `N x 3` arrays.",
+    doc::cross_batch,
     typed_body<binary_vector_batch<cross>>};
 
 constexpr FnSpec skew_spec{
     "skew",
-    "skew(vector)\n"
-    "--\n"
-    "\n"
-    "Return the row-major 3 × 3 skew-symmetric matrix of a three-vector.",
+    doc::skew,
     typed_body<unary_vector<skew>>};
 
 constexpr FnSpec skew_batch_spec{
     "skew_batch",
-    "skew_batch(vectors, workers=0)\n"
-    "--\n"
-    "\n"
-    "Build ordered skew matrices for an `N x 3` vector array.",
+    doc::skew_batch,
     typed_body<unary_vector_batch<skew>>};
 
 }  // namespace
