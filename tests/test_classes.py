@@ -53,7 +53,8 @@ def test_class_identity(name):
     assert cls.__module__ == "orvex_native"
     assert getattr(importlib.import_module(cls.__module__), cls.__qualname__) is cls
     if name in DOCS:
-        assert cls.__doc__ == DOCS[name]
+        # The summary line comes first; a reference docstring may follow it.
+        assert cls.__doc__.splitlines()[0] == DOCS[name]
 
 
 @pytest.mark.parametrize("name", CLASSES)
@@ -74,7 +75,7 @@ def test_constructor_signatures_come_from_docstrings():
     assert list(sig.parameters) == [
         "initial_position", "final_position", "time", "mu", "clockwise", "maximum_revolutions",
     ]
-    assert ox.LambertProblem.__doc__ == DOCS["LambertProblem"]
+    assert ox.LambertProblem.__doc__.splitlines()[0] == DOCS["LambertProblem"]
     assert str(inspect.signature(ox.Planet.keplerian_from_state)).startswith("(reference_epoch_mjd2000, state")
     assert str(inspect.signature(ox.Epoch.add_days)) == "(self, /, days)"
 

@@ -224,9 +224,10 @@ def test_class_surface():
     assert ox.LambertProblem.__module__ == "orvex_native" and ox.LambertSolution.__module__ == "orvex_native"
     assert ox.LambertProblem.__text_signature__ == (
         "(initial_position, final_position, time, mu, clockwise=False, maximum_revolutions=1)")
-    assert ox.LambertProblem.__doc__ == "Solved single- or multi-revolution Lambert boundary-value problem."
-    assert ox.LambertSolution.__doc__ == "One deterministic branch of a Lambert solution family."
-    assert ox.LambertSolution.x.__doc__ == "Solver variable of this branch."
+    # The reference docstrings keep the summary line first.
+    assert ox.LambertProblem.__doc__.splitlines()[0] == "Solved single- or multi-revolution Lambert boundary-value problem."
+    assert ox.LambertSolution.__doc__.splitlines()[0] == "One deterministic branch of a Lambert solution family."
+    assert ox.LambertSolution.x.__doc__.splitlines()[0] == "Solver variable of this branch."
     with pytest.raises(TypeError):
         type("Sub", (ox.LambertProblem,), {})
 

@@ -6,6 +6,7 @@
 #include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
+#include "docs/lambert.hpp"
 
 #include "core/astro/lambert.hpp"
 #include "core/batch.hpp"
@@ -95,27 +96,21 @@ PyObject* iterations(PyObject* self) { return to_py(solution_of(self).iterations
 PyObject* revolutions(PyObject* self) { return to_py(solution_of(self).revolutions); }
 PyObject* path(PyObject* self) { return PyUnicode_FromString(lambert_path_name(solution_of(self).path)); }
 
-constexpr char lambert_problem_doc[] =
-    "LambertProblem(initial_position, final_position, time, mu, clockwise=False, maximum_revolutions=1)\n"
-    "--\n"
-    "\n"
-    "Solved single- or multi-revolution Lambert boundary-value problem.";
+constexpr PropertySpec lambert_problem_solutions_spec{"solutions", doc::lambert_problem_solutions, solutions};
 
-constexpr PropertySpec lambert_problem_solutions_spec{"solutions", "Ordered zero-revolution then left/right multi-revolution solutions.", solutions};
+constexpr PropertySpec lambert_problem_maximum_revolutions_spec{"maximum_revolutions", doc::lambert_problem_maximum_revolutions, maximum_revolutions};
 
-constexpr PropertySpec lambert_problem_maximum_revolutions_spec{"maximum_revolutions", "Maximum revolution count with returned solutions.", maximum_revolutions};
+constexpr PropertySpec lambert_problem_initial_position_spec{"initial_position", doc::lambert_problem_initial_position, initial_position};
 
-constexpr PropertySpec lambert_problem_initial_position_spec{"initial_position", "Initial position.", initial_position};
+constexpr PropertySpec lambert_problem_final_position_spec{"final_position", doc::lambert_problem_final_position, final_position};
 
-constexpr PropertySpec lambert_problem_final_position_spec{"final_position", "Final position.", final_position};
+constexpr PropertySpec lambert_problem_time_spec{"time", doc::lambert_problem_time, time};
 
-constexpr PropertySpec lambert_problem_time_spec{"time", "Time of flight.", time};
+constexpr PropertySpec lambert_problem_mu_spec{"mu", doc::lambert_problem_mu, mu};
 
-constexpr PropertySpec lambert_problem_mu_spec{"mu", "Gravitational parameter.", mu};
+constexpr PropertySpec lambert_problem_clockwise_spec{"clockwise", doc::lambert_problem_clockwise, clockwise};
 
-constexpr PropertySpec lambert_problem_clockwise_spec{"clockwise", "Whether clockwise/retrograde motion was requested.", clockwise};
-
-constexpr NewSpec lambert_problem_new_spec{"LambertProblem", lambert_problem_doc, typed_new<lambert_problem_new>};
+constexpr NewSpec lambert_problem_new_spec{"LambertProblem", doc::lambert_problem_class, typed_new<lambert_problem_new>};
 
 PyMethodDef lambert_problem_methods[] = {
     method_def<reduce_spec<lambert_problem_reduce>>(FLAGS_NOARG_METHOD),
@@ -140,25 +135,22 @@ PyType_Slot lambert_problem_slots[] = {
 };
 
 const ClassSpec lambert_problem_spec{
-    "LambertProblem", nullptr, lambert_problem_doc, instance_size<LambertProblem>(), dealloc_instance<LambertProblem>,
+    "LambertProblem", nullptr, doc::lambert_problem_class, instance_size<LambertProblem>(), dealloc_instance<LambertProblem>,
     lambert_problem_methods, lambert_problem_properties, lambert_problem_slots, {},
 };
 
 TypeCell lambert_problem_cell;
-constexpr char lambert_solution_doc[] =
-    "One deterministic branch of a Lambert solution family.";
+constexpr PropertySpec lambert_solution_departure_velocity_spec{"departure_velocity", doc::lambert_solution_departure_velocity, departure_velocity};
 
-constexpr PropertySpec lambert_solution_departure_velocity_spec{"departure_velocity", "Departure velocity at the initial position.", departure_velocity};
+constexpr PropertySpec lambert_solution_arrival_velocity_spec{"arrival_velocity", doc::lambert_solution_arrival_velocity, arrival_velocity};
 
-constexpr PropertySpec lambert_solution_arrival_velocity_spec{"arrival_velocity", "Arrival velocity at the final position.", arrival_velocity};
+constexpr PropertySpec lambert_solution_x_spec{"x", doc::lambert_solution_x, x};
 
-constexpr PropertySpec lambert_solution_x_spec{"x", "Solver variable of this branch.", x};
+constexpr PropertySpec lambert_solution_iterations_spec{"iterations", doc::lambert_solution_iterations, iterations};
 
-constexpr PropertySpec lambert_solution_iterations_spec{"iterations", "Householder iterations used for this branch.", iterations};
+constexpr PropertySpec lambert_solution_revolutions_spec{"revolutions", doc::lambert_solution_revolutions, revolutions};
 
-constexpr PropertySpec lambert_solution_revolutions_spec{"revolutions", "Number of complete revolutions.", revolutions};
-
-constexpr PropertySpec lambert_solution_path_spec{"path", "Deterministic branch name: `zero`, `left`, or `right`.", path};
+constexpr PropertySpec lambert_solution_path_spec{"path", doc::lambert_solution_path, path};
 
 constexpr FnSpec lambert_solution_restore_spec{
     "_restore",
@@ -188,7 +180,7 @@ PyGetSetDef lambert_solution_properties[] = {
 };
 
 const ClassSpec lambert_solution_spec{
-    "LambertSolution", nullptr, lambert_solution_doc, instance_size<LambertSolution>(), dealloc_instance<LambertSolution>,
+    "LambertSolution", nullptr, doc::lambert_solution_class, instance_size<LambertSolution>(), dealloc_instance<LambertSolution>,
     lambert_solution_methods, lambert_solution_properties, {}, {},
 };
 

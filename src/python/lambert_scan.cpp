@@ -7,6 +7,7 @@
 #include "bind/bodies.hpp"
 #include "bind/entry.hpp"
 #include "bind/numpy_bridge.hpp"
+#include "docs/lambert_scan.hpp"
 
 #include "core/astro/lambert_scan.hpp"
 #include "core/batch.hpp"
@@ -40,28 +41,7 @@ PyObject* lambert_scan_body(const Array2& initial_positions, const Array2& final
 
 constexpr FnSpec lambert_scan_spec{
     "lambert_scan",
-    "lambert_scan(initial_positions, final_positions, times, mu, clockwise=False, solution=0, workers=0)\n"
-    "--\n"
-    "\n"
-    "Solve one branch of `N` Lambert problems into arrays, each problem refused on its own.\n"
-    "\n"
-    "Returns (departure_velocities, arrival_velocities, status): two (N, 3)\n"
-    "float64 arrays and an (N,) int8 array. Where status[i] is 0, row i holds\n"
-    "LambertProblem(initial_positions[i], final_positions[i], times[i], mu,\n"
-    "clockwise, (solution + 1) // 2).solutions[solution] bit for bit; elsewhere\n"
-    "both rows are NaN and status[i] says why:\n"
-    "  1  a position is not finite\n"
-    "  2  the time of flight is not finite\n"
-    "  3  the time of flight is not positive\n"
-    "  4  a position is zero, or the two positions are the same\n"
-    "  5  the positions lie on one line through the centre\n"
-    "  6  the transfer plane holds the z axis (no prograde sense)\n"
-    "  7  the branch would need more than 100000 revolutions solved\n"
-    "  8  no such branch: the time of flight allows fewer revolutions\n"
-    "  9  the solver did not converge\n"
-    " 10  a value beyond the range of doubles\n"
-    "Bad arguments (shapes, dtypes, a mu that is not finite and positive, a\n"
-    "negative solution, workers above 1024) raise as the batch functions do.",
+    doc::lambert_scan,
     typed_body<lambert_scan_body>};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "bind/entry.hpp"
 #include "lambert.hpp"
 #include "bind/numpy_bridge.hpp"
+#include "docs/mission.hpp"
 
 #include "core/astro/encodings.hpp"
 #include "core/astro/flyby.hpp"
@@ -292,202 +293,127 @@ PyObject* mima2_batch_body(Array2 state_array, Array2 departure_array, Array2 ar
 
 constexpr FnSpec lambert_problem_batch_spec{
     "lambert_problem_batch",
-    "lambert_problem_batch(initial_positions, final_positions, times, mu, clockwise=False, maximum_revolutions=1, workers=0)\n"
-    "--\n"
-    "\n"
-    "Solve `N` independent Lambert problems while releasing the GIL.",
+    doc::lambert_problem_batch,
     typed_body<lambert_problem_batch_body>};
 
 constexpr FnSpec hohmann_spec{
     "hohmann",
-    "hohmann(r1, r2, mu)\n"
-    "--\n"
-    "\n"
-    "Return `(total_delta_v, transfer_time, impulses)` for a Hohmann transfer.",
+    doc::hohmann,
     typed_body<TransferEntries<hohmann>::single>};
 
 constexpr FnSpec hohmann_batch_spec{
     "hohmann_batch",
-    "hohmann_batch(r1, r2, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate Hohmann transfers.",
+    doc::hohmann_batch,
     typed_body<TransferEntries<hohmann>::batch>};
 
 constexpr FnSpec bielliptic_spec{
     "bielliptic",
-    "bielliptic(r1, r2, rb, mu)\n"
-    "--\n"
-    "\n"
-    "Return `(total_delta_v, transfer_time, impulses)` for a bi-elliptic transfer.",
+    doc::bielliptic,
     typed_body<TransferEntries<bielliptic>::single>};
 
 constexpr FnSpec bielliptic_batch_spec{
     "bielliptic_batch",
-    "bielliptic_batch(r1, r2, rb, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate bi-elliptic transfers.",
+    doc::bielliptic_batch,
     typed_body<TransferEntries<bielliptic>::batch>};
 
 constexpr FnSpec alpha_to_direct_spec{
     "alpha_to_direct",
-    "alpha_to_direct(alphas, total_time)\n"
-    "--\n"
-    "\n"
-    "Decode alpha time variables.",
+    doc::alpha_to_direct,
     typed_body<time_codec_body<alpha_to_direct>>};
 
 constexpr FnSpec alpha_to_direct_batch_spec{
     "alpha_to_direct_batch",
-    "alpha_to_direct_batch(alphas, total_time, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-decode alpha time vectors.",
+    doc::alpha_to_direct_batch,
     typed_body<time_codec_batch_body<alpha_to_direct>>};
 
 constexpr FnSpec direct_to_alpha_spec{
     "direct_to_alpha",
-    "direct_to_alpha(times)\n"
-    "--\n"
-    "\n"
-    "Encode direct leg times, returning `(alphas, total_time)`.",
+    doc::direct_to_alpha,
     typed_body<direct_to_alpha_body>};
 
 constexpr FnSpec direct_to_alpha_batch_spec{
     "direct_to_alpha_batch",
-    "direct_to_alpha_batch(times, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-encode direct time vectors as alpha variables.",
+    doc::direct_to_alpha_batch,
     typed_body<direct_to_alpha_batch_body>};
 
 constexpr FnSpec eta_to_direct_spec{
     "eta_to_direct",
-    "eta_to_direct(etas, maximum_time)\n"
-    "--\n"
-    "\n"
-    "Decode eta time variables.",
+    doc::eta_to_direct,
     typed_body<time_codec_body<eta_to_direct>>};
 
 constexpr FnSpec eta_to_direct_batch_spec{
     "eta_to_direct_batch",
-    "eta_to_direct_batch(etas, maximum_time, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-decode eta time vectors.",
+    doc::eta_to_direct_batch,
     typed_body<time_codec_batch_body<eta_to_direct>>};
 
 constexpr FnSpec direct_to_eta_spec{
     "direct_to_eta",
-    "direct_to_eta(times, maximum_time)\n"
-    "--\n"
-    "\n"
-    "Encode direct leg times as eta variables.",
+    doc::direct_to_eta,
     typed_body<time_codec_body<direct_to_eta>>};
 
 constexpr FnSpec direct_to_eta_batch_spec{
     "direct_to_eta_batch",
-    "direct_to_eta_batch(times, maximum_time, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-encode direct time vectors as eta variables.",
+    doc::direct_to_eta_batch,
     typed_body<time_codec_batch_body<direct_to_eta>>};
 
 constexpr FnSpec flyby_constraints_spec{
     "flyby_constraints",
-    "flyby_constraints(incoming, outgoing, mu, safe_radius)\n"
-    "--\n"
-    "\n"
-    "Return speed-equality and minimum-turn flyby constraints.",
+    doc::flyby_constraints,
     typed_body<flyby_body<FlybyConstraints, flyby_constraints, row_to_py<2>>>};
 
 constexpr FnSpec flyby_constraints_batch_spec{
     "flyby_constraints_batch",
-    "flyby_constraints_batch(incoming, outgoing, mu, safe_radius, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate flyby constraints.",
+    doc::flyby_constraints_batch,
     typed_body<flyby_batch_body<FlybyConstraints, flyby_constraints, row_batch_to_array<2>>>};
 
 constexpr FnSpec flyby_constraints_jacobian_spec{
     "flyby_constraints_jacobian",
-    "flyby_constraints_jacobian(incoming, outgoing, mu, safe_radius)\n"
-    "--\n"
-    "\n"
-    "Return the row-major two-by-six flyby constraint Jacobian.",
+    doc::flyby_constraints_jacobian,
     typed_body<flyby_body<FlybyJacobian, flyby_constraints_jacobian, jacobian_to_py>>};
 
 constexpr FnSpec flyby_constraints_jacobian_batch_spec{
     "flyby_constraints_jacobian_batch",
-    "flyby_constraints_jacobian_batch(incoming, outgoing, mu, safe_radius, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate flyby constraint Jacobians.",
+    doc::flyby_constraints_jacobian_batch,
     typed_body<flyby_batch_body<FlybyJacobian, flyby_constraints_jacobian, jacobians_to_array>>};
 
 constexpr FnSpec flyby_delta_v_spec{
     "flyby_delta_v",
-    "flyby_delta_v(incoming, outgoing, mu, safe_radius)\n"
-    "--\n"
-    "\n"
-    "Return the minimum powered-flyby delta-v.",
+    doc::flyby_delta_v,
     typed_body<flyby_body<double, flyby_delta_v, double_to_py>>};
 
 constexpr FnSpec flyby_delta_v_batch_spec{
     "flyby_delta_v_batch",
-    "flyby_delta_v_batch(incoming, outgoing, mu, safe_radius, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate powered-flyby delta-v.",
+    doc::flyby_delta_v_batch,
     typed_body<flyby_batch_body<double, flyby_delta_v, doubles_to_array>>};
 
 constexpr FnSpec flyby_outgoing_velocity_spec{
     "flyby_outgoing_velocity",
-    "flyby_outgoing_velocity(incoming, planet_velocity, periapsis_radius, beta, mu)\n"
-    "--\n"
-    "\n"
-    "Map an incoming inertial velocity through an unpowered flyby.",
+    doc::flyby_outgoing_velocity,
     typed_body<flyby_outgoing_velocity_body>};
 
 constexpr FnSpec flyby_outgoing_velocity_batch_spec{
     "flyby_outgoing_velocity_batch",
-    "flyby_outgoing_velocity_batch(incoming, planet_velocity, periapsis_radius, beta, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-map incoming velocities through unpowered flybys.",
+    doc::flyby_outgoing_velocity_batch,
     typed_body<flyby_outgoing_velocity_batch_body>};
 
 constexpr FnSpec mima_spec{
     "mima",
-    "mima(departure_delta_v, arrival_delta_v, time, maximum_thrust, effective_exhaust_velocity)\n"
-    "--\n"
-    "\n"
-    "Return `(maximum_mass, characteristic_acceleration)` from MIMA.",
+    doc::mima,
     typed_body<mima_body>};
 
 constexpr FnSpec mima_batch_spec{
     "mima_batch",
-    "mima_batch(departure_delta_v, arrival_delta_v, times, maximum_thrust, effective_exhaust_velocity, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate MIMA approximations.",
+    doc::mima_batch,
     typed_body<mima_batch_body>};
 
 constexpr FnSpec mima2_spec{
     "mima2",
-    "mima2(initial_state, departure_delta_v, arrival_delta_v, time, maximum_thrust, effective_exhaust_velocity, mu)\n"
-    "--\n"
-    "\n"
-    "Return the STM-based `(maximum_mass, acceleration)` MIMA2 estimate.",
+    doc::mima2,
     typed_body<mima2_body>};
 
 constexpr FnSpec mima2_batch_spec{
     "mima2_batch",
-    "mima2_batch(initial_states, departure_delta_v, arrival_delta_v, times, maximum_thrust, effective_exhaust_velocity, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate STM-based MIMA2 approximations.",
+    doc::mima2_batch,
     typed_body<mima2_batch_body>};
 
 }  // namespace
