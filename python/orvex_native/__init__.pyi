@@ -2112,7 +2112,104 @@ def propagate_zoh_kepler(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant low-thrust Kepler schedule."""
+    """Propagate a piecewise-constant low-thrust Kepler schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the model's
+        normalized units (the central body's mu is 1) and the mass, positive.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[T, dx, dy, dz]``: thrust and the inertial thrust direction.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_kepler_batch : Many schedules at once.
+    zoh_kepler_rhs : The model's right-hand side.
+    ZohLeg : A two-branch leg over such a schedule.
+
+    Notes
+    -----
+    The direction is used as given (its length scales the thrust). The mass
+    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
+    schedule that burns more propellant than it carries gives a tiny mass and a
+    huge thrust acceleration, not an error. Check the final mass.
+
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    Forward, then backward over the same schedule, comes back to the start:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> start = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
+    >>> grid = [0.0, 0.5, 1.0]
+    >>> rows = [[0.01, 0.0, 1.0, 0.0], [0.02, 0.0, 1.0, 0.0]]
+    >>> end = ox.propagate_zoh_kepler(start, grid, rows, 0.1)
+    >>> round(end[6], 6)
+    0.9985
+    >>> back = ox.propagate_zoh_kepler(end, grid, rows, 0.1, backward=True)
+    >>> bool(np.allclose(back, start, atol=1e-10))
+    True
+    """
 
 def propagate_zoh_kepler_batch(
     states: NDArray[np.float64],
@@ -2125,7 +2222,100 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant low-thrust Kepler schedules."""
+    """Batch-propagate piecewise-constant low-thrust Kepler schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``propagate_zoh_kepler``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_kepler : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]] * 2)
+    >>> out = ox.propagate_zoh_kepler_batch(
+    ...     states, [[0.0, 1.0], [0.0, 0.5, 1.0]],
+    ...     [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0], [0.0, 1.0, 0.0, 0.0]]], 0.1)
+    >>> out.shape
+    (2, 7)
+    """
 
 def propagate_zoh_cr3bp(
     state: _Floats,
@@ -2138,7 +2328,105 @@ def propagate_zoh_cr3bp(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant low-thrust CR3BP schedule."""
+    """Propagate a piecewise-constant low-thrust CR3BP schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the rotating
+        nondimensional frame of the primaries (first at (-mu, 0, 0), second at
+        (1 - mu, 0, 0)) and the mass, positive.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[T, dx, dy, dz]``: thrust and the thrust direction in the
+        rotating frame.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_cr3bp_batch : Many schedules at once.
+    zoh_cr3bp_rhs : The model's right-hand side.
+    propagate_cr3bp : Without thrust or mass.
+
+    Notes
+    -----
+    The direction is used as given (its length scales the thrust). The mass
+    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
+    schedule that burns more propellant than it carries gives a tiny mass and a
+    huge thrust acceleration, not an error. Check the final mass.
+
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    With zero thrust the position and velocity follow the CR3BP:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> end = ox.propagate_zoh_cr3bp([0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0], [0.0, 1.0],
+    ...                              [[0.0, 1.0, 0.0, 0.0]], 0.1, mu)
+    >>> free = ox.propagate_cr3bp([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0, mu)
+    >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
+    (True, 1.0)
+    """
 
 def propagate_zoh_cr3bp_batch(
     states: NDArray[np.float64],
@@ -2152,7 +2440,102 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant low-thrust CR3BP schedules."""
+    """Batch-propagate piecewise-constant low-thrust CR3BP schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``propagate_zoh_cr3bp``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_cr3bp : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]] * 2)
+    >>> out = ox.propagate_zoh_cr3bp_batch(
+    ...     states, [[0.0, 1.0]] * 2, [[[0.0, 1.0, 0.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]],
+    ...     0.1, ox.CR3BP_MU_EARTH_MOON)
+    >>> out.shape
+    (2, 7)
+    """
 
 def propagate_zoh_equinoctial(
     state: _Floats,
@@ -2164,7 +2547,99 @@ def propagate_zoh_equinoctial(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant modified-equinoctial low-thrust schedule."""
+    """Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[p, f, g, h, k, L, m]``: modified equinoctial elements in
+        normalized units (mu = 1; p positive, L the true longitude in radians)
+        and the mass, positive.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[T, dr, dt, dn]``: thrust and the thrust direction in the
+        radial, transverse and normal (RTN) frame.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_equinoctial_batch : Many schedules at once.
+    zoh_equinoctial_rhs : The model's right-hand side (Gauss's equations).
+
+    Notes
+    -----
+    The direction is used as given (its length scales the thrust). The mass
+    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
+    schedule that burns more propellant than it carries gives a tiny mass and a
+    huge thrust acceleration, not an error. Check the final mass.
+
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    Without thrust only the true longitude moves, at w^2 / p^(3/2):
+
+    >>> import orvex_native as ox
+    >>> end = ox.propagate_zoh_equinoctial([1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0],
+    ...                                    [0.0, 1.0], [[0.0, 0.0, 1.0, 0.0]], 0.1)
+    >>> [round(v, 9) for v in end]
+    [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0]
+    """
 
 def propagate_zoh_equinoctial_batch(
     states: NDArray[np.float64],
@@ -2177,7 +2652,99 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant equinoctial schedules."""
+    """Batch-propagate piecewise-constant equinoctial schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``propagate_zoh_equinoctial``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_equinoctial : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0]] * 2)
+    >>> rows = [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]]
+    >>> out = ox.propagate_zoh_equinoctial_batch(states, [[0.0, 1.0]] * 2, rows, 0.1)
+    >>> bool(out[1, 0] > out[0, 0])
+    True
+    """
 
 def propagate_zoh_solar_sail(
     state: _Floats,
@@ -2189,7 +2756,96 @@ def propagate_zoh_solar_sail(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant ideal solar-sail attitude schedule."""
+    """Propagate a piecewise-constant ideal solar-sail attitude schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]``: position and velocity in normalized
+        units (the Sun's mu is 1), with non-zero angular momentum.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[alpha, beta]``: the sail's cone and clock angles in
+        radians (see ``zoh_solar_sail_rhs``).
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_solar_sail_batch : Many schedules at once.
+    zoh_solar_sail_rhs : The model's right-hand side.
+
+    Notes
+    -----
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
+
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> end = ox.propagate_zoh_solar_sail([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [0.0, 1.0],
+    ...                                   [[math.pi / 2, 0.0]], 0.02)
+    >>> two_body = ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, 1.0)
+    >>> bool(np.allclose(end, two_body))
+    True
+    """
 
 def propagate_zoh_solar_sail_batch(
     states: NDArray[np.float64],
@@ -2202,7 +2858,99 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant ideal solar-sail schedules."""
+    """Batch-propagate piecewise-constant ideal solar-sail schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of ``propagate_zoh_solar_sail``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_solar_sail : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 2)
+    >>> out = ox.propagate_zoh_solar_sail_batch(states, [[0.0, 1.0]] * 2,
+    ...                                         [[[0.0, 0.0]], [[0.5, 0.0]]], 0.02)
+    >>> out.shape
+    (2, 6)
+    """
 
 def propagate_kepler_dynamics(
     state: _Floats,
@@ -3550,7 +4298,105 @@ def propagate_pontryagin_cartesian(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate Cartesian Pontryagin state/costate dynamics."""
+    """Propagate Cartesian Pontryagin state/costate dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    final_time : float
+        Time to propagate to; finite, before or after ``initial_time``.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float, length 14
+        The state and costates at ``final_time``, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_cartesian_batch : Many states at once.
+    pontryagin_cartesian_rhs : The right-hand side integrated.
+    pontryagin_cartesian_hamiltonian : Constant along an arc.
+
+    Notes
+    -----
+    At every stage the control is the one that minimizes the Hamiltonian
+    (see ``pontryagin_cartesian_control``), and the costates follow
+    -dH/dx, the state Jacobian exact by forward-mode differentiation. A
+    propagation whose mass runs out fails, either with the mass's ValueError
+    or, at tight tolerances, with an IntegrationError just before it (the
+    thrust acceleration T u / m grows without bound): stop the arc before the
+    mass is spent.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    The Hamiltonian of the autonomous system is kept along the arc:
+
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, -0.5, 0.0, 0.1]
+    >>> time = ox.Optimality.Time
+    >>> parameters = [1.0, 0.01, 1.0]
+    >>> end = ox.propagate_pontryagin_cartesian(state, 1.0, time, parameters)
+    >>> h0 = ox.pontryagin_cartesian_hamiltonian(state, time, parameters)
+    >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
+    True
+    """
 
 def propagate_pontryagin_cartesian_batch(
     states: NDArray[np.float64],
@@ -3563,7 +4409,105 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate Cartesian Pontryagin states."""
+    """Batch-propagate Cartesian Pontryagin states.
+
+    Row i is ``propagate_pontryagin_cartesian(states[i], final_times[i], ...)``,
+    bit for bit, with the mode, parameters, initial time and tolerances shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of
+        ``propagate_pontryagin_cartesian``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        Each row's state and costates at its final time.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
+        one value per row.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_cartesian : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
+    >>> out = ox.propagate_pontryagin_cartesian_batch(
+    ...     states, np.array([0.5, 1.0]), ox.Optimality.Mass, [1.0, 0.01, 1.0, 0.1, 1.0])
+    >>> out.shape
+    (2, 14)
+    """
 
 def propagate_pontryagin_equinoctial(
     state: _Floats,
@@ -3575,7 +4519,103 @@ def propagate_pontryagin_equinoctial(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate modified-equinoctial Pontryagin state/costate dynamics."""
+    """Propagate modified-equinoctial Pontryagin state/costate dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    final_time : float
+        Time to propagate to; finite, before or after ``initial_time``.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float, length 14
+        The state and costates at ``final_time``, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_equinoctial_batch : Many states at once.
+    pontryagin_equinoctial_rhs : The right-hand side integrated.
+    pontryagin_equinoctial_hamiltonian : Constant along an arc.
+
+    Notes
+    -----
+    At every stage the control is the one that minimizes the Hamiltonian
+    (see ``pontryagin_cartesian_control``), and the costates follow
+    -dH/dx, the state Jacobian exact by forward-mode differentiation. A
+    propagation whose mass runs out fails, either with the mass's ValueError
+    or, at tight tolerances, with an IntegrationError just before it (the
+    thrust acceleration T u / m grows without bound): stop the arc before the
+    mass is spent.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
+    >>> mass = ox.Optimality.Mass
+    >>> parameters = [1.0, 0.01, 1.0, 0.1, 1.0]
+    >>> end = ox.propagate_pontryagin_equinoctial(state, 1.0, mass, parameters)
+    >>> h0 = ox.pontryagin_equinoctial_hamiltonian(state, mass, parameters)
+    >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
+    True
+    """
 
 def propagate_pontryagin_equinoctial_batch(
     states: NDArray[np.float64],
@@ -3588,7 +4628,106 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate modified-equinoctial Pontryagin states."""
+    """Batch-propagate modified-equinoctial Pontryagin states.
+
+    Row i is ``propagate_pontryagin_equinoctial(states[i], final_times[i],
+    ...)``, bit for bit, with the mode, parameters, initial time and tolerances
+    shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of
+        ``propagate_pontryagin_equinoctial``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        Each row's state and costates at its final time.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
+        one value per row.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_equinoctial : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
+    >>> out = ox.propagate_pontryagin_equinoctial_batch(
+    ...     states, np.array([0.5, 1.0]), ox.Optimality.Time, [1.0, 0.01, 1.0])
+    >>> out.shape
+    (2, 14)
+    """
 
 def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
     """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`."""

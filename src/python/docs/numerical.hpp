@@ -106,3 +106,57 @@
     "r_sun = rho_sun (cos(omega_sun t), sin(omega_sun t), 0) (on the +x axis at\n" \
     "t = 0), adding -mu_sun (r - r_sun) / |r - r_sun|^3 - mu_sun r_sun / rho_sun^3\n" \
     "(the Sun's direct pull and its pull on the origin)."
+
+// The zero-order-hold models' states and constants, as Parameters entries
+// (their right-hand sides, schedule propagations and legs).
+#define ORVEX_DOC_ZOH_CARTESIAN_STATE "``[x, y, z, vx, vy, vz, m]``: position and velocity in the model's\n" \
+    "    normalized units (the central body's mu is 1) and the mass, positive."
+
+#define ORVEX_DOC_ZOH_CR3BP_STATE "``[x, y, z, vx, vy, vz, m]``: position and velocity in the rotating\n" \
+    "    nondimensional frame of the primaries (first at (-mu, 0, 0), second at\n" \
+    "    (1 - mu, 0, 0)) and the mass, positive."
+
+#define ORVEX_DOC_ZOH_EQUINOCTIAL_STATE "``[p, f, g, h, k, L, m]``: modified equinoctial elements in\n" \
+    "    normalized units (mu = 1; p positive, L the true longitude in radians)\n" \
+    "    and the mass, positive."
+
+#define ORVEX_DOC_ZOH_SAIL_STATE "``[x, y, z, vx, vy, vz]``: position and velocity in normalized\n" \
+    "    units (the Sun's mu is 1), with non-zero angular momentum."
+
+#define ORVEX_DOC_MASS_FLOW_COEFFICIENT "mass_flow_coefficient : float\n" \
+    "    c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not\n" \
+    "    otherwise checked (1 / exhaust velocity in the normalized units)."
+
+#define ORVEX_DOC_ZOH_CR3BP_MU "mu : float\n" \
+    "    Mass ratio of the second primary, in [0, 1]."
+
+#define ORVEX_DOC_LIGHTNESS "lightness : float\n" \
+    "    The sail's lightness number (its peak light-pressure acceleration over\n" \
+    "    the Sun's gravity); finite, not otherwise checked."
+
+// The Pontryagin systems' states and parameters.
+#define ORVEX_DOC_PONTRYAGIN_CARTESIAN_ORDER "``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial\n" \
+    "    position and velocity about the central body, the mass (positive), then\n" \
+    "    the costate of each, in any consistent units."
+
+#define ORVEX_DOC_PONTRYAGIN_EQUINOCTIAL_ORDER "``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified\n" \
+    "    equinoctial elements (p positive, L in radians), the mass (positive),\n" \
+    "    then the costate of each, in any consistent units."
+
+#define ORVEX_DOC_OPTIMALITY_PARAMETERS "optimality : Optimality\n" \
+    "    ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier\n" \
+    "    smoothing the throttle) or ``Optimality.Time`` (full throttle).\n" \
+    "parameters : sequence of float\n" \
+    "    ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for\n" \
+    "    ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for\n" \
+    "    ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,\n" \
+    "    barrier and lambda0 finite and positive, maximum_thrust finite and at\n" \
+    "    least zero."
+
+#define ORVEX_DOC_OPTIMALITY_RAISES "TypeError\n" \
+    "    If ``optimality`` is not an ``Optimality``.\n" \
+    "ValueError\n" \
+    "    If ``parameters`` has the wrong length for the mode (\"dimension\n" \
+    "    mismatch: expected 5, got 3\"; extra values are never ignored), or a\n" \
+    "    parameter is not finite or out of range (\"invalid exhaust_velocity:\n" \
+    "    must be greater than zero\")."
