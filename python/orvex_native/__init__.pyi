@@ -1985,16 +1985,242 @@ class Optimality:
 
 
 def kepler_rhs(state: _Floats, mu: float) -> list[float]:
-    """Evaluate two-body Cartesian dynamics."""
+    """Evaluate two-body Cartesian dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]``, Cartesian in an inertial frame centred
+        on the attracting body; any consistent units (length L, time T).
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    kepler_rhs_batch : Many states at once.
+    propagate_kepler_dynamics : Its numerical integration.
+
+    Notes
+    -----
+    The two-body model: r'' = -mu r / |r|^3.
+    The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> d = ox.kepler_rhs([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)
+    >>> d == [0.0, 1.0, 0.0, -1.0, 0.0, 0.0]
+    True
+    """
 
 def kepler_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate two-body Cartesian dynamics."""
+    """Batch-evaluate two-body Cartesian dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    kepler_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [2.0, 0.0, 0.0, 0.0, 0.5, 0.0]])
+    >>> ox.kepler_rhs_batch(states, 1.0)[:, 3].tolist()
+    [-1.0, -0.25]
+    """
 
 def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
-    """Evaluate circular restricted three-body dynamics in the synodic frame."""
+    """Evaluate circular restricted three-body dynamics in the synodic frame.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_rhs_batch : Many states at once.
+    propagate_cr3bp : Its numerical integration.
+    cr3bp_jacobi_constant : The model's integral of motion.
+
+    Notes
+    -----
+    The circular restricted three-body model in the rotating frame:
+    x'' = x + 2 y' - (1 - mu)(x + mu) / r1^3 - mu (x + mu - 1) / r2^3,
+    y'' = y - 2 x' - (1 - mu) y / r1^3 - mu y / r2^3,
+    z'' = -(1 - mu) z / r1^3 - mu z / r2^3, r1 and r2 the distances to the
+    primaries. Both ends of mu's range are accepted.
+
+    Examples
+    --------
+    With mu = 0 the model is two-body motion seen from the rotating frame,
+    where a circular orbit of unit radius stands still:
+
+    >>> import orvex_native as ox
+    >>> ox.cr3bp_rhs([0.0, 1.0, 0.0, 0.0, 0.0, 0.0], 0.0) == [0.0] * 6
+    True
+    """
 
 def cr3bp_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate CR3BP dynamics."""
+    """Batch-evaluate CR3BP dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.9, 0.0, 0.1, 0.0, 0.1, 0.0]])
+    >>> out = ox.cr3bp_rhs_batch(states, ox.CR3BP_MU_EARTH_MOON)
+    >>> out[0].tolist() == ox.cr3bp_rhs(states[0].tolist(), ox.CR3BP_MU_EARTH_MOON)
+    True
+    """
 
 def bcp_rhs(
     time: float,
@@ -2004,7 +2230,72 @@ def bcp_rhs(
     rho_sun: float,
     omega_sun: float,
 ) -> list[float]:
-    """Evaluate bicircular dynamics in the Earth–Moon synodic frame."""
+    """Evaluate bicircular dynamics in the Earth–Moon synodic frame.
+
+    Parameters
+    ----------
+    time : float
+        Time in the model's nondimensional unit; finite. It sets the Sun's
+        phase, omega_sun * time.
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    bcp_rhs_batch : Many states at once.
+    propagate_bcp : Its numerical integration.
+    cr3bp_rhs : Without the Sun.
+
+    Notes
+    -----
+    The bicircular model: the CR3BP of the Earth-Moon system plus the Sun at
+    r_sun = rho_sun (cos(omega_sun t), sin(omega_sun t), 0) (on the +x axis at
+    t = 0), adding -mu_sun (r - r_sun) / |r - r_sun|^3 - mu_sun r_sun / rho_sun^3
+    (the Sun's direct pull and its pull on the origin).
+
+    Examples
+    --------
+    Without the Sun's mass the model is the CR3BP:
+
+    >>> import orvex_native as ox
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
+    >>> mu = ox.BCP_MU_EARTH_MOON
+    >>> sun = (0.0, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> ox.bcp_rhs(0.3, state, mu, *sun) == ox.cr3bp_rhs(state, mu)
+    True
+    """
 
 def bcp_rhs_batch(
     times: NDArray[np.float64],
@@ -2015,27 +2306,337 @@ def bcp_rhs_batch(
     omega_sun: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate bicircular dynamics."""
+    """Batch-evaluate bicircular dynamics.
+
+    Parameters
+    ----------
+    times : array_like of float, shape (N,)
+        The time of each row; finite.
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    bcp_rhs : One state.
+
+    Notes
+    -----
+    Row i is ``bcp_rhs(times[i], states[i], ...)``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
+    >>> sun = (ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> out = ox.bcp_rhs_batch(np.array([0.0, 1.0]), states, ox.BCP_MU_EARTH_MOON, *sun)
+    >>> bool(out[0, 3] != out[1, 3])
+    True
+    """
 
 def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
-    """Evaluate the positive CR3BP effective potential."""
+    """Evaluate the positive CR3BP effective potential.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+
+    Returns
+    -------
+    float
+        Omega, in the model's nondimensional units.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_jacobi_constant : 2 Omega - |v|^2.
+    cr3bp_effective_potential_batch : Many states at once.
+
+    Notes
+    -----
+    The effective potential is
+    Omega = (x^2 + y^2) / 2 + (1 - mu) / r1 + mu / r2, taken positive, and
+    the Jacobi constant C = 2 Omega - |v|^2, r1 and r2 the distances to the
+    primaries. C is constant along every CR3BP arc. The velocity must be
+    finite although Omega does not read it.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> omega = ox.cr3bp_effective_potential(state, mu)
+    >>> abs(ox.cr3bp_jacobi_constant(state, mu) - (2.0 * omega - 0.2 ** 2)) < 1e-14
+    True
+    """
 
 def cr3bp_effective_potential_batch(
     states: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate the CR3BP effective potential."""
+    """Batch-evaluate the CR3BP effective potential.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        Omega of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_effective_potential : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.8, 0.0, 0.0, 0.0, 0.3, 0.0]])
+    >>> out = ox.cr3bp_effective_potential_batch(states, ox.CR3BP_MU_EARTH_MOON)
+    >>> bool(out[0] == out[1])
+    True
+    """
 
 def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
-    """Evaluate the CR3BP Jacobi constant."""
+    """Evaluate the CR3BP Jacobi constant.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+
+    Returns
+    -------
+    float
+        C = 2 Omega - |v|^2, in the model's nondimensional units.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_effective_potential : Omega.
+    cr3bp_jacobi_constant_batch : Many states at once.
+
+    Notes
+    -----
+    The effective potential is
+    Omega = (x^2 + y^2) / 2 + (1 - mu) / r1 + mu / r2, taken positive, and
+    the Jacobi constant C = 2 Omega - |v|^2, r1 and r2 the distances to the
+    primaries. C is constant along every CR3BP arc. The velocity must be
+    finite although Omega does not read it.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> round(ox.cr3bp_jacobi_constant([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 0.0), 12)
+    3.1
+    """
 
 def cr3bp_jacobi_constant_batch(
     states: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate the CR3BP Jacobi constant."""
+    """Batch-evaluate the CR3BP Jacobi constant.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        C of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_jacobi_constant : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    The constant is kept along a propagated arc:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> start = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 3)
+    >>> arcs = ox.propagate_cr3bp_batch(start, np.array([0.5, 1.0, 2.0]), mu)
+    >>> c = ox.cr3bp_jacobi_constant_batch(np.vstack([start[:1], arcs]), mu)
+    >>> bool(np.ptp(c) < 1e-10)
+    True
+    """
 
 def zoh_kepler_rhs(
     state: _Floats,
@@ -2043,7 +2644,64 @@ def zoh_kepler_rhs(
     direction: _Floats,
     mass_flow_coefficient: float,
 ) -> list[float]:
-    """Evaluate normalized seven-state low-thrust Kepler dynamics."""
+    """Evaluate normalized seven-state low-thrust Kepler dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the model's
+        normalized units (the central body's mu is 1) and the mass, positive.
+    thrust : float
+        Thrust T in the normalized units; finite, not otherwise checked.
+    direction : sequence of float, length 3
+        Thrust direction in the inertial frame, used as given (not normalized).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+
+    Returns
+    -------
+    list of float, length 7
+        The derivative of each state component, in state order.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_kepler_rhs_batch : Many states at once.
+    propagate_zoh_kepler : A schedule of such segments.
+
+    Notes
+    -----
+    r'' = -r / |r|^3 + T d / m (mu = 1).
+    The thrust acceleration is T d / m with the direction d used as given (its
+    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
+    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
+    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
+    >>> d = ox.zoh_kepler_rhs(state, 0.0, [1.0, 0.0, 0.0], 0.1)
+    >>> d == [0.0, 1.0, 0.0, -1.0, 0.0, 0.0, 0.0]
+    True
+    >>> ox.zoh_kepler_rhs(state, 1.0, [1.0, 0.0, 0.0], 1.0)[3::3]
+    [0.0, -0.9999999999999999]
+    """
 
 def zoh_kepler_rhs_batch(
     states: NDArray[np.float64],
@@ -2052,7 +2710,80 @@ def zoh_kepler_rhs_batch(
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate normalized low-thrust Kepler dynamics."""
+    """Batch-evaluate normalized low-thrust Kepler dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``zoh_kepler_rhs``.
+    thrust : array_like of float, shape (N,)
+        The thrust of each row.
+    direction : array_like of float, shape (N, 3)
+        The thrust direction of each row.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 7)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_kepler_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
+    ``direction[i]``, the constants shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]] * 2)
+    >>> out = ox.zoh_kepler_rhs_batch(states, np.array([0.0, 0.5]),
+    ...                               np.array([[1.0, 0.0, 0.0]] * 2), 0.1)
+    >>> out[:, 3].tolist()
+    [-1.0, -0.5]
+    """
 
 def zoh_cr3bp_rhs(
     state: _Floats,
@@ -2061,7 +2792,67 @@ def zoh_cr3bp_rhs(
     mass_flow_coefficient: float,
     mu: float,
 ) -> list[float]:
-    """Evaluate seven-state low-thrust CR3BP dynamics."""
+    """Evaluate seven-state low-thrust CR3BP dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the rotating
+        nondimensional frame of the primaries (first at (-mu, 0, 0), second at
+        (1 - mu, 0, 0)) and the mass, positive.
+    thrust : float
+        Thrust T in the normalized units; finite, not otherwise checked.
+    direction : sequence of float, length 3
+        Thrust direction in the rotating frame, used as given.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+
+    Returns
+    -------
+    list of float, length 7
+        The derivative of each state component, in state order.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_cr3bp_rhs_batch : Many states at once.
+    cr3bp_rhs : Without thrust or mass.
+    propagate_zoh_cr3bp : A schedule of such segments.
+
+    Notes
+    -----
+    The CR3BP acceleration (see ``cr3bp_rhs``) plus T d / m.
+    The thrust acceleration is T d / m with the direction d used as given (its
+    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
+    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
+    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]
+    >>> out = ox.zoh_cr3bp_rhs(state, 0.0, [1.0, 0.0, 0.0], 0.1, mu)
+    >>> out[:6] == ox.cr3bp_rhs([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], mu)
+    True
+    """
 
 def zoh_cr3bp_rhs_batch(
     states: NDArray[np.float64],
@@ -2071,7 +2862,83 @@ def zoh_cr3bp_rhs_batch(
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate low-thrust CR3BP dynamics."""
+    """Batch-evaluate low-thrust CR3BP dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``zoh_cr3bp_rhs``.
+    thrust : array_like of float, shape (N,)
+        The thrust of each row.
+    direction : array_like of float, shape (N, 3)
+        The thrust direction of each row.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 7)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_cr3bp_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
+    ``direction[i]``, the constants shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]] * 2)
+    >>> out = ox.zoh_cr3bp_rhs_batch(states, np.array([0.0, 0.01]),
+    ...                              np.array([[0.0, 1.0, 0.0]] * 2), 0.1,
+    ...                              ox.CR3BP_MU_EARTH_MOON)
+    >>> round(float(out[1, 4] - out[0, 4]), 12)
+    0.01
+    """
 
 def zoh_equinoctial_rhs(
     state: _Floats,
@@ -2079,7 +2946,66 @@ def zoh_equinoctial_rhs(
     rtn_direction: _Floats,
     mass_flow_coefficient: float,
 ) -> list[float]:
-    """Evaluate normalized modified-equinoctial low-thrust dynamics."""
+    """Evaluate normalized modified-equinoctial low-thrust dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[p, f, g, h, k, L, m]``: modified equinoctial elements in
+        normalized units (mu = 1; p positive, L the true longitude in radians)
+        and the mass, positive.
+    thrust : float
+        Thrust T in the normalized units; finite, not otherwise checked.
+    rtn_direction : sequence of float, length 3
+        Thrust direction in the radial, transverse and normal frame, used as
+        given.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+
+    Returns
+    -------
+    list of float, length 7
+        The derivative of each state component, in state order.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_equinoctial_rhs_batch : Many states at once.
+    propagate_zoh_equinoctial : A schedule of such segments.
+
+    Notes
+    -----
+    Gauss's variational equations with mu = 1: with w = 1 + f cos L + g sin L,
+    the elements move by the thrust acceleration T d / m and the true longitude
+    also drifts at w^2 / p^(3/2). A negative w (a hyperbolic state past its
+    asymptote) is evaluated; w = 0 is refused.
+    The thrust acceleration is T d / m with the direction d used as given (its
+    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
+    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
+    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> circular = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0]
+    >>> ox.zoh_equinoctial_rhs(circular, 0.0, [0.0, 1.0, 0.0], 0.1)
+    [0.0, 0.0, 0.0, 0.0, 0.0, 1.0, -0.0]
+    """
 
 def zoh_equinoctial_rhs_batch(
     states: NDArray[np.float64],
@@ -2088,10 +3014,139 @@ def zoh_equinoctial_rhs_batch(
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate modified-equinoctial low-thrust dynamics."""
+    """Batch-evaluate modified-equinoctial low-thrust dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``zoh_equinoctial_rhs``.
+    thrust : array_like of float, shape (N,)
+        The thrust of each row.
+    rtn_direction : array_like of float, shape (N, 3)
+        The RTN thrust direction of each row.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 7)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_equinoctial_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
+    ``direction[i]``, the constants shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0]] * 2)
+    >>> out = ox.zoh_equinoctial_rhs_batch(states, np.array([0.0, 0.01]),
+    ...                                    np.array([[0.0, 1.0, 0.0]] * 2), 0.1)
+    >>> [round(float(v), 12) for v in out[:, 0]]
+    [0.0, 0.02]
+    """
 
 def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: float) -> list[float]:
-    """Evaluate normalized ideal solar-sail dynamics."""
+    """Evaluate normalized ideal solar-sail dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]``: position and velocity in normalized
+        units (the Sun's mu is 1), with non-zero angular momentum.
+    alpha : float
+        Cone angle of the sail normal from the Sun line, in radians; finite.
+    beta : float
+        Clock angle about the Sun line, in radians; finite.
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_solar_sail_rhs_batch : Many states at once.
+    propagate_zoh_solar_sail : A schedule of attitudes.
+
+    Notes
+    -----
+    The acceleration is -r / |r|^3 + (lightness cos^2(alpha) / |r|^2)
+    (cos(alpha) r_hat + sin(alpha) cos(beta) h_hat + sin(alpha) sin(beta)
+    (h_hat x r_hat)), h the angular momentum: alpha = 0 faces the Sun (pure
+    radial push), alpha = pi/2 is edge-on (gravity alone), and beta turns the
+    transverse part from the orbit normal (beta = 0) towards h_hat x r_hat
+    (beta = pi/2). The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    Facing the Sun with lightness 1, light pressure cancels gravity:
+
+    >>> import orvex_native as ox
+    >>> ox.zoh_solar_sail_rhs([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 0.0, 0.0, 1.0)[3:]
+    [0.0, 0.0, 0.0]
+    """
 
 def zoh_solar_sail_rhs_batch(
     states: NDArray[np.float64],
@@ -2100,7 +3155,81 @@ def zoh_solar_sail_rhs_batch(
     lightness: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate ideal solar-sail dynamics."""
+    """Batch-evaluate ideal solar-sail dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of ``zoh_solar_sail_rhs``.
+    alpha : array_like of float, shape (N,)
+        The cone angle of each row, in radians.
+    beta : array_like of float, shape (N,)
+        The clock angle of each row, in radians.
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_solar_sail_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``alpha[i]`` and ``beta[i]``,
+    the lightness shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 2)
+    >>> out = ox.zoh_solar_sail_rhs_batch(states, np.array([0.0, math.pi / 2]),
+    ...                                   np.zeros(2), 1.0)
+    >>> [round(float(v), 12) for v in out[:, 3]]
+    [0.0, -1.0]
+    """
 
 def propagate_zoh_kepler(
     state: _Floats,
@@ -4207,6 +5336,74 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
     State order is `[x,y,z,vx,vy,vz,m,lx,ly,lz,lvx,lvy,lvz,lm]`.
     Mass-optimal parameters are `[mu, thrust, exhaust_velocity, barrier,
     lambda0]`; time-optimal parameters are `[mu, thrust, exhaust_velocity]`.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    list of float, length 14
+        The derivatives of the state and costates, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_rhs_batch : Many states at once.
+    pontryagin_cartesian_control : The control used.
+    propagate_pontryagin_cartesian : Its numerical integration.
+
+    Notes
+    -----
+    r'' = -mu r / |r|^3 + (T u / m) d and m' = -T u / c (no taper near zero
+    mass, unlike the equinoctial system).
+    The state derivatives are the equations of motion under the minimizing
+    control; the costate derivatives are -(df/dx)^T l, the 7 x 7 Jacobian exact
+    by forward-mode differentiation at fixed control. The system is autonomous
+    and evaluated at time 0.
+
+    Examples
+    --------
+    The position derivatives are the velocities, and the velocity costates
+    move by minus the position costates:
+
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]
+    >>> d = ox.pontryagin_cartesian_rhs(state, ox.Optimality.Time, [1.0, 0.01, 1.0])
+    >>> d[:3] == state[3:6], d[10:13] == [-0.1, -0.2, -0.0]
+    (True, True)
     """
 
 def pontryagin_cartesian_rhs_batch(
@@ -4215,13 +5412,160 @@ def pontryagin_cartesian_rhs_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate Cartesian Pontryagin dynamics."""
+    """Batch-evaluate Cartesian Pontryagin dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        The derivatives of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
+    >>> ox.pontryagin_cartesian_rhs_batch(states, ox.Optimality.Mass,
+    ...                                   [1.0, 0.01, 1.0, 0.1, 1.0]).shape
+    (2, 14)
+    """
 
 def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate modified-equinoctial Pontryagin state/costate dynamics.
 
     State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter
     order follows [`pontryagin_cartesian_rhs`].
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    list of float, length 14
+        The derivatives of the state and costates, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_rhs_batch : Many states at once.
+    pontryagin_equinoctial_control : The control used.
+    propagate_pontryagin_equinoctial : Its numerical integration.
+
+    Notes
+    -----
+    Gauss's variational equations (with mu) under the thrust acceleration
+    (T u / m) d, d in RTN; m' = exp(-1 / (m 1e10)) (-T u / c), a factor that
+    equals 1 within 1e-10 for masses of order 1 and drives the flow to zero as
+    m nears zero.
+    The state derivatives are the equations of motion under the minimizing
+    control; the costate derivatives are -(df/dx)^T l, the 7 x 7 Jacobian exact
+    by forward-mode differentiation at fixed control. The system is autonomous
+    and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
+    >>> d = ox.pontryagin_equinoctial_rhs(state, ox.Optimality.Time, [1.0, 0.0, 1.0])
+    >>> d[:5] == [0.0] * 5, d[6]
+    (True, -0.0)
     """
 
 def pontryagin_equinoctial_rhs_batch(
@@ -4230,7 +5574,87 @@ def pontryagin_equinoctial_rhs_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate modified-equinoctial Pontryagin dynamics."""
+    """Batch-evaluate modified-equinoctial Pontryagin dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        The derivatives of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
+    >>> ox.pontryagin_equinoctial_rhs_batch(states, ox.Optimality.Time,
+    ...                                     [1.0, 0.01, 1.0]).shape
+    (2, 14)
+    """
 
 def pontryagin_cartesian_control(
     state: _Floats,
@@ -4239,6 +5663,79 @@ def pontryagin_cartesian_control(
 ) -> tuple[float, list[float], float]:
     """Return `(throttle, direction, switching_function)` for Cartesian
     Pontryagin dynamics.
+
+    The control that minimizes the Hamiltonian at the state; the primer
+    vector is the velocity costates ``[lvx, lvy, lvz]``.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    throttle : float
+        u in [0, 1] (exactly 1 in time-optimal mode).
+    direction : list of float, length 3
+        The unit thrust direction in the inertial frame.
+    switching_function : float
+        S; see Notes.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_control_batch : Many states at once.
+    pontryagin_cartesian_hamiltonian : The Hamiltonian it minimizes.
+
+    Notes
+    -----
+    The thrust direction is minus the unit primer vector p; the switching
+    function is S = 1 - (c |p| / m) / lambda0 - lm / lambda0 in mass-optimal
+    mode, S = -(c |p| / m) / lambda0 - lm / lambda0 in time-optimal mode (c the
+    exhaust velocity). Time-optimal: the throttle is exactly 1. Mass-optimal:
+    the throttle is the root in (0, 1) of S u (1 - u) = barrier (1 - 2 u),
+    which tends to the bang-bang rule (0 for S > 0, 1 for S < 0) as the barrier
+    shrinks, and is 0.5 at S = 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.0, 0.0, 0.0, 0.0, -0.5, 0.0, 0.0]
+    >>> throttle, direction, s = ox.pontryagin_cartesian_control(
+    ...     state, ox.Optimality.Mass, [1.0, 0.01, 1.0, 0.1, 1.0])
+    >>> [d + 0.0 for d in direction], round(s, 12), round(throttle, 12)
+    ([0.0, 1.0, 0.0], 0.5, 0.161483519287)
     """
 
 def pontryagin_cartesian_control_batch(
@@ -4247,7 +5744,88 @@ def pontryagin_cartesian_control_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> list[tuple[float, list[float], float]]:
-    """Batch-evaluate Cartesian Pontryagin controls."""
+    """Batch-evaluate Cartesian Pontryagin controls.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    list of tuple
+        One ``(throttle, direction, switching_function)`` per row, as the
+        scalar form returns it.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_control : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.0, 0.0, 0.0, 0.0, -0.5, 0.0, 0.0]] * 2)
+    >>> [u for u, _, _ in ox.pontryagin_cartesian_control_batch(
+    ...     states, ox.Optimality.Time, [1.0, 0.01, 1.0])]
+    [1.0, 1.0]
+    """
 
 def pontryagin_equinoctial_control(
     state: _Floats,
@@ -4256,6 +5834,83 @@ def pontryagin_equinoctial_control(
 ) -> tuple[float, list[float], float]:
     """Return `(throttle, RTN direction, switching_function)` for
     modified-equinoctial Pontryagin dynamics.
+
+    The control that minimizes the Hamiltonian at the state; the primer
+    vector is B^T ``[lp, lf, lg, lh, lk, lL]``, B the 6 x 3 Gauss matrix of
+    the elements' response to a radial, transverse and normal acceleration.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    throttle : float
+        u in [0, 1] (exactly 1 in time-optimal mode).
+    direction : list of float, length 3
+        The unit thrust direction in the radial, transverse and normal frame.
+    switching_function : float
+        S; see Notes.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_control_batch : Many states at once.
+    pontryagin_equinoctial_hamiltonian : The Hamiltonian it minimizes.
+
+    Notes
+    -----
+    The thrust direction is minus the unit primer vector p; the switching
+    function is S = 1 - (c |p| / m) / lambda0 - lm / lambda0 in mass-optimal
+    mode, S = -(c |p| / m) / lambda0 - lm / lambda0 in time-optimal mode (c the
+    exhaust velocity). Time-optimal: the throttle is exactly 1. Mass-optimal:
+    the throttle is the root in (0, 1) of S u (1 - u) = barrier (1 - 2 u),
+    which tends to the bang-bang rule (0 for S > 0, 1 for S < 0) as the barrier
+    shrinks, and is 0.5 at S = 0.
+
+    Examples
+    --------
+    On a circular orbit a costate on p alone asks for thrust against the
+    flight direction:
+
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0,
+    ...          1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]
+    >>> _, direction, _ = ox.pontryagin_equinoctial_control(
+    ...     state, ox.Optimality.Time, [1.0, 0.01, 1.0])
+    >>> [round(v, 12) + 0.0 for v in direction]
+    [0.0, -1.0, 0.0]
     """
 
 def pontryagin_equinoctial_control_batch(
@@ -4264,10 +5919,162 @@ def pontryagin_equinoctial_control_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> list[tuple[float, list[float], float]]:
-    """Batch-evaluate modified-equinoctial Pontryagin controls."""
+    """Batch-evaluate modified-equinoctial Pontryagin controls.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    list of tuple
+        One ``(throttle, direction, switching_function)`` per row, as the
+        scalar form returns it.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_control : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0,
+    ...                     1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]] * 3)
+    >>> len(ox.pontryagin_equinoctial_control_batch(states, ox.Optimality.Time,
+    ...                                             [1.0, 0.01, 1.0]))
+    3
+    """
 
 def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
-    """Evaluate the minimized Cartesian Pontryagin Hamiltonian."""
+    """Evaluate the minimized Cartesian Pontryagin Hamiltonian.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    float
+        H at the state, under the minimizing control.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_hamiltonian_batch : Many states at once.
+    pontryagin_cartesian_control : The minimizing control.
+
+    Notes
+    -----
+    H = L + sum_i l_i f_i over the seven state components, f the state
+    dynamics under the minimizing control (throttle u) and L the running cost
+    lambda0 T / c, times (u - barrier log(u (1 - u))) in mass-optimal mode
+    (time-optimal: T / c). The systems are autonomous, so H is constant along
+    an extremal. In mass-optimal mode a throttle that rounds to exactly 0 or 1
+    (a large |S| against a small barrier) makes log(0): OverflowError, not a
+    value.
+
+    Examples
+    --------
+    In time-optimal mode H = T / c + l . f:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]
+    >>> parameters = [1.0, 0.01, 2.0]
+    >>> h = ox.pontryagin_cartesian_hamiltonian(state, ox.Optimality.Time, parameters)
+    >>> f = ox.pontryagin_cartesian_rhs(state, ox.Optimality.Time, parameters)[:7]
+    >>> abs(h - (0.01 / 2.0 + float(np.dot(state[7:], f)))) < 1e-15
+    True
+    """
 
 def pontryagin_cartesian_hamiltonian_batch(
     states: NDArray[np.float64],
@@ -4275,10 +6082,157 @@ def pontryagin_cartesian_hamiltonian_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate minimized Cartesian Pontryagin Hamiltonians."""
+    """Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        H of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_hamiltonian : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
+    >>> ox.pontryagin_cartesian_hamiltonian_batch(states, ox.Optimality.Mass,
+    ...                                           [1.0, 0.01, 1.0, 0.1, 1.0]).shape
+    (2,)
+    """
 
 def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
-    """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian."""
+    """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    float
+        H at the state, under the minimizing control.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_hamiltonian_batch : Many states at once.
+    pontryagin_equinoctial_control : The minimizing control.
+
+    Notes
+    -----
+    H = L + sum_i l_i f_i over the seven state components, f the state
+    dynamics under the minimizing control (throttle u) and L the running cost
+    lambda0 T / c, times (u - barrier log(u (1 - u))) in mass-optimal mode
+    (time-optimal: T / c). The systems are autonomous, so H is constant along
+    an extremal. In mass-optimal mode a throttle that rounds to exactly 0 or 1
+    (a large |S| against a small barrier) makes log(0): OverflowError, not a
+    value.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
+    >>> h = ox.pontryagin_equinoctial_hamiltonian(state, ox.Optimality.Mass,
+    ...                                           [1.0, 0.01, 1.0, 0.1, 1.0])
+    >>> isinstance(h, float)
+    True
+    """
 
 def pontryagin_equinoctial_hamiltonian_batch(
     states: NDArray[np.float64],
@@ -4286,7 +6240,88 @@ def pontryagin_equinoctial_hamiltonian_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate minimized equinoctial Pontryagin Hamiltonians."""
+    """Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        H of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_hamiltonian : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
+    >>> h = ox.pontryagin_equinoctial_hamiltonian_batch(states, ox.Optimality.Time,
+    ...                                                 [1.0, 0.01, 1.0])
+    >>> bool(h[0] == h[1])
+    True
+    """
 
 def propagate_pontryagin_cartesian(
     state: _Floats,
