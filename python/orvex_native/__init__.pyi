@@ -1875,7 +1875,112 @@ def skew_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.flo
 
 @final
 class SimsFlanaganLeg:
-    """Fixed-duration Sims–Flanagan low-thrust leg."""
+    """Fixed-duration Sims–Flanagan low-thrust leg.
+
+    A transcription of a low-thrust arc into n segments of equal duration
+    ``time_of_flight / n``, each a two-body coast with one velocity impulse at
+    its midpoint, shot forward from the departure and backward from the arrival
+    to meet at the cut. An optimiser varies the throttles (and the endpoints or
+    the time of flight) to drive ``mismatch_constraints`` to zero subject to
+    ``throttle_constraints`` at or below zero; ``mismatch_jacobian`` gives the
+    analytic derivatives.
+
+    Parameters
+    ----------
+    departure_state : sequence of float, length 6
+        Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in
+        an inertial frame centred on the attracting body; any consistent units
+        (length L, time T). Finite, with a position whose squared norm is
+        neither zero nor beyond the doubles.
+    departure_mass : float
+        Spacecraft mass at departure; finite and positive, in any mass unit M
+        consistent with ``maximum_thrust``.
+    throttles : sequence of sequence of float, shape (n, 3)
+        One throttle vector per segment, as a fraction of ``maximum_thrust``
+        along each axis of the same frame; n >= 1, every value finite. Their
+        norms are not limited here: ``throttle_constraints`` gives
+        ``|u_k|^2 - 1`` for an optimiser to keep at or below zero.
+    arrival_state : sequence of float, length 6
+        Arrival position and velocity, in the frame and units of
+        ``departure_state``; the same checks.
+    arrival_mass : float
+        Spacecraft mass at arrival; finite and positive.
+    time_of_flight : float
+        Duration of the leg, in T; finite and at least zero.
+    maximum_thrust : float
+        Largest thrust, in M L / T^2; finite and at least zero.
+    exhaust_velocity : float
+        Effective exhaust velocity (specific impulse times g0), in L / T; finite
+        and positive.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite and
+        positive.
+    cut : float, default 0.5
+        Where the two half legs meet, as a fraction of the segments: the first
+        ``F = trunc(n * cut)`` segments are flown forward from the departure,
+        the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the
+        whole leg backward, 1 the whole leg forward.
+
+    Raises
+    ------
+    TypeError
+        If an argument has the wrong type (a str for a sequence, an object
+        without ``__float__``).
+    ValueError
+        If a state does not hold 6 values or a throttle row 3 ("dimension
+        mismatch: expected 6, got 5"); if a value is not finite ("state must
+        be finite", "throttles must be finite", ...); if a mass,
+        ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
+        ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
+        empty ("invalid <name>: <reason>").
+    SingularGeometryError
+        If an endpoint's position is zero (or so small that its squared norm
+        underflows to zero).
+    OverflowError
+        If an endpoint's squared radius overflows.
+
+    See Also
+    --------
+    SimsFlanaganAlphaLeg : The same leg with one duration per segment.
+    ZohLeg : A leg integrated numerically under a zero-order-hold control.
+
+    Notes
+    -----
+    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
+    velocity impulse, and a coast of dt_k / 2. The impulse adds
+    ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
+    there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
+    The forward half leg walks segments 0 .. F-1 from the departure; the
+    backward half leg walks segments n-1 down to F from the arrival, with the
+    coasts run backward in time and the impulses undone (velocity minus dv, mass
+    times ``exp(+|dv| / exhaust_velocity)``, dv from the mass met walking
+    backward). Both end at the cut, the boundary between segments F-1 and F;
+    the mismatch is the forward state and mass minus the backward ones.
+    Because the backward impulses divide by the mass met walking backward, the
+    backward walk is not the exact inverse of the forward one: a leg whose
+    arrival was walked forward from its departure keeps a small mismatch, of
+    the order of the mass spent per impulse, at every cut below 1.
+
+    The coasts and the analytic Jacobian run in the problem's own units where
+    the caller's are more than 2^64 from them, so a change of units changes an
+    answer only by rounding. Instances are immutable; they pickle and copy.
+
+    Examples
+    --------
+    A coast (zero throttles) between a departure and the state two-body
+    propagation reaches from it matches at the cut:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> departure = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+    >>> arrival = ox.propagate_lagrangian(departure, 2.0, 1.0)
+    >>> leg = ox.SimsFlanaganLeg(departure, 1.0, [[0.0, 0.0, 0.0]] * 4, arrival, 1.0,
+    ...                          2.0, 0.05, 1.5, 1.0)
+    >>> leg.segment_count, leg.forward_segment_count, leg.backward_segment_count
+    (4, 2, 2)
+    >>> bool(np.allclose(leg.mismatch_constraints(), 0.0, atol=1e-12))
+    True
+    """
 
     def __new__(
         cls,
@@ -1891,51 +1996,488 @@ class SimsFlanaganLeg:
         cut: float = 0.5,
     ) -> Self: ...
     def mismatch_constraints(self) -> list[float]:
-        """Evaluate mismatch `[delta_r, delta_v, delta_m]`."""
+        """Evaluate mismatch `[delta_r, delta_v, delta_m]`.
+
+        Walks both half legs (coasts and impulses) and returns their difference at
+        the cut. Available on both Sims-Flanagan classes: the fixed leg's segments
+        last ``time_of_flight / n`` each, the alpha leg's ``segment_durations``.
+
+        Returns
+        -------
+        list of float, length 7
+            ``[dx, dy, dz, dvx, dvy, dvz, dm]``: the forward half leg's position,
+            velocity and mass at the cut minus the backward half leg's, in L, L / T
+            and M. A feasible leg has all seven zero.
+
+        Raises
+        ------
+        OverflowError
+            If an impulse, a half leg or the mismatch leaves the doubles (a mass
+            walked to zero or beyond, a huge thrust).
+        SingularGeometryError
+            If a coast meets a position at the centre.
+
+        See Also
+        --------
+        mismatch_jacobian : Its derivatives (fixed-duration legs).
+        mismatch_constraints_batch : The same over many legs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+        ...                          [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0, 0.0, 0.0]],
+        ...                          [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9,
+        ...                          3.0, 0.05, 1.5, 1.0)
+        >>> len(leg.mismatch_constraints())
+        7
+        """
     def throttle_constraints(self) -> list[float]:
-        """Evaluate one `dot(u,u) - 1` constraint per segment."""
+        """Evaluate one `dot(u,u) - 1` constraint per segment.
+
+        Returns
+        -------
+        list of float, length n
+            ``u_k . u_k - 1`` for each segment k, in segment order; a throttle
+            within the thrust limit gives a value at or below zero.
+
+        See Also
+        --------
+        throttle_jacobian : Its derivatives.
+        throttle_constraints_batch : The same over many legs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
+        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
+        ...                          1.5, 0.05, 1.5, 1.0)
+        >>> [round(c, 12) for c in leg.throttle_constraints()]
+        [0.0, -0.75]
+        """
     def mismatch_jacobian(self) -> tuple[list[list[float]], list[list[float]], list[list[float]]]:
-        """Return departure, arrival, and control/time mismatch Jacobian rows."""
+        """Return departure, arrival, and control/time mismatch Jacobian rows.
+
+        The derivatives of ``mismatch_constraints`` are analytic: each coast's
+        two-body state-transition matrix and its end-point rate, and the exact
+        partials of each impulse's velocity jump and mass update, chained along
+        both half legs. Only the fixed-duration leg has them.
+
+        Returns
+        -------
+        departure : list of list of float, shape (7, 7)
+            Derivatives of the 7 mismatch components (rows) by the departure's
+            ``[x, y, z, vx, vy, vz, m]`` (columns).
+        arrival : list of list of float, shape (7, 7)
+            Derivatives of the mismatch by the arrival's ``[x, y, z, vx, vy, vz, m]``.
+        controls : list of list of float, shape (7, 3n + 1)
+            Derivatives of the mismatch by the throttles, column 3k+j for
+            component j of segment k, then by ``time_of_flight`` in the last
+            column.
+
+        Raises
+        ------
+        OverflowError
+            If a derivative or the walk leaves the doubles.
+        SingularGeometryError
+            If a coast meets a position at the centre.
+
+        See Also
+        --------
+        mismatch_constraints : The constraints themselves.
+        mismatch_jacobian_batch : The same over many legs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+        ...                          [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0, 0.0, 0.0]],
+        ...                          [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9,
+        ...                          3.0, 0.05, 1.5, 1.0)
+        >>> departure, arrival, controls = leg.mismatch_jacobian()
+        >>> len(departure), len(arrival[0]), len(controls[0])
+        (7, 7, 10)
+        """
     def throttle_jacobian(self) -> list[list[float]]:
-        """Return the throttle-constraint Jacobian."""
+        """Return the throttle-constraint Jacobian.
+
+        Returns
+        -------
+        list of list of float, shape (n, 3n)
+            Row k holds ``2 u_k`` in columns 3k, 3k+1, 3k+2 and zeros elsewhere:
+            the derivative of constraint k by the throttle components in segment
+            order (column 3k+j is component j of segment k).
+
+        See Also
+        --------
+        throttle_constraints : The constraints themselves.
+        throttle_jacobian_batch : The same over many legs.
+
+        Notes
+        -----
+        The matrix is dense in form but nine tenths zeros; every +0.0 in it is one
+        shared float object, so the zeros take no memory of their own.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
+        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
+        ...                          1.5, 0.05, 1.5, 1.0)
+        >>> leg.throttle_jacobian()
+        [[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]]
+        """
     @staticmethod
     def mismatch_constraints_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[float]]:
-        """Batch-evaluate mismatch constraints in input order."""
+        """Batch-evaluate mismatch constraints in input order.
+
+        Parameters
+        ----------
+        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
+            The legs, all instances of the class the method belongs to (a list, a
+            tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of list of float, shape (N, 7)
+            ``legs[i].mismatch_constraints()`` for each leg, in input order.
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+        OverflowError, SingularGeometryError
+            As ``mismatch_constraints`` raises them, for the first failing leg.
+
+        See Also
+        --------
+        mismatch_constraints : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
+        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
+        ...                            1.5, 1.0) for u in (0.0, 0.5)]
+        >>> [len(m) for m in ox.SimsFlanaganLeg.mismatch_constraints_batch(legs)]
+        [7, 7]
+        """
     @staticmethod
     def throttle_constraints_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[float]]:
-        """Batch-evaluate throttle constraints in input order."""
+        """Batch-evaluate throttle constraints in input order.
+
+        Parameters
+        ----------
+        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
+            The legs, all instances of the class the method belongs to (a list, a
+            tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of list of float
+            ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
+            values for a leg of n_i segments).
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+
+        See Also
+        --------
+        throttle_constraints : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
+        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
+        ...                            1.5, 1.0) for u in (0.0, 0.5)]
+        >>> ox.SimsFlanaganLeg.throttle_constraints_batch(legs)
+        [[-1.0], [-0.75]]
+        """
     @staticmethod
     def mismatch_jacobian_batch(
         legs: Sequence[SimsFlanaganLeg],
         workers: int = 0,
     ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]]]]:
-        """Batch-evaluate mismatch Jacobians in input order."""
+        """Batch-evaluate mismatch Jacobians in input order.
+
+        Parameters
+        ----------
+        legs : sequence of SimsFlanaganLeg
+            The legs (a list, a tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of tuple
+            ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
+            ``(departure, arrival, controls)`` matrices, 7 x 7, 7 x 7 and
+            7 x (3 n_i + 1).
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+        OverflowError, SingularGeometryError
+            As ``mismatch_jacobian`` raises them, for the first failing leg.
+
+        See Also
+        --------
+        mismatch_jacobian : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
+        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
+        ...                            1.5, 1.0) for u in (0.0, 0.5)]
+        >>> jacobians = ox.SimsFlanaganLeg.mismatch_jacobian_batch(legs, workers=1)
+        >>> [len(controls[0]) for _, _, controls in jacobians]
+        [4, 4]
+        """
     @staticmethod
     def throttle_jacobian_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[list[float]]]:
-        """Batch-evaluate throttle Jacobians in input order."""
+        """Batch-evaluate throttle Jacobians in input order.
+
+        Parameters
+        ----------
+        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
+            The legs, all instances of the class the method belongs to (a list, a
+            tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of list of list of float
+            ``legs[i].throttle_jacobian()`` for each leg, in input order: an
+            n_i x 3 n_i matrix as a list of rows.
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+
+        See Also
+        --------
+        throttle_jacobian : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
+        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
+        ...                            1.5, 1.0) for u in (0.0, 0.5)]
+        >>> ox.SimsFlanaganLeg.throttle_jacobian_batch(legs)
+        [[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]]
+        """
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def segment_count(self) -> int:
-        """Total segment count."""
+        """Total segment count.
+
+        int: n, the number of throttle rows.
+        """
     @property
     def forward_segment_count(self) -> int:
-        """Segments propagated from departure."""
+        """Segments propagated from departure.
+
+        int: F = trunc(n * cut), the segments 0 .. F-1 of the forward half leg.
+        """
     @property
     def backward_segment_count(self) -> int:
-        """Segments propagated backward from arrival."""
+        """Segments propagated backward from arrival.
+
+        int: n - F, the segments n-1 down to F of the backward half leg.
+        """
     @property
     def cut(self) -> float:
-        """Cut fraction."""
+        """Cut fraction.
+
+        float in [0, 1]: where the half legs meet, as given to the constructor.
+        """
     @property
     def time_of_flight(self) -> float:
-        """Complete time of flight."""
+        """Complete time of flight.
+
+        float: the leg's duration as given, in the caller's time unit. An alpha
+        leg's segments last ``segment_durations`` whatever this holds.
+        """
 
 
 @final
 class SimsFlanaganAlphaLeg:
-    """Variable-duration Sims–Flanagan low-thrust leg."""
+    """Variable-duration Sims–Flanagan low-thrust leg.
+
+    The Sims-Flanagan transcription with one duration per segment, so that an
+    optimiser can move the impulses in time. ``time_of_flight`` is only carried
+    along: the segments last ``segment_durations`` (use ``from_time_weights``
+    for durations that sum to it). This leg has no analytic mismatch Jacobian.
+
+    Parameters
+    ----------
+    departure_state : sequence of float, length 6
+        Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in
+        an inertial frame centred on the attracting body; any consistent units
+        (length L, time T). Finite, with a position whose squared norm is
+        neither zero nor beyond the doubles.
+    departure_mass : float
+        Spacecraft mass at departure; finite and positive, in any mass unit M
+        consistent with ``maximum_thrust``.
+    throttles : sequence of sequence of float, shape (n, 3)
+        One throttle vector per segment, as a fraction of ``maximum_thrust``
+        along each axis of the same frame; n >= 1, every value finite. Their
+        norms are not limited here: ``throttle_constraints`` gives
+        ``|u_k|^2 - 1`` for an optimiser to keep at or below zero.
+    segment_durations : sequence of float, length n
+        Duration of each segment, in T; each finite and at least zero. Their
+        sum need not equal ``time_of_flight``.
+    arrival_state : sequence of float, length 6
+        Arrival position and velocity, in the frame and units of
+        ``departure_state``; the same checks.
+    arrival_mass : float
+        Spacecraft mass at arrival; finite and positive.
+    time_of_flight : float
+        Duration of the leg, in T; finite and at least zero.
+    maximum_thrust : float
+        Largest thrust, in M L / T^2; finite and at least zero.
+    exhaust_velocity : float
+        Effective exhaust velocity (specific impulse times g0), in L / T; finite
+        and positive.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite and
+        positive.
+    cut : float, default 0.5
+        Where the two half legs meet, as a fraction of the segments: the first
+        ``F = trunc(n * cut)`` segments are flown forward from the departure,
+        the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the
+        whole leg backward, 1 the whole leg forward.
+
+    Raises
+    ------
+    TypeError
+        If an argument has the wrong type (a str for a sequence, an object
+        without ``__float__``).
+    ValueError
+        If a state does not hold 6 values or a throttle row 3 ("dimension
+        mismatch: expected 6, got 5"); if a value is not finite ("state must
+        be finite", "throttles must be finite", ...); if a mass,
+        ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
+        ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
+        empty ("invalid <name>: <reason>").
+    SingularGeometryError
+        If an endpoint's position is zero (or so small that its squared norm
+        underflows to zero).
+    OverflowError
+        If an endpoint's squared radius overflows.
+    ValueError
+        Also if ``segment_durations`` does not hold one value per throttle row
+        ("dimension mismatch: expected n, got m") or holds a negative or
+        non-finite value.
+
+    See Also
+    --------
+    SimsFlanaganAlphaLeg.from_time_weights : Durations from positive weights.
+    SimsFlanaganLeg : The same leg with equal segments.
+
+    Notes
+    -----
+    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
+    velocity impulse, and a coast of dt_k / 2. The impulse adds
+    ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
+    there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
+    The forward half leg walks segments 0 .. F-1 from the departure; the
+    backward half leg walks segments n-1 down to F from the arrival, with the
+    coasts run backward in time and the impulses undone (velocity minus dv, mass
+    times ``exp(+|dv| / exhaust_velocity)``, dv from the mass met walking
+    backward). Both end at the cut, the boundary between segments F-1 and F;
+    the mismatch is the forward state and mass minus the backward ones.
+    Because the backward impulses divide by the mass met walking backward, the
+    backward walk is not the exact inverse of the forward one: a leg whose
+    arrival was walked forward from its departure keeps a small mismatch, of
+    the order of the mass spent per impulse, at every cut below 1.
+
+    The coasts and the analytic Jacobian run in the problem's own units where
+    the caller's are more than 2^64 from them, so a change of units changes an
+    answer only by rounding. Instances are immutable; they pickle and copy.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> leg = ox.SimsFlanaganAlphaLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+    ...                               [[0.0, 0.0, 0.0]] * 3, [0.5, 1.0, 0.5],
+    ...                               [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
+    ...                               2.0, 0.05, 1.5, 1.0)
+    >>> leg.segment_durations, leg.forward_segment_count
+    ([0.5, 1.0, 0.5], 1)
+    """
 
     def __new__(
         cls,
@@ -1967,52 +2509,380 @@ class SimsFlanaganAlphaLeg:
     ) -> SimsFlanaganAlphaLeg:
         """Construct a leg after normalizing positive weights to the time of
         flight.
+
+        Segment k lasts ``time_of_flight * (w_k / sum(w))``, so the durations sum
+        to ``time_of_flight`` within rounding.
+
+        Parameters
+        ----------
+        departure_state : sequence of float, length 6
+            Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in
+            an inertial frame centred on the attracting body; any consistent units
+            (length L, time T). Finite, with a position whose squared norm is
+            neither zero nor beyond the doubles.
+        departure_mass : float
+            Spacecraft mass at departure; finite and positive, in any mass unit M
+            consistent with ``maximum_thrust``.
+        throttles : sequence of sequence of float, shape (n, 3)
+            One throttle vector per segment, as a fraction of ``maximum_thrust``
+            along each axis of the same frame; n >= 1, every value finite. Their
+            norms are not limited here: ``throttle_constraints`` gives
+            ``|u_k|^2 - 1`` for an optimiser to keep at or below zero.
+        time_weights : sequence of float, length n
+            Relative duration of each segment; each finite and positive.
+        arrival_state : sequence of float, length 6
+            Arrival position and velocity, in the frame and units of
+            ``departure_state``; the same checks.
+        arrival_mass : float
+            Spacecraft mass at arrival; finite and positive.
+        time_of_flight : float
+            Duration of the leg, in T; finite and at least zero.
+        maximum_thrust : float
+            Largest thrust, in M L / T^2; finite and at least zero.
+        exhaust_velocity : float
+            Effective exhaust velocity (specific impulse times g0), in L / T; finite
+            and positive.
+        mu : float
+            Gravitational parameter of the attracting body, in L^3 / T^2; finite and
+            positive.
+        cut : float, default 0.5
+            Where the two half legs meet, as a fraction of the segments: the first
+            ``F = trunc(n * cut)`` segments are flown forward from the departure,
+            the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the
+            whole leg backward, 1 the whole leg forward.
+
+        Returns
+        -------
+        SimsFlanaganAlphaLeg
+            The leg with the normalized durations.
+
+        Raises
+        ------
+        TypeError
+            If an argument has the wrong type (a str for a sequence, an object
+            without ``__float__``).
+        ValueError
+            If a state does not hold 6 values or a throttle row 3 ("dimension
+            mismatch: expected 6, got 5"); if a value is not finite ("state must
+            be finite", "throttles must be finite", ...); if a mass,
+            ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
+            ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
+            empty ("invalid <name>: <reason>").
+        SingularGeometryError
+            If an endpoint's position is zero (or so small that its squared norm
+            underflows to zero).
+        OverflowError
+            If an endpoint's squared radius overflows.
+        ValueError
+            Also if a weight is not finite or not positive (checked after the
+            endpoints, the throttle widths and the parameters, before the throttle
+            count), or if their count differs from the throttle rows'.
+
+        See Also
+        --------
+        SimsFlanaganAlphaLeg : Construction from the durations themselves.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganAlphaLeg.from_time_weights(
+        ...     [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, 0.0]] * 3, [1.0, 2.0, 1.0],
+        ...     [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 2.0, 0.05, 1.5, 1.0)
+        >>> leg.segment_durations
+        [0.5, 1.0, 0.5]
         """
     def mismatch_constraints(self) -> list[float]:
-        """Evaluate mismatch `[delta_r, delta_v, delta_m]`."""
+        """Evaluate mismatch `[delta_r, delta_v, delta_m]`.
+
+        Walks both half legs (coasts and impulses) and returns their difference at
+        the cut. Available on both Sims-Flanagan classes: the fixed leg's segments
+        last ``time_of_flight / n`` each, the alpha leg's ``segment_durations``.
+
+        Returns
+        -------
+        list of float, length 7
+            ``[dx, dy, dz, dvx, dvy, dvz, dm]``: the forward half leg's position,
+            velocity and mass at the cut minus the backward half leg's, in L, L / T
+            and M. A feasible leg has all seven zero.
+
+        Raises
+        ------
+        OverflowError
+            If an impulse, a half leg or the mismatch leaves the doubles (a mass
+            walked to zero or beyond, a huge thrust).
+        SingularGeometryError
+            If a coast meets a position at the centre.
+
+        See Also
+        --------
+        mismatch_jacobian : Its derivatives (fixed-duration legs).
+        mismatch_constraints_batch : The same over many legs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+        ...                          [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0, 0.0, 0.0]],
+        ...                          [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9,
+        ...                          3.0, 0.05, 1.5, 1.0)
+        >>> len(leg.mismatch_constraints())
+        7
+        """
     def throttle_constraints(self) -> list[float]:
-        """Evaluate one `dot(u,u) - 1` constraint per segment."""
+        """Evaluate one `dot(u,u) - 1` constraint per segment.
+
+        Returns
+        -------
+        list of float, length n
+            ``u_k . u_k - 1`` for each segment k, in segment order; a throttle
+            within the thrust limit gives a value at or below zero.
+
+        See Also
+        --------
+        throttle_jacobian : Its derivatives.
+        throttle_constraints_batch : The same over many legs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
+        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
+        ...                          1.5, 0.05, 1.5, 1.0)
+        >>> [round(c, 12) for c in leg.throttle_constraints()]
+        [0.0, -0.75]
+        """
     def throttle_jacobian(self) -> list[list[float]]:
-        """Return the throttle-constraint Jacobian."""
+        """Return the throttle-constraint Jacobian.
+
+        Returns
+        -------
+        list of list of float, shape (n, 3n)
+            Row k holds ``2 u_k`` in columns 3k, 3k+1, 3k+2 and zeros elsewhere:
+            the derivative of constraint k by the throttle components in segment
+            order (column 3k+j is component j of segment k).
+
+        See Also
+        --------
+        throttle_constraints : The constraints themselves.
+        throttle_jacobian_batch : The same over many legs.
+
+        Notes
+        -----
+        The matrix is dense in form but nine tenths zeros; every +0.0 in it is one
+        shared float object, so the zeros take no memory of their own.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
+        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
+        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
+        ...                          1.5, 0.05, 1.5, 1.0)
+        >>> leg.throttle_jacobian()
+        [[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]]
+        """
     @staticmethod
     def mismatch_constraints_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
     ) -> list[list[float]]:
-        """Batch-evaluate mismatch constraints in input order."""
+        """Batch-evaluate mismatch constraints in input order.
+
+        Parameters
+        ----------
+        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
+            The legs, all instances of the class the method belongs to (a list, a
+            tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of list of float, shape (N, 7)
+            ``legs[i].mismatch_constraints()`` for each leg, in input order.
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+        OverflowError, SingularGeometryError
+            As ``mismatch_constraints`` raises them, for the first failing leg.
+
+        See Also
+        --------
+        mismatch_constraints : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
+        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
+        ...                            1.5, 1.0) for u in (0.0, 0.5)]
+        >>> [len(m) for m in ox.SimsFlanaganLeg.mismatch_constraints_batch(legs)]
+        [7, 7]
+        """
     @staticmethod
     def throttle_constraints_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
     ) -> list[list[float]]:
-        """Batch-evaluate throttle constraints in input order."""
+        """Batch-evaluate throttle constraints in input order.
+
+        Parameters
+        ----------
+        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
+            The legs, all instances of the class the method belongs to (a list, a
+            tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of list of float
+            ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
+            values for a leg of n_i segments).
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+
+        See Also
+        --------
+        throttle_constraints : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
+        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
+        ...                            1.5, 1.0) for u in (0.0, 0.5)]
+        >>> ox.SimsFlanaganLeg.throttle_constraints_batch(legs)
+        [[-1.0], [-0.75]]
+        """
     @staticmethod
     def throttle_jacobian_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
     ) -> list[list[list[float]]]:
-        """Batch-evaluate throttle Jacobians in input order."""
+        """Batch-evaluate throttle Jacobians in input order.
+
+        Parameters
+        ----------
+        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
+            The legs, all instances of the class the method belongs to (a list, a
+            tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of list of list of float
+            ``legs[i].throttle_jacobian()`` for each leg, in input order: an
+            n_i x 3 n_i matrix as a list of rows.
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+
+        See Also
+        --------
+        throttle_jacobian : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
+        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
+        ...                            1.5, 1.0) for u in (0.0, 0.5)]
+        >>> ox.SimsFlanaganLeg.throttle_jacobian_batch(legs)
+        [[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]]
+        """
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def segment_durations(self) -> list[float]:
-        """Direct segment durations."""
+        """Direct segment durations.
+
+        list of float, length n: the duration of each segment, in the caller's
+        time unit, as given or as normalized by ``from_time_weights``.
+        """
     @property
     def segment_count(self) -> int:
-        """Total segment count."""
+        """Total segment count.
+
+        int: n, the number of throttle rows.
+        """
     @property
     def forward_segment_count(self) -> int:
-        """Segments propagated from departure."""
+        """Segments propagated from departure.
+
+        int: F = trunc(n * cut), the segments 0 .. F-1 of the forward half leg.
+        """
     @property
     def backward_segment_count(self) -> int:
-        """Segments propagated backward from arrival."""
+        """Segments propagated backward from arrival.
+
+        int: n - F, the segments n-1 down to F of the backward half leg.
+        """
     @property
     def cut(self) -> float:
-        """Cut fraction."""
+        """Cut fraction.
+
+        float in [0, 1]: where the half legs meet, as given to the constructor.
+        """
     @property
     def time_of_flight(self) -> float:
-        """Complete time of flight."""
+        """Complete time of flight.
+
+        float: the leg's duration as given, in the caller's time unit. An alpha
+        leg's segments last ``segment_durations`` whatever this holds.
+        """
 
 
 @final
@@ -2036,7 +2906,113 @@ class ZohModel:
 
 @final
 class ZohLeg:
-    """Generic zero-order-hold low-thrust leg using a built-in native model."""
+    """Generic zero-order-hold low-thrust leg using a built-in native model.
+
+    A low-thrust arc in n segments on a time grid, the control of segment k
+    held constant (zero-order hold) at row k, integrated numerically under one
+    of the normalized models of ``ZohModel``. The first F = trunc(n * cut)
+    segments are integrated forward from ``initial_state`` at ``time_grid[0]``,
+    the others backward from ``final_state`` at ``time_grid[n]``; both branches
+    end at ``time_grid[F]``, where ``mismatch_constraints`` (forward minus
+    backward state) is what an optimiser drives to zero.
+
+    Parameters
+    ----------
+    model : ZohModel
+        The dynamics, which fix the state, the control row and the constants:
+
+        ===========  =====================  =================  =====================
+        model        state                  control row        constants
+        ===========  =====================  =================  =====================
+        Kepler       x y z vx vy vz m       T dx dy dz         mass_flow_coefficient
+        Cr3bp        x y z vx vy vz m       T dx dy dz         mass_flow_coefficient,
+                                                               mu
+        Equinoctial  p f g h k L m          T dr dt dn         mass_flow_coefficient
+        SolarSail    x y z vx vy vz         alpha beta         lightness
+        ===========  =====================  =================  =====================
+
+        All are normalized: the central body's mu is 1 (the CR3BP works in the
+        rotating frame of the primaries, mass ratio mu). See ``zoh_kepler_rhs``
+        and its siblings for each model's equations.
+    initial_state : sequence of float
+        The state at ``time_grid[0]`` (7 values, 6 for SolarSail); the model
+        must accept it with the first control row (finite, mass positive, away
+        from its singular points).
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment (c = 4, or 2 for SolarSail), each finite:
+        thrust T and the thrust direction (used as given, not normalized: its
+        length scales the thrust), or the sail's cone and clock angles in
+        radians. n >= 1.
+    final_state : sequence of float
+        The state at ``time_grid[n]``; the model must accept it with the last
+        control row.
+    time_grid : sequence of float, length n + 1
+        The segment boundaries, finite and strictly increasing, in the model's
+        time unit; row k holds from ``time_grid[k]`` to ``time_grid[k + 1]``.
+    constants : sequence of float
+        The model's constants (table above): 1 value, or 2 for Cr3bp.
+    cut : float, default 0.5
+        Fraction of the segments in the forward branch, in [0, 1].
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    maximum_steps : int, default 100000
+        Step attempts allowed per segment's integration; at least 1.
+
+    Raises
+    ------
+    TypeError
+        If an argument has the wrong type (``model`` not a ``ZohModel``, a str
+        for a sequence).
+    ValueError
+        If a state, a control row or ``constants`` has the wrong length, or
+        ``time_grid`` not n + 1 values ("dimension mismatch: expected ..., got
+        ..."); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
+        or ``maximum_steps`` is not finite or not positive; if ``controls`` is
+        empty, a value not finite or ``time_grid`` not strictly increasing; if
+        the model refuses an endpoint (a mass or semilatus rectum not positive,
+        a CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If an endpoint sits on a singular point of its model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If an endpoint's squared radius overflows.
+
+    See Also
+    --------
+    propagate_zoh_kepler : One branch of such a schedule, forward or backward.
+    SimsFlanaganLeg : The impulsive two-body transcription.
+
+    Notes
+    -----
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Each segment is integrated on its own, from the state the one before it
+    ended with.
+
+    Instances are immutable; they pickle and copy.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+    ...                 [[0.0, 1.0, 0.0, 0.0]] * 4,
+    ...                 [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+    ...                 [0.0, 0.25, 0.5, 0.75, 1.0], [0.1])
+    >>> leg.state_dimension, leg.control_dimension, leg.forward_segment_count
+    (7, 4, 2)
+    """
 
     def __new__(
         cls,
@@ -2053,7 +3029,46 @@ class ZohLeg:
         maximum_steps: int = 100000,
     ) -> Self: ...
     def mismatch_constraints(self) -> list[float]:
-        """Evaluate `forward_state - backward_state` while releasing the GIL."""
+        """Evaluate `forward_state - backward_state` while releasing the GIL.
+
+        Integrates the forward branch from ``initial_state`` and the backward
+        branch from ``final_state`` to ``time_grid[F]``, segment by segment.
+
+        Returns
+        -------
+        list of float, length d
+            The forward branch's state at the cut minus the backward branch's, in
+            the model's state order (d = ``state_dimension``).
+
+        Raises
+        ------
+        IntegrationError
+            If a segment's integration fails, whatever the cause (the integrator's
+            limits, or the model refusing a state met on the way: a mass run out, a
+            pass through a singular point): "integration of <dynamics> failed:
+            forward segment k [t_start, t_end]: <cause>", the segment named in
+            propagation order.
+
+        See Also
+        --------
+        mismatch_jacobian : Its derivatives.
+        mismatch_constraints_batch : The same over many legs.
+
+        Examples
+        --------
+        A coast (zero thrust) from a circular orbit to the state a quarter turn
+        later:
+
+        >>> import orvex_native as ox
+        >>> import math
+        >>> import numpy as np
+        >>> end = ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], math.pi / 2, 1.0)
+        >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                 [[0.0, 1.0, 0.0, 0.0]] * 2, end + [1.0],
+        ...                 [0.0, math.pi / 4, math.pi / 2], [0.1])
+        >>> bool(np.allclose(leg.mismatch_constraints(), 0.0, atol=1e-10))
+        True
+        """
     def mismatch_jacobian(
         self,
     ) -> tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]:
@@ -2062,49 +3077,331 @@ class ZohLeg:
         Built-in model Jacobians use centered differences with a relative
         step of `3e-6`; integrator tolerances are not derivative-accuracy
         guarantees, and pinned validation uses scaled bounds up to `3e-5`.
+
+        Returns
+        -------
+        initial : list of list of float, shape (d, d)
+            Derivatives of the mismatch (rows) by ``initial_state`` (columns).
+        final : list of list of float, shape (d, d)
+            Derivatives of the mismatch by ``final_state``.
+        controls : list of list of float, shape (d, c n)
+            Derivatives by the controls: column c k + j is component j of row k.
+        time_grid : list of list of float, shape (d, n + 1)
+            Derivatives by the boundaries: column j is ``time_grid[j]``.
+
+        Raises
+        ------
+        IntegrationError
+            If a segment's integration fails, whatever the cause (the integrator's
+            limits, or the model refusing a state met on the way: a mass run out, a
+            pass through a singular point): "integration of <dynamics> failed:
+            forward segment k [t_start, t_end]: <cause>", the segment named in
+            propagation order.
+
+        See Also
+        --------
+        mismatch_constraints : The constraints themselves.
+        mismatch_jacobian_batch : The same over many legs.
+
+        Notes
+        -----
+        Each segment is integrated again with its variational equations (DOP853,
+        the leg's tolerances, the sensitivities in the error norm), giving its
+        state-transition matrix and its sensitivity to its control row; the
+        matrices are then chained towards the cut. The model's own Jacobians inside
+        the variational equations are central differences with the step
+        ``max(|x_i|, 1) * 3e-6`` (the mass's step capped at a quarter of the
+        mass), so a Cr3bp leg with mu below 3e-6 or above 1 - 3e-6 fails there
+        (the perturbed mu leaves [0, 1]). The time-grid columns use the models
+        being autonomous: moving a boundary moves the end state with the rate.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                 [[0.01, 1.0, 0.0, 0.0]] * 3,
+        ...                 [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                 [0.0, 0.25, 0.5, 0.75], [0.1])
+        >>> initial, final, controls, grid = leg.mismatch_jacobian()
+        >>> len(initial), len(controls[0]), len(grid[0])
+        (7, 12, 4)
         """
     def state_history(
         self,
         samples_per_segment: int = 2,
     ) -> tuple[list[list[list[float]]], list[list[list[float]]]]:
-        """Sample every propagated segment, releasing the GIL."""
+        """Sample every propagated segment, releasing the GIL.
+
+        Each segment is integrated again with dense output, in the direction of
+        its branch, and sampled at ``samples_per_segment`` (S) equally spaced times
+        including both ends.
+
+        Parameters
+        ----------
+        samples_per_segment : int, default 2
+            States recorded per segment, S >= 2.
+
+        Returns
+        -------
+        forward : list of list of list of float
+            One entry per forward segment 0 .. F-1, in order; each a list of S
+            states (lists of d floats) at equally spaced times from the segment's
+            start ``time_grid[k]`` to its end ``time_grid[k + 1]``, both included.
+        backward : list of list of list of float
+            One entry per backward segment n-1 down to F, in that order; each a list
+            of S states from ``time_grid[k + 1]`` back to ``time_grid[k]``.
+
+        Raises
+        ------
+        ValueError
+            If ``samples_per_segment`` is below 2.
+        MemoryError
+            If the sampled states could not fit in the machine's physical memory
+            (checked before any integration).
+        IntegrationError
+            If a segment's integration fails, whatever the cause (the integrator's
+            limits, or the model refusing a state met on the way: a mass run out, a
+            pass through a singular point): "integration of <dynamics> failed:
+            forward segment k [t_start, t_end]: <cause>", the segment named in
+            propagation order.
+
+        See Also
+        --------
+        state_history_batch : The same over many legs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                 [[0.0, 1.0, 0.0, 0.0]] * 3,
+        ...                 [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                 [0.0, 0.25, 0.5, 0.75], [0.1], cut=0.7)
+        >>> forward, backward = leg.state_history(samples_per_segment=5)
+        >>> len(forward), len(backward), len(forward[0]), len(forward[0][0])
+        (2, 1, 5, 7)
+        >>> forward[0][0] == [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
+        True
+        """
     @staticmethod
     def mismatch_constraints_batch(legs: Sequence[ZohLeg], workers: int = 0) -> list[list[float]]:
-        """Evaluate multiple legs in input order while releasing the GIL."""
+        """Evaluate multiple legs in input order while releasing the GIL.
+
+        Parameters
+        ----------
+        legs : sequence of ZohLeg
+            The legs (a list, a tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of list of float
+            ``legs[i].mismatch_constraints()`` for each leg, in input order.
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+        IntegrationError
+            If a segment's integration fails, whatever the cause (the integrator's
+            limits, or the model refusing a state met on the way: a mass run out, a
+            pass through a singular point): "integration of <dynamics> failed:
+            forward segment k [t_start, t_end]: <cause>", the segment named in
+            propagation order.
+
+        See Also
+        --------
+        mismatch_constraints : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
+        >>> [len(m) for m in ox.ZohLeg.mismatch_constraints_batch(legs)]
+        [7, 7]
+        """
     @staticmethod
     def mismatch_jacobian_batch(
         legs: Sequence[ZohLeg],
         workers: int = 0,
     ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]]:
-        """Evaluate multiple leg Jacobians in input order while releasing the GIL."""
+        """Evaluate multiple leg Jacobians in input order while releasing the GIL.
+
+        Parameters
+        ----------
+        legs : sequence of ZohLeg
+            The legs (a list, a tuple or any other sequence but a str).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of tuple
+            ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
+            ``(initial, final, controls, time_grid)`` matrices.
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+        IntegrationError
+            If a segment's integration fails, whatever the cause (the integrator's
+            limits, or the model refusing a state met on the way: a mass run out, a
+            pass through a singular point): "integration of <dynamics> failed:
+            forward segment k [t_start, t_end]: <cause>", the segment named in
+            propagation order.
+
+        See Also
+        --------
+        mismatch_jacobian : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
+        >>> [len(j) for j in ox.ZohLeg.mismatch_jacobian_batch(legs)]
+        [4, 4]
+        """
     @staticmethod
     def state_history_batch(
         legs: Sequence[ZohLeg],
         samples_per_segment: int = 2,
         workers: int = 0,
     ) -> list[tuple[list[list[list[float]]], list[list[list[float]]]]]:
-        """Sample multiple leg histories in input order while releasing the GIL."""
+        """Sample multiple leg histories in input order while releasing the GIL.
+
+        Parameters
+        ----------
+        legs : sequence of ZohLeg
+            The legs (a list, a tuple or any other sequence but a str).
+        samples_per_segment : int, default 2
+            States recorded per segment, S >= 2, the same for every leg.
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of tuple
+            ``legs[i].state_history(samples_per_segment)`` for each leg, in input
+            order: the ``(forward, backward)`` lists of sampled segments.
+
+        Raises
+        ------
+        TypeError
+            If ``legs`` is not a sequence or holds an object of another class.
+        OverflowError
+            If ``workers`` is negative or does not fit in 64 bits.
+        ValueError
+            If ``workers`` is above 1024.
+        ValueError
+            If ``samples_per_segment`` is below 2.
+        MemoryError
+            If all the sampled states together could not fit in the machine's
+            physical memory (checked before any integration).
+        IntegrationError
+            If a segment's integration fails, whatever the cause (the integrator's
+            limits, or the model refusing a state met on the way: a mass run out, a
+            pass through a singular point): "integration of <dynamics> failed:
+            forward segment k [t_start, t_end]: <cause>", the segment named in
+            propagation order.
+
+        See Also
+        --------
+        state_history : One leg.
+
+        Notes
+        -----
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> legs = [ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
+        ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
+        >>> histories = ox.ZohLeg.state_history_batch(legs, samples_per_segment=3)
+        >>> [(len(f), len(b), len(f[0])) for f, b in histories]
+        [(1, 1, 3), (1, 1, 3)]
+        """
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def model(self) -> ZohModel:
-        """Selected built-in dynamics."""
+        """Selected built-in dynamics.
+
+        ZohModel: the model the leg was built with.
+        """
     @property
     def state_dimension(self) -> int:
-        """State dimension."""
+        """State dimension.
+
+        int: d, 7 (6 for ``ZohModel.SolarSail``).
+        """
     @property
     def control_dimension(self) -> int:
-        """Control dimension."""
+        """Control dimension.
+
+        int: c, the width of a control row: 4 (2 for ``ZohModel.SolarSail``).
+        """
     @property
     def segment_count(self) -> int:
-        """Total number of segments."""
+        """Total number of segments.
+
+        int: n, the number of control rows.
+        """
     @property
     def forward_segment_count(self) -> int:
-        """Number of forward segments."""
+        """Number of forward segments.
+
+        int: F = trunc(n * cut), the segments 0 .. F-1 integrated forward from
+        ``initial_state``.
+        """
     @property
     def backward_segment_count(self) -> int:
-        """Number of backward segments."""
+        """Number of backward segments.
+
+        int: n - F, the segments n-1 down to F integrated backward from
+        ``final_state``.
+        """
 
 
 @final
@@ -2125,16 +3422,242 @@ class Optimality:
 
 
 def kepler_rhs(state: _Floats, mu: float) -> list[float]:
-    """Evaluate two-body Cartesian dynamics."""
+    """Evaluate two-body Cartesian dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]``, Cartesian in an inertial frame centred
+        on the attracting body; any consistent units (length L, time T).
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    kepler_rhs_batch : Many states at once.
+    propagate_kepler_dynamics : Its numerical integration.
+
+    Notes
+    -----
+    The two-body model: r'' = -mu r / |r|^3.
+    The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> d = ox.kepler_rhs([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)
+    >>> d == [0.0, 1.0, 0.0, -1.0, 0.0, 0.0]
+    True
+    """
 
 def kepler_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate two-body Cartesian dynamics."""
+    """Batch-evaluate two-body Cartesian dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    kepler_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [2.0, 0.0, 0.0, 0.0, 0.5, 0.0]])
+    >>> ox.kepler_rhs_batch(states, 1.0)[:, 3].tolist()
+    [-1.0, -0.25]
+    """
 
 def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
-    """Evaluate circular restricted three-body dynamics in the synodic frame."""
+    """Evaluate circular restricted three-body dynamics in the synodic frame.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_rhs_batch : Many states at once.
+    propagate_cr3bp : Its numerical integration.
+    cr3bp_jacobi_constant : The model's integral of motion.
+
+    Notes
+    -----
+    The circular restricted three-body model in the rotating frame:
+    x'' = x + 2 y' - (1 - mu)(x + mu) / r1^3 - mu (x + mu - 1) / r2^3,
+    y'' = y - 2 x' - (1 - mu) y / r1^3 - mu y / r2^3,
+    z'' = -(1 - mu) z / r1^3 - mu z / r2^3, r1 and r2 the distances to the
+    primaries. Both ends of mu's range are accepted.
+
+    Examples
+    --------
+    With mu = 0 the model is two-body motion seen from the rotating frame,
+    where a circular orbit of unit radius stands still:
+
+    >>> import orvex_native as ox
+    >>> ox.cr3bp_rhs([0.0, 1.0, 0.0, 0.0, 0.0, 0.0], 0.0) == [0.0] * 6
+    True
+    """
 
 def cr3bp_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate CR3BP dynamics."""
+    """Batch-evaluate CR3BP dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.9, 0.0, 0.1, 0.0, 0.1, 0.0]])
+    >>> out = ox.cr3bp_rhs_batch(states, ox.CR3BP_MU_EARTH_MOON)
+    >>> out[0].tolist() == ox.cr3bp_rhs(states[0].tolist(), ox.CR3BP_MU_EARTH_MOON)
+    True
+    """
 
 def bcp_rhs(
     time: float,
@@ -2144,7 +3667,72 @@ def bcp_rhs(
     rho_sun: float,
     omega_sun: float,
 ) -> list[float]:
-    """Evaluate bicircular dynamics in the Earth–Moon synodic frame."""
+    """Evaluate bicircular dynamics in the Earth–Moon synodic frame.
+
+    Parameters
+    ----------
+    time : float
+        Time in the model's nondimensional unit; finite. It sets the Sun's
+        phase, omega_sun * time.
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    bcp_rhs_batch : Many states at once.
+    propagate_bcp : Its numerical integration.
+    cr3bp_rhs : Without the Sun.
+
+    Notes
+    -----
+    The bicircular model: the CR3BP of the Earth-Moon system plus the Sun at
+    r_sun = rho_sun (cos(omega_sun t), sin(omega_sun t), 0) (on the +x axis at
+    t = 0), adding -mu_sun (r - r_sun) / |r - r_sun|^3 - mu_sun r_sun / rho_sun^3
+    (the Sun's direct pull and its pull on the origin).
+
+    Examples
+    --------
+    Without the Sun's mass the model is the CR3BP:
+
+    >>> import orvex_native as ox
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
+    >>> mu = ox.BCP_MU_EARTH_MOON
+    >>> sun = (0.0, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> ox.bcp_rhs(0.3, state, mu, *sun) == ox.cr3bp_rhs(state, mu)
+    True
+    """
 
 def bcp_rhs_batch(
     times: NDArray[np.float64],
@@ -2155,27 +3743,337 @@ def bcp_rhs_batch(
     omega_sun: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate bicircular dynamics."""
+    """Batch-evaluate bicircular dynamics.
+
+    Parameters
+    ----------
+    times : array_like of float, shape (N,)
+        The time of each row; finite.
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    bcp_rhs : One state.
+
+    Notes
+    -----
+    Row i is ``bcp_rhs(times[i], states[i], ...)``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
+    >>> sun = (ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> out = ox.bcp_rhs_batch(np.array([0.0, 1.0]), states, ox.BCP_MU_EARTH_MOON, *sun)
+    >>> bool(out[0, 3] != out[1, 3])
+    True
+    """
 
 def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
-    """Evaluate the positive CR3BP effective potential."""
+    """Evaluate the positive CR3BP effective potential.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+
+    Returns
+    -------
+    float
+        Omega, in the model's nondimensional units.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_jacobi_constant : 2 Omega - |v|^2.
+    cr3bp_effective_potential_batch : Many states at once.
+
+    Notes
+    -----
+    The effective potential is
+    Omega = (x^2 + y^2) / 2 + (1 - mu) / r1 + mu / r2, taken positive, and
+    the Jacobi constant C = 2 Omega - |v|^2, r1 and r2 the distances to the
+    primaries. C is constant along every CR3BP arc. The velocity must be
+    finite although Omega does not read it.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> omega = ox.cr3bp_effective_potential(state, mu)
+    >>> abs(ox.cr3bp_jacobi_constant(state, mu) - (2.0 * omega - 0.2 ** 2)) < 1e-14
+    True
+    """
 
 def cr3bp_effective_potential_batch(
     states: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate the CR3BP effective potential."""
+    """Batch-evaluate the CR3BP effective potential.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        Omega of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_effective_potential : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.8, 0.0, 0.0, 0.0, 0.3, 0.0]])
+    >>> out = ox.cr3bp_effective_potential_batch(states, ox.CR3BP_MU_EARTH_MOON)
+    >>> bool(out[0] == out[1])
+    True
+    """
 
 def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
-    """Evaluate the CR3BP Jacobi constant."""
+    """Evaluate the CR3BP Jacobi constant.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+
+    Returns
+    -------
+    float
+        C = 2 Omega - |v|^2, in the model's nondimensional units.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_effective_potential : Omega.
+    cr3bp_jacobi_constant_batch : Many states at once.
+
+    Notes
+    -----
+    The effective potential is
+    Omega = (x^2 + y^2) / 2 + (1 - mu) / r1 + mu / r2, taken positive, and
+    the Jacobi constant C = 2 Omega - |v|^2, r1 and r2 the distances to the
+    primaries. C is constant along every CR3BP arc. The velocity must be
+    finite although Omega does not read it.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> round(ox.cr3bp_jacobi_constant([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 0.0), 12)
+    3.1
+    """
 
 def cr3bp_jacobi_constant_batch(
     states: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate the CR3BP Jacobi constant."""
+    """Batch-evaluate the CR3BP Jacobi constant.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of the scalar form.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        C of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
+        got 5"), a value is not finite ("state must be finite", "mu must be
+        finite", ...), or a parameter lies out of its range ("invalid mu:
+        ...").
+    SingularGeometryError
+        If the position sits on a singular point of the model (the centre, a
+        primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
+
+    See Also
+    --------
+    cr3bp_jacobi_constant : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    The constant is kept along a propagated arc:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> start = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 3)
+    >>> arcs = ox.propagate_cr3bp_batch(start, np.array([0.5, 1.0, 2.0]), mu)
+    >>> c = ox.cr3bp_jacobi_constant_batch(np.vstack([start[:1], arcs]), mu)
+    >>> bool(np.ptp(c) < 1e-10)
+    True
+    """
 
 def zoh_kepler_rhs(
     state: _Floats,
@@ -2183,7 +4081,64 @@ def zoh_kepler_rhs(
     direction: _Floats,
     mass_flow_coefficient: float,
 ) -> list[float]:
-    """Evaluate normalized seven-state low-thrust Kepler dynamics."""
+    """Evaluate normalized seven-state low-thrust Kepler dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the model's
+        normalized units (the central body's mu is 1) and the mass, positive.
+    thrust : float
+        Thrust T in the normalized units; finite, not otherwise checked.
+    direction : sequence of float, length 3
+        Thrust direction in the inertial frame, used as given (not normalized).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+
+    Returns
+    -------
+    list of float, length 7
+        The derivative of each state component, in state order.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_kepler_rhs_batch : Many states at once.
+    propagate_zoh_kepler : A schedule of such segments.
+
+    Notes
+    -----
+    r'' = -r / |r|^3 + T d / m (mu = 1).
+    The thrust acceleration is T d / m with the direction d used as given (its
+    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
+    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
+    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
+    >>> d = ox.zoh_kepler_rhs(state, 0.0, [1.0, 0.0, 0.0], 0.1)
+    >>> d == [0.0, 1.0, 0.0, -1.0, 0.0, 0.0, 0.0]
+    True
+    >>> ox.zoh_kepler_rhs(state, 1.0, [1.0, 0.0, 0.0], 1.0)[3::3]
+    [0.0, -0.9999999999999999]
+    """
 
 def zoh_kepler_rhs_batch(
     states: NDArray[np.float64],
@@ -2192,7 +4147,80 @@ def zoh_kepler_rhs_batch(
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate normalized low-thrust Kepler dynamics."""
+    """Batch-evaluate normalized low-thrust Kepler dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``zoh_kepler_rhs``.
+    thrust : array_like of float, shape (N,)
+        The thrust of each row.
+    direction : array_like of float, shape (N, 3)
+        The thrust direction of each row.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 7)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_kepler_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
+    ``direction[i]``, the constants shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]] * 2)
+    >>> out = ox.zoh_kepler_rhs_batch(states, np.array([0.0, 0.5]),
+    ...                               np.array([[1.0, 0.0, 0.0]] * 2), 0.1)
+    >>> out[:, 3].tolist()
+    [-1.0, -0.5]
+    """
 
 def zoh_cr3bp_rhs(
     state: _Floats,
@@ -2201,7 +4229,67 @@ def zoh_cr3bp_rhs(
     mass_flow_coefficient: float,
     mu: float,
 ) -> list[float]:
-    """Evaluate seven-state low-thrust CR3BP dynamics."""
+    """Evaluate seven-state low-thrust CR3BP dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the rotating
+        nondimensional frame of the primaries (first at (-mu, 0, 0), second at
+        (1 - mu, 0, 0)) and the mass, positive.
+    thrust : float
+        Thrust T in the normalized units; finite, not otherwise checked.
+    direction : sequence of float, length 3
+        Thrust direction in the rotating frame, used as given.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+
+    Returns
+    -------
+    list of float, length 7
+        The derivative of each state component, in state order.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_cr3bp_rhs_batch : Many states at once.
+    cr3bp_rhs : Without thrust or mass.
+    propagate_zoh_cr3bp : A schedule of such segments.
+
+    Notes
+    -----
+    The CR3BP acceleration (see ``cr3bp_rhs``) plus T d / m.
+    The thrust acceleration is T d / m with the direction d used as given (its
+    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
+    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
+    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]
+    >>> out = ox.zoh_cr3bp_rhs(state, 0.0, [1.0, 0.0, 0.0], 0.1, mu)
+    >>> out[:6] == ox.cr3bp_rhs([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], mu)
+    True
+    """
 
 def zoh_cr3bp_rhs_batch(
     states: NDArray[np.float64],
@@ -2211,7 +4299,83 @@ def zoh_cr3bp_rhs_batch(
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate low-thrust CR3BP dynamics."""
+    """Batch-evaluate low-thrust CR3BP dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``zoh_cr3bp_rhs``.
+    thrust : array_like of float, shape (N,)
+        The thrust of each row.
+    direction : array_like of float, shape (N, 3)
+        The thrust direction of each row.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 7)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_cr3bp_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
+    ``direction[i]``, the constants shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]] * 2)
+    >>> out = ox.zoh_cr3bp_rhs_batch(states, np.array([0.0, 0.01]),
+    ...                              np.array([[0.0, 1.0, 0.0]] * 2), 0.1,
+    ...                              ox.CR3BP_MU_EARTH_MOON)
+    >>> round(float(out[1, 4] - out[0, 4]), 12)
+    0.01
+    """
 
 def zoh_equinoctial_rhs(
     state: _Floats,
@@ -2219,7 +4383,66 @@ def zoh_equinoctial_rhs(
     rtn_direction: _Floats,
     mass_flow_coefficient: float,
 ) -> list[float]:
-    """Evaluate normalized modified-equinoctial low-thrust dynamics."""
+    """Evaluate normalized modified-equinoctial low-thrust dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[p, f, g, h, k, L, m]``: modified equinoctial elements in
+        normalized units (mu = 1; p positive, L the true longitude in radians)
+        and the mass, positive.
+    thrust : float
+        Thrust T in the normalized units; finite, not otherwise checked.
+    rtn_direction : sequence of float, length 3
+        Thrust direction in the radial, transverse and normal frame, used as
+        given.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+
+    Returns
+    -------
+    list of float, length 7
+        The derivative of each state component, in state order.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_equinoctial_rhs_batch : Many states at once.
+    propagate_zoh_equinoctial : A schedule of such segments.
+
+    Notes
+    -----
+    Gauss's variational equations with mu = 1: with w = 1 + f cos L + g sin L,
+    the elements move by the thrust acceleration T d / m and the true longitude
+    also drifts at w^2 / p^(3/2). A negative w (a hyperbolic state past its
+    asymptote) is evaluated; w = 0 is refused.
+    The thrust acceleration is T d / m with the direction d used as given (its
+    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
+    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
+    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> circular = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0]
+    >>> ox.zoh_equinoctial_rhs(circular, 0.0, [0.0, 1.0, 0.0], 0.1)
+    [0.0, 0.0, 0.0, 0.0, 0.0, 1.0, -0.0]
+    """
 
 def zoh_equinoctial_rhs_batch(
     states: NDArray[np.float64],
@@ -2228,10 +4451,139 @@ def zoh_equinoctial_rhs_batch(
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate modified-equinoctial low-thrust dynamics."""
+    """Batch-evaluate modified-equinoctial low-thrust dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``zoh_equinoctial_rhs``.
+    thrust : array_like of float, shape (N,)
+        The thrust of each row.
+    rtn_direction : array_like of float, shape (N, 3)
+        The RTN thrust direction of each row.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 7)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_equinoctial_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
+    ``direction[i]``, the constants shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0]] * 2)
+    >>> out = ox.zoh_equinoctial_rhs_batch(states, np.array([0.0, 0.01]),
+    ...                                    np.array([[0.0, 1.0, 0.0]] * 2), 0.1)
+    >>> [round(float(v), 12) for v in out[:, 0]]
+    [0.0, 0.02]
+    """
 
 def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: float) -> list[float]:
-    """Evaluate normalized ideal solar-sail dynamics."""
+    """Evaluate normalized ideal solar-sail dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]``: position and velocity in normalized
+        units (the Sun's mu is 1), with non-zero angular momentum.
+    alpha : float
+        Cone angle of the sail normal from the Sun line, in radians; finite.
+    beta : float
+        Clock angle about the Sun line, in radians; finite.
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+
+    Returns
+    -------
+    list of float, length 6
+        The derivative ``[vx, vy, vz, ax, ay, az]``.
+
+    Raises
+    ------
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_solar_sail_rhs_batch : Many states at once.
+    propagate_zoh_solar_sail : A schedule of attitudes.
+
+    Notes
+    -----
+    The acceleration is -r / |r|^3 + (lightness cos^2(alpha) / |r|^2)
+    (cos(alpha) r_hat + sin(alpha) cos(beta) h_hat + sin(alpha) sin(beta)
+    (h_hat x r_hat)), h the angular momentum: alpha = 0 faces the Sun (pure
+    radial push), alpha = pi/2 is edge-on (gravity alone), and beta turns the
+    transverse part from the orbit normal (beta = 0) towards h_hat x r_hat
+    (beta = pi/2). The model is autonomous and evaluated at time 0.
+
+    Examples
+    --------
+    Facing the Sun with lightness 1, light pressure cancels gravity:
+
+    >>> import orvex_native as ox
+    >>> ox.zoh_solar_sail_rhs([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 0.0, 0.0, 1.0)[3:]
+    [0.0, 0.0, 0.0]
+    """
 
 def zoh_solar_sail_rhs_batch(
     states: NDArray[np.float64],
@@ -2240,7 +4592,81 @@ def zoh_solar_sail_rhs_batch(
     lightness: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate ideal solar-sail dynamics."""
+    """Batch-evaluate ideal solar-sail dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of ``zoh_solar_sail_rhs``.
+    alpha : array_like of float, shape (N,)
+        The cone angle of each row, in radians.
+    beta : array_like of float, shape (N,)
+        The clock angle of each row, in radians.
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The derivative of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If ``state`` or a thrusted model's direction (checked first) has the
+        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        is not finite ("state must be finite", "parameters must be finite"), or
+        the model refuses the state (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the state sits on a singular point of the model (the centre, a
+        primary, a zero radial denominator, a sail state without angular
+        momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
+
+    See Also
+    --------
+    zoh_solar_sail_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``alpha[i]`` and ``beta[i]``,
+    the lightness shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 2)
+    >>> out = ox.zoh_solar_sail_rhs_batch(states, np.array([0.0, math.pi / 2]),
+    ...                                   np.zeros(2), 1.0)
+    >>> [round(float(v), 12) for v in out[:, 3]]
+    [0.0, -1.0]
+    """
 
 def propagate_zoh_kepler(
     state: _Floats,
@@ -2252,7 +4678,104 @@ def propagate_zoh_kepler(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant low-thrust Kepler schedule."""
+    """Propagate a piecewise-constant low-thrust Kepler schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the model's
+        normalized units (the central body's mu is 1) and the mass, positive.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[T, dx, dy, dz]``: thrust and the inertial thrust direction.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_kepler_batch : Many schedules at once.
+    zoh_kepler_rhs : The model's right-hand side.
+    ZohLeg : A two-branch leg over such a schedule.
+
+    Notes
+    -----
+    The direction is used as given (its length scales the thrust). The mass
+    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
+    schedule that burns more propellant than it carries gives a tiny mass and a
+    huge thrust acceleration, not an error. Check the final mass.
+
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    Forward, then backward over the same schedule, comes back to the start:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> start = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
+    >>> grid = [0.0, 0.5, 1.0]
+    >>> rows = [[0.01, 0.0, 1.0, 0.0], [0.02, 0.0, 1.0, 0.0]]
+    >>> end = ox.propagate_zoh_kepler(start, grid, rows, 0.1)
+    >>> round(end[6], 6)
+    0.9985
+    >>> back = ox.propagate_zoh_kepler(end, grid, rows, 0.1, backward=True)
+    >>> bool(np.allclose(back, start, atol=1e-10))
+    True
+    """
 
 def propagate_zoh_kepler_batch(
     states: NDArray[np.float64],
@@ -2265,7 +4788,100 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant low-thrust Kepler schedules."""
+    """Batch-propagate piecewise-constant low-thrust Kepler schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``propagate_zoh_kepler``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_kepler : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]] * 2)
+    >>> out = ox.propagate_zoh_kepler_batch(
+    ...     states, [[0.0, 1.0], [0.0, 0.5, 1.0]],
+    ...     [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0], [0.0, 1.0, 0.0, 0.0]]], 0.1)
+    >>> out.shape
+    (2, 7)
+    """
 
 def propagate_zoh_cr3bp(
     state: _Floats,
@@ -2278,7 +4894,105 @@ def propagate_zoh_cr3bp(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant low-thrust CR3BP schedule."""
+    """Propagate a piecewise-constant low-thrust CR3BP schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the rotating
+        nondimensional frame of the primaries (first at (-mu, 0, 0), second at
+        (1 - mu, 0, 0)) and the mass, positive.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[T, dx, dy, dz]``: thrust and the thrust direction in the
+        rotating frame.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_cr3bp_batch : Many schedules at once.
+    zoh_cr3bp_rhs : The model's right-hand side.
+    propagate_cr3bp : Without thrust or mass.
+
+    Notes
+    -----
+    The direction is used as given (its length scales the thrust). The mass
+    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
+    schedule that burns more propellant than it carries gives a tiny mass and a
+    huge thrust acceleration, not an error. Check the final mass.
+
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    With zero thrust the position and velocity follow the CR3BP:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> end = ox.propagate_zoh_cr3bp([0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0], [0.0, 1.0],
+    ...                              [[0.0, 1.0, 0.0, 0.0]], 0.1, mu)
+    >>> free = ox.propagate_cr3bp([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0, mu)
+    >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
+    (True, 1.0)
+    """
 
 def propagate_zoh_cr3bp_batch(
     states: NDArray[np.float64],
@@ -2292,7 +5006,102 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant low-thrust CR3BP schedules."""
+    """Batch-propagate piecewise-constant low-thrust CR3BP schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``propagate_zoh_cr3bp``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    mu : float
+        Mass ratio of the second primary, in [0, 1].
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_cr3bp : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]] * 2)
+    >>> out = ox.propagate_zoh_cr3bp_batch(
+    ...     states, [[0.0, 1.0]] * 2, [[[0.0, 1.0, 0.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]],
+    ...     0.1, ox.CR3BP_MU_EARTH_MOON)
+    >>> out.shape
+    (2, 7)
+    """
 
 def propagate_zoh_equinoctial(
     state: _Floats,
@@ -2304,7 +5113,99 @@ def propagate_zoh_equinoctial(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant modified-equinoctial low-thrust schedule."""
+    """Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 7
+        ``[p, f, g, h, k, L, m]``: modified equinoctial elements in
+        normalized units (mu = 1; p positive, L the true longitude in radians)
+        and the mass, positive.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[T, dr, dt, dn]``: thrust and the thrust direction in the
+        radial, transverse and normal (RTN) frame.
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_equinoctial_batch : Many schedules at once.
+    zoh_equinoctial_rhs : The model's right-hand side (Gauss's equations).
+
+    Notes
+    -----
+    The direction is used as given (its length scales the thrust). The mass
+    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
+    schedule that burns more propellant than it carries gives a tiny mass and a
+    huge thrust acceleration, not an error. Check the final mass.
+
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    Without thrust only the true longitude moves, at w^2 / p^(3/2):
+
+    >>> import orvex_native as ox
+    >>> end = ox.propagate_zoh_equinoctial([1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0],
+    ...                                    [0.0, 1.0], [[0.0, 0.0, 1.0, 0.0]], 0.1)
+    >>> [round(v, 9) for v in end]
+    [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0]
+    """
 
 def propagate_zoh_equinoctial_batch(
     states: NDArray[np.float64],
@@ -2317,7 +5218,99 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant equinoctial schedules."""
+    """Batch-propagate piecewise-constant equinoctial schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 7)
+        One state per row, as ``state`` of ``propagate_zoh_equinoctial``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    mass_flow_coefficient : float
+        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
+        otherwise checked (1 / exhaust velocity in the normalized units).
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_equinoctial : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0]] * 2)
+    >>> rows = [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]]
+    >>> out = ox.propagate_zoh_equinoctial_batch(states, [[0.0, 1.0]] * 2, rows, 0.1)
+    >>> bool(out[1, 0] > out[0, 0])
+    True
+    """
 
 def propagate_zoh_solar_sail(
     state: _Floats,
@@ -2329,7 +5322,96 @@ def propagate_zoh_solar_sail(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant ideal solar-sail attitude schedule."""
+    """Propagate a piecewise-constant ideal solar-sail attitude schedule.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        ``[x, y, z, vx, vy, vz]``: position and velocity in normalized
+        units (the Sun's mu is 1), with non-zero angular momentum.
+    boundaries : sequence of float, length n + 1
+        The segment boundaries in the model's time unit, finite and strictly
+        increasing.
+    controls : sequence of sequence of float, shape (n, c)
+        One control row per segment, held from ``boundaries[k]`` to
+        ``boundaries[k + 1]``; each value finite; n >= 1.
+        A row is ``[alpha, beta]``: the sail's cone and clock angles in
+        radians (see ``zoh_solar_sail_rhs``).
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float
+        The state at the other end of the schedule (``boundaries[-1]``, or
+        ``boundaries[0]`` when ``backward``), in the order of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_solar_sail_batch : Many schedules at once.
+    zoh_solar_sail_rhs : The model's right-hand side.
+
+    Notes
+    -----
+    Each segment is one integration of the model with its row held constant,
+    started from the state the previous segment reached. Errors are raised as
+    the failing segment raises them, without naming the segment.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
+
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> end = ox.propagate_zoh_solar_sail([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [0.0, 1.0],
+    ...                                   [[math.pi / 2, 0.0]], 0.02)
+    >>> two_body = ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, 1.0)
+    >>> bool(np.allclose(end, two_body))
+    True
+    """
 
 def propagate_zoh_solar_sail_batch(
     states: NDArray[np.float64],
@@ -2342,7 +5424,99 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant ideal solar-sail schedules."""
+    """Batch-propagate piecewise-constant ideal solar-sail schedules.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One state per row, as ``state`` of ``propagate_zoh_solar_sail``.
+    boundaries : sequence of sequence of float
+        One boundary list per row (n_i + 1 values, finite, strictly
+        increasing); the rows may have different segment counts.
+    controls : sequence of sequence of sequence of float
+        One list of control rows per row of ``states`` (n_i rows of c values).
+    lightness : float
+        The sail's lightness number (its peak light-pressure acceleration over
+        the Sun's gravity); finite, not otherwise checked.
+    backward : bool, default False
+        False: ``state`` is the state at ``boundaries[0]`` and the segments run
+        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+        the segments run last to first, each from its end to its start, with
+        the same rows.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, d)
+        The state each row reaches at the other end of its schedule.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
+        does not hold one entry per row ("dimension mismatch: expected N, got
+        M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state or a control row has the wrong length, or ``boundaries``
+        does not hold one value more than ``controls`` rows ("dimension
+        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+        not finite, the boundaries are not strictly increasing, or a tolerance
+        or ``maximum_step`` is not finite and positive; if the model refuses a
+        state met along the way (a mass or semilatus rectum not positive, a
+        CR3BP mu outside [0, 1]).
+    SingularGeometryError
+        If the run reaches a singular point of the model (the centre, a
+        primary, a sail state without angular momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_zoh_solar_sail : One schedule.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+    ``controls[i]``, bit for bit, with the constants, direction and
+    tolerances shared.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 2)
+    >>> out = ox.propagate_zoh_solar_sail_batch(states, [[0.0, 1.0]] * 2,
+    ...                                         [[[0.0, 0.0]], [[0.5, 0.0]]], 0.02)
+    >>> out.shape
+    (2, 6)
+    """
 
 def propagate_kepler_dynamics(
     state: _Floats,
@@ -2353,7 +5527,91 @@ def propagate_kepler_dynamics(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Adaptively propagate evaluated two-body dynamics."""
+    """Adaptively propagate evaluated two-body dynamics.
+
+    Integrates the two-body right-hand side numerically with the adaptive
+    Taylor-series integrator. For the exact two-body solution use
+    ``propagate_lagrangian``; this function is the numerical reference and the
+    template of the other models' propagations.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial state ``[x, y, z, vx, vy, vz]``, Cartesian in an inertial frame centred
+        on the attracting body; any consistent units (length L, time T).
+    final_time : float
+        Time to propagate to, in the time unit of the state; finite. It may
+        precede ``initial_time`` (a backward run); equal, the state comes back
+        unchanged.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float, length 6
+        The state at ``final_time``, in the frame and units of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_kepler_dynamics_batch : Many states at once.
+    propagate_kepler_dynamics_with_stm : With the state-transition matrix.
+    propagate_lagrangian : The analytic two-body propagation.
+
+    Notes
+    -----
+    The two-body model: r'' = -mu r / |r|^3.
+
+    The integrator is an adaptive Taylor-series method of order
+    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
+    every component's error estimate (its last two Taylor terms) stays within
+    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
+    tolerances are therefore in the caller's units: where the state is far below
+    1 in them the test is absolute, not relative, and this library's 1e-12 is
+    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
+    100,000 steps.
+
+    Examples
+    --------
+    One period of a circular orbit comes back to its start:
+
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+    >>> final = ox.propagate_kepler_dynamics(state, 2.0 * math.pi, 1.0)
+    >>> bool(np.allclose(final, state, atol=1e-10))
+    True
+    """
 
 def propagate_kepler_dynamics_batch(
     states: NDArray[np.float64],
@@ -2365,7 +5623,102 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate evaluated two-body dynamics."""
+    """Batch-propagate evaluated two-body dynamics.
+
+    Row i is ``propagate_kepler_dynamics(states[i], final_times[i], mu, ...)``,
+    bit for bit, with the parameters, initial time and tolerances shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One initial state per row, in the frame and units of the scalar form's
+        ``state``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The state of each row at its final time.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
+        N values ("dimension mismatch: expected N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_kepler_dynamics : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    The integrator is an adaptive Taylor-series method of order
+    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
+    every component's error estimate (its last two Taylor terms) stays within
+    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
+    tolerances are therefore in the caller's units: where the state is far below
+    1 in them the test is absolute, not relative, and this library's 1e-12 is
+    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
+    100,000 steps.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [2.0, 0.0, 0.0, 0.0, 0.5, 0.0]])
+    >>> out = ox.propagate_kepler_dynamics_batch(states, np.array([math.pi, 1.0]), 1.0)
+    >>> out.shape
+    (2, 6)
+    >>> bool(np.allclose(out[0], [-1.0, 0.0, 0.0, 0.0, -1.0, 0.0], atol=1e-10))
+    True
+    """
 
 def propagate_cr3bp(
     state: _Floats,
@@ -2376,7 +5729,94 @@ def propagate_cr3bp(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Adaptively propagate CR3BP dynamics."""
+    """Adaptively propagate CR3BP dynamics.
+
+    Integrates the circular restricted three-body right-hand side with the
+    adaptive Taylor-series integrator.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    final_time : float
+        Time to propagate to, in the time unit of the state; finite. It may
+        precede ``initial_time`` (a backward run); equal, the state comes back
+        unchanged.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float, length 6
+        The state at ``final_time``, in the frame and units of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_cr3bp_batch : Many states at once.
+    propagate_cr3bp_with_stm : With the state-transition matrix.
+    cr3bp_jacobi_constant : The model's integral of motion.
+
+    Notes
+    -----
+    The circular restricted three-body model in the rotating frame:
+    x'' = x + 2 y' - (1 - mu)(x + mu) / r1^3 - mu (x + mu - 1) / r2^3,
+    y'' = y - 2 x' - (1 - mu) y / r1^3 - mu y / r2^3,
+    z'' = -(1 - mu) z / r1^3 - mu z / r2^3, r1 and r2 the distances to the
+    primaries.
+
+    The integrator is an adaptive Taylor-series method of order
+    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
+    every component's error estimate (its last two Taylor terms) stays within
+    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
+    tolerances are therefore in the caller's units: where the state is far below
+    1 in them the test is absolute, not relative, and this library's 1e-12 is
+    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
+    100,000 steps.
+
+    Examples
+    --------
+    The Jacobi constant is kept along the arc:
+
+    >>> import orvex_native as ox
+    >>> mu = ox.CR3BP_MU_EARTH_MOON
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
+    >>> final = ox.propagate_cr3bp(state, 2.0, mu)
+    >>> c0 = ox.cr3bp_jacobi_constant(state, mu)
+    >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
+    True
+    """
 
 def propagate_cr3bp_batch(
     states: NDArray[np.float64],
@@ -2388,7 +5828,98 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate CR3BP dynamics."""
+    """Batch-propagate CR3BP dynamics.
+
+    Row i is ``propagate_cr3bp(states[i], final_times[i], mu, ...)``, bit for
+    bit, with the parameters, initial time and tolerances shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One initial state per row, in the frame and units of the scalar form's
+        ``state``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The state of each row at its final time.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
+        N values ("dimension mismatch: expected N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_cr3bp : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    The integrator is an adaptive Taylor-series method of order
+    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
+    every component's error estimate (its last two Taylor terms) stays within
+    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
+    tolerances are therefore in the caller's units: where the state is far below
+    1 in them the test is absolute, not relative, and this library's 1e-12 is
+    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
+    100,000 steps.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.82, 0.0, 0.0, 0.0, 0.2, 0.0]])
+    >>> ox.propagate_cr3bp_batch(states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON).shape
+    (2, 6)
+    """
 
 def propagate_bcp(
     state: _Floats,
@@ -2402,7 +5933,104 @@ def propagate_bcp(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Adaptively propagate time-dependent bicircular dynamics."""
+    """Adaptively propagate time-dependent bicircular dynamics.
+
+    Integrates the bicircular right-hand side with the adaptive Taylor-series
+    integrator. The model depends on time through the Sun's phase, so
+    ``initial_time`` matters.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    final_time : float
+        Time to propagate to, in the time unit of the state; finite. It may
+        precede ``initial_time`` (a backward run); equal, the state comes back
+        unchanged.
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float, length 6
+        The state at ``final_time``, in the frame and units of ``state``.
+
+    Raises
+    ------
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_bcp_batch : Many states at once.
+    propagate_bcp_with_stm : With the state-transition matrix.
+    propagate_cr3bp : Without the Sun.
+
+    Notes
+    -----
+    The bicircular model: the CR3BP of the Earth-Moon system plus the Sun at
+    r_sun = rho_sun (cos(omega_sun t), sin(omega_sun t), 0) (on the +x axis at
+    t = 0), adding -mu_sun (r - r_sun) / |r - r_sun|^3 - mu_sun r_sun / rho_sun^3
+    (the Sun's direct pull and its pull on the origin).
+
+    The integrator is an adaptive Taylor-series method of order
+    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
+    every component's error estimate (its last two Taylor terms) stays within
+    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
+    tolerances are therefore in the caller's units: where the state is far below
+    1 in them the test is absolute, not relative, and this library's 1e-12 is
+    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
+    100,000 steps.
+
+    Examples
+    --------
+    Without the Sun the model is the CR3BP:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> mu = ox.BCP_MU_EARTH_MOON
+    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
+    >>> bcp = ox.propagate_bcp(state, 1.0, mu, 0.0, ox.BCP_SUN_DISTANCE,
+    ...                        ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
+    True
+    """
 
 def propagate_bcp_batch(
     states: NDArray[np.float64],
@@ -2417,7 +6045,111 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate bicircular dynamics."""
+    """Batch-propagate bicircular dynamics.
+
+    Row i is ``propagate_bcp(states[i], final_times[i], mu, mu_sun, rho_sun,
+    omega_sun, ...)``, bit for bit, with the parameters, initial time and
+    tolerances shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One initial state per row, in the frame and units of the scalar form's
+        ``state``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        The state of each row at its final time.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
+        N values ("dimension mismatch: expected N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_bcp : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    The integrator is an adaptive Taylor-series method of order
+    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
+    every component's error estimate (its last two Taylor terms) stays within
+    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
+    tolerances are therefore in the caller's units: where the state is far below
+    1 in them the test is absolute, not relative, and this library's 1e-12 is
+    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
+    100,000 steps.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
+    >>> out = ox.propagate_bcp_batch(states, np.array([1.0, 2.0]), ox.BCP_MU_EARTH_MOON,
+    ...                              ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE,
+    ...                              ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> out.shape
+    (2, 6)
+    """
 
 def propagate_kepler_dynamics_with_stm(
     state: _Floats,
@@ -2428,7 +6160,94 @@ def propagate_kepler_dynamics_with_stm(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> tuple[list[float], list[list[float]]]:
-    """Propagate evaluated two-body dynamics with a 6 × 6 STM."""
+    """Propagate evaluated two-body dynamics with a 6 × 6 STM.
+
+    Integrates the two-body right-hand side and its variational equations with
+    the adaptive DOP853 integrator (not the Taylor one of
+    ``propagate_kepler_dynamics``, so the final states of the two may differ
+    within the tolerances).
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial state ``[x, y, z, vx, vy, vz]``, Cartesian in an inertial frame centred
+        on the attracting body; any consistent units (length L, time T).
+    final_time : float
+        Time to propagate to, in the time unit of the state; finite. It may
+        precede ``initial_time`` (a backward run); equal, the state comes back
+        unchanged.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    state : list of float, length 6
+        The state at ``final_time``, in the frame and units of ``state``.
+    stm : list of list of float, shape (6, 6)
+        The state-transition matrix, as a list of rows.
+
+    Raises
+    ------
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_kepler_dynamics_with_stm_batch : Many states at once.
+    state_transition_matrix_lagrangian : The analytic two-body matrix.
+
+    Notes
+    -----
+    The matrix is dx(final_time) / dx(initial_time), row i the final component
+    i, column j the initial component j, integrated with the state as the
+    model's variational equations (analytic Jacobians of the right-hand side).
+    The 36 matrix entries enter the step's error norm with the state's 6
+    components.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state, stm = ox.propagate_kepler_dynamics_with_stm(
+    ...     [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, 1.0)
+    >>> np.shape(stm)
+    (6, 6)
+    >>> round(float(np.linalg.det(stm)), 8)
+    1.0
+    """
 
 def propagate_kepler_dynamics_with_stm_batch(
     states: NDArray[np.float64],
@@ -2440,7 +6259,94 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
-    """Batch-propagate evaluated two-body dynamics and STMs."""
+    """Batch-propagate evaluated two-body dynamics and STMs.
+
+    Row i is ``propagate_kepler_dynamics_with_stm(states[i], final_times[i],
+    mu, ...)``, bit for bit, with the parameters, initial time and tolerances
+    shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One initial state per row, in the frame and units of the scalar form's
+        ``state``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    mu : float
+        Gravitational parameter of the attracting body, in L^3 / T^2; finite
+        and positive.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    states : numpy.ndarray of float64, shape (N, 6)
+        The state of each row at its final time.
+    stms : numpy.ndarray of float64, shape (N, 6, 6)
+        The state-transition matrix of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
+        N values ("dimension mismatch: expected N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_kepler_dynamics_with_stm : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 3)
+    >>> finals, stms = ox.propagate_kepler_dynamics_with_stm_batch(
+    ...     states, np.array([0.5, 1.0, 1.5]), 1.0)
+    >>> finals.shape, stms.shape
+    ((3, 6), (3, 6, 6))
+    """
 
 def propagate_cr3bp_with_stm(
     state: _Floats,
@@ -2451,7 +6357,95 @@ def propagate_cr3bp_with_stm(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> tuple[list[float], list[list[float]]]:
-    """Propagate CR3BP dynamics with a 6 × 6 STM."""
+    """Propagate CR3BP dynamics with a 6 × 6 STM.
+
+    Integrates the CR3BP right-hand side and its variational equations with
+    the adaptive DOP853 integrator (not the Taylor one of ``propagate_cr3bp``,
+    so the final states of the two may differ within the tolerances). The
+    matrix is what a differential correction of periodic orbits needs.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    final_time : float
+        Time to propagate to, in the time unit of the state; finite. It may
+        precede ``initial_time`` (a backward run); equal, the state comes back
+        unchanged.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    state : list of float, length 6
+        The state at ``final_time``, in the frame and units of ``state``.
+    stm : list of list of float, shape (6, 6)
+        The state-transition matrix, as a list of rows.
+
+    Raises
+    ------
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_cr3bp_with_stm_batch : Many states at once.
+    propagate_cr3bp : The state alone, on the Taylor integrator.
+
+    Notes
+    -----
+    The matrix is dx(final_time) / dx(initial_time), row i the final component
+    i, column j the initial component j, integrated with the state as the
+    model's variational equations (analytic Jacobians of the right-hand side).
+    The 36 matrix entries enter the step's error norm with the state's 6
+    components.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    The matrix of a Hamiltonian flow has determinant 1:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state, stm = ox.propagate_cr3bp_with_stm([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0,
+    ...                                          ox.CR3BP_MU_EARTH_MOON)
+    >>> round(float(np.linalg.det(stm)), 8)
+    1.0
+    """
 
 def propagate_cr3bp_with_stm_batch(
     states: NDArray[np.float64],
@@ -2463,7 +6457,93 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
-    """Batch-propagate CR3BP dynamics and STMs."""
+    """Batch-propagate CR3BP dynamics and STMs.
+
+    Row i is ``propagate_cr3bp_with_stm(states[i], final_times[i], mu, ...)``,
+    bit for bit, with the parameters, initial time and tolerances shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One initial state per row, in the frame and units of the scalar form's
+        ``state``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    mu : float
+        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
+        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    states : numpy.ndarray of float64, shape (N, 6)
+        The state of each row at its final time.
+    stms : numpy.ndarray of float64, shape (N, 6, 6)
+        The state-transition matrix of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
+        N values ("dimension mismatch: expected N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_cr3bp_with_stm : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
+    >>> finals, stms = ox.propagate_cr3bp_with_stm_batch(
+    ...     states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON)
+    >>> stms.shape
+    (2, 6, 6)
+    """
 
 def propagate_bcp_with_stm(
     state: _Floats,
@@ -2477,7 +6557,103 @@ def propagate_bcp_with_stm(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> tuple[list[float], list[list[float]]]:
-    """Propagate bicircular dynamics with a 6 × 6 STM."""
+    """Propagate bicircular dynamics with a 6 × 6 STM.
+
+    Integrates the bicircular right-hand side and its variational equations
+    with the adaptive DOP853 integrator (not the Taylor one of
+    ``propagate_bcp``, so the final states of the two may differ within the
+    tolerances).
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
+        frame: unit distance between the primaries, unit angular velocity about
+        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
+    final_time : float
+        Time to propagate to, in the time unit of the state; finite. It may
+        precede ``initial_time`` (a backward run); equal, the state comes back
+        unchanged.
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    state : list of float, length 6
+        The state at ``final_time``, in the frame and units of ``state``.
+    stm : list of list of float, shape (6, 6)
+        The state-transition matrix, as a list of rows.
+
+    Raises
+    ------
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_bcp_with_stm_batch : Many states at once.
+    propagate_bcp : The state alone, on the Taylor integrator.
+
+    Notes
+    -----
+    The matrix is dx(final_time) / dx(initial_time), row i the final component
+    i, column j the initial component j, integrated with the state as the
+    model's variational equations (analytic Jacobians of the right-hand side).
+    The 36 matrix entries enter the step's error norm with the state's 6
+    components.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state, stm = ox.propagate_bcp_with_stm(
+    ...     [0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0, ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN,
+    ...     ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> round(float(np.linalg.det(stm)), 8)
+    1.0
+    """
 
 def propagate_bcp_with_stm_batch(
     states: NDArray[np.float64],
@@ -2492,7 +6668,104 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
-    """Batch-propagate bicircular dynamics and STMs."""
+    """Batch-propagate bicircular dynamics and STMs.
+
+    Row i is ``propagate_bcp_with_stm(states[i], final_times[i], mu, mu_sun,
+    rho_sun, omega_sun, ...)``, bit for bit, with the parameters, initial time
+    and tolerances shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        One initial state per row, in the frame and units of the scalar form's
+        ``state``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    mu : float
+        Earth-Moon mass ratio of the second primary, in [0, 1]
+        (``BCP_MU_EARTH_MOON``).
+    mu_sun : float
+        The Sun's gravitational parameter in the model's units; finite and at
+        least zero (``BCP_MU_SUN``).
+    rho_sun : float
+        The Sun's distance from the origin; finite and positive
+        (``BCP_SUN_DISTANCE``).
+    omega_sun : float
+        The Sun's angular velocity in the rotating frame; finite, any sign
+        (``BCP_SUN_ANGULAR_VELOCITY``).
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. Only the bicircular model reads it
+        (the Sun's phase); the others are autonomous.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    states : numpy.ndarray of float64, shape (N, 6)
+        The state of each row at its final time.
+    stms : numpy.ndarray of float64, shape (N, 6, 6)
+        The state-transition matrix of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
+        N values ("dimension mismatch: expected N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    ValueError
+        If a state does not hold 6 values ("dimension mismatch: expected 6, got
+        5"); if a time, the state or a parameter is not finite
+        ("initial_state must be finite", ...); if a model parameter lies out of
+        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+        finite and positive.
+    SingularGeometryError
+        If the initial state sits on a singular point of the model (the centre,
+        a primary, the Sun), or the run reaches one.
+    OverflowError
+        If the model's acceleration leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_bcp_with_stm : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
+    >>> finals, stms = ox.propagate_bcp_with_stm_batch(
+    ...     states, np.array([1.0, 2.0]), ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN,
+    ...     ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
+    >>> finals.shape, stms.shape
+    ((2, 6), (2, 6, 6))
+    """
 
 def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate Cartesian Pontryagin state/costate dynamics.
@@ -2500,6 +6773,74 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
     State order is `[x,y,z,vx,vy,vz,m,lx,ly,lz,lvx,lvy,lvz,lm]`.
     Mass-optimal parameters are `[mu, thrust, exhaust_velocity, barrier,
     lambda0]`; time-optimal parameters are `[mu, thrust, exhaust_velocity]`.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    list of float, length 14
+        The derivatives of the state and costates, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_rhs_batch : Many states at once.
+    pontryagin_cartesian_control : The control used.
+    propagate_pontryagin_cartesian : Its numerical integration.
+
+    Notes
+    -----
+    r'' = -mu r / |r|^3 + (T u / m) d and m' = -T u / c (no taper near zero
+    mass, unlike the equinoctial system).
+    The state derivatives are the equations of motion under the minimizing
+    control; the costate derivatives are -(df/dx)^T l, the 7 x 7 Jacobian exact
+    by forward-mode differentiation at fixed control. The system is autonomous
+    and evaluated at time 0.
+
+    Examples
+    --------
+    The position derivatives are the velocities, and the velocity costates
+    move by minus the position costates:
+
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]
+    >>> d = ox.pontryagin_cartesian_rhs(state, ox.Optimality.Time, [1.0, 0.01, 1.0])
+    >>> d[:3] == state[3:6], d[10:13] == [-0.1, -0.2, -0.0]
+    (True, True)
     """
 
 def pontryagin_cartesian_rhs_batch(
@@ -2508,13 +6849,160 @@ def pontryagin_cartesian_rhs_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate Cartesian Pontryagin dynamics."""
+    """Batch-evaluate Cartesian Pontryagin dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        The derivatives of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
+    >>> ox.pontryagin_cartesian_rhs_batch(states, ox.Optimality.Mass,
+    ...                                   [1.0, 0.01, 1.0, 0.1, 1.0]).shape
+    (2, 14)
+    """
 
 def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate modified-equinoctial Pontryagin state/costate dynamics.
 
     State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter
     order follows [`pontryagin_cartesian_rhs`].
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    list of float, length 14
+        The derivatives of the state and costates, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_rhs_batch : Many states at once.
+    pontryagin_equinoctial_control : The control used.
+    propagate_pontryagin_equinoctial : Its numerical integration.
+
+    Notes
+    -----
+    Gauss's variational equations (with mu) under the thrust acceleration
+    (T u / m) d, d in RTN; m' = exp(-1 / (m 1e10)) (-T u / c), a factor that
+    equals 1 within 1e-10 for masses of order 1 and drives the flow to zero as
+    m nears zero.
+    The state derivatives are the equations of motion under the minimizing
+    control; the costate derivatives are -(df/dx)^T l, the 7 x 7 Jacobian exact
+    by forward-mode differentiation at fixed control. The system is autonomous
+    and evaluated at time 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
+    >>> d = ox.pontryagin_equinoctial_rhs(state, ox.Optimality.Time, [1.0, 0.0, 1.0])
+    >>> d[:5] == [0.0] * 5, d[6]
+    (True, -0.0)
     """
 
 def pontryagin_equinoctial_rhs_batch(
@@ -2523,7 +7011,87 @@ def pontryagin_equinoctial_rhs_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate modified-equinoctial Pontryagin dynamics."""
+    """Batch-evaluate modified-equinoctial Pontryagin dynamics.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        The derivatives of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_rhs : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
+    >>> ox.pontryagin_equinoctial_rhs_batch(states, ox.Optimality.Time,
+    ...                                     [1.0, 0.01, 1.0]).shape
+    (2, 14)
+    """
 
 def pontryagin_cartesian_control(
     state: _Floats,
@@ -2532,6 +7100,79 @@ def pontryagin_cartesian_control(
 ) -> tuple[float, list[float], float]:
     """Return `(throttle, direction, switching_function)` for Cartesian
     Pontryagin dynamics.
+
+    The control that minimizes the Hamiltonian at the state; the primer
+    vector is the velocity costates ``[lvx, lvy, lvz]``.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    throttle : float
+        u in [0, 1] (exactly 1 in time-optimal mode).
+    direction : list of float, length 3
+        The unit thrust direction in the inertial frame.
+    switching_function : float
+        S; see Notes.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_control_batch : Many states at once.
+    pontryagin_cartesian_hamiltonian : The Hamiltonian it minimizes.
+
+    Notes
+    -----
+    The thrust direction is minus the unit primer vector p; the switching
+    function is S = 1 - (c |p| / m) / lambda0 - lm / lambda0 in mass-optimal
+    mode, S = -(c |p| / m) / lambda0 - lm / lambda0 in time-optimal mode (c the
+    exhaust velocity). Time-optimal: the throttle is exactly 1. Mass-optimal:
+    the throttle is the root in (0, 1) of S u (1 - u) = barrier (1 - 2 u),
+    which tends to the bang-bang rule (0 for S > 0, 1 for S < 0) as the barrier
+    shrinks, and is 0.5 at S = 0.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.0, 0.0, 0.0, 0.0, -0.5, 0.0, 0.0]
+    >>> throttle, direction, s = ox.pontryagin_cartesian_control(
+    ...     state, ox.Optimality.Mass, [1.0, 0.01, 1.0, 0.1, 1.0])
+    >>> [d + 0.0 for d in direction], round(s, 12), round(throttle, 12)
+    ([0.0, 1.0, 0.0], 0.5, 0.161483519287)
     """
 
 def pontryagin_cartesian_control_batch(
@@ -2540,7 +7181,88 @@ def pontryagin_cartesian_control_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> list[tuple[float, list[float], float]]:
-    """Batch-evaluate Cartesian Pontryagin controls."""
+    """Batch-evaluate Cartesian Pontryagin controls.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    list of tuple
+        One ``(throttle, direction, switching_function)`` per row, as the
+        scalar form returns it.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_control : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.0, 0.0, 0.0, 0.0, -0.5, 0.0, 0.0]] * 2)
+    >>> [u for u, _, _ in ox.pontryagin_cartesian_control_batch(
+    ...     states, ox.Optimality.Time, [1.0, 0.01, 1.0])]
+    [1.0, 1.0]
+    """
 
 def pontryagin_equinoctial_control(
     state: _Floats,
@@ -2549,6 +7271,83 @@ def pontryagin_equinoctial_control(
 ) -> tuple[float, list[float], float]:
     """Return `(throttle, RTN direction, switching_function)` for
     modified-equinoctial Pontryagin dynamics.
+
+    The control that minimizes the Hamiltonian at the state; the primer
+    vector is B^T ``[lp, lf, lg, lh, lk, lL]``, B the 6 x 3 Gauss matrix of
+    the elements' response to a radial, transverse and normal acceleration.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    throttle : float
+        u in [0, 1] (exactly 1 in time-optimal mode).
+    direction : list of float, length 3
+        The unit thrust direction in the radial, transverse and normal frame.
+    switching_function : float
+        S; see Notes.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_control_batch : Many states at once.
+    pontryagin_equinoctial_hamiltonian : The Hamiltonian it minimizes.
+
+    Notes
+    -----
+    The thrust direction is minus the unit primer vector p; the switching
+    function is S = 1 - (c |p| / m) / lambda0 - lm / lambda0 in mass-optimal
+    mode, S = -(c |p| / m) / lambda0 - lm / lambda0 in time-optimal mode (c the
+    exhaust velocity). Time-optimal: the throttle is exactly 1. Mass-optimal:
+    the throttle is the root in (0, 1) of S u (1 - u) = barrier (1 - 2 u),
+    which tends to the bang-bang rule (0 for S > 0, 1 for S < 0) as the barrier
+    shrinks, and is 0.5 at S = 0.
+
+    Examples
+    --------
+    On a circular orbit a costate on p alone asks for thrust against the
+    flight direction:
+
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0,
+    ...          1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]
+    >>> _, direction, _ = ox.pontryagin_equinoctial_control(
+    ...     state, ox.Optimality.Time, [1.0, 0.01, 1.0])
+    >>> [round(v, 12) + 0.0 for v in direction]
+    [0.0, -1.0, 0.0]
     """
 
 def pontryagin_equinoctial_control_batch(
@@ -2557,10 +7356,162 @@ def pontryagin_equinoctial_control_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> list[tuple[float, list[float], float]]:
-    """Batch-evaluate modified-equinoctial Pontryagin controls."""
+    """Batch-evaluate modified-equinoctial Pontryagin controls.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    list of tuple
+        One ``(throttle, direction, switching_function)`` per row, as the
+        scalar form returns it.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_control : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0,
+    ...                     1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]] * 3)
+    >>> len(ox.pontryagin_equinoctial_control_batch(states, ox.Optimality.Time,
+    ...                                             [1.0, 0.01, 1.0]))
+    3
+    """
 
 def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
-    """Evaluate the minimized Cartesian Pontryagin Hamiltonian."""
+    """Evaluate the minimized Cartesian Pontryagin Hamiltonian.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    float
+        H at the state, under the minimizing control.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_hamiltonian_batch : Many states at once.
+    pontryagin_cartesian_control : The minimizing control.
+
+    Notes
+    -----
+    H = L + sum_i l_i f_i over the seven state components, f the state
+    dynamics under the minimizing control (throttle u) and L the running cost
+    lambda0 T / c, times (u - barrier log(u (1 - u))) in mass-optimal mode
+    (time-optimal: T / c). The systems are autonomous, so H is constant along
+    an extremal. In mass-optimal mode a throttle that rounds to exactly 0 or 1
+    (a large |S| against a small barrier) makes log(0): OverflowError, not a
+    value.
+
+    Examples
+    --------
+    In time-optimal mode H = T / c + l . f:
+
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]
+    >>> parameters = [1.0, 0.01, 2.0]
+    >>> h = ox.pontryagin_cartesian_hamiltonian(state, ox.Optimality.Time, parameters)
+    >>> f = ox.pontryagin_cartesian_rhs(state, ox.Optimality.Time, parameters)[:7]
+    >>> abs(h - (0.01 / 2.0 + float(np.dot(state[7:], f)))) < 1e-15
+    True
+    """
 
 def pontryagin_cartesian_hamiltonian_batch(
     states: NDArray[np.float64],
@@ -2568,10 +7519,157 @@ def pontryagin_cartesian_hamiltonian_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate minimized Cartesian Pontryagin Hamiltonians."""
+    """Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        H of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_cartesian_hamiltonian : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
+    >>> ox.pontryagin_cartesian_hamiltonian_batch(states, ox.Optimality.Mass,
+    ...                                           [1.0, 0.01, 1.0, 0.1, 1.0]).shape
+    (2,)
+    """
 
 def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
-    """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian."""
+    """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+
+    Returns
+    -------
+    float
+        H at the state, under the minimizing control.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_hamiltonian_batch : Many states at once.
+    pontryagin_equinoctial_control : The minimizing control.
+
+    Notes
+    -----
+    H = L + sum_i l_i f_i over the seven state components, f the state
+    dynamics under the minimizing control (throttle u) and L the running cost
+    lambda0 T / c, times (u - barrier log(u (1 - u))) in mass-optimal mode
+    (time-optimal: T / c). The systems are autonomous, so H is constant along
+    an extremal. In mass-optimal mode a throttle that rounds to exactly 0 or 1
+    (a large |S| against a small barrier) makes log(0): OverflowError, not a
+    value.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
+    >>> h = ox.pontryagin_equinoctial_hamiltonian(state, ox.Optimality.Mass,
+    ...                                           [1.0, 0.01, 1.0, 0.1, 1.0])
+    >>> isinstance(h, float)
+    True
+    """
 
 def pontryagin_equinoctial_hamiltonian_batch(
     states: NDArray[np.float64],
@@ -2579,7 +7677,88 @@ def pontryagin_equinoctial_hamiltonian_batch(
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate minimized equinoctial Pontryagin Hamiltonians."""
+    """Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of the scalar form.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N,)
+        H of each row.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` (or another array argument) is not a float64 NumPy
+        array.
+    ValueError
+        If ``states`` does not have the model's width, or another array does
+        not hold one value (or row) per state ("dimension mismatch: expected
+        N, got M").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a value is not finite
+        ("state must be finite"), the mass is not positive, or (equinoctial) p
+        is not positive. Parameters are checked before the state.
+    SingularGeometryError
+        If the position is at the centre (Cartesian), the radial denominator
+        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
+        zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
+
+    See Also
+    --------
+    pontryagin_equinoctial_hamiltonian : One state.
+
+    Notes
+    -----
+    Row i is the scalar form on ``states[i]``, the mode and parameters
+    shared, bit for bit.
+
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
+    >>> h = ox.pontryagin_equinoctial_hamiltonian_batch(states, ox.Optimality.Time,
+    ...                                                 [1.0, 0.01, 1.0])
+    >>> bool(h[0] == h[1])
+    True
+    """
 
 def propagate_pontryagin_cartesian(
     state: _Floats,
@@ -2591,7 +7770,105 @@ def propagate_pontryagin_cartesian(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate Cartesian Pontryagin state/costate dynamics."""
+    """Propagate Cartesian Pontryagin state/costate dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
+        position and velocity about the central body, the mass (positive), then
+        the costate of each, in any consistent units.
+    final_time : float
+        Time to propagate to; finite, before or after ``initial_time``.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float, length 14
+        The state and costates at ``final_time``, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_cartesian_batch : Many states at once.
+    pontryagin_cartesian_rhs : The right-hand side integrated.
+    pontryagin_cartesian_hamiltonian : Constant along an arc.
+
+    Notes
+    -----
+    At every stage the control is the one that minimizes the Hamiltonian
+    (see ``pontryagin_cartesian_control``), and the costates follow
+    -dH/dx, the state Jacobian exact by forward-mode differentiation. A
+    propagation whose mass runs out fails, either with the mass's ValueError
+    or, at tight tolerances, with an IntegrationError just before it (the
+    thrust acceleration T u / m grows without bound): stop the arc before the
+    mass is spent.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    The Hamiltonian of the autonomous system is kept along the arc:
+
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, -0.5, 0.0, 0.1]
+    >>> time = ox.Optimality.Time
+    >>> parameters = [1.0, 0.01, 1.0]
+    >>> end = ox.propagate_pontryagin_cartesian(state, 1.0, time, parameters)
+    >>> h0 = ox.pontryagin_cartesian_hamiltonian(state, time, parameters)
+    >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
+    True
+    """
 
 def propagate_pontryagin_cartesian_batch(
     states: NDArray[np.float64],
@@ -2604,7 +7881,105 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate Cartesian Pontryagin states."""
+    """Batch-propagate Cartesian Pontryagin states.
+
+    Row i is ``propagate_pontryagin_cartesian(states[i], final_times[i], ...)``,
+    bit for bit, with the mode, parameters, initial time and tolerances shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of
+        ``propagate_pontryagin_cartesian``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        Each row's state and costates at its final time.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
+        one value per row.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_cartesian : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
+    >>> out = ox.propagate_pontryagin_cartesian_batch(
+    ...     states, np.array([0.5, 1.0]), ox.Optimality.Mass, [1.0, 0.01, 1.0, 0.1, 1.0])
+    >>> out.shape
+    (2, 14)
+    """
 
 def propagate_pontryagin_equinoctial(
     state: _Floats,
@@ -2616,7 +7991,103 @@ def propagate_pontryagin_equinoctial(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate modified-equinoctial Pontryagin state/costate dynamics."""
+    """Propagate modified-equinoctial Pontryagin state/costate dynamics.
+
+    Parameters
+    ----------
+    state : sequence of float, length 14
+        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
+        equinoctial elements (p positive, L in radians), the mass (positive),
+        then the costate of each, in any consistent units.
+    final_time : float
+        Time to propagate to; finite, before or after ``initial_time``.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+
+    Returns
+    -------
+    list of float, length 14
+        The state and costates at ``final_time``, in the order of ``state``.
+
+    Raises
+    ------
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_equinoctial_batch : Many states at once.
+    pontryagin_equinoctial_rhs : The right-hand side integrated.
+    pontryagin_equinoctial_hamiltonian : Constant along an arc.
+
+    Notes
+    -----
+    At every stage the control is the one that minimizes the Hamiltonian
+    (see ``pontryagin_cartesian_control``), and the costates follow
+    -dH/dx, the state Jacobian exact by forward-mode differentiation. A
+    propagation whose mass runs out fails, either with the mass's ValueError
+    or, at tight tolerances, with an IntegrationError just before it (the
+    thrust acceleration T u / m grows without bound): stop the arc before the
+    mass is spent.
+
+    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
+    is accepted when Hairer's error norm of its estimate, each component scaled
+    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
+    are in the caller's units, so where the state is far below 1 in them the
+    test is effectively absolute. A run fails after 100,000 step attempts
+    (accepted or rejected), when the step falls below 1e-14 of the last accepted
+    one, or when the stiffness test fires.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
+    >>> mass = ox.Optimality.Mass
+    >>> parameters = [1.0, 0.01, 1.0, 0.1, 1.0]
+    >>> end = ox.propagate_pontryagin_equinoctial(state, 1.0, mass, parameters)
+    >>> h0 = ox.pontryagin_equinoctial_hamiltonian(state, mass, parameters)
+    >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
+    True
+    """
 
 def propagate_pontryagin_equinoctial_batch(
     states: NDArray[np.float64],
@@ -2629,7 +8100,106 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate modified-equinoctial Pontryagin states."""
+    """Batch-propagate modified-equinoctial Pontryagin states.
+
+    Row i is ``propagate_pontryagin_equinoctial(states[i], final_times[i],
+    ...)``, bit for bit, with the mode, parameters, initial time and tolerances
+    shared.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 14)
+        One state and costate per row, as ``state`` of
+        ``propagate_pontryagin_equinoctial``.
+    final_times : array_like of float, shape (N,)
+        Time to propagate each row to; finite.
+    optimality : Optimality
+        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
+        smoothing the throttle) or ``Optimality.Time`` (full throttle).
+    parameters : sequence of float
+        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
+        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
+        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
+        barrier and lambda0 finite and positive, maximum_thrust finite and at
+        least zero.
+    initial_time : float, default 0.0
+        Time of the initial state(s); finite. The systems are autonomous: only
+        ``final_time - initial_time`` matters.
+    relative_tolerance : float, default 1e-12
+        Relative error tolerance of the integrator; finite and positive.
+    absolute_tolerance : float, default 1e-12
+        Absolute error tolerance of the integrator, in the units of the state;
+        finite and positive.
+    maximum_step : float or None, default None
+        Largest step size, in the time unit; None sets no bound. Finite and
+        positive when given.
+    workers : int, default 0
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 14)
+        Each row's state and costates at its final time.
+
+    Raises
+    ------
+    TypeError
+        If ``states`` or ``final_times`` is not a float64 NumPy array.
+    ValueError
+        If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
+        one value per row.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
+        If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
+        If ``parameters`` has the wrong length for the mode ("dimension
+        mismatch: expected 5, got 3"; extra values are never ignored), or a
+        parameter is not finite or out of range ("invalid exhaust_velocity:
+        must be greater than zero").
+    ValueError
+        Also if the state does not hold 14 values, a time or a state value is
+        not finite, a tolerance or ``maximum_step`` is not finite and positive,
+        or the system refuses a state met along the way (a mass not positive:
+        thrusting until the mass runs out; a semilatus rectum not positive).
+    SingularGeometryError
+        If the run reaches a singular point: the centre, a zero primer vector
+        (all velocity costates zero, or all element costates), an equinoctial
+        radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
+    IntegrationError
+        If the integration fails: "integration of <system> failed: <reason>"
+        (the step limit reached, the step size underflowing, stiffness detected,
+        a non-finite state).
+
+    See Also
+    --------
+    propagate_pontryagin_equinoctial : One state.
+
+    Notes
+    -----
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
+    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
+    >>> out = ox.propagate_pontryagin_equinoctial_batch(
+    ...     states, np.array([0.5, 1.0]), ox.Optimality.Time, [1.0, 0.01, 1.0])
+    >>> out.shape
+    (2, 14)
+    """
 
 def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
     """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.

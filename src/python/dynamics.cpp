@@ -5,6 +5,7 @@
 #include "classes.hpp"
 #include "model_entries.hpp"
 #include "pontryagin_models.hpp"
+#include "docs/dynamics.hpp"
 
 #include "core/batch.hpp"
 #include "core/dynamics/models.hpp"
@@ -215,146 +216,92 @@ PyObject* zoh_solar_sail_rhs_batch_body(Array2 states, Array1 alpha, Array1 beta
 
 constexpr FnSpec kepler_rhs_spec{
     "kepler_rhs",
-    "kepler_rhs(state, mu)\n"
-    "--\n"
-    "\n"
-    "Evaluate two-body Cartesian dynamics.",
+    doc::kepler_rhs,
     models::rhs<KeplerDynamics>};
 
 constexpr FnSpec kepler_rhs_batch_spec{
     "kepler_rhs_batch",
-    "kepler_rhs_batch(states, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate two-body Cartesian dynamics.",
+    doc::kepler_rhs_batch,
     models::rhs_batch<KeplerDynamics>};
 
 constexpr FnSpec cr3bp_rhs_spec{
     "cr3bp_rhs",
-    "cr3bp_rhs(state, mu)\n"
-    "--\n"
-    "\n"
-    "Evaluate circular restricted three-body dynamics in the synodic frame.",
+    doc::cr3bp_rhs,
     models::rhs<Cr3bpDynamics>};
 
 constexpr FnSpec cr3bp_rhs_batch_spec{
     "cr3bp_rhs_batch",
-    "cr3bp_rhs_batch(states, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate CR3BP dynamics.",
+    doc::cr3bp_rhs_batch,
     models::rhs_batch<Cr3bpDynamics>};
 
 constexpr FnSpec bcp_rhs_spec{
     "bcp_rhs",
-    "bcp_rhs(time, state, mu, mu_sun, rho_sun, omega_sun)\n"
-    "--\n"
-    "\n"
-    "Evaluate bicircular dynamics in the Earth–Moon synodic frame.",
+    doc::bcp_rhs,
     models::rhs<BcpDynamics>};
 
 constexpr FnSpec bcp_rhs_batch_spec{
     "bcp_rhs_batch",
-    "bcp_rhs_batch(times, states, mu, mu_sun, rho_sun, omega_sun, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate bicircular dynamics.",
+    doc::bcp_rhs_batch,
     models::rhs_batch<BcpDynamics>};
 
 constexpr FnSpec cr3bp_effective_potential_spec{
     "cr3bp_effective_potential",
-    "cr3bp_effective_potential(state, mu)\n"
-    "--\n"
-    "\n"
-    "Evaluate the positive CR3BP effective potential.",
+    doc::cr3bp_effective_potential,
     typed_body<models::state_mu_scalar<models::effective_potential_of>>};
 
 constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "cr3bp_effective_potential_batch",
-    "cr3bp_effective_potential_batch(states, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate the CR3BP effective potential.",
+    doc::cr3bp_effective_potential_batch,
     typed_body<models::state_mu_batch<models::effective_potential_of>>};
 
 constexpr FnSpec cr3bp_jacobi_constant_spec{
     "cr3bp_jacobi_constant",
-    "cr3bp_jacobi_constant(state, mu)\n"
-    "--\n"
-    "\n"
-    "Evaluate the CR3BP Jacobi constant.",
+    doc::cr3bp_jacobi_constant,
     typed_body<models::state_mu_scalar<models::jacobi_constant_of>>};
 
 constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "cr3bp_jacobi_constant_batch",
-    "cr3bp_jacobi_constant_batch(states, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate the CR3BP Jacobi constant.",
+    doc::cr3bp_jacobi_constant_batch,
     typed_body<models::state_mu_batch<models::jacobi_constant_of>>};
 
 constexpr FnSpec zoh_kepler_rhs_spec{
     "zoh_kepler_rhs",
-    "zoh_kepler_rhs(state, thrust, direction, mass_flow_coefficient)\n"
-    "--\n"
-    "\n"
-    "Evaluate normalized seven-state low-thrust Kepler dynamics.",
+    doc::zoh_kepler_rhs,
     models::thrusted_rhs<ZohKeplerDynamics>};
 
 constexpr FnSpec zoh_kepler_rhs_batch_spec{
     "zoh_kepler_rhs_batch",
-    "zoh_kepler_rhs_batch(states, thrust, direction, mass_flow_coefficient, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate normalized low-thrust Kepler dynamics.",
+    doc::zoh_kepler_rhs_batch,
     models::thrusted_rhs_batch<ZohKeplerDynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_spec{
     "zoh_cr3bp_rhs",
-    "zoh_cr3bp_rhs(state, thrust, direction, mass_flow_coefficient, mu)\n"
-    "--\n"
-    "\n"
-    "Evaluate seven-state low-thrust CR3BP dynamics.",
+    doc::zoh_cr3bp_rhs,
     models::thrusted_rhs<ZohCr3bpDynamics>};
 
 constexpr FnSpec zoh_cr3bp_rhs_batch_spec{
     "zoh_cr3bp_rhs_batch",
-    "zoh_cr3bp_rhs_batch(states, thrust, direction, mass_flow_coefficient, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate low-thrust CR3BP dynamics.",
+    doc::zoh_cr3bp_rhs_batch,
     models::thrusted_rhs_batch<ZohCr3bpDynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_spec{
     "zoh_equinoctial_rhs",
-    "zoh_equinoctial_rhs(state, thrust, rtn_direction, mass_flow_coefficient)\n"
-    "--\n"
-    "\n"
-    "Evaluate normalized modified-equinoctial low-thrust dynamics.",
+    doc::zoh_equinoctial_rhs,
     models::thrusted_rhs<ZohEquinoctialDynamics>};
 
 constexpr FnSpec zoh_equinoctial_rhs_batch_spec{
     "zoh_equinoctial_rhs_batch",
-    "zoh_equinoctial_rhs_batch(states, thrust, rtn_direction, mass_flow_coefficient, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate modified-equinoctial low-thrust dynamics.",
+    doc::zoh_equinoctial_rhs_batch,
     models::thrusted_rhs_batch<ZohEquinoctialDynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_spec{
     "zoh_solar_sail_rhs",
-    "zoh_solar_sail_rhs(state, alpha, beta, lightness)\n"
-    "--\n"
-    "\n"
-    "Evaluate normalized ideal solar-sail dynamics.",
+    doc::zoh_solar_sail_rhs,
     models::rhs<ZohSolarSailDynamics>};
 
 constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "zoh_solar_sail_rhs_batch",
-    "zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate ideal solar-sail dynamics.",
+    doc::zoh_solar_sail_rhs_batch,
     typed_body<models::zoh_solar_sail_rhs_batch_body>};
 
 // Pontryagin entries: (state or states, optimality, parameters[, workers]);
@@ -443,107 +390,62 @@ constexpr auto Equinoctial = PontryaginSystem::Equinoctial;
 
 constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "pontryagin_cartesian_rhs",
-    "pontryagin_cartesian_rhs(state, optimality, parameters)\n"
-    "--\n"
-    "\n"
-    "Evaluate Cartesian Pontryagin state/costate dynamics.\n"
-    "\n"
-    "State order is `[x,y,z,vx,vy,vz,m,lx,ly,lz,lvx,lvy,lvz,lm]`.\n"
-    "Mass-optimal parameters are `[mu, thrust, exhaust_velocity, barrier,\n"
-    "lambda0]`; time-optimal parameters are `[mu, thrust, exhaust_velocity]`.",
+    doc::pontryagin_cartesian_rhs,
     pontryagin_body<Cartesian, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_cartesian_rhs_batch_spec{
     "pontryagin_cartesian_rhs_batch",
-    "pontryagin_cartesian_rhs_batch(states, optimality, parameters, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate Cartesian Pontryagin dynamics.",
+    doc::pontryagin_cartesian_rhs_batch,
     pontryagin_batch_body<Cartesian, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_spec{
     "pontryagin_equinoctial_rhs",
-    "pontryagin_equinoctial_rhs(state, optimality, parameters)\n"
-    "--\n"
-    "\n"
-    "Evaluate modified-equinoctial Pontryagin state/costate dynamics.\n"
-    "\n"
-    "State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter\n"
-    "order follows [`pontryagin_cartesian_rhs`].",
+    doc::pontryagin_equinoctial_rhs,
     pontryagin_body<Equinoctial, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_batch_spec{
     "pontryagin_equinoctial_rhs_batch",
-    "pontryagin_equinoctial_rhs_batch(states, optimality, parameters, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate modified-equinoctial Pontryagin dynamics.",
+    doc::pontryagin_equinoctial_rhs_batch,
     pontryagin_batch_body<Equinoctial, pontryagin::Rhs>};
 
 constexpr FnSpec pontryagin_cartesian_control_spec{
     "pontryagin_cartesian_control",
-    "pontryagin_cartesian_control(state, optimality, parameters)\n"
-    "--\n"
-    "\n"
-    "Return `(throttle, direction, switching_function)` for Cartesian\n"
-    "Pontryagin dynamics.",
+    doc::pontryagin_cartesian_control,
     pontryagin_body<Cartesian, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_cartesian_control_batch_spec{
     "pontryagin_cartesian_control_batch",
-    "pontryagin_cartesian_control_batch(states, optimality, parameters, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate Cartesian Pontryagin controls.",
+    doc::pontryagin_cartesian_control_batch,
     pontryagin_batch_body<Cartesian, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_equinoctial_control_spec{
     "pontryagin_equinoctial_control",
-    "pontryagin_equinoctial_control(state, optimality, parameters)\n"
-    "--\n"
-    "\n"
-    "Return `(throttle, RTN direction, switching_function)` for\n"
-    "modified-equinoctial Pontryagin dynamics.",
+    doc::pontryagin_equinoctial_control,
     pontryagin_body<Equinoctial, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_equinoctial_control_batch_spec{
     "pontryagin_equinoctial_control_batch",
-    "pontryagin_equinoctial_control_batch(states, optimality, parameters, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate modified-equinoctial Pontryagin controls.",
+    doc::pontryagin_equinoctial_control_batch,
     pontryagin_batch_body<Equinoctial, pontryagin::Control>};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_spec{
     "pontryagin_cartesian_hamiltonian",
-    "pontryagin_cartesian_hamiltonian(state, optimality, parameters)\n"
-    "--\n"
-    "\n"
-    "Evaluate the minimized Cartesian Pontryagin Hamiltonian.",
+    doc::pontryagin_cartesian_hamiltonian,
     pontryagin_body<Cartesian, pontryagin::Hamiltonian>};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_batch_spec{
     "pontryagin_cartesian_hamiltonian_batch",
-    "pontryagin_cartesian_hamiltonian_batch(states, optimality, parameters, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.",
+    doc::pontryagin_cartesian_hamiltonian_batch,
     pontryagin_batch_body<Cartesian, pontryagin::Hamiltonian>};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_spec{
     "pontryagin_equinoctial_hamiltonian",
-    "pontryagin_equinoctial_hamiltonian(state, optimality, parameters)\n"
-    "--\n"
-    "\n"
-    "Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian.",
+    doc::pontryagin_equinoctial_hamiltonian,
     pontryagin_body<Equinoctial, pontryagin::Hamiltonian>};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_batch_spec{
     "pontryagin_equinoctial_hamiltonian_batch",
-    "pontryagin_equinoctial_hamiltonian_batch(states, optimality, parameters, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.",
+    doc::pontryagin_equinoctial_hamiltonian_batch,
     pontryagin_batch_body<Equinoctial, pontryagin::Hamiltonian>};
 
 }  // namespace

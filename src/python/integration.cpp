@@ -6,6 +6,7 @@
 #include "classes.hpp"
 #include "model_entries.hpp"
 #include "pontryagin_models.hpp"
+#include "docs/integration.hpp"
 
 #include "core/batch.hpp"
 #include "core/integration/options.hpp"
@@ -94,66 +95,42 @@ constexpr BodyRef propagate_zoh_batch = typed_body<&ZohSchedules<M>::batch>;
 
 constexpr FnSpec propagate_zoh_kepler_spec{
     "propagate_zoh_kepler",
-    "propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate a piecewise-constant low-thrust Kepler schedule.",
+    doc::propagate_zoh_kepler,
     propagate_zoh<ZohKeplerDynamics>};
 
 constexpr FnSpec propagate_zoh_kepler_batch_spec{
     "propagate_zoh_kepler_batch",
-    "propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate piecewise-constant low-thrust Kepler schedules.",
+    doc::propagate_zoh_kepler_batch,
     propagate_zoh_batch<ZohKeplerDynamics>};
 
 constexpr FnSpec propagate_zoh_cr3bp_spec{
     "propagate_zoh_cr3bp",
-    "propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate a piecewise-constant low-thrust CR3BP schedule.",
+    doc::propagate_zoh_cr3bp,
     propagate_zoh<ZohCr3bpDynamics>};
 
 constexpr FnSpec propagate_zoh_cr3bp_batch_spec{
     "propagate_zoh_cr3bp_batch",
-    "propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate piecewise-constant low-thrust CR3BP schedules.",
+    doc::propagate_zoh_cr3bp_batch,
     propagate_zoh_batch<ZohCr3bpDynamics>};
 
 constexpr FnSpec propagate_zoh_equinoctial_spec{
     "propagate_zoh_equinoctial",
-    "propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate a piecewise-constant modified-equinoctial low-thrust schedule.",
+    doc::propagate_zoh_equinoctial,
     propagate_zoh<ZohEquinoctialDynamics>};
 
 constexpr FnSpec propagate_zoh_equinoctial_batch_spec{
     "propagate_zoh_equinoctial_batch",
-    "propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate piecewise-constant equinoctial schedules.",
+    doc::propagate_zoh_equinoctial_batch,
     propagate_zoh_batch<ZohEquinoctialDynamics>};
 
 constexpr FnSpec propagate_zoh_solar_sail_spec{
     "propagate_zoh_solar_sail",
-    "propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate a piecewise-constant ideal solar-sail attitude schedule.",
+    doc::propagate_zoh_solar_sail,
     propagate_zoh<ZohSolarSailDynamics>};
 
 constexpr FnSpec propagate_zoh_solar_sail_batch_spec{
     "propagate_zoh_solar_sail_batch",
-    "propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate piecewise-constant ideal solar-sail schedules.",
+    doc::propagate_zoh_solar_sail_batch,
     propagate_zoh_batch<ZohSolarSailDynamics>};
 
 // --- Pontryagin state/costate propagation ----------------------------------
@@ -222,34 +199,22 @@ PyObject* batch(Array2 states, Array1 final_times, OptimalityArg optimality, std
 
 constexpr FnSpec propagate_pontryagin_cartesian_spec{
     "propagate_pontryagin_cartesian",
-    "propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate Cartesian Pontryagin state/costate dynamics.",
+    doc::propagate_pontryagin_cartesian,
     typed_body<pontryagin::single<PontryaginSystem::Cartesian>>};
 
 constexpr FnSpec propagate_pontryagin_cartesian_batch_spec{
     "propagate_pontryagin_cartesian_batch",
-    "propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate Cartesian Pontryagin states.",
+    doc::propagate_pontryagin_cartesian_batch,
     typed_body<pontryagin::batch<PontryaginSystem::Cartesian>>};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_spec{
     "propagate_pontryagin_equinoctial",
-    "propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate modified-equinoctial Pontryagin state/costate dynamics.",
+    doc::propagate_pontryagin_equinoctial,
     typed_body<pontryagin::single<PontryaginSystem::Equinoctial>>};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_batch_spec{
     "propagate_pontryagin_equinoctial_batch",
-    "propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate modified-equinoctial Pontryagin states.",
+    doc::propagate_pontryagin_equinoctial_batch,
     typed_body<pontryagin::batch<PontryaginSystem::Equinoctial>>};
 
 }  // namespace

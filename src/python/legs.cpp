@@ -4,6 +4,7 @@
 #include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
+#include "docs/legs.hpp"
 
 #include "core/leg/sims_flanagan.hpp"
 #include "core/leg/zoh.hpp"
@@ -485,49 +486,29 @@ PyObject* zoh_leg_count(PyObject* self) {
     return to_py(static_cast<std::uint64_t>((record<ZohLeg>(self).*Get)()));
 }
 
-constexpr char sims_flanagan_leg_doc[] =
-    "SimsFlanaganLeg(departure_state, departure_mass, throttles, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)\n"
-    "--\n"
-    "\n"
-    "Fixed-duration Sims–Flanagan low-thrust leg.";
+constexpr const char* sims_flanagan_leg_doc = doc::sims_flanagan_leg_class;
 
 constexpr NoArgSpec sims_flanagan_leg_mismatch_constraints_spec{
     "mismatch_constraints",
-    "mismatch_constraints($self)\n"
-    "--\n"
-    "\n"
-    "Evaluate mismatch `[delta_r, delta_v, delta_m]`.",
+    doc::sims_flanagan_leg_mismatch_constraints,
     leg_method<leg_mismatch, mass_state_to_py>};
 
 constexpr NoArgSpec sims_flanagan_leg_throttle_constraints_spec{
     "throttle_constraints",
-    "throttle_constraints($self)\n"
-    "--\n"
-    "\n"
-    "Evaluate one `dot(u,u) - 1` constraint per segment.",
+    doc::sims_flanagan_leg_throttle_constraints,
     leg_method<leg_throttle_constraints, vector_to_py>};
 
 constexpr NoArgSpec sims_flanagan_leg_mismatch_jacobian_spec{
     "mismatch_jacobian",
-    "mismatch_jacobian($self)\n"
-    "--\n"
-    "\n"
-    "Return departure, arrival, and control/time mismatch Jacobian rows.",
+    doc::sims_flanagan_leg_mismatch_jacobian,
     fixed_leg_method<leg_mismatch_jacobian, mismatch_jacobian_to_py>};
 
 constexpr NoArgSpec sims_flanagan_leg_throttle_jacobian_spec{
     "throttle_jacobian",
-    "throttle_jacobian($self)\n"
-    "--\n"
-    "\n"
-    "Return the throttle-constraint Jacobian.",
+    doc::sims_flanagan_leg_throttle_jacobian,
     leg_method<leg_throttle_jacobian, throttle_jacobian_to_py>};
 
-constexpr char mismatch_constraints_batch_doc[] =
-    "mismatch_constraints_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate mismatch constraints in input order.";
+constexpr const char* mismatch_constraints_batch_doc = doc::sims_flanagan_leg_mismatch_constraints_batch;
 
 constexpr FnSpec sims_flanagan_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
@@ -535,11 +516,7 @@ constexpr FnSpec sims_flanagan_leg_mismatch_constraints_batch_spec{
     fixed_batch<leg_mismatch, mass_state_to_py>,
     "SimsFlanaganLeg"};
 
-constexpr char throttle_constraints_batch_doc[] =
-    "throttle_constraints_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate throttle constraints in input order.";
+constexpr const char* throttle_constraints_batch_doc = doc::sims_flanagan_leg_throttle_constraints_batch;
 
 constexpr FnSpec sims_flanagan_leg_throttle_constraints_batch_spec{
     "throttle_constraints_batch",
@@ -549,18 +526,11 @@ constexpr FnSpec sims_flanagan_leg_throttle_constraints_batch_spec{
 
 constexpr FnSpec sims_flanagan_leg_mismatch_jacobian_batch_spec{
     "mismatch_jacobian_batch",
-    "mismatch_jacobian_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate mismatch Jacobians in input order.",
+    doc::sims_flanagan_leg_mismatch_jacobian_batch,
     fixed_batch<leg_mismatch_jacobian, mismatch_jacobian_to_py>,
     "SimsFlanaganLeg"};
 
-constexpr char throttle_jacobian_batch_doc[] =
-    "throttle_jacobian_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-evaluate throttle Jacobians in input order.";
+constexpr const char* throttle_jacobian_batch_doc = doc::sims_flanagan_leg_throttle_jacobian_batch;
 
 constexpr FnSpec sims_flanagan_leg_throttle_jacobian_batch_spec{
     "throttle_jacobian_batch",
@@ -568,15 +538,15 @@ constexpr FnSpec sims_flanagan_leg_throttle_jacobian_batch_spec{
     fixed_batch<leg_throttle_jacobian, throttle_jacobian_to_py>,
     "SimsFlanaganLeg"};
 
-constexpr PropertySpec sims_flanagan_leg_segment_count_spec{"segment_count", "Total segment count.", segment_count};
+constexpr PropertySpec sims_flanagan_leg_segment_count_spec{"segment_count", doc::sims_flanagan_leg_segment_count, segment_count};
 
-constexpr PropertySpec sims_flanagan_leg_forward_segment_count_spec{"forward_segment_count", "Segments propagated from departure.", forward_count};
+constexpr PropertySpec sims_flanagan_leg_forward_segment_count_spec{"forward_segment_count", doc::sims_flanagan_leg_forward_segment_count, forward_count};
 
-constexpr PropertySpec sims_flanagan_leg_backward_segment_count_spec{"backward_segment_count", "Segments propagated backward from arrival.", backward_count};
+constexpr PropertySpec sims_flanagan_leg_backward_segment_count_spec{"backward_segment_count", doc::sims_flanagan_leg_backward_segment_count, backward_count};
 
-constexpr PropertySpec sims_flanagan_leg_cut_spec{"cut", "Cut fraction.", cut};
+constexpr PropertySpec sims_flanagan_leg_cut_spec{"cut", doc::sims_flanagan_leg_cut, cut};
 
-constexpr PropertySpec sims_flanagan_leg_time_of_flight_spec{"time_of_flight", "Complete time of flight.", time_of_flight};
+constexpr PropertySpec sims_flanagan_leg_time_of_flight_spec{"time_of_flight", doc::sims_flanagan_leg_time_of_flight, time_of_flight};
 
 constexpr NewSpec sims_flanagan_leg_new_spec{"SimsFlanaganLeg", sims_flanagan_leg_doc, typed_new<sims_flanagan_leg_new>};
 
@@ -616,19 +586,11 @@ const ClassSpec sims_flanagan_leg_spec{
 TypeCell sims_flanagan_leg_cell;
 // The variable-duration leg shares the members that read only the throttles
 // or have the same meaning on both legs.
-constexpr char sims_flanagan_alpha_leg_doc[] =
-    "SimsFlanaganAlphaLeg(departure_state, departure_mass, throttles, segment_durations, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)\n"
-    "--\n"
-    "\n"
-    "Variable-duration Sims–Flanagan low-thrust leg.";
+constexpr const char* sims_flanagan_alpha_leg_doc = doc::sims_flanagan_alpha_leg_class;
 
 constexpr FnSpec sims_flanagan_alpha_leg_from_time_weights_spec{
     "from_time_weights",
-    "from_time_weights(departure_state, departure_mass, throttles, time_weights, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)\n"
-    "--\n"
-    "\n"
-    "Construct a leg after normalizing positive weights to the time of\n"
-    "flight.",
+    doc::sims_flanagan_alpha_leg_from_time_weights,
     typed_body<from_time_weights>,
     "SimsFlanaganAlphaLeg"};
 
@@ -650,7 +612,7 @@ constexpr FnSpec sims_flanagan_alpha_leg_throttle_jacobian_batch_spec{
     alpha_batch<leg_throttle_jacobian, throttle_jacobian_to_py>,
     "SimsFlanaganAlphaLeg"};
 
-constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{"segment_durations", "Direct segment durations.", segment_durations};
+constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{"segment_durations", doc::sims_flanagan_alpha_leg_segment_durations, segment_durations};
 
 constexpr NewSpec sims_flanagan_alpha_leg_new_spec{"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_doc,
                                                    typed_new<sims_flanagan_alpha_leg_new>};
@@ -689,79 +651,53 @@ const ClassSpec sims_flanagan_alpha_leg_spec{
 };
 
 TypeCell sims_flanagan_alpha_leg_cell;
-constexpr char zoh_leg_doc[] =
-    "ZohLeg(model, initial_state, controls, final_state, time_grid, constants, cut=0.5, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, maximum_steps=100000)\n"
-    "--\n"
-    "\n"
-    "Generic zero-order-hold low-thrust leg using a built-in native model.";
+constexpr const char* zoh_leg_doc = doc::zoh_leg_class;
 
 constexpr NoArgSpec zoh_leg_mismatch_constraints_spec{
     "mismatch_constraints",
-    "mismatch_constraints($self)\n"
-    "--\n"
-    "\n"
-    "Evaluate `forward_state - backward_state` while releasing the GIL.",
+    doc::zoh_leg_mismatch_constraints,
     zoh_leg_method<zoh_mismatch, vector_to_py>};
 
 constexpr NoArgSpec zoh_leg_mismatch_jacobian_spec{
     "mismatch_jacobian",
-    "mismatch_jacobian($self)\n"
-    "--\n"
-    "\n"
-    "Return initial, final, control, and time-grid Jacobian rows.\n"
-    "\n"
-    "Built-in model Jacobians use centered differences with a relative\n"
-    "step of `3e-6`; integrator tolerances are not derivative-accuracy\n"
-    "guarantees, and pinned validation uses scaled bounds up to `3e-5`.",
+    doc::zoh_leg_mismatch_jacobian,
     zoh_leg_method<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py>};
 
 constexpr FnSpec zoh_leg_state_history_spec{
     "state_history",
-    "state_history($self, samples_per_segment=2)\n"
-    "--\n"
-    "\n"
-    "Sample every propagated segment, releasing the GIL.",
+    doc::zoh_leg_state_history,
     typed_body<zoh_leg_state_history>,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
-    "mismatch_constraints_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate multiple legs in input order while releasing the GIL.",
+    doc::zoh_leg_mismatch_constraints_batch,
     zoh_batch<zoh_mismatch, vector_to_py>,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_mismatch_jacobian_batch_spec{
     "mismatch_jacobian_batch",
-    "mismatch_jacobian_batch(legs, workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate multiple leg Jacobians in input order while releasing the GIL.",
+    doc::zoh_leg_mismatch_jacobian_batch,
     zoh_batch<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py>,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_state_history_batch_spec{
     "state_history_batch",
-    "state_history_batch(legs, samples_per_segment=2, workers=0)\n"
-    "--\n"
-    "\n"
-    "Sample multiple leg histories in input order while releasing the GIL.",
+    doc::zoh_leg_state_history_batch,
     typed_body<zoh_leg_state_history_batch>,
     "ZohLeg"};
 
-constexpr PropertySpec zoh_leg_model_spec{"model", "Selected built-in dynamics.", zoh_leg_model};
+constexpr PropertySpec zoh_leg_model_spec{"model", doc::zoh_leg_model, zoh_leg_model};
 
-constexpr PropertySpec zoh_leg_state_dimension_spec{"state_dimension", "State dimension.", zoh_leg_count<&ZohLeg::state_dimension>};
+constexpr PropertySpec zoh_leg_state_dimension_spec{"state_dimension", doc::zoh_leg_state_dimension, zoh_leg_count<&ZohLeg::state_dimension>};
 
-constexpr PropertySpec zoh_leg_control_dimension_spec{"control_dimension", "Control dimension.", zoh_leg_count<&ZohLeg::control_dimension>};
+constexpr PropertySpec zoh_leg_control_dimension_spec{"control_dimension", doc::zoh_leg_control_dimension, zoh_leg_count<&ZohLeg::control_dimension>};
 
-constexpr PropertySpec zoh_leg_segment_count_spec{"segment_count", "Total number of segments.", zoh_leg_count<&ZohLeg::segment_count>};
+constexpr PropertySpec zoh_leg_segment_count_spec{"segment_count", doc::zoh_leg_segment_count, zoh_leg_count<&ZohLeg::segment_count>};
 
-constexpr PropertySpec zoh_leg_forward_segment_count_spec{"forward_segment_count", "Number of forward segments.", zoh_leg_count<&ZohLeg::forward_segment_count>};
+constexpr PropertySpec zoh_leg_forward_segment_count_spec{"forward_segment_count", doc::zoh_leg_forward_segment_count, zoh_leg_count<&ZohLeg::forward_segment_count>};
 
-constexpr PropertySpec zoh_leg_backward_segment_count_spec{"backward_segment_count", "Number of backward segments.", zoh_leg_count<&ZohLeg::backward_segment_count>};
+constexpr PropertySpec zoh_leg_backward_segment_count_spec{"backward_segment_count", doc::zoh_leg_backward_segment_count, zoh_leg_count<&ZohLeg::backward_segment_count>};
 
 constexpr NewSpec zoh_leg_new_spec{"ZohLeg", zoh_leg_doc, typed_new<zoh_leg_new>};
 

@@ -6,6 +6,7 @@
 #include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
 #include "model_entries.hpp"
+#include "docs/model_propagation.hpp"
 
 #include "core/batch.hpp"
 #include "core/dynamics/models.hpp"
@@ -159,98 +160,62 @@ constexpr BodyRef propagate_with_stm_batch =
 
 constexpr FnSpec propagate_kepler_dynamics_spec{
     "propagate_kepler_dynamics",
-    "propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Adaptively propagate evaluated two-body dynamics.",
+    doc::propagate_kepler_dynamics,
     propagate<KeplerDynamics>};
 
 constexpr FnSpec propagate_kepler_dynamics_batch_spec{
     "propagate_kepler_dynamics_batch",
-    "propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate evaluated two-body dynamics.",
+    doc::propagate_kepler_dynamics_batch,
     propagate_batch<KeplerDynamics>};
 
 constexpr FnSpec propagate_cr3bp_spec{
     "propagate_cr3bp",
-    "propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Adaptively propagate CR3BP dynamics.",
+    doc::propagate_cr3bp,
     propagate<Cr3bpDynamics>};
 
 constexpr FnSpec propagate_cr3bp_batch_spec{
     "propagate_cr3bp_batch",
-    "propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate CR3BP dynamics.",
+    doc::propagate_cr3bp_batch,
     propagate_batch<Cr3bpDynamics>};
 
 constexpr FnSpec propagate_bcp_spec{
     "propagate_bcp",
-    "propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Adaptively propagate time-dependent bicircular dynamics.",
+    doc::propagate_bcp,
     propagate<BcpDynamics>};
 
 constexpr FnSpec propagate_bcp_batch_spec{
     "propagate_bcp_batch",
-    "propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate bicircular dynamics.",
+    doc::propagate_bcp_batch,
     propagate_batch<BcpDynamics>};
 
 constexpr FnSpec propagate_kepler_dynamics_with_stm_spec{
     "propagate_kepler_dynamics_with_stm",
-    "propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate evaluated two-body dynamics with a 6 × 6 STM.",
+    doc::propagate_kepler_dynamics_with_stm,
     propagate_with_stm<KeplerDynamics>};
 
 constexpr FnSpec propagate_kepler_dynamics_with_stm_batch_spec{
     "propagate_kepler_dynamics_with_stm_batch",
-    "propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate evaluated two-body dynamics and STMs.",
+    doc::propagate_kepler_dynamics_with_stm_batch,
     propagate_with_stm_batch<KeplerDynamics>};
 
 constexpr FnSpec propagate_cr3bp_with_stm_spec{
     "propagate_cr3bp_with_stm",
-    "propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate CR3BP dynamics with a 6 × 6 STM.",
+    doc::propagate_cr3bp_with_stm,
     propagate_with_stm<Cr3bpDynamics>};
 
 constexpr FnSpec propagate_cr3bp_with_stm_batch_spec{
     "propagate_cr3bp_with_stm_batch",
-    "propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate CR3BP dynamics and STMs.",
+    doc::propagate_cr3bp_with_stm_batch,
     propagate_with_stm_batch<Cr3bpDynamics>};
 
 constexpr FnSpec propagate_bcp_with_stm_spec{
     "propagate_bcp_with_stm",
-    "propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)\n"
-    "--\n"
-    "\n"
-    "Propagate bicircular dynamics with a 6 × 6 STM.",
+    doc::propagate_bcp_with_stm,
     propagate_with_stm<BcpDynamics>};
 
 constexpr FnSpec propagate_bcp_with_stm_batch_spec{
     "propagate_bcp_with_stm_batch",
-    "propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)\n"
-    "--\n"
-    "\n"
-    "Batch-propagate bicircular dynamics and STMs.",
+    doc::propagate_bcp_with_stm_batch,
     propagate_with_stm_batch<BcpDynamics>};
 
 }  // namespace
