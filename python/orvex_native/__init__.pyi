@@ -11,6 +11,11 @@ from numpy.typing import NDArray
 _Floats: TypeAlias = Sequence[float] | NDArray[np.floating[Any]]
 # Read as a sequence of such sequences (rows may differ in length).
 _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
+# Read as numpy.asarray(x, dtype=numpy.float64) reads it: real numbers only
+# (float and int arrays, lists, tuples), of one and two dimensions. (A type
+# cannot refuse bytes where it takes a sequence of floats; the module does.)
+_RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
+_RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
 
 __all__ = [
     "port_status",
@@ -404,35 +409,31 @@ def universal_kepler_second_derivative(
 def dot(left: _Floats, right: _Floats) -> float:
     """Compute the Euclidean dot product of two three-vectors."""
 
-def dot_batch(left: NDArray[np.float64], right: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Compute ordered dot products for two `N x 3` arrays."""
 
 def norm(vector: _Floats) -> float:
     """Compute the Euclidean norm of a three-vector."""
 
-def norm_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Compute ordered norms for an `N x 3` array."""
 
 def normalize(vector: _Floats) -> list[float]:
     """Return a normalized three-vector."""
 
-def normalize_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Normalize an ordered `N x 3` vector array."""
 
 def cross(left: _Floats, right: _Floats) -> list[float]:
     """Compute the right-handed cross product of two three-vectors."""
 
-def cross_batch(
-    left: NDArray[np.float64],
-    right: NDArray[np.float64],
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Compute ordered cross products for two `N x 3` arrays."""
 
 def skew(vector: _Floats) -> list[list[float]]:
     """Return the row-major 3 × 3 skew-symmetric matrix of a three-vector."""
 
-def skew_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Build ordered skew matrices for an `N x 3` vector array."""
 
 
@@ -690,13 +691,13 @@ class Optimality:
 def kepler_rhs(state: _Floats, mu: float) -> list[float]:
     """Evaluate two-body Cartesian dynamics."""
 
-def kepler_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
+def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate two-body Cartesian dynamics."""
 
 def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
     """Evaluate circular restricted three-body dynamics in the synodic frame."""
 
-def cr3bp_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
+def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate CR3BP dynamics."""
 
 def bcp_rhs(
@@ -710,8 +711,8 @@ def bcp_rhs(
     """Evaluate bicircular dynamics in the Earth–Moon synodic frame."""
 
 def bcp_rhs_batch(
-    times: NDArray[np.float64],
-    states: NDArray[np.float64],
+    times: _RealArray1D,
+    states: _RealArray2D,
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -723,21 +724,13 @@ def bcp_rhs_batch(
 def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
     """Evaluate the positive CR3BP effective potential."""
 
-def cr3bp_effective_potential_batch(
-    states: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate the CR3BP effective potential."""
 
 def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
     """Evaluate the CR3BP Jacobi constant."""
 
-def cr3bp_jacobi_constant_batch(
-    states: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate the CR3BP Jacobi constant."""
 
 def zoh_kepler_rhs(
@@ -749,9 +742,9 @@ def zoh_kepler_rhs(
     """Evaluate normalized seven-state low-thrust Kepler dynamics."""
 
 def zoh_kepler_rhs_batch(
-    states: NDArray[np.float64],
-    thrust: NDArray[np.float64],
-    direction: NDArray[np.float64],
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -767,9 +760,9 @@ def zoh_cr3bp_rhs(
     """Evaluate seven-state low-thrust CR3BP dynamics."""
 
 def zoh_cr3bp_rhs_batch(
-    states: NDArray[np.float64],
-    thrust: NDArray[np.float64],
-    direction: NDArray[np.float64],
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
     mass_flow_coefficient: float,
     mu: float,
     workers: int = 0,
@@ -785,9 +778,9 @@ def zoh_equinoctial_rhs(
     """Evaluate normalized modified-equinoctial low-thrust dynamics."""
 
 def zoh_equinoctial_rhs_batch(
-    states: NDArray[np.float64],
-    thrust: NDArray[np.float64],
-    rtn_direction: NDArray[np.float64],
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    rtn_direction: _RealArray2D,
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -797,9 +790,9 @@ def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: flo
     """Evaluate normalized ideal solar-sail dynamics."""
 
 def zoh_solar_sail_rhs_batch(
-    states: NDArray[np.float64],
-    alpha: NDArray[np.float64],
-    beta: NDArray[np.float64],
+    states: _RealArray2D,
+    alpha: _RealArray1D,
+    beta: _RealArray1D,
     lightness: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -818,7 +811,7 @@ def propagate_zoh_kepler(
     """Propagate a piecewise-constant low-thrust Kepler schedule."""
 
 def propagate_zoh_kepler_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -844,7 +837,7 @@ def propagate_zoh_cr3bp(
     """Propagate a piecewise-constant low-thrust CR3BP schedule."""
 
 def propagate_zoh_cr3bp_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -870,7 +863,7 @@ def propagate_zoh_equinoctial(
     """Propagate a piecewise-constant modified-equinoctial low-thrust schedule."""
 
 def propagate_zoh_equinoctial_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -895,7 +888,7 @@ def propagate_zoh_solar_sail(
     """Propagate a piecewise-constant ideal solar-sail attitude schedule."""
 
 def propagate_zoh_solar_sail_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     lightness: float,
@@ -919,8 +912,8 @@ def propagate_kepler_dynamics(
     """Adaptively propagate evaluated two-body dynamics."""
 
 def propagate_kepler_dynamics_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -942,8 +935,8 @@ def propagate_cr3bp(
     """Adaptively propagate CR3BP dynamics."""
 
 def propagate_cr3bp_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -968,8 +961,8 @@ def propagate_bcp(
     """Adaptively propagate time-dependent bicircular dynamics."""
 
 def propagate_bcp_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -994,8 +987,8 @@ def propagate_kepler_dynamics_with_stm(
     """Propagate evaluated two-body dynamics with a 6 × 6 STM."""
 
 def propagate_kepler_dynamics_with_stm_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -1017,8 +1010,8 @@ def propagate_cr3bp_with_stm(
     """Propagate CR3BP dynamics with a 6 × 6 STM."""
 
 def propagate_cr3bp_with_stm_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -1043,8 +1036,8 @@ def propagate_bcp_with_stm(
     """Propagate bicircular dynamics with a 6 × 6 STM."""
 
 def propagate_bcp_with_stm_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -1066,7 +1059,7 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
     """
 
 def pontryagin_cartesian_rhs_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -1081,7 +1074,7 @@ def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameter
     """
 
 def pontryagin_equinoctial_rhs_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -1098,7 +1091,7 @@ def pontryagin_cartesian_control(
     """
 
 def pontryagin_cartesian_control_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -1115,7 +1108,7 @@ def pontryagin_equinoctial_control(
     """
 
 def pontryagin_equinoctial_control_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -1126,7 +1119,7 @@ def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, par
     """Evaluate the minimized Cartesian Pontryagin Hamiltonian."""
 
 def pontryagin_cartesian_hamiltonian_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -1137,7 +1130,7 @@ def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, p
     """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian."""
 
 def pontryagin_equinoctial_hamiltonian_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -1157,8 +1150,8 @@ def propagate_pontryagin_cartesian(
     """Propagate Cartesian Pontryagin state/costate dynamics."""
 
 def propagate_pontryagin_cartesian_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     optimality: Optimality,
     parameters: _Floats,
     initial_time: float = 0.0,
@@ -1182,8 +1175,8 @@ def propagate_pontryagin_equinoctial(
     """Propagate modified-equinoctial Pontryagin state/costate dynamics."""
 
 def propagate_pontryagin_equinoctial_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     optimality: Optimality,
     parameters: _Floats,
     initial_time: float = 0.0,
@@ -1226,36 +1219,28 @@ def modified_equinoctial_to_cartesian_jacobian(
 ) -> list[list[float]]:
     """Return the row-major equinoctial-to-Cartesian analytic Jacobian."""
 
-def cartesian_to_classical_batch(
-    states: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements."""
 
-def classical_to_cartesian_batch(
-    elements: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states."""
 
 def classical_to_modified_equinoctial_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements."""
 
 def modified_equinoctial_to_classical_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements."""
 
 def cartesian_to_modified_equinoctial_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -1263,7 +1248,7 @@ def cartesian_to_modified_equinoctial_batch(
     """Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements."""
 
 def modified_equinoctial_to_cartesian_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -1271,7 +1256,7 @@ def modified_equinoctial_to_cartesian_batch(
     """Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states."""
 
 def cartesian_to_modified_equinoctial_jacobian_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -1279,7 +1264,7 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     """Batch-evaluate Cartesian-to-equinoctial analytic Jacobians."""
 
 def modified_equinoctial_to_cartesian_jacobian_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -1332,22 +1317,18 @@ class Planet:
         """Construct a Keplerian planet from classical true-anomaly elements."""
     def state(self, epoch_mjd2000: float) -> list[float]:
         """Evaluate `[x,y,z,vx,vy,vz]` at an MJD2000 epoch."""
-    def states(self, epochs_mjd2000: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+    def states(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> NDArray[np.float64]:
         """Evaluate an epoch array in parallel while releasing the Python GIL."""
-    def acceleration_batch(
-        self,
-        epochs_mjd2000: NDArray[np.float64],
-        workers: int = 0,
-    ) -> NDArray[np.float64]:
+    def acceleration_batch(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> NDArray[np.float64]:
         """Evaluate an acceleration epoch batch while releasing the Python GIL."""
     def elements_batch(
         self,
-        epochs_mjd2000: NDArray[np.float64],
+        epochs_mjd2000: _RealArray1D,
         representation: str = "classical_true",
         workers: int = 0,
     ) -> NDArray[np.float64]:
         """Evaluate an orbital-element epoch batch while releasing the GIL."""
-    def period_batch(self, epochs_mjd2000: NDArray[np.float64], workers: int = 0) -> list[float]:
+    def period_batch(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> list[float]:
         """Evaluate an orbital-period epoch batch while releasing the GIL."""
     def acceleration(self, epoch_mjd2000: float) -> list[float]:
         """Evaluate optional Cartesian acceleration."""
@@ -1443,9 +1424,9 @@ class LambertProblem:
 
 
 def lambert_problem_batch(
-    initial_positions: NDArray[np.float64],
-    final_positions: NDArray[np.float64],
-    times: NDArray[np.float64],
+    initial_positions: _RealArray2D,
+    final_positions: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     clockwise: bool = False,
     maximum_revolutions: int = 1,
@@ -1457,8 +1438,8 @@ def hohmann(r1: float, r2: float, mu: float) -> tuple[float, float, list[float]]
     """Return `(total_delta_v, transfer_time, impulses)` for a Hohmann transfer."""
 
 def hohmann_batch(
-    r1: NDArray[np.float64],
-    r2: NDArray[np.float64],
+    r1: _RealArray1D,
+    r2: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
@@ -1468,9 +1449,9 @@ def bielliptic(r1: float, r2: float, rb: float, mu: float) -> tuple[float, float
     """Return `(total_delta_v, transfer_time, impulses)` for a bi-elliptic transfer."""
 
 def bielliptic_batch(
-    r1: NDArray[np.float64],
-    r2: NDArray[np.float64],
-    rb: NDArray[np.float64],
+    r1: _RealArray1D,
+    r2: _RealArray1D,
+    rb: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
@@ -1504,8 +1485,8 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
     """Return speed-equality and minimum-turn flyby constraints."""
 
 def flyby_constraints_batch(
-    incoming: NDArray[np.float64],
-    outgoing: NDArray[np.float64],
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -1521,8 +1502,8 @@ def flyby_constraints_jacobian(
     """Return the row-major two-by-six flyby constraint Jacobian."""
 
 def flyby_constraints_jacobian_batch(
-    incoming: NDArray[np.float64],
-    outgoing: NDArray[np.float64],
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -1533,8 +1514,8 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     """Return the minimum powered-flyby delta-v."""
 
 def flyby_delta_v_batch(
-    incoming: NDArray[np.float64],
-    outgoing: NDArray[np.float64],
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -1551,10 +1532,10 @@ def flyby_outgoing_velocity(
     """Map an incoming inertial velocity through an unpowered flyby."""
 
 def flyby_outgoing_velocity_batch(
-    incoming: NDArray[np.float64],
-    planet_velocity: NDArray[np.float64],
-    periapsis_radius: NDArray[np.float64],
-    beta: NDArray[np.float64],
+    incoming: _RealArray2D,
+    planet_velocity: _RealArray2D,
+    periapsis_radius: _RealArray1D,
+    beta: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -1570,9 +1551,9 @@ def mima(
     """Return `(maximum_mass, characteristic_acceleration)` from MIMA."""
 
 def mima_batch(
-    departure_delta_v: NDArray[np.float64],
-    arrival_delta_v: NDArray[np.float64],
-    times: NDArray[np.float64],
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
     maximum_thrust: float,
     effective_exhaust_velocity: float,
     workers: int = 0,
@@ -1591,10 +1572,10 @@ def mima2(
     """Return the STM-based `(maximum_mass, acceleration)` MIMA2 estimate."""
 
 def mima2_batch(
-    initial_states: NDArray[np.float64],
-    departure_delta_v: NDArray[np.float64],
-    arrival_delta_v: NDArray[np.float64],
-    times: NDArray[np.float64],
+    initial_states: _RealArray2D,
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
     maximum_thrust: float,
     effective_exhaust_velocity: float,
     mu: float,
@@ -1630,32 +1611,32 @@ def state_transition_matrix_reynolds(
     """Return the row-major Reynolds state-transition matrix."""
 
 def propagate_lagrangian_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Propagate `N x 6` states for `N` durations, releasing the Python GIL."""
 
 def propagate_universal_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Universally propagate `N x 6` states for `N` durations, releasing the GIL."""
 
 def propagate_keplerian_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL."""
 
 def propagate_lagrangian_with_stm_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
@@ -1663,7 +1644,7 @@ def propagate_lagrangian_with_stm_batch(
 
 def propagate_lagrangian_grid(
     state: _Floats,
-    time_grid: NDArray[np.float64],
+    time_grid: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -1824,9 +1805,9 @@ def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers:
     """Batch-convert hyperbolic true anomalies to mean anomalies."""
 
 def lambert_scan(
-    initial_positions: NDArray[np.float64],
-    final_positions: NDArray[np.float64],
-    times: NDArray[np.float64],
+    initial_positions: _RealArray2D,
+    final_positions: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     clockwise: bool = False,
     solution: int = 0,
