@@ -1,6 +1,10 @@
 """Array arguments are read safely: pinned for the whole call, and read correctly
 whatever their alignment."""
 
+import ast
+import pathlib
+import pickle
+
 import numpy as np
 import pytest
 
@@ -116,3 +120,338 @@ def test_unaligned_one_dimensional_arrays_are_read_exactly(workers):
     # A sequence-of-floats parameter given an array.
     values = np.linspace(-30.0, 30.0, 101)
     assert ox.stumpff_c_batch(misaligned(values), workers=workers) == ox.stumpff_c_batch(list(values), workers=1)
+
+
+# --- Any real array-like ---------------------------------------------------------
+#
+# Every array parameter reads what numpy.asarray(x, dtype=numpy.float64) reads,
+# and answers with the bits of the float64 C-contiguous array of the same
+# values. The entries and their array parameters come from the stub; ENTRIES
+# gives each a call whose arrays are good.
+
+CARTESIAN = [[1.0, 0.0, 0.25, 0.0, 1.125, 0.5], [2.0, 0.5, 0.0, 0.0, 0.75, 0.25], [0.0, 3.0, 0.5, -0.5, 0.0, 0.125]]
+CR3BP = [[0.5, 0.0, 0.0, 0.0, 0.5, 0.0], [1.5, 0.25, 0.0, 0.0, -0.5, 0.0], [0.75, 0.5, 0.25, 0.0, 0.0, 0.125]]
+ZOH_CARTESIAN = [row + [1.0] for row in CARTESIAN]
+ZOH_CR3BP = [row + [1.0] for row in CR3BP]
+ZOH_EQUINOCTIAL = [[1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0], [2.0, 0.25, 0.0, 0.125, 0.0, 1.0, 1.5],
+                   [1.5, 0.0, 0.5, 0.0, 0.25, 2.0, 2.0]]
+PONTRYAGIN_CARTESIAN = [row + [1.0, 0.5, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0] for row in CARTESIAN]
+PONTRYAGIN_EQUINOCTIAL = [row + [1.0, 0.5, 0.0, 0.0, 0.0, 1.0, 1.0] for row in ZOH_EQUINOCTIAL]
+CLASSICAL = [[2.0, 0.5, 0.5, 1.0, 1.5, 0.25], [1.0, 0.0, 1.0, 0.0, 0.0, 2.0], [3.0, 0.25, 2.0, 3.0, 1.0, 0.5]]
+EQUINOCTIAL = [[1.0, 0.125, 0.25, 0.5, 0.25, 0.0], [2.0, 0.25, 0.0, 0.125, 0.5, 1.0], [1.5, 0.0, 0.5, 0.25, 0.25, 2.0]]
+VECTORS = [[1.0, 2.0, 3.0], [0.0, 1.0, 0.0], [3.0, 0.0, 4.0]]
+OTHER_VECTORS = [[0.5, -1.0, 2.0], [1.0, 1.0, 0.0], [-3.0, 0.25, 4.0]]
+DIRECTIONS = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
+TIMES = [1.0, 2.5, 0.5]
+RADII = [7.0, 42.0, 10.0]
+BCP = (0.01, 300.0, 4.0, 0.9)
+PONTRYAGIN = (ox.Optimality.Mass, [1.0, 0.5, 0.25, 0.75, 0.5])
+SCHEDULE = dict(boundaries=[[0.0, 1.0]] * 3, controls=[[[0.5, 1.0, 0.0, 0.0]]] * 3)
+EARTH = ox.Planet.jpl_low_precision("earth")
+EPOCHS = [9000.0, 9100.5, 9200.25]
+
+
+ENTRIES = {
+    "dot_batch": (ox.dot_batch, dict(left=VECTORS, right=OTHER_VECTORS)),
+    "norm_batch": (ox.norm_batch, dict(vectors=VECTORS)),
+    "normalize_batch": (ox.normalize_batch, dict(vectors=VECTORS)),
+    "cross_batch": (ox.cross_batch, dict(left=VECTORS, right=OTHER_VECTORS)),
+    "skew_batch": (ox.skew_batch, dict(vectors=VECTORS)),
+    "kepler_rhs_batch": (ox.kepler_rhs_batch, dict(states=CARTESIAN, mu=1.0)),
+    "cr3bp_rhs_batch": (ox.cr3bp_rhs_batch, dict(states=CR3BP, mu=0.01)),
+    "bcp_rhs_batch": (ox.bcp_rhs_batch, dict(times=TIMES, states=CR3BP, mu=BCP[0], mu_sun=BCP[1], rho_sun=BCP[2],
+                                             omega_sun=BCP[3])),
+    "cr3bp_effective_potential_batch": (ox.cr3bp_effective_potential_batch, dict(states=CR3BP, mu=0.01)),
+    "cr3bp_jacobi_constant_batch": (ox.cr3bp_jacobi_constant_batch, dict(states=CR3BP, mu=0.01)),
+    "zoh_kepler_rhs_batch": (ox.zoh_kepler_rhs_batch, dict(states=ZOH_CARTESIAN, thrust=TIMES, direction=DIRECTIONS,
+                                                           mass_flow_coefficient=0.5)),
+    "zoh_cr3bp_rhs_batch": (ox.zoh_cr3bp_rhs_batch, dict(states=ZOH_CR3BP, thrust=TIMES, direction=DIRECTIONS,
+                                                         mass_flow_coefficient=0.5, mu=0.01)),
+    "zoh_equinoctial_rhs_batch": (ox.zoh_equinoctial_rhs_batch, dict(states=ZOH_EQUINOCTIAL, thrust=TIMES,
+                                                                     rtn_direction=DIRECTIONS, mass_flow_coefficient=0.5)),
+    "zoh_solar_sail_rhs_batch": (ox.zoh_solar_sail_rhs_batch, dict(states=CARTESIAN, alpha=[0.5, 0.0, 1.0],
+                                                                   beta=[0.0, 0.25, 1.5], lightness=0.05)),
+    "propagate_zoh_kepler_batch": (ox.propagate_zoh_kepler_batch, dict(states=ZOH_CARTESIAN, **SCHEDULE,
+                                                                       mass_flow_coefficient=0.5)),
+    "propagate_zoh_cr3bp_batch": (ox.propagate_zoh_cr3bp_batch, dict(states=ZOH_CR3BP, **SCHEDULE,
+                                                                     mass_flow_coefficient=0.5, mu=0.01)),
+    "propagate_zoh_equinoctial_batch": (ox.propagate_zoh_equinoctial_batch, dict(states=ZOH_EQUINOCTIAL, **SCHEDULE,
+                                                                                 mass_flow_coefficient=0.5)),
+    "propagate_zoh_solar_sail_batch": (ox.propagate_zoh_solar_sail_batch, dict(
+        states=CARTESIAN, boundaries=SCHEDULE["boundaries"], controls=[[[0.5, 0.25]]] * 3, lightness=0.05)),
+    **{f"propagate_kepler_dynamics{stm}_batch": (getattr(ox, f"propagate_kepler_dynamics{stm}_batch"),
+                                                 dict(states=CARTESIAN, final_times=TIMES, mu=1.0))
+       for stm in ("", "_with_stm")},
+    **{f"propagate_cr3bp{stm}_batch": (getattr(ox, f"propagate_cr3bp{stm}_batch"),
+                                       dict(states=CR3BP, final_times=TIMES, mu=0.01)) for stm in ("", "_with_stm")},
+    **{f"propagate_bcp{stm}_batch": (getattr(ox, f"propagate_bcp{stm}_batch"),
+                                     dict(states=CR3BP, final_times=TIMES, mu=BCP[0], mu_sun=BCP[1], rho_sun=BCP[2],
+                                          omega_sun=BCP[3])) for stm in ("", "_with_stm")},
+    **{f"pontryagin_{system}_{what}_batch": (getattr(ox, f"pontryagin_{system}_{what}_batch"),
+                                             dict(states=states, optimality=PONTRYAGIN[0], parameters=PONTRYAGIN[1]))
+       for system, states in (("cartesian", PONTRYAGIN_CARTESIAN), ("equinoctial", PONTRYAGIN_EQUINOCTIAL))
+       for what in ("rhs", "control", "hamiltonian")},
+    **{f"propagate_pontryagin_{system}_batch": (getattr(ox, f"propagate_pontryagin_{system}_batch"),
+                                                dict(states=states, final_times=[0.01, 0.02, 0.005],
+                                                     optimality=PONTRYAGIN[0],
+                                                     parameters=PONTRYAGIN[1]))
+       for system, states in (("cartesian", PONTRYAGIN_CARTESIAN), ("equinoctial", PONTRYAGIN_EQUINOCTIAL))},
+    **{f"{name}_batch": (getattr(ox, f"{name}_batch"), dict({param: rows}, **extra)) for name, param, rows, extra in [
+        ("cartesian_to_classical", "states", CARTESIAN, dict(mu=1.0)),
+        ("classical_to_cartesian", "elements", CLASSICAL, dict(mu=1.0)),
+        ("classical_to_modified_equinoctial", "elements", CLASSICAL, {}),
+        ("modified_equinoctial_to_classical", "elements", EQUINOCTIAL, {}),
+        ("cartesian_to_modified_equinoctial", "states", CARTESIAN, dict(mu=1.0)),
+        ("modified_equinoctial_to_cartesian", "elements", EQUINOCTIAL, dict(mu=1.0)),
+        ("cartesian_to_modified_equinoctial_jacobian", "states", CARTESIAN, dict(mu=1.0)),
+        ("modified_equinoctial_to_cartesian_jacobian", "elements", EQUINOCTIAL, dict(mu=1.0)),
+    ]},
+    "Planet.states": (EARTH.states, dict(epochs_mjd2000=EPOCHS)),
+    "Planet.acceleration_batch": (EARTH.acceleration_batch, dict(epochs_mjd2000=EPOCHS)),
+    "Planet.elements_batch": (EARTH.elements_batch, dict(epochs_mjd2000=EPOCHS)),
+    "Planet.period_batch": (EARTH.period_batch, dict(epochs_mjd2000=EPOCHS)),
+    "lambert_problem_batch": (ox.lambert_problem_batch, dict(initial_positions=VECTORS, final_positions=OTHER_VECTORS,
+                                                             times=TIMES, mu=1.0)),
+    "lambert_scan": (ox.lambert_scan, dict(initial_positions=VECTORS, final_positions=OTHER_VECTORS, times=TIMES,
+                                           mu=1.0)),
+    "hohmann_batch": (ox.hohmann_batch, dict(r1=RADII, r2=TIMES, mu=1.0)),
+    "bielliptic_batch": (ox.bielliptic_batch, dict(r1=TIMES, r2=RADII, rb=[60.0, 90.0, 20.0], mu=1.0)),
+    **{f"{name}_batch": (getattr(ox, f"{name}_batch"), dict(incoming=VECTORS, outgoing=OTHER_VECTORS, mu=1.0,
+                                                           safe_radius=0.5))
+       for name in ("flyby_constraints", "flyby_constraints_jacobian", "flyby_delta_v")},
+    "flyby_outgoing_velocity_batch": (ox.flyby_outgoing_velocity_batch, dict(
+        incoming=VECTORS, planet_velocity=OTHER_VECTORS, periapsis_radius=RADII, beta=TIMES, mu=1.0)),
+    "mima_batch": (ox.mima_batch, dict(departure_delta_v=VECTORS, arrival_delta_v=OTHER_VECTORS, times=RADII,
+                                       maximum_thrust=0.5, effective_exhaust_velocity=30.0)),
+    "mima2_batch": (ox.mima2_batch, dict(initial_states=CARTESIAN, departure_delta_v=VECTORS,
+                                         arrival_delta_v=OTHER_VECTORS, times=RADII, maximum_thrust=0.5,
+                                         effective_exhaust_velocity=30.0, mu=1.0)),
+    **{name: (getattr(ox, name), dict(states=CARTESIAN, times=TIMES, mu=1.0))
+       for name in ("propagate_lagrangian_batch", "propagate_universal_batch", "propagate_keplerian_batch",
+                    "propagate_lagrangian_with_stm_batch")},
+    "propagate_lagrangian_grid": (ox.propagate_lagrangian_grid, dict(state=CARTESIAN[1], time_grid=TIMES, mu=1.0)),
+}
+
+
+def stub_array_parameters():
+    """{entry: [array parameters]}, from the stub's annotations."""
+    tree = ast.parse(STUB.read_text())
+    found = {}
+
+    def visit(body, owner=""):
+        for node in body:
+            if isinstance(node, ast.ClassDef):
+                visit(node.body, node.name + ".")
+            elif isinstance(node, ast.FunctionDef):
+                params = [a.arg for a in node.args.args + node.args.kwonlyargs
+                          if a.annotation is not None and "_RealArray" in ast.unparse(a.annotation)]
+                if params:
+                    found[owner + node.name] = params
+
+    visit(tree.body)
+    return found
+
+
+STUB = pathlib.Path(__file__).resolve().parent.parent / "python" / "orvex_native" / "__init__.pyi"
+ARRAY_PARAMETERS = stub_array_parameters()
+
+
+def test_the_table_holds_every_array_taking_entry():
+    assert sorted(ENTRIES) == sorted(ARRAY_PARAMETERS)
+
+
+def outcome(fn, kwargs):
+    """What a call gives, bits and all: its result, or its exception's type and text."""
+    try:
+        return "ok", snapshot(fn(**kwargs))
+    except Exception as error:  # the same refusal counts as the same answer
+        return "error", type(error), error.args
+
+
+def snapshot(value):
+    if isinstance(value, np.ndarray):
+        return value.dtype.str, value.shape, value.tobytes()
+    if isinstance(value, (list, tuple)):
+        return type(value), [snapshot(v) for v in value]
+    if isinstance(value, float):
+        return value.hex()
+    if isinstance(value, (int, str)) or value is None:
+        return value
+    if isinstance(value, ox.LambertProblem):
+        return [snapshot([s.departure_velocity, s.arrival_velocity, s.x]) for s in value.solutions]
+    return pickle.dumps(value)
+
+
+def read_only(a):
+    a = np.array(a, dtype=np.float64)
+    a.flags.writeable = False
+    return a
+
+
+def strided(a):
+    a = np.asarray(a, dtype=np.float64)
+    wide = np.zeros((2 * a.shape[0],) + a.shape[1:])[::-1]
+    wide[::2] = a[::-1]
+    return wide[::-2]
+
+
+FORMS = {
+    "list": lambda a: np.asarray(a).tolist(),
+    "tuple": lambda a: tuple(map(tuple, a)) if np.ndim(a) == 2 else tuple(a),
+    "int64": lambda a: (np.asarray(a) * 4).astype(np.int64),
+    "uint8": lambda a: np.abs(np.asarray(a) * 4).astype(np.uint8),
+    "float32": lambda a: np.asarray(a, dtype=np.float32),
+    "float16": lambda a: np.asarray(a, dtype=np.float16),
+    "big-endian": lambda a: np.asarray(a, dtype=">f8"),
+    "Fortran": lambda a: np.asfortranarray(a, dtype=np.float64),
+    "non-contiguous": strided,
+    "read-only": read_only,
+}
+
+
+def as_float64(value):
+    return np.ascontiguousarray(np.asarray(value, dtype=np.float64))
+
+
+CASES = [(name, param) for name, params in sorted(ARRAY_PARAMETERS.items()) for param in params]
+
+
+@pytest.mark.parametrize("form", FORMS.values(), ids=FORMS.keys())
+@pytest.mark.parametrize("name, param", CASES, ids=[f"{n}-{p}" for n, p in CASES])
+def test_any_real_array_answers_as_its_float64_copy(name, param, form):
+    fn, kwargs = ENTRIES[name]
+    given = form(kwargs[param])
+    expected = outcome(fn, {**kwargs, param: as_float64(given)})
+    assert outcome(fn, {**kwargs, param: given}) == expected
+
+
+@pytest.mark.parametrize("name", sorted(ARRAY_PARAMETERS))
+def test_zero_rows_of_any_real_dtype(name):
+    fn, kwargs = ENTRIES[name]
+    params = ARRAY_PARAMETERS[name]
+    empty = {p: np.asarray(kwargs[p])[:0] for p in params}
+    for p in ("boundaries", "controls"):
+        if p in kwargs:
+            empty[p] = []
+    expected = outcome(fn, {**kwargs, **{p: as_float64(v) for p, v in empty.items()}})
+    assert expected[0] == "ok"
+    got = outcome(fn, {**kwargs, **{p: v.astype(np.int32) if p in params else v for p, v in empty.items()}})
+    assert got == expected
+
+
+def test_the_good_calls_answer():
+    # The table's calls are answers, not refusals that match (no planet of
+    # this library has an acceleration).
+    refused = [name for name, (fn, kwargs) in ENTRIES.items() if outcome(fn, kwargs)[0] != "ok"]
+    assert refused == ["Planet.acceleration_batch"]
+
+
+def test_a_float64_array_is_read_in_place():
+    # The fast path: no copy of a float64 array, whatever its strides (a
+    # copy would not see the write that the later conversion makes).
+    states = np.array(CARTESIAN * 100)
+
+    class Later:
+        def __float__(self):
+            states[0, 0] = 5.0
+            return 1.0
+
+    expected = ox.propagate_lagrangian_batch(np.vstack([[5.0] + CARTESIAN[0][1:], CARTESIAN * 100][:1] + [states[1:]]),
+                                             np.ones(300), 1.0)
+    assert ox.propagate_lagrangian_batch(states, np.ones(300), Later()).tobytes() == expected.tobytes()
+
+
+REFUSED = {
+    "str": ("abc", TypeError, "expected an array of real numbers, got str"),
+    "bytes": (b"\x01\x00\x00", TypeError, "expected an array of real numbers, got bytes"),
+    "bytearray": (bytearray(b"\x01\x00\x00"), TypeError, "expected an array of real numbers, got bytearray"),
+    "None": (None, TypeError, "expected an array of real numbers, got None"),
+    "complex": (1j, TypeError, "expected an array of real numbers, got complex"),
+    "object": (object(), TypeError, "expected an array of real numbers, got object"),
+    "complex array": (np.ones((3, 3), dtype=np.complex64), TypeError,
+                      "expected an array of real numbers, got ndarray of dtype complex64"),
+    "bool array": (np.ones((3, 3), dtype=bool), TypeError, "expected an array of real numbers, got ndarray of dtype bool"),
+    "list of str": ([["1.0"] * 3] * 3, TypeError, "expected an array of real numbers, got list of dtype <U3"),
+    "list of objects": ([[1.0, None, 2.0]] * 3, TypeError,
+                        "expected an array of real numbers, got list of dtype object"),
+    "datetime64 array": (np.zeros(3, dtype="datetime64[D]"), TypeError,
+                         "expected an array of real numbers, got ndarray of dtype datetime64[D]"),
+}
+
+
+@pytest.mark.parametrize("bad, exc, text", REFUSED.values(), ids=REFUSED.keys())
+@pytest.mark.parametrize("name, param", CASES, ids=[f"{n}-{p}" for n, p in CASES])
+def test_what_is_not_a_real_array_is_refused_by_name(name, param, bad, exc, text):
+    fn, kwargs = ENTRIES[name]
+    with pytest.raises(exc) as info:
+        fn(**{**kwargs, param: bad})
+    assert info.value.args == (f"{param}: {text}",)
+    assert info.value.__notes__ == [f"while processing '{param}'"]
+
+
+def test_a_ragged_list_is_refused_by_name():
+    with pytest.raises(ValueError) as info:
+        ox.norm_batch([[1.0, 2.0, 3.0], [1.0]])
+    assert str(info.value).startswith("vectors: cannot be read as an array: ")
+    assert isinstance(info.value.__cause__, ValueError)
+
+
+def shape_text(shape):
+    return "(" + ", ".join(map(str, shape)) + ("," if len(shape) == 1 else "") + ")"
+
+
+@pytest.mark.parametrize("name, param", CASES, ids=[f"{n}-{p}" for n, p in CASES])
+def test_a_wrong_shape_names_the_argument(name, param):
+    fn, kwargs = ENTRIES[name]
+    good = np.asarray(kwargs[param])
+    expected = "(N,)" if good.ndim == 1 else f"(N, {good.shape[1]})"
+    bad_shapes = [(2, 3, 4), ()] + ([(3, 2), (3, good.shape[1] + 1), (good.shape[1],)] if good.ndim == 2 else [(3, 1)])
+    for shape in bad_shapes:
+        with pytest.raises(ValueError) as info:
+            fn(**{**kwargs, param: np.ones(shape)})
+        assert info.value.args == (f"{param}: expected an array of shape {expected}, got shape {shape_text(shape)}",)
+
+
+ROW_COUNTS = [(name, params) for name, params in sorted(ARRAY_PARAMETERS.items()) if len(params) > 1]
+
+
+@pytest.mark.parametrize("name, params", ROW_COUNTS, ids=[n for n, _ in ROW_COUNTS])
+def test_a_row_count_names_both_arguments(name, params):
+    fn, kwargs = ENTRIES[name]
+    # The rows every other array must match: the first two-dimensional one's.
+    first = next((p for p in params if np.ndim(kwargs[p]) == 2), params[0])
+    for param in params:
+        if param == first:
+            continue
+        good = np.asarray(kwargs[param], dtype=np.float64)
+        longer = np.concatenate([good, good[:1]])
+        with pytest.raises(ValueError) as info:
+            fn(**{**kwargs, param: longer})
+        expected = shape_text((3,) + good.shape[1:])
+        assert info.value.args == (
+            f"{param}: expected an array of shape {expected} to match {first}, got shape {shape_text(longer.shape)}",)
+
+
+# --- Bytes are not a sequence of floats -------------------------------------------
+
+ZOH_LEG_ARGS = dict(model=ox.ZohModel.Kepler, initial_state=[1.0] * 7, controls=[[1.0, 0.0, 0.0, 0.0]],
+                    final_state=[1.0] * 7, time_grid=[0.0, 1.0], constants=[0.5])
+
+
+@pytest.mark.parametrize("bad", [b"\x01\x00\x00\x00\x01\x00", bytearray(b"\x01\x00\x00\x00\x01\x00")],
+                         ids=["bytes", "bytearray"])
+@pytest.mark.parametrize("call, param", [
+    (lambda b: ox.propagate_universal(b, 1.0, 1.0), "state"),
+    (lambda b: ox.norm(b[:3]), "vector"),
+    (lambda b: ox.stumpff_c_batch(b), "values"),
+    (lambda b: ox.ZohLeg(**{**ZOH_LEG_ARGS, "constants": b[:1]}), "constants"),
+    (lambda b: ox.ZohLeg(**{**ZOH_LEG_ARGS, "controls": [b[:4]]}), "controls"),
+    (lambda b: ox.ZohLeg(**{**ZOH_LEG_ARGS, "controls": b[:4]}), "controls"),
+    (lambda b: ox.propagate_zoh_kepler_batch(np.ones((1, 7)), [b[:2]], [[[1.0, 0.0, 0.0, 0.0]]], 0.5), "boundaries"),
+    (lambda b: ox.propagate_zoh_kepler_batch(np.ones((1, 7)), [[0.0, 1.0]], [[b[:4]]], 0.5), "controls"),
+])
+def test_bytes_are_refused_where_floats_are_taken(call, param, bad):
+    with pytest.raises(TypeError) as info:
+        call(bad)
+    assert info.value.args == (f"{param}: expected a sequence of floats, got {type(bad).__name__}",)
+    assert info.value.__notes__ == [f"while processing '{param}'"]

@@ -50,7 +50,7 @@ def test_checked_products_match_operand_order_reference():
          "invalid workers: must not exceed 1024"),
         (lambda: ox.norm([math.nan, 0, 0]), ValueError, "vector must be finite"),
         (lambda: ox.normalize([0, 0, 0]), ox.SingularGeometryError, "singular geometry in normalize"),
-        (lambda: ox.norm([1, 2]), ValueError, "dimension mismatch: expected 3, got 2"),
+        (lambda: ox.norm([1, 2]), ValueError, "vector: expected a sequence of length 3, got length 2"),
         (lambda: ox.dot([1e200, 0, 0], [1e200, 0, 0]), OverflowError, "floating-point overflow in dot"),
         # a transfer of a million radii in a microsecond: Householder's
         # iteration leaves its step budget

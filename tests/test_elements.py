@@ -526,7 +526,7 @@ def test_scalar_argument_precedence(fn, params):
     # A wrong length, after every conversion has succeeded.
     with pytest.raises(ValueError) as info:
         fn(five, *[extra[p] for p in params[1:]])
-    assert str(info.value) == "dimension mismatch: expected 6, got 5"
+    assert str(info.value) == f"{params[0]}: expected a sequence of length 6, got length 5"
     assert not getattr(info.value, "__notes__", None)
     # A str is not a sequence of floats.
     with pytest.raises(TypeError) as info:
@@ -687,10 +687,12 @@ def test_batch_argument_errors(name, extra, shape):
     first = "states" if name.startswith("cartesian") else "elements"
     with pytest.raises(ValueError) as info:
         batch(np.zeros((3, 5)), *extra, workers=2000)  # width before the workers limit
-    assert str(info.value) == "dimension mismatch: expected 6, got 5"
+    assert str(info.value) == f"{first}: expected an array of shape (N, 6), got shape (3, 5)"
     assert not getattr(info.value, "__notes__", None)
-    for bad in (np.zeros(6), np.zeros((2, 6), dtype=np.int64), [[0.0] * 6]):
-        with pytest.raises(TypeError) as info:
+    with pytest.raises(ValueError, match=rf"^{first}: expected an array of shape \(N, 6\), got shape \(6,\)$"):
+        batch(np.zeros(6), *extra)
+    for bad in (np.zeros((2, 6), dtype=complex), [["0.0"] * 6]):
+        with pytest.raises(TypeError, match=f"^{first}: expected an array of real numbers, got ") as info:
             batch(bad, *extra)
         assert info.value.__notes__ == [f"while processing '{first}'"]
     with pytest.raises(OverflowError) as info:

@@ -189,8 +189,8 @@ BIG = [1e200, 0.0, 0.0]
         (lambda f: f(NAN_V, W, 0.0, 1.0), ValueError, MU_RADIUS),
         (lambda f: f(V, W, 1.0, -1.0), ValueError, MU_RADIUS),
         # Shape checks precede every core test.
-        (lambda f: f([1.0, 2.0], W, -1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
-        (lambda f: f(V, [1.0, 2.0, 3.0, 4.0], -1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 4"),
+        (lambda f: f([1.0, 2.0], W, -1.0, 1.0), ValueError, "incoming: expected a sequence of length 3, got length 2"),
+        (lambda f: f(V, [1.0, 2.0, 3.0, 4.0], -1.0, 1.0), ValueError, "outgoing: expected a sequence of length 3, got length 4"),
     ],
 )
 @pytest.mark.parametrize("fn", [ox.flyby_delta_v, ox.flyby_constraints, ox.flyby_constraints_jacobian])
@@ -235,8 +235,8 @@ def test_vector_refusals(fn, args, exc, text):
         ((V, V, 1.0, 0.0, 1.0), ox.SingularGeometryError, "singular geometry in flyby_outgoing_velocity"),
         ((V, [0.0] * 3, 1.0, 0.0, 1.0), ox.SingularGeometryError, "singular geometry in normalize"),
         ((V, [-1.0, -2.0, -3.0], 1.0, 0.0, 1.0), ox.SingularGeometryError, "singular geometry in normalize"),
-        (([1.0, 2.0], V, -1.0, 0.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
-        ((V, [1.0, 2.0], -1.0, 0.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
+        (([1.0, 2.0], V, -1.0, 0.0, 1.0), ValueError, "incoming: expected a sequence of length 3, got length 2"),
+        ((V, [1.0, 2.0], -1.0, 0.0, 1.0), ValueError, "planet_velocity: expected a sequence of length 3, got length 2"),
     ],
 )
 def test_outgoing_velocity_refusals(args, exc, text):
@@ -294,11 +294,12 @@ def test_pair_batch_refusals(pairs, scalar, batch, shape):
     for workers in (0, 1, 3):
         with pytest.raises(ox.SingularGeometryError):
             batch(bad_in, outgoing, MU_VENUS, RP_VENUS, workers=workers)
+    COUNT = "outgoing: expected an array of shape (4, 3) to match incoming, got shape (3, 3)"
     cases = [
-        ((incoming[:4], outgoing[:3], 1.0, 1.0), "dimension mismatch: expected 4, got 3"),
-        ((incoming[:, :2], outgoing, 1.0, 1.0), "dimension mismatch: expected 3, got 2"),
-        ((incoming[:4], np.ones((3, 4)), 1.0, 1.0), "dimension mismatch: expected 3, got 4"),
-        ((incoming[:4], outgoing[:3], 1.0, 1.0, 1025), "dimension mismatch: expected 4, got 3"),
+        ((incoming[:4], outgoing[:3], 1.0, 1.0), COUNT),
+        ((incoming[:, :2], outgoing, 1.0, 1.0), "incoming: expected an array of shape (N, 3), got shape (%d, 2)" % len(incoming)),
+        ((incoming[:4], np.ones((3, 4)), 1.0, 1.0), "outgoing: expected an array of shape (N, 3), got shape (3, 4)"),
+        ((incoming[:4], outgoing[:3], 1.0, 1.0, 1025), COUNT),
         ((incoming, outgoing, 1.0, 1.0, 1025), LIMIT),
         ((incoming, outgoing, -1.0, 1.0), MU_RADIUS),
     ]
@@ -307,7 +308,7 @@ def test_pair_batch_refusals(pairs, scalar, batch, shape):
             batch(*args)
         assert info.value.args == (text,)
     with pytest.raises(TypeError) as info:
-        batch(incoming.tolist(), outgoing, 1.0, 1.0)
+        batch(incoming.astype(object), outgoing, 1.0, 1.0)
     assert info.value.__notes__ == ["while processing 'incoming'"]
 
 
@@ -328,10 +329,13 @@ def test_outgoing_velocity_batch(unpowered_cases):
         ox.flyby_outgoing_velocity_batch(incoming, bad_planet, rp, bad, MU_VENUS, workers=3)
     assert info.value.args == ("beta must be finite",)
     cases = [
-        ((incoming[:4], planet[:3], rp[:4], beta[:4]), "dimension mismatch: expected 4, got 3"),
-        ((incoming[:4], planet[:4], rp[:3], beta[:5]), "dimension mismatch: expected 4, got 3"),
-        ((incoming[:4], planet[:4], rp[:4], beta[:5]), "dimension mismatch: expected 4, got 5"),
-        ((incoming[:4], planet[:, :2], rp[:4], beta[:5]), "dimension mismatch: expected 3, got 2"),
+        ((incoming[:4], planet[:3], rp[:4], beta[:4]),
+         "planet_velocity: expected an array of shape (4, 3) to match incoming, got shape (3, 3)"),
+        ((incoming[:4], planet[:4], rp[:3], beta[:5]),
+         "periapsis_radius: expected an array of shape (4,) to match incoming, got shape (3,)"),
+        ((incoming[:4], planet[:4], rp[:4], beta[:5]), "beta: expected an array of shape (4,) to match incoming, got shape (5,)"),
+        ((incoming[:4], planet[:, :2], rp[:4], beta[:5]),
+         "planet_velocity: expected an array of shape (N, 3), got shape (%d, 2)" % len(planet)),
     ]
     for args, text in cases:
         with pytest.raises(ValueError) as info:

@@ -111,14 +111,16 @@ def test_left_and_right_merge_at_the_minimum_time(r2, clockwise, m):
 
 # --- Errors -------------------------------------------------------------------
 
+COLLINEAR = "the positions lie on one line through the centre; the transfer plane is undefined"
+
 
 @pytest.mark.parametrize(
     "r1, r2, t, mu, cls, text",
     [
         ([1, 0, 0], [1, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in LambertProblem::new"),
         ([0, 0, 0], [1, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in LambertProblem::new"),
-        ([1, 0, 0], [2, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in normalize"),
-        ([1, 0, 0], [-1, 0, 0], 1.0, 1.0, ox.SingularGeometryError, "singular geometry in normalize"),
+        ([1, 0, 0], [2, 0, 0], 1.0, 1.0, ox.SingularGeometryError, COLLINEAR),
+        ([1, 0, 0], [-1, 0, 0], 1.0, 1.0, ox.SingularGeometryError, COLLINEAR),
         ([1, 0, 0], [0, 0, 1], 1.0, 1.0, ox.SingularGeometryError,
          "singular geometry in LambertProblem::automatic_direction"),
         ([1, math.nan, 0], [0, 1, 0], -1.0, 1.0, ValueError, "position must be finite"),
@@ -154,8 +156,8 @@ def test_revolution_guard():
 @pytest.mark.parametrize(
     "args, kwargs, cls, text",
     [
-        (([1, 0], [0, 1, 0], 1.0, 1.0), {}, ValueError, "dimension mismatch: expected 3, got 2"),
-        (([1, 0, 0], [0, 1, 0, 0], 1.0, 1.0), {}, ValueError, "dimension mismatch: expected 3, got 4"),
+        (([1, 0], [0, 1, 0], 1.0, 1.0), {}, ValueError, "initial_position: expected a sequence of length 3, got length 2"),
+        (([1, 0, 0], [0, 1, 0, 0], 1.0, 1.0), {}, ValueError, "final_position: expected a sequence of length 3, got length 4"),
         # Every argument is converted before the lengths are checked.
         (([1, 0], [0, 1, 0], "1", 1.0), {}, TypeError, None),
         (("abc", [0, 1, 0], 1.0, 1.0), {}, TypeError, None),
@@ -563,12 +565,13 @@ def test_batch_of_nothing():
 @pytest.mark.parametrize(
     "shapes, workers, text",
     [
-        (((4, 3), (4, 3), 3), 0, "dimension mismatch: expected 4, got 3"),
-        (((4, 2), (4, 3), 4), 0, "dimension mismatch: expected 3, got 2"),
-        (((4, 3), (4, 4), 4), 0, "dimension mismatch: expected 3, got 4"),
-        (((4, 3), (5, 3), 4), 0, "dimension mismatch: expected 4, got 5"),
+        (((4, 3), (4, 3), 3), 0, "times: expected an array of shape (4,) to match initial_positions, got shape (3,)"),
+        (((4, 2), (4, 3), 4), 0, "initial_positions: expected an array of shape (N, 3), got shape (4, 2)"),
+        (((4, 3), (4, 4), 4), 0, "final_positions: expected an array of shape (N, 3), got shape (4, 4)"),
+        (((4, 3), (5, 3), 4), 0,
+         "final_positions: expected an array of shape (4, 3) to match initial_positions, got shape (5, 3)"),
         (((4, 3), (4, 3), 4), 1025, "invalid workers: must not exceed 1024"),
-        (((4, 3), (4, 3), 5), 1025, "dimension mismatch: expected 4, got 5"),
+        (((4, 3), (4, 3), 5), 1025, "times: expected an array of shape (4,) to match initial_positions, got shape (5,)"),
         (((0, 3), (0, 3), 0), 1025, "invalid workers: must not exceed 1024"),
     ],
 )
@@ -617,8 +620,8 @@ def test_batch_guard_and_argument_errors():
     r1, r2 = np.array([[1.0, 0, 0]]), np.array([[0, 1.0, 0]])
     with pytest.raises(ValueError, match="must not exceed 100000"):
         ox.lambert_problem_batch(r1, r2, np.array([1e9]), 1.0, maximum_revolutions=U64_MAX)
-    with pytest.raises(TypeError):
-        ox.lambert_problem_batch([[1.0, 0, 0]], r2, np.array([1.0]), 1.0)
+    with pytest.raises(TypeError, match="^initial_positions: expected an array of real numbers, got list of dtype object"):
+        ox.lambert_problem_batch([[1.0, 0, None]], r2, np.array([1.0]), 1.0)
     with pytest.raises(TypeError):
         ox.lambert_problem_batch(r1, r2, np.array([1.0]), 1.0, clockwise=0)
 
@@ -667,3 +670,85 @@ def test_batch_equals_scalar_in_extreme_units(batch_rows, units):
     for workers in (0, 3):
         problems = ox.lambert_problem_batch(r1, r2, times, mu, maximum_revolutions=3, workers=workers)
         assert [snapshot(p) for p in problems] == expected
+
+
+# --- Positions on one line through the centre -------------------------------------
+#
+# Refused where the transfer plane is undefined: on the line exactly, or within
+# a few roundings of it (where the cross product's rounding alone would pick a
+# plane); answered, with the bits they always had, from about 1e-15 rad away.
+
+
+def rotated(r, angle, scale=1.0):
+    """r turned by `angle` about an axis perpendicular to it, and scaled."""
+    r = np.asarray(r, dtype=float)
+    axis = np.cross(r, [0.0, 0.0, 1.0] if abs(r[2]) < abs(r[0]) else [1.0, 0.0, 0.0])
+    axis /= np.linalg.norm(axis)
+    turned = r * math.cos(angle) + np.cross(axis, r) * math.sin(angle) + axis * axis.dot(r) * (1 - math.cos(angle))
+    return list(scale * turned)
+
+
+ON_THE_LINE = {
+    "exact, antipodal": ([1.0, 0.2, 0.3], [-1.0, -0.2, -0.3]),
+    "exact, same side": ([1.0, 0.2, 0.3], [2.0, 0.4, 0.6]),
+    "antipodal, scaled": ([1.0, 0.2, 0.3], [-1.7, -0.34, -0.51]),  # each component rounded
+    "turned by pi": ([1.0, 0.2, 0.3], rotated([1.0, 0.2, 0.3], math.pi)),
+    "turned by pi, scaled": ([0.3, -2.0, 0.7], rotated([0.3, -2.0, 0.7], math.pi, 3.1)),
+    "turned by pi + 2e-16": ([1.0, 0.2, 0.3], rotated([1.0, 0.2, 0.3], math.pi + 2e-16)),
+    "turned by 1e-16": ([1.0, 0.2, 0.3], rotated([1.0, 0.2, 0.3], 1e-16, 1.5)),
+}
+
+
+@pytest.mark.parametrize("r1, r2", ON_THE_LINE.values(), ids=ON_THE_LINE.keys())
+def test_positions_on_one_line_through_the_centre_are_refused(r1, r2):
+    with pytest.raises(ox.SingularGeometryError) as info:
+        ox.LambertProblem(r1, r2, 1.0, 1.0)
+    assert info.value.args == (COLLINEAR,)
+    with pytest.raises(ox.SingularGeometryError) as info:
+        ox.lambert_problem_batch(np.array([r1]), np.array([r2]), np.ones(1), 1.0)
+    assert info.value.args == (COLLINEAR,)
+    assert ox.lambert_scan(np.array([r1]), np.array([r2]), np.ones(1), 1.0)[2].tolist() == [5]
+
+
+def test_random_antipodal_pairs_are_all_refused():
+    rng = np.random.default_rng(62)
+    r1 = rng.normal(size=(10_000, 3)) * rng.uniform(0.1, 10.0, size=(10_000, 1))
+    r2 = -r1 * rng.uniform(0.1, 10.0, size=(10_000, 1))
+    status = ox.lambert_scan(r1, r2, np.ones(len(r1)), 1.0)[2]
+    assert (status == 5).all()
+    r = np.array([[1.0, 0.2, 0.3], [1.0, 0.0, 0.0]])
+    assert ox.lambert_scan(r, -r, np.ones(2), 1.0)[2].tolist() == [5, 5]
+    for i in range(0, 10_000, 997):
+        with pytest.raises(ox.SingularGeometryError, match="^the positions lie on one line"):
+            ox.LambertProblem(list(r1[i]), list(r2[i]), 1.0, 1.0)
+
+
+# Transfer angles 1e-12 and more from 0 or pi, turned from [1, 0.2, 0.3]: the
+# final position and the departure and arrival velocities the solver has
+# always given (solution 0, time 1, mu 1).
+NEAR_THE_LINE = [
+    (["-0x1.ffffffffff350p-1", "-0x1.999999999e7adp-3", "-0x1.3333333336dc4p-2"],
+     ["-0x1.ee40f696bcd2ep+0", "0x1.7c5ccb61016fcp-3", "0x1.1d6263ef43a69p-2", "-0x1.45d18eaa9d59ap+0",
+      "-0x1.a71e9b58cd097p-1", "-0x1.3d5e275c3a6bep+0"]),  # pi - 1e-12
+    (["-0x1.8000000000984p+0", "-0x1.333333332f8a5p-2", "-0x1.ccccccccc74fcp-2"],
+     ["-0x1.464fa2c96ba05p+1", "0x1.de1ff924697c8p-4", "0x1.662cbb9487d84p-3", "-0x1.f2dcd1daed1bbp+0",
+      "-0x1.9d6bdd63e248ap-1", "-0x1.3607f61a591b7p+0"]),  # pi + 1e-12, scaled 1.5
+    (["-0x1.fffffffce7217p+0", "-0x1.999999aca8cb9p-2", "-0x1.333333417e98dp-1"],
+     ["-0x1.90733ea64b48ep+1", "0x1.1c1cbd92e8930p-5", "0x1.aa2b77c66d720p-5", "-0x1.4783fe81a0602p+1",
+      "-0x1.af12310c02586p-1", "-0x1.434da636aa04cp+0"]),  # pi - 1e-9, scaled 2
+    (["0x1.8000000000984p+0", "0x1.333333332f8a7p-2", "0x1.ccccccccc74f9p-2"],
+     ["-0x1.0b1524fed0049p+1", "-0x1.ab5507fe190f6p-2", "-0x1.407fc5fe92cb8p-1", "0x1.f2f5842b3209ap+0",
+      "0x1.8f2ad022896fap-2", "0x1.2b601c19e713bp-1"]),  # 1e-12, scaled 1.5
+    (["0x1.000000018c6f4p-1", "0x1.999999868a67dp-4", "0x1.33333324e7cddp-3"],
+     ["-0x1.11fe50745557fp-1", "-0x1.b663b3dac5fb3p-4", "-0x1.48cac6e4147c6p-3", "0x1.659c3663ee96dp+0",
+      "0x1.1e1691e3c86aep-2", "0x1.ad21dad5aca04p-2"]),  # 1e-9, scaled 0.5
+]
+
+
+@pytest.mark.parametrize("r2, velocities", NEAR_THE_LINE)
+def test_transfers_just_off_the_line_keep_their_bits(r2, velocities):
+    r1, r2 = [1.0, 0.2, 0.3], [float.fromhex(x) for x in r2]
+    solution = ox.LambertProblem(r1, r2, 1.0, 1.0, False, 0).solutions[0]
+    assert [x.hex() for x in solution.departure_velocity + solution.arrival_velocity] == velocities
+    v1, v2, status = ox.lambert_scan(np.array([r1]), np.array([r2]), np.ones(1), 1.0)
+    assert status.tolist() == [0] and [x.hex() for x in [*v1[0], *v2[0]]] == velocities

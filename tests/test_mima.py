@@ -211,8 +211,8 @@ NAN3 = [0.0, math.nan, 0.0]
 @pytest.mark.parametrize(
     "args, exc, text",
     [
-        ((DV1, [1.0, 2.0], -1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
-        (([1.0, 2.0], [1.0, 2.0, 3.0, 4.0], 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
+        ((DV1, [1.0, 2.0], -1.0, 1.0, 1.0), ValueError, "arrival_delta_v: expected a sequence of length 3, got length 2"),
+        (([1.0, 2.0], [1.0, 2.0, 3.0, 4.0], 1.0, 1.0, 1.0), ValueError, "departure_delta_v: expected a sequence of length 3, got length 2"),
         ((DV1, NAN3, 0.0, 1.0, 1.0), ValueError, "invalid time: must be greater than zero"),
         ((DV1, DV2, math.nan, -1.0, 1.0), ValueError, "time must be finite"),
         ((DV1, DV2, 1.0, -1.0, math.nan), ValueError, "invalid maximum_thrust: must be greater than zero"),
@@ -231,9 +231,9 @@ def test_mima_refusals(args, exc, text):
 @pytest.mark.parametrize(
     "args, exc, text",
     [
-        ((LEO[:5], [1.0, 2.0], DV2, -1.0, 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 6, got 5"),
-        ((LEO, [1.0, 2.0], DV2, -1.0, 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 2"),
-        ((LEO, DV1, DV2 + [1.0], -1.0, 1.0, 1.0, 1.0), ValueError, "dimension mismatch: expected 3, got 4"),
+        ((LEO[:5], [1.0, 2.0], DV2, -1.0, 1.0, 1.0, 1.0), ValueError, "initial_state: expected a sequence of length 6, got length 5"),
+        ((LEO, [1.0, 2.0], DV2, -1.0, 1.0, 1.0, 1.0), ValueError, "departure_delta_v: expected a sequence of length 3, got length 2"),
+        ((LEO, DV1, DV2 + [1.0], -1.0, 1.0, 1.0, 1.0), ValueError, "arrival_delta_v: expected a sequence of length 3, got length 4"),
         ((LEO, DV1, DV2, -1.0, 1.0, 1.0, 0.0), ValueError, "invalid time: must be greater than zero"),
         ((LEO, DV1, DV2, 1.0, math.nan, 1.0, 0.0), ValueError, "maximum_thrust must be finite"),
         ((LEO, DV1, DV2, 1.0, 1.0, 1.0, 0.0), ValueError, "invalid mu: must be greater than zero"),
@@ -314,9 +314,12 @@ def test_batch_refusals(cases):
             ox.mima2_batch(states, dv1, bad_dv, bad_times, 0.3, 3e4, MU, workers=workers)
         assert info.value.args == ("vector must be finite",)
     mima_cases = [
-        ((dv1[:4], dv2[:3], times[:4], 1.0, 1.0), "dimension mismatch: expected 4, got 3"),
-        ((dv1[:4], dv2[:4], times[:5], 1.0, 1.0), "dimension mismatch: expected 4, got 5"),
-        ((dv1[:4, :2], dv2[:4], times[:5], 1.0, 1.0), "dimension mismatch: expected 3, got 2"),
+        ((dv1[:4], dv2[:3], times[:4], 1.0, 1.0),
+         "arrival_delta_v: expected an array of shape (4, 3) to match departure_delta_v, got shape (3, 3)"),
+        ((dv1[:4], dv2[:4], times[:5], 1.0, 1.0),
+         "times: expected an array of shape (4,) to match departure_delta_v, got shape (5,)"),
+        ((dv1[:4, :2], dv2[:4], times[:5], 1.0, 1.0),
+         "departure_delta_v: expected an array of shape (N, 3), got shape (4, 2)"),
         ((dv1[:4], dv2[:4], times[:4], 1.0, 1.0, 1025), LIMIT),
     ]
     for args, text in mima_cases:
@@ -324,11 +327,16 @@ def test_batch_refusals(cases):
             ox.mima_batch(*args)
         assert info.value.args == (text,)
     mima2_cases = [
-        ((np.ones((4, 7)), dv1[:3], dv2[:3], times[:3]), "dimension mismatch: expected 6, got 7"),
-        ((states[:4], dv1[:4], dv2[:4], times[:5]), "dimension mismatch: expected 4, got 5"),
-        ((states[:4], dv1[:3], dv2[:4], times[:4]), "dimension mismatch: expected 4, got 3"),
-        ((states[:4], dv1[:4], dv2[:2], times[:4]), "dimension mismatch: expected 4, got 2"),
-        ((states[:4], dv1[:4], dv2[:4, :2], times[:3]), "dimension mismatch: expected 3, got 2"),
+        ((np.ones((4, 7)), dv1[:3], dv2[:3], times[:3]),
+         "initial_states: expected an array of shape (N, 6), got shape (4, 7)"),
+        ((states[:4], dv1[:4], dv2[:4], times[:5]),
+         "times: expected an array of shape (4,) to match initial_states, got shape (5,)"),
+        ((states[:4], dv1[:3], dv2[:4], times[:4]),
+         "departure_delta_v: expected an array of shape (4, 3) to match initial_states, got shape (3, 3)"),
+        ((states[:4], dv1[:4], dv2[:2], times[:4]),
+         "arrival_delta_v: expected an array of shape (4, 3) to match initial_states, got shape (2, 3)"),
+        ((states[:4], dv1[:4], dv2[:4, :2], times[:3]),
+         "arrival_delta_v: expected an array of shape (N, 3), got shape (4, 2)"),
     ]
     for args, text in mima2_cases:
         with pytest.raises(ValueError) as info:
@@ -338,7 +346,7 @@ def test_batch_refusals(cases):
         ox.mima2_batch(states[:4], dv1[:4], dv2[:4], times[:4], 1.0, 1.0, MU, workers=1025)
     assert info.value.args == (LIMIT,)
     with pytest.raises(TypeError) as info:
-        ox.mima2_batch(states.tolist(), dv1, dv2, times, 1.0, 1.0, MU)
+        ox.mima2_batch(states.astype(complex), dv1, dv2, times, 1.0, 1.0, MU)
     assert info.value.__notes__ == ["while processing 'initial_states'"]
 
 

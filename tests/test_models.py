@@ -266,9 +266,9 @@ MU_RANGE = "invalid mu: must lie in the closed interval [0, 1]"
         # Without the Sun's mass the state must still avoid the Sun's position.
         (lambda: ox.bcp_rhs(0.0, [3.0, 0, 0, 0, 0, 0], 0.1, 0.0, 3.0, 1.0), ox.SingularGeometryError,
          "singular geometry in BCP Sun distance"),
-        (lambda: ox.kepler_rhs([1, 0, 0, 0, 1], 1.0), ValueError, "dimension mismatch: expected 6, got 5"),
-        (lambda: ox.bcp_rhs(0.0, [1] * 7, NAN, 1, 1, 1), ValueError, "dimension mismatch: expected 6, got 7"),
-        (lambda: ox.cr3bp_effective_potential([], 0.1), ValueError, "dimension mismatch: expected 6, got 0"),
+        (lambda: ox.kepler_rhs([1, 0, 0, 0, 1], 1.0), ValueError, "state: expected a sequence of length 6, got length 5"),
+        (lambda: ox.bcp_rhs(0.0, [1] * 7, NAN, 1, 1, 1), ValueError, "state: expected a sequence of length 6, got length 7"),
+        (lambda: ox.cr3bp_effective_potential([], 0.1), ValueError, "state: expected a sequence of length 6, got length 0"),
     ],
 )
 def test_refusals(call, cls, text):
@@ -359,25 +359,24 @@ def test_empty_batches(batch, shape):
 @pytest.mark.parametrize("batch", list(SCALAR_OF))
 def test_batch_precedence(batch):
     for workers in (0, 5000):
-        with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 7$"):
+        with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(4, 7\)$"):
             batch(np.zeros((4, 7)), 0.1, workers=workers)
     with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
         batch(np.full((3, 6), 0.5), NAN, workers=1025)
     batch(np.full((3, 6), 0.5), 0.1, workers=1024)
-    with pytest.raises(TypeError):
-        batch([[0.5] * 6], 0.1)  # a list is not an array
-    with pytest.raises(TypeError):
+    assert hexes(batch([[0.5] * 6], 0.1)) == hexes(batch(np.full((1, 6), 0.5), 0.1))  # a list of rows
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(6,\)$"):
         batch(np.zeros(6), 0.1)  # one dimension
 
 
 def test_bcp_batch_precedence():
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(4, 5\)$"):
         ox.bcp_rhs_batch(np.zeros(3), np.zeros((4, 5)), 0.1, 1, 3, 1, workers=5000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 4, got 3$"):
+    with pytest.raises(ValueError, match=r"^times: expected an array of shape \(4,\) to match states, got shape \(3,\)$"):
         ox.bcp_rhs_batch(np.zeros(3), np.full((4, 6), 0.5), 0.1, 1, 3, 1, workers=5000)
     with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
         ox.bcp_rhs_batch(np.zeros(4), np.full((4, 6), 0.5), 0.1, -1, 3, 1, workers=1025)
-    with pytest.raises(TypeError):
+    with pytest.raises(ValueError, match=r"^times: expected an array of shape \(N,\), got shape \(4, 1\)"):
         ox.bcp_rhs_batch(np.zeros((4, 1)), np.full((4, 6), 0.5), 0.1, 1, 3, 1)
 
 

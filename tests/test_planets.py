@@ -676,13 +676,14 @@ def test_empty_batches(make):
         raises(ValueError, limit, lambda: call(np.array([0.0]), workers=1025))
 
 
-@pytest.mark.parametrize("bad", [[0.0, 1.0], (0.0,), 0.5, np.zeros((3, 1)), np.zeros(3, dtype=np.float32),
-                                 np.zeros(3, dtype=np.int64), None])
-def test_batches_refuse_anything_but_1d_float64_arrays(bad):
+@pytest.mark.parametrize("bad, error", [(0.5, ValueError), (np.zeros((3, 1)), ValueError), (None, TypeError),
+                                        ("9000.0", TypeError), (np.zeros(3, dtype=complex), TypeError)])
+def test_batches_refuse_what_is_not_a_1d_real_array(bad, error):
     p = jpl("venus")
     for call in [p.states, p.period_batch, p.acceleration_batch, p.elements_batch]:
-        with pytest.raises(TypeError) as info:
+        with pytest.raises(error) as info:
             call(bad)
+        assert str(info.value).startswith("epochs_mjd2000: expected an array of ")
         assert "while processing 'epochs_mjd2000'" in notes(info)
 
 

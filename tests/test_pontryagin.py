@@ -369,12 +369,12 @@ def test_validation_order(system):
     with pytest.raises(ValueError, match="^invalid mass"):
         rhs_fn(origin, TIME, TIME_PARAMETERS)
     # lengths before everything, the state's before the parameters'
-    with pytest.raises(ValueError, match="^dimension mismatch: expected 14, got 13$"):
+    with pytest.raises(ValueError, match="^state: expected a sequence of length 14, got length 13$"):
         rhs_fn(STATES[system][:13], MASS, [1.0])
     for fn in FUNCTIONS[system]:
-        with pytest.raises(ValueError, match="^dimension mismatch: expected 5, got 3$"):
+        with pytest.raises(ValueError, match="^parameters: expected a sequence of length 5, got length 3$"):
             fn(state, MASS, [NAN, NAN, NAN])
-        with pytest.raises(ValueError, match="^dimension mismatch: expected 3, got 5$"):
+        with pytest.raises(ValueError, match="^parameters: expected a sequence of length 3, got length 5$"):
             fn(state, TIME, MASS_PARAMETERS)
         with pytest.raises(TypeError, match="not an instance of 'Optimality'"):
             fn(STATES[system], 1, TIME_PARAMETERS)
@@ -442,9 +442,9 @@ def test_batch_shapes_and_errors(system):
     assert control(empty, MASS, bad_values) == []
     assert hamiltonian(empty, MASS, bad_values).shape == (0,)
     for fn in BATCHES[system]:
-        with pytest.raises(ValueError, match="^dimension mismatch: expected 14, got 13$"):
+        with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 14\), got shape \(3, 13\)$"):
             fn(np.zeros((3, 13)), MASS, [1.0], workers=1025)
-        with pytest.raises(ValueError, match="^dimension mismatch: expected 3, got 5$"):
+        with pytest.raises(ValueError, match="^parameters: expected a sequence of length 3, got length 5$"):
             fn(empty, TIME, MASS_PARAMETERS, workers=1025)
         with pytest.raises(ValueError, match="^invalid workers: must not exceed 1024$"):
             fn(empty, TIME, TIME_PARAMETERS, workers=1025)

@@ -46,8 +46,12 @@ NAMES = {
 CASES = [(system, mode) for system in SYSTEMS for mode in MODES]
 
 
-def mismatch(expected, got):
-    return f"^dimension mismatch: expected {expected}, got {got}$"
+def mismatch(name, expected, got):
+    return f"^{name}: expected a sequence of length {expected}, got length {got}$"
+
+
+def shape_mismatch(name, expected, got):
+    return re.escape(f"{name}: expected an array of shape {expected}, got shape {got}")
 
 
 def with_zero_primer(system, state):
@@ -89,8 +93,8 @@ def test_conversions_come_before_the_lengths(system):
         batch(np.array([state[:13]]), np.array([1.0, 2.0]), MASS, MASS_PARAMETERS, workers=1.5)
     assert "while processing 'workers'" in info.value.__notes__
     with pytest.raises(TypeError):
-        batch(np.array([state], dtype=np.float32), np.array([1.0]), MASS, MASS_PARAMETERS)
-    with pytest.raises(TypeError):
+        batch(np.array([state], dtype=np.complex128), np.array([1.0]), MASS, MASS_PARAMETERS)
+    with pytest.raises(ValueError, match=shape_mismatch("final_times", "(N,)", "(1, 1)")):
         batch(np.array([state]), np.array([[1.0]]), MASS, MASS_PARAMETERS)
 
 
@@ -98,16 +102,16 @@ def test_conversions_come_before_the_lengths(system):
 def test_state_and_parameter_lengths(system):
     single, _, state = SYSTEMS[system]
     # The state's length first, whatever the parameter list holds.
-    with pytest.raises(ValueError, match=mismatch(14, 13)):
+    with pytest.raises(ValueError, match=mismatch("state", 14, 13)):
         single(state[:13], 1.0, MASS, MASS_PARAMETERS[:3])
-    with pytest.raises(ValueError, match=mismatch(14, 15)):
+    with pytest.raises(ValueError, match=mismatch("state", 14, 15)):
         single(state + [0.0], 1.0, TIME, TIME_PARAMETERS)
     # Extra values are never ignored, missing ones never filled in.
-    with pytest.raises(ValueError, match=mismatch(5, 3)):
+    with pytest.raises(ValueError, match=mismatch("parameters", 5, 3)):
         single(state, 1.0, MASS, TIME_PARAMETERS)
-    with pytest.raises(ValueError, match=mismatch(3, 5)):
+    with pytest.raises(ValueError, match=mismatch("parameters", 3, 5)):
         single(state, 1.0, TIME, MASS_PARAMETERS)
-    with pytest.raises(ValueError, match=mismatch(5, 4)):
+    with pytest.raises(ValueError, match=mismatch("parameters", 5, 4)):
         single(state, 0.0, MASS, MASS_PARAMETERS[:4])
 
 
@@ -116,13 +120,13 @@ def test_batch_shapes(system):
     _, batch, state = SYSTEMS[system]
     states = np.array([state] * 3)
     # Width before the count of final times, the count before the parameters.
-    with pytest.raises(ValueError, match=mismatch(14, 13)):
+    with pytest.raises(ValueError, match=shape_mismatch("states", "(N, 14)", "(3, 13)")):
         batch(states[:, :13], np.zeros(2), MASS, TIME_PARAMETERS)
-    with pytest.raises(ValueError, match=mismatch(3, 4)):
+    with pytest.raises(ValueError, match=shape_mismatch("final_times", "(3,) to match states", "(4,)")):
         batch(states, np.zeros(4), MASS, TIME_PARAMETERS, workers=2000)
-    with pytest.raises(ValueError, match=mismatch(5, 3)):
+    with pytest.raises(ValueError, match=mismatch("parameters", 5, 3)):
         batch(states, np.zeros(3), MASS, TIME_PARAMETERS, workers=2000)
-    with pytest.raises(ValueError, match=mismatch(3, 5)):
+    with pytest.raises(ValueError, match=mismatch("parameters", 3, 5)):
         batch(states, np.zeros(3), TIME, MASS_PARAMETERS, workers=2000)
     # The workers limit only after every shape passed.
     with pytest.raises(ValueError, match="^invalid workers: must not exceed 1024$"):
@@ -139,9 +143,9 @@ def test_empty_batch(system):
         result = batch(empty, np.zeros(0), optimality, parameters, relative_tolerance=-1.0, workers=3)
         assert isinstance(result, np.ndarray) and result.shape == (0, 14) and result.dtype == np.float64
     # ... but the counts and the workers limit still are.
-    with pytest.raises(ValueError, match=mismatch(5, 4)):
+    with pytest.raises(ValueError, match=mismatch("parameters", 5, 4)):
         batch(empty, np.zeros(0), MASS, bad[:4])
-    with pytest.raises(ValueError, match=mismatch(0, 1)):
+    with pytest.raises(ValueError, match=shape_mismatch("final_times", "(0,) to match states", "(1,)")):
         batch(empty, np.zeros(1), MASS, bad)
     with pytest.raises(ValueError, match="^invalid workers: must not exceed 1024$"):
         batch(empty, np.zeros(0), MASS, bad, workers=2000)

@@ -952,7 +952,7 @@ def test_keplerian_refuses_what_has_no_elements(state):
 
 
 def test_state_length_comes_after_every_conversion():
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+    with pytest.raises(ValueError, match=r"^state: expected a sequence of length 6, got length 5$"):
         ox.propagate_lagrangian([1, 0, 0, 0, 1], 1.0, 1.0)
     with pytest.raises(TypeError) as info:
         ox.propagate_lagrangian([1, 0, 0, 0, 1], 1.0, "x")
@@ -964,9 +964,9 @@ def test_state_length_comes_after_every_conversion():
 
 def test_reynolds_checks_the_initial_state_first():
     good = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 7$"):
+    with pytest.raises(ValueError, match=r"^final_state: expected a sequence of length 6, got length 7$"):
         ox.state_transition_matrix_reynolds(good, good + [0.0], 1.0, 1.0)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+    with pytest.raises(ValueError, match=r"^initial_state: expected a sequence of length 6, got length 5$"):
         ox.state_transition_matrix_reynolds(good[:5], good + [0.0], 1.0, 1.0)
     with pytest.raises(ValueError, match=r"^state must be finite$"):
         ox.state_transition_matrix_reynolds(good, [math.nan] * 6, 1.0, 1.0)
@@ -1143,14 +1143,17 @@ def test_batch_accepts_any_strides():
 
 @pytest.mark.parametrize("batch", BATCH_FORMS, ids=lambda f: f.__name__)
 def test_batch_shape_and_count_checks(batch):
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 4$"):
+    with pytest.raises(ValueError, match=r"^times: expected an array of shape \(3,\) to match states, got shape \(4,\)$"):
         batch(np.zeros((3, 6)), np.zeros(4), 1.0, 2000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(3, 5\)$"):
         batch(np.zeros((3, 5)), np.zeros(4), 1.0)
-    for times in (np.zeros((3, 1)), np.zeros(3, dtype=np.int64)):
-        with pytest.raises(TypeError) as info:
-            batch(np.ones((3, 6)), times, 1.0)
-        assert info.value.__notes__ == ["while processing 'times'"]
+    with pytest.raises(ValueError) as info:
+        batch(np.ones((3, 6)), np.zeros((3, 1)), 1.0)
+    assert info.value.args == ("times: expected an array of shape (N,), got shape (3, 1)",)
+    assert info.value.__notes__ == ["while processing 'times'"]
+    with pytest.raises(TypeError) as info:
+        batch(np.ones((3, 6)), np.zeros(3, dtype=complex), 1.0)
+    assert info.value.args == ("times: expected an array of real numbers, got ndarray of dtype complex128",)
 
 
 @pytest.mark.parametrize("batch", BATCH_FORMS, ids=lambda f: f.__name__)
@@ -1169,7 +1172,7 @@ def test_empty_grid_answers_before_the_workers_limit():
     assert ox.propagate_lagrangian_grid(INCLINED_LEO_STATE, np.zeros(0), MU_EARTH, 2000).shape == (0, 6)
     with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
         ox.propagate_lagrangian_grid(INCLINED_LEO_STATE, np.zeros(1), MU_EARTH, 2000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 5$"):
+    with pytest.raises(ValueError, match=r"^state: expected a sequence of length 6, got length 5$"):
         ox.propagate_lagrangian_grid(INCLINED_LEO_STATE[:5], np.zeros(0), MU_EARTH, 2000)
     with pytest.raises(ValueError, match=r"^state must be finite$"):
         ox.propagate_lagrangian_grid([math.nan] * 6, np.zeros(1), MU_EARTH)

@@ -152,7 +152,7 @@ OV, VE, SG = OverflowError, ValueError, ox.SingularGeometryError
 BAD_RADIUS = "singular geometry in Sims-Flanagan endpoint radius"
 LEG_ERRORS = [
     # (constructor, changes, exception, text)
-    ("fixed", dict(departure_state=DEPARTURE + [1.0]), VE, "dimension mismatch: expected 6, got 7"),
+    ("fixed", dict(departure_state=DEPARTURE + [1.0]), VE, "departure_state: expected a sequence of length 6, got length 7"),
     ("fixed", dict(departure_state=[1, 0, math.nan, 0, 1, 0]), VE, "state must be finite"),
     ("fixed", dict(departure_state=[0, 0, 0, 0, 1, 0]), SG, BAD_RADIUS),
     ("fixed", dict(departure_state=[1e-170] * 3 + [0, 1, 0]), SG, BAD_RADIUS),
@@ -160,8 +160,9 @@ LEG_ERRORS = [
     ("fixed", dict(departure_state=[0, 0, 0, 0, 1, 0], departure_mass=math.nan), SG, BAD_RADIUS),
     ("fixed", dict(departure_mass=math.inf), VE, "mass must be finite"),
     ("fixed", dict(departure_mass=0.0), VE, "invalid mass: must be greater than zero"),
-    ("fixed", dict(throttles=[[0.1, 0.2]], arrival_mass=-1.0), VE, "dimension mismatch: expected 3, got 2"),
-    ("fixed", dict(arrival_state=ARRIVAL[:5]), VE, "dimension mismatch: expected 6, got 5"),
+    ("fixed", dict(throttles=[[0.1, 0.2]], arrival_mass=-1.0), VE,
+     "throttles[0]: expected a sequence of length 3, got length 2"),
+    ("fixed", dict(arrival_state=ARRIVAL[:5]), VE, "arrival_state: expected a sequence of length 6, got length 5"),
     ("fixed", dict(arrival_mass=-1.0, throttles=[[math.nan, 0, 0]]), VE, "invalid mass: must be greater than zero"),
     ("fixed", dict(arrival_state=[0, 0, 0, 0, 0, 0]), SG, BAD_RADIUS),
     ("fixed", dict(time_of_flight=math.nan), VE, "time_of_flight must be finite"),

@@ -178,8 +178,9 @@ def test_batch_reports_the_lowest_failing_case():
     (lambda: ox.propagate_cr3bp_with_stm(NEAR_MOON, 1.0, EARTH_MOON, maximum_step=-1.0), ValueError,
      "invalid maximum_step: must be greater than zero"),
     (lambda: ox.propagate_cr3bp_with_stm(NEAR_MOON[:5], 1.0, EARTH_MOON), ValueError,
-     "dimension mismatch: expected 6, got 5"),
-    (lambda: ox.propagate_bcp_with_stm(HALO + [0.0], 1.0, *BCP), ValueError, "dimension mismatch: expected 6, got 7"),
+     "state: expected a sequence of length 6, got length 5"),
+    (lambda: ox.propagate_bcp_with_stm(HALO + [0.0], 1.0, *BCP), ValueError,
+     "state: expected a sequence of length 6, got length 7"),
 ])
 def test_refusals(call, cls, text):
     with pytest.raises(cls) as info:
@@ -204,14 +205,12 @@ def test_batch_refusals():
     assert final.shape == (0, 6) and stms.shape == (0, 6, 6)
     with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
         ox.propagate_cr3bp_with_stm_batch(np.empty((0, 6)), np.empty(0), EARTH_MOON, workers=2000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 4$"):
+    with pytest.raises(ValueError, match=r"^final_times: expected an array of shape \(3,\) to match states, got shape \(4,\)$"):
         ox.propagate_cr3bp_with_stm_batch(states, np.zeros(4), EARTH_MOON, workers=2000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 7$"):
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(3, 7\)$"):
         ox.propagate_bcp_with_stm_batch(np.zeros((3, 7)), np.zeros(4), *BCP)
     with pytest.raises(TypeError):
-        ox.propagate_cr3bp_with_stm_batch(states.tolist(), np.zeros(3), EARTH_MOON)
-    with pytest.raises(TypeError):
-        ox.propagate_cr3bp_with_stm_batch(states.astype(np.float32), np.zeros(3), EARTH_MOON)
+        ox.propagate_cr3bp_with_stm_batch(states.astype(str), np.zeros(3), EARTH_MOON)
     with pytest.raises(ValueError, match=r"^invalid mu: must lie in the closed interval \[0, 1\]$"):
         ox.propagate_cr3bp_with_stm_batch(states, np.zeros(3), 2.0)
 

@@ -181,8 +181,8 @@ def test_options_and_request_checks():
                                   initial_time=2.0), ox.SingularGeometryError, "singular geometry in BCP Sun distance"),
         (lambda: ox.propagate_cr3bp(s, 10.0, 0.01, maximum_step=1e-5), ox.IntegrationError,
          "integration of CR3BP dynamics failed: maximum step count exceeded"),
-        (lambda: ox.propagate_cr3bp([1.0, 0, 0, 0], 1.0, 0.01), ValueError, "dimension mismatch: expected 6, got 4"),
-        (lambda: ox.propagate_cr3bp([1.0, 0.0, 0.0], 1.0, 0.01), ValueError, "dimension mismatch: expected 6, got 3"),
+        (lambda: ox.propagate_cr3bp([1.0, 0, 0, 0], 1.0, 0.01), ValueError, "state: expected a sequence of length 6, got length 4"),
+        (lambda: ox.propagate_cr3bp([1.0, 0.0, 0.0], 1.0, 0.01), ValueError, "state: expected a sequence of length 6, got length 3"),
     ]
     for call, cls, text in cases:
         with pytest.raises(cls) as info:
@@ -197,8 +197,9 @@ def test_conversion_errors_name_the_parameter():
     with pytest.raises(TypeError) as info:
         ox.propagate_bcp([0.9, 0, 0, 0, 0.4, 0], 1.0, 0.01, 0.1, 3.0, 0.5, maximum_step="x")
     assert "while processing 'maximum_step'" in getattr(info.value, "__notes__", [])
-    with pytest.raises(TypeError):
-        ox.propagate_cr3bp_batch([[0.9, 0, 0, 0, 0.4, 0]], np.ones(1), 0.01)
+    with pytest.raises(TypeError) as info:
+        ox.propagate_cr3bp_batch([["0.9", 0, 0, 0, 0.4, 0]], np.ones(1), 0.01)
+    assert str(info.value).startswith("states: expected an array of real numbers, got list of dtype <U")
     with pytest.raises(TypeError):
         ox.propagate_cr3bp([0.9, 0, 0, 0, 0.4, 0], 1.0)
 
@@ -234,11 +235,12 @@ def test_batch_equals_scalar_for_every_worker_count(model):
 
 def test_batch_errors():
     states, times, params = batch_cases("cr3bp", n=8)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 2$"):
+    count = r"^final_times: expected an array of shape \(3,\) to match states, got shape \(2,\)$"
+    with pytest.raises(ValueError, match=count):
         ox.propagate_cr3bp_batch(states[:3], times[:2], *params)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 2$"):
+    with pytest.raises(ValueError, match=count):
         ox.propagate_cr3bp_batch(states[:3], times[:2], *params, workers=2000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 7$"):
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(2, 7\)$"):
         ox.propagate_cr3bp_batch(np.zeros((2, 7)), times[:2], *params)
     with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
         ox.propagate_cr3bp_batch(states, times, *params, workers=1025)

@@ -120,17 +120,18 @@ def test_batch_refusals(scalar, batch, radii):
     short[1] = columns[1][:2]
     with pytest.raises(ValueError) as info:
         batch(*short, MU, 1025)
-    assert info.value.args == ("dimension mismatch: expected 3, got 2",)
+    assert info.value.args == ("r2: expected an array of shape (3,) to match r1, got shape (2,)",)
     if radii == 3:
         with pytest.raises(ValueError) as info:
             batch(columns[0][:3], columns[1][:3], columns[2][:4], MU)
-        assert info.value.args == ("dimension mismatch: expected 3, got 4",)
+        assert info.value.args == ("rb: expected an array of shape (3,) to match r1, got shape (4,)",)
     with pytest.raises(ValueError) as info:
         batch(*columns, MU, workers=1025)
     assert info.value.args == (LIMIT,)
     with pytest.raises(TypeError) as info:
-        batch(*columns[:-1], [1.0] * 8, MU)
+        batch(*columns[:-1], ["1.0"] * 8, MU)
     assert info.value.__notes__[0].startswith("while processing 'r")
+    assert str(info.value).endswith(": expected an array of real numbers, got list of dtype <U3")
 
 
 # --- Units --------------------------------------------------------------------

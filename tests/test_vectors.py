@@ -172,12 +172,12 @@ SCALAR_ERRORS = [
     (ox.dot, ([1e200, 0, 0], [1e200, 0, 0]), OverflowError, "floating-point overflow in dot"),
     (ox.dot, ([NAN, 0, 0], [NAN, 0, 0]), ValueError, "left must be finite"),
     (ox.dot, ([1, 2, 3], [0, 0, INF]), ValueError, "right must be finite"),
-    (ox.dot, ([1, 2], [1, 2, 3, 4]), ValueError, "dimension mismatch: expected 3, got 2"),
-    (ox.dot, ([1, 2, 3], [1, 2, 3, 4]), ValueError, "dimension mismatch: expected 3, got 4"),
-    (ox.dot, ([NAN, 0, 0], [1, 2]), ValueError, "dimension mismatch: expected 3, got 2"),
+    (ox.dot, ([1, 2], [1, 2, 3, 4]), ValueError, "left: expected a sequence of length 3, got length 2"),
+    (ox.dot, ([1, 2, 3], [1, 2, 3, 4]), ValueError, "right: expected a sequence of length 3, got length 4"),
+    (ox.dot, ([NAN, 0, 0], [1, 2]), ValueError, "right: expected a sequence of length 3, got length 2"),
     (ox.norm, ([1.5e308, 1.5e308, 0],), OverflowError, "floating-point overflow in norm"),
-    (ox.norm, ([1, 2],), ValueError, "dimension mismatch: expected 3, got 2"),
-    (ox.norm, ([],), ValueError, "dimension mismatch: expected 3, got 0"),
+    (ox.norm, ([1, 2],), ValueError, "vector: expected a sequence of length 3, got length 2"),
+    (ox.norm, ([],), ValueError, "vector: expected a sequence of length 3, got length 0"),
     (ox.norm, ([0, -INF, 0],), ValueError, "vector must be finite"),
     (ox.cross, ([1e200, 0, 0], [0, 1e200, 0]), OverflowError, "floating-point overflow in cross"),
     (ox.cross, ([0, 0, NAN], [NAN, 0, 0]), ValueError, "left must be finite"),
@@ -186,9 +186,9 @@ SCALAR_ERRORS = [
     (ox.normalize, ([-0.0, 0, 0],), ox.SingularGeometryError, "singular geometry in normalize"),
     (ox.normalize, ([NAN, 0, 0],), ValueError, "vector must be finite"),
     (ox.normalize, ([1.5e308, 1.5e308, 0],), OverflowError, "floating-point overflow in norm"),
-    (ox.normalize, ([1, 2, 3, 4],), ValueError, "dimension mismatch: expected 3, got 4"),
+    (ox.normalize, ([1, 2, 3, 4],), ValueError, "vector: expected a sequence of length 3, got length 4"),
     (ox.skew, ([1, INF, 3],), ValueError, "vector must be finite"),
-    (ox.skew, ([1, 2],), ValueError, "dimension mismatch: expected 3, got 2"),
+    (ox.skew, ([1, 2],), ValueError, "vector: expected a sequence of length 3, got length 2"),
 ]
 
 
@@ -346,25 +346,21 @@ def test_batch_keywords_and_numpy_workers():
 # Batch forms: refused arguments
 
 
+# Anything NumPy reads as real numbers is taken (tests/test_array_inputs.py);
+# the rest is refused naming the parameter, with what was given.
 REFUSED_ARRAYS = {
-    "float32": np.zeros((2, 3), dtype=np.float32),
-    "int64": np.zeros((2, 3), dtype=np.int64),
-    "big-endian float64": np.zeros((2, 3), dtype=">f8"),
-    "one-dimensional": np.zeros(3),
-    "three-dimensional": np.zeros((1, 2, 3)),
-    "list of lists": [[1.0, 2.0, 3.0]],
-    "None": None,
-    "str": "abc",
+    "complex": (np.zeros((2, 3), dtype=complex), TypeError,
+                "{}: expected an array of real numbers, got ndarray of dtype complex128"),
+    "bool": (np.zeros((2, 3), dtype=bool), TypeError, "{}: expected an array of real numbers, got ndarray of dtype bool"),
+    "one-dimensional": (np.zeros(3), ValueError, "{}: expected an array of shape (N, 3), got shape (3,)"),
+    "three-dimensional": (np.zeros((1, 2, 3)), ValueError, "{}: expected an array of shape (N, 3), got shape (1, 2, 3)"),
+    "list of str": ([["1", "2", "3"]], TypeError, "{}: expected an array of real numbers, got list of dtype <U1"),
+    "None": (None, TypeError, "{}: expected an array of real numbers, got None"),
+    "str": ("abc", TypeError, "{}: expected an array of real numbers, got str"),
 }
 
 
-def refusal_text(obj):
-    if obj is None:
-        return "'None' is not an instance of 'ndarray'"
-    return f"'{type(obj).__qualname__}' object is not an instance of 'ndarray'"
-
-
-@pytest.mark.parametrize("bad", REFUSED_ARRAYS.values(), ids=REFUSED_ARRAYS.keys())
+@pytest.mark.parametrize("bad, exc, text", REFUSED_ARRAYS.values(), ids=REFUSED_ARRAYS.keys())
 @pytest.mark.parametrize(
     "call, param",
     [
@@ -377,11 +373,10 @@ def refusal_text(obj):
         (lambda b, ok: ox.cross_batch(ok, b, workers=2), "right"),
     ],
 )
-def test_batch_refuses_non_float64_matrices(call, param, bad):
-    with pytest.raises(TypeError) as info:
+def test_batch_refuses_what_is_not_real_rows_of_three(call, param, bad, exc, text):
+    with pytest.raises(exc) as info:
         call(bad, np.zeros((2, 3)))
-    assert info.value.args == (refusal_text(bad),)
-    assert info.value.__notes__ == [f"while processing '{param}'"]
+    assert info.value.args == (text.format(param),)
 
 
 @pytest.mark.parametrize(
@@ -414,22 +409,24 @@ def first_rows_nan(n, bad_rows, column=0):
     [
         # Array conversion, then workers conversion, then widths in parameter
         # order, then the row count, then the workers limit, then the cases.
-        (lambda: ox.dot_batch(np.zeros((2, 3), np.float32), np.zeros((2, 4)), "x"), TypeError,
-         "'ndarray' object is not an instance of 'ndarray'"),
+        (lambda: ox.dot_batch(np.zeros((2, 3), complex), np.zeros((2, 4)), "x"), TypeError,
+         "left: expected an array of real numbers, got ndarray of dtype complex128"),
         (lambda: ox.dot_batch(np.zeros((2, 3)), np.zeros((3, 4)), "x"), TypeError, None),
         (lambda: ox.norm_batch(np.zeros((3, 4)), -1), OverflowError, None),
-        (lambda: ox.norm_batch(np.zeros((3, 4)), 5000), ValueError, "dimension mismatch: expected 3, got 4"),
-        (lambda: ox.norm_batch(np.zeros((0, 5))), ValueError, "dimension mismatch: expected 3, got 5"),
+        (lambda: ox.norm_batch(np.zeros((3, 4)), 5000), ValueError,
+         "vectors: expected an array of shape (N, 3), got shape (3, 4)"),
+        (lambda: ox.norm_batch(np.zeros((0, 5))), ValueError,
+         "vectors: expected an array of shape (N, 3), got shape (0, 5)"),
         (lambda: ox.dot_batch(np.zeros((2, 4)), np.zeros((3, 3)), 5000), ValueError,
-         "dimension mismatch: expected 3, got 4"),
+         "left: expected an array of shape (N, 3), got shape (2, 4)"),
         (lambda: ox.cross_batch(np.zeros((2, 3)), np.zeros((3, 4)), 5000), ValueError,
-         "dimension mismatch: expected 3, got 4"),
+         "right: expected an array of shape (N, 3), got shape (3, 4)"),
         (lambda: ox.dot_batch(np.zeros((2, 3)), np.zeros((3, 3)), 5000), ValueError,
-         "dimension mismatch: expected 2, got 3"),
+         "right: expected an array of shape (2, 3) to match left, got shape (3, 3)"),
         (lambda: ox.cross_batch(first_rows_nan(3, [0]), np.zeros((2, 3))), ValueError,
-         "dimension mismatch: expected 3, got 2"),
+         "right: expected an array of shape (3, 3) to match left, got shape (2, 3)"),
         (lambda: ox.dot_batch(np.zeros((0, 3)), np.zeros((1, 3))), ValueError,
-         "dimension mismatch: expected 0, got 1"),
+         "right: expected an array of shape (0, 3) to match left, got shape (1, 3)"),
         (lambda: ox.dot_batch(first_rows_nan(2, [0]), first_rows_nan(2, [1]), 1025), ValueError,
          "invalid workers: must not exceed 1024"),
         (lambda: ox.norm_batch(np.zeros((0, 3)), 1025), ValueError, "invalid workers: must not exceed 1024"),

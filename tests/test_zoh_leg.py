@@ -118,16 +118,16 @@ BAD_STATE7 = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
     "changes, kind, text",
     [
         # Widths, in argument order, before any core check.
-        (dict(initial_state=BAD_STATE7, cut=2.0), ValueError, "dimension mismatch: expected 7, got 6"),
+        (dict(initial_state=BAD_STATE7, cut=2.0), ValueError, "initial_state: expected a sequence of length 7, got length 6"),
         (dict(controls=[[1, 0, 0, 0], [1, 0, 0]], final_state=[1.0]), ValueError,
-         "dimension mismatch: expected 4, got 3"),
+         "controls[1]: expected a sequence of length 4, got length 3"),
         (dict(final_state=CARTESIAN7 + [1.0], constants=[1.0, 2.0]), ValueError,
-         "dimension mismatch: expected 7, got 8"),
-        (dict(constants=[0.1, 0.2], cut=float("nan")), ValueError, "dimension mismatch: expected 1, got 2"),
-        (dict(model=M.Cr3bp, constants=[0.1]), ValueError, "dimension mismatch: expected 2, got 1"),
-        (dict(model=M.SolarSail, initial_state=CARTESIAN7), ValueError, "dimension mismatch: expected 6, got 7"),
+         "final_state: expected a sequence of length 7, got length 8"),
+        (dict(constants=[0.1, 0.2], cut=float("nan")), ValueError, "constants: expected a sequence of length 1, got length 2"),
+        (dict(model=M.Cr3bp, constants=[0.1]), ValueError, "constants: expected a sequence of length 2, got length 1"),
+        (dict(model=M.SolarSail, initial_state=CARTESIAN7), ValueError, "initial_state: expected a sequence of length 6, got length 7"),
         (dict(model=M.SolarSail, controls=[[0.1, 0.2, 0.3]] * 3), ValueError,
-         "dimension mismatch: expected 2, got 3"),
+         "controls[0]: expected a sequence of length 2, got length 3"),
         # The cut, then the options, then the schedule, then the endpoints.
         (dict(cut=float("nan"), relative_tolerance=-1.0), ValueError, "cut must be finite"),
         (dict(cut=math.inf), ValueError, "cut must be finite"),

@@ -266,13 +266,13 @@ MU_RANGE = "invalid mu: must lie in the closed interval [0, 1]"
         (lambda: ox.zoh_solar_sail_rhs([1, 0, 0, 0, 1, 0], 0.1, INF, 0.1), ValueError, "parameters must be finite"),
         (lambda: ox.zoh_solar_sail_rhs([1e-160, 0, 0, 0, 1, 0], 0.0, 0.0, 1.0), OverflowError,
          "floating-point overflow in ZOH solar-sail dynamics"),
-        (lambda: ox.zoh_cr3bp_rhs([0] * 7, 0.1, [1, 0], 1.0, 0.1), ValueError, "dimension mismatch: expected 3, got 2"),
+        (lambda: ox.zoh_cr3bp_rhs([0] * 7, 0.1, [1, 0], 1.0, 0.1), ValueError, "direction: expected a sequence of length 3, got length 2"),
         (lambda: ox.zoh_cr3bp_rhs([0] * 6, 0.1, [1, 0, 0], 1.0, 0.1), ValueError,
-         "dimension mismatch: expected 7, got 6"),
+         "state: expected a sequence of length 7, got length 6"),
         (lambda: ox.zoh_cr3bp_rhs([0] * 6, 0.1, [1, 0, 0, 0], 1.0, 0.1), ValueError,
-         "dimension mismatch: expected 3, got 4"),
-        (lambda: ox.zoh_equinoctial_rhs([1] * 8, 0.1, [], 1.0), ValueError, "dimension mismatch: expected 3, got 0"),
-        (lambda: ox.zoh_solar_sail_rhs([1] * 7, 0.1, 0.2, 0.3), ValueError, "dimension mismatch: expected 6, got 7"),
+         "direction: expected a sequence of length 3, got length 4"),
+        (lambda: ox.zoh_equinoctial_rhs([1] * 8, 0.1, [], 1.0), ValueError, "rtn_direction: expected a sequence of length 3, got length 0"),
+        (lambda: ox.zoh_solar_sail_rhs([1] * 7, 0.1, 0.2, 0.3), ValueError, "state: expected a sequence of length 6, got length 7"),
     ],
 )
 def test_refusals(call, cls, text):
@@ -349,29 +349,31 @@ def test_solar_sail_batch_equals_scalar(workers):
 @pytest.mark.parametrize("scalar, batch, shared, equinoctial", THRUSTED)
 def test_thrusted_batch_precedence(scalar, batch, shared, equinoctial):
     ok_states = np.full((3, 7), 0.5)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 7, got 6$"):
+    direction = "rtn_direction" if equinoctial else "direction"
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 7\), got shape \(3, 6\)$"):
         batch(np.zeros((3, 6)), np.zeros(2), np.zeros((3, 2)), *shared, workers=5000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 2$"):
+    with pytest.raises(ValueError, match=rf"^{direction}: expected an array of shape \(N, 3\), got shape \(3, 2\)$"):
         batch(ok_states, np.zeros(1), np.zeros((3, 2)), *shared, workers=5000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 2$"):
+    with pytest.raises(ValueError, match=r"^thrust: expected an array of shape \(3,\) to match states, got shape \(2,\)$"):
         batch(ok_states, np.zeros(2), np.zeros((5, 3)), *shared, workers=5000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 4$"):
+    with pytest.raises(ValueError,
+                       match=rf"^{direction}: expected an array of shape \(3, 3\) to match states, got shape \(4, 3\)$"):
         batch(ok_states, np.zeros(3), np.zeros((4, 3)), *shared, workers=5000)
     for n in (0, 1, 3):
         with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
             batch(np.full((n, 7), NAN), np.zeros(n), np.zeros((n, 3)), *shared, workers=2000)
     empty = batch(np.empty((0, 7)), np.empty(0), np.empty((0, 3)), *shared)
     assert empty.shape == (0, 7) and empty.dtype == np.float64
-    with pytest.raises(TypeError):
-        batch(ok_states, [0.0] * 3, np.zeros((3, 3)), *shared)
+    with pytest.raises(TypeError, match="^thrust: expected an array of real numbers, got bytes"):
+        batch(ok_states, b"\x00\x00\x00", np.zeros((3, 3)), *shared)
 
 
 def test_solar_sail_batch_precedence():
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 7$"):
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(3, 7\)$"):
         ox.zoh_solar_sail_rhs_batch(np.zeros((3, 7)), np.zeros(1), np.zeros(1), 0.1, workers=5000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 2$"):
+    with pytest.raises(ValueError, match=r"^alpha: expected an array of shape \(3,\) to match states, got shape \(2,\)$"):
         ox.zoh_solar_sail_rhs_batch(np.zeros((3, 6)), np.zeros(2), np.zeros(1), 0.1, workers=5000)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 1$"):
+    with pytest.raises(ValueError, match=r"^beta: expected an array of shape \(3,\) to match states, got shape \(1,\)$"):
         ox.zoh_solar_sail_rhs_batch(np.zeros((3, 6)), np.zeros(3), np.zeros(1), 0.1, workers=5000)
     with pytest.raises(ValueError, match=r"^invalid workers: must not exceed 1024$"):
         ox.zoh_solar_sail_rhs_batch(np.zeros((3, 6)), np.zeros(3), np.zeros(3), 0.1, workers=2000)

@@ -121,7 +121,7 @@ GOOD_ROWS = [[0.01, 1.0, 0.0, 0.0], [0.01, 0.0, 1.0, 0.0]]
 @pytest.mark.parametrize(
     "state, boundaries, controls, extra, text",
     [
-        (CR3BP_STATE[:6], [0.0, 1.0, 0.5], GOOD_ROWS, {}, "dimension mismatch: expected 7, got 6"),
+        (CR3BP_STATE[:6], [0.0, 1.0, 0.5], GOOD_ROWS, {}, "state: expected a sequence of length 7, got length 6"),
         (CR3BP_STATE, [0.0, 1.0, 0.5], [[1.0, 0.0, 0.0], [1.0]], {}, "dimension mismatch: expected 4, got 3"),
         (CR3BP_STATE, [], [], {}, "invalid controls: must contain at least one segment"),
         (CR3BP_STATE, [0.0, 1.0, 2.0, 3.0], GOOD_ROWS, {}, "dimension mismatch: expected 3, got 4"),
@@ -219,11 +219,11 @@ def test_batch_shape_checks():
     states = np.array([KEPLER_STATE] * 3)
     rows = [[[0.0, 1, 0, 0]]] * 3
     for workers in (0, 1, 2000):
-        with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 2$"):
+        with pytest.raises(ValueError, match=r"^boundaries: expected a sequence of length 3 to match states, got length 2$"):
             ox.propagate_zoh_kepler_batch(states, [[0.0, 1.0]] * 2, rows, 0.1, workers=workers)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 3, got 1$"):
+    with pytest.raises(ValueError, match=r"^controls: expected a sequence of length 3 to match states, got length 1$"):
         ox.propagate_zoh_kepler_batch(states, [[0.0, 1.0]] * 3, rows[:1], 0.1)
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 6, got 7$"):
+    with pytest.raises(ValueError, match=r"^states: expected an array of shape \(N, 6\), got shape \(3, 7\)$"):
         ox.propagate_zoh_solar_sail_batch(states, [[0.0, 1.0]] * 3, [[[0.1, 0.2]]] * 3, 0.1)
     empty = ox.propagate_zoh_kepler_batch(np.zeros((0, 7)), [], [], 0.1)
     assert empty.shape == (0, 7)

@@ -45,8 +45,8 @@ PARAMETER_TYPES = {
     "str": "str",
     "float_sequence": "_Floats",  # any sequence of floats but a str
     "float_rows": "_FloatRows",  # a sequence of such sequences
-    "array1": "NDArray[np.float64]",
-    "array2": "NDArray[np.float64]",
+    "array1": "_RealArray1D",  # any real array-like, read as float64
+    "array2": "_RealArray2D",
     # Results the ready-made bodies know.
     "float_list": "list[float]",
 }
@@ -255,6 +255,11 @@ from numpy.typing import NDArray
 _Floats: TypeAlias = Sequence[float] | NDArray[np.floating[Any]]
 # Read as a sequence of such sequences (rows may differ in length).
 _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
+# Read as numpy.asarray(x, dtype=numpy.float64) reads it: real numbers only
+# (float and int arrays, lists, tuples), of one and two dimensions. (A type
+# cannot refuse bytes where it takes a sequence of floats; the module does.)
+_RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
+_RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
 '''
 
 

@@ -11,6 +11,11 @@ from numpy.typing import NDArray
 _Floats: TypeAlias = Sequence[float] | NDArray[np.floating[Any]]
 # Read as a sequence of such sequences (rows may differ in length).
 _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
+# Read as numpy.asarray(x, dtype=numpy.float64) reads it: real numbers only
+# (float and int arrays, lists, tuples), of one and two dimensions. (A type
+# cannot refuse bytes where it takes a sequence of floats; the module does.)
+_RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
+_RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
 
 __all__ = [
     "port_status",
@@ -1466,7 +1471,7 @@ def dot(left: _Floats, right: _Floats) -> float:
     12.0
     """
 
-def dot_batch(left: NDArray[np.float64], right: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Compute ordered dot products for two `N x 3` arrays.
 
     Parameters
@@ -1554,7 +1559,7 @@ def norm(vector: _Floats) -> float:
     13.0
     """
 
-def norm_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Compute ordered norms for an `N x 3` array.
 
     Parameters
@@ -1643,7 +1648,7 @@ def normalize(vector: _Floats) -> list[float]:
     [0.0, 0.6, 0.8]
     """
 
-def normalize_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Normalize an ordered `N x 3` vector array.
 
     Parameters
@@ -1732,11 +1737,7 @@ def cross(left: _Floats, right: _Floats) -> list[float]:
     [0.0, 0.0, 1.0]
     """
 
-def cross_batch(
-    left: NDArray[np.float64],
-    right: NDArray[np.float64],
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Compute ordered cross products for two `N x 3` arrays.
 
     Parameters
@@ -1825,7 +1826,7 @@ def skew(vector: _Floats) -> list[list[float]]:
     [[0.0, -3.0, 2.0], [3.0, 0.0, -1.0], [-2.0, 1.0, 0.0]]
     """
 
-def skew_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     """Build ordered skew matrices for an `N x 3` vector array.
 
     Parameters
@@ -3469,7 +3470,7 @@ def kepler_rhs(state: _Floats, mu: float) -> list[float]:
     True
     """
 
-def kepler_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
+def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate two-body Cartesian dynamics.
 
     Parameters
@@ -3591,7 +3592,7 @@ def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
     True
     """
 
-def cr3bp_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
+def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate CR3BP dynamics.
 
     Parameters
@@ -3735,8 +3736,8 @@ def bcp_rhs(
     """
 
 def bcp_rhs_batch(
-    times: NDArray[np.float64],
-    states: NDArray[np.float64],
+    times: _RealArray1D,
+    states: _RealArray2D,
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -3876,11 +3877,7 @@ def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
     True
     """
 
-def cr3bp_effective_potential_batch(
-    states: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate the CR3BP effective potential.
 
     Parameters
@@ -3999,11 +3996,7 @@ def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
     3.1
     """
 
-def cr3bp_jacobi_constant_batch(
-    states: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-evaluate the CR3BP Jacobi constant.
 
     Parameters
@@ -4141,9 +4134,9 @@ def zoh_kepler_rhs(
     """
 
 def zoh_kepler_rhs_batch(
-    states: NDArray[np.float64],
-    thrust: NDArray[np.float64],
-    direction: NDArray[np.float64],
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -4292,9 +4285,9 @@ def zoh_cr3bp_rhs(
     """
 
 def zoh_cr3bp_rhs_batch(
-    states: NDArray[np.float64],
-    thrust: NDArray[np.float64],
-    direction: NDArray[np.float64],
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
     mass_flow_coefficient: float,
     mu: float,
     workers: int = 0,
@@ -4445,9 +4438,9 @@ def zoh_equinoctial_rhs(
     """
 
 def zoh_equinoctial_rhs_batch(
-    states: NDArray[np.float64],
-    thrust: NDArray[np.float64],
-    rtn_direction: NDArray[np.float64],
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    rtn_direction: _RealArray2D,
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -4586,9 +4579,9 @@ def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: flo
     """
 
 def zoh_solar_sail_rhs_batch(
-    states: NDArray[np.float64],
-    alpha: NDArray[np.float64],
-    beta: NDArray[np.float64],
+    states: _RealArray2D,
+    alpha: _RealArray1D,
+    beta: _RealArray1D,
     lightness: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -4778,7 +4771,7 @@ def propagate_zoh_kepler(
     """
 
 def propagate_zoh_kepler_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -4995,7 +4988,7 @@ def propagate_zoh_cr3bp(
     """
 
 def propagate_zoh_cr3bp_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -5208,7 +5201,7 @@ def propagate_zoh_equinoctial(
     """
 
 def propagate_zoh_equinoctial_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -5414,7 +5407,7 @@ def propagate_zoh_solar_sail(
     """
 
 def propagate_zoh_solar_sail_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     lightness: float,
@@ -5614,8 +5607,8 @@ def propagate_kepler_dynamics(
     """
 
 def propagate_kepler_dynamics_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -5819,8 +5812,8 @@ def propagate_cr3bp(
     """
 
 def propagate_cr3bp_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -6033,8 +6026,8 @@ def propagate_bcp(
     """
 
 def propagate_bcp_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -6250,8 +6243,8 @@ def propagate_kepler_dynamics_with_stm(
     """
 
 def propagate_kepler_dynamics_with_stm_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -6448,8 +6441,8 @@ def propagate_cr3bp_with_stm(
     """
 
 def propagate_cr3bp_with_stm_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -6656,8 +6649,8 @@ def propagate_bcp_with_stm(
     """
 
 def propagate_bcp_with_stm_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -6844,7 +6837,7 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
     """
 
 def pontryagin_cartesian_rhs_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -7006,7 +6999,7 @@ def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameter
     """
 
 def pontryagin_equinoctial_rhs_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -7176,7 +7169,7 @@ def pontryagin_cartesian_control(
     """
 
 def pontryagin_cartesian_control_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -7351,7 +7344,7 @@ def pontryagin_equinoctial_control(
     """
 
 def pontryagin_equinoctial_control_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -7514,7 +7507,7 @@ def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, par
     """
 
 def pontryagin_cartesian_hamiltonian_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -7672,7 +7665,7 @@ def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, p
     """
 
 def pontryagin_equinoctial_hamiltonian_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
@@ -7871,8 +7864,8 @@ def propagate_pontryagin_cartesian(
     """
 
 def propagate_pontryagin_cartesian_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     optimality: Optimality,
     parameters: _Floats,
     initial_time: float = 0.0,
@@ -8090,8 +8083,8 @@ def propagate_pontryagin_equinoctial(
     """
 
 def propagate_pontryagin_equinoctial_batch(
-    states: NDArray[np.float64],
-    final_times: NDArray[np.float64],
+    states: _RealArray2D,
+    final_times: _RealArray1D,
     optimality: Optimality,
     parameters: _Floats,
     initial_time: float = 0.0,
@@ -8723,11 +8716,7 @@ def modified_equinoctial_to_cartesian_jacobian(
     array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ])
     """
 
-def cartesian_to_classical_batch(
-    states: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.
 
     Parameters
@@ -8795,11 +8784,7 @@ def cartesian_to_classical_batch(
     True
     """
 
-def classical_to_cartesian_batch(
-    elements: NDArray[np.float64],
-    mu: float,
-    workers: int = 0,
-) -> NDArray[np.float64]:
+def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.
 
     Parameters
@@ -8862,7 +8847,7 @@ def classical_to_cartesian_batch(
     """
 
 def classical_to_modified_equinoctial_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -8931,7 +8916,7 @@ def classical_to_modified_equinoctial_batch(
     """
 
 def modified_equinoctial_to_classical_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -8998,7 +8983,7 @@ def modified_equinoctial_to_classical_batch(
     """
 
 def cartesian_to_modified_equinoctial_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -9070,7 +9055,7 @@ def cartesian_to_modified_equinoctial_batch(
     """
 
 def modified_equinoctial_to_cartesian_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -9140,7 +9125,7 @@ def modified_equinoctial_to_cartesian_batch(
     """
 
 def cartesian_to_modified_equinoctial_jacobian_batch(
-    states: NDArray[np.float64],
+    states: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -9214,7 +9199,7 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     """
 
 def modified_equinoctial_to_cartesian_jacobian_batch(
-    elements: NDArray[np.float64],
+    elements: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
@@ -9330,22 +9315,18 @@ class Planet:
         """Construct a Keplerian planet from classical true-anomaly elements."""
     def state(self, epoch_mjd2000: float) -> list[float]:
         """Evaluate `[x,y,z,vx,vy,vz]` at an MJD2000 epoch."""
-    def states(self, epochs_mjd2000: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+    def states(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> NDArray[np.float64]:
         """Evaluate an epoch array in parallel while releasing the Python GIL."""
-    def acceleration_batch(
-        self,
-        epochs_mjd2000: NDArray[np.float64],
-        workers: int = 0,
-    ) -> NDArray[np.float64]:
+    def acceleration_batch(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> NDArray[np.float64]:
         """Evaluate an acceleration epoch batch while releasing the Python GIL."""
     def elements_batch(
         self,
-        epochs_mjd2000: NDArray[np.float64],
+        epochs_mjd2000: _RealArray1D,
         representation: str = "classical_true",
         workers: int = 0,
     ) -> NDArray[np.float64]:
         """Evaluate an orbital-element epoch batch while releasing the GIL."""
-    def period_batch(self, epochs_mjd2000: NDArray[np.float64], workers: int = 0) -> list[float]:
+    def period_batch(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> list[float]:
         """Evaluate an orbital-period epoch batch while releasing the GIL."""
     def acceleration(self, epoch_mjd2000: float) -> list[float]:
         """Evaluate optional Cartesian acceleration."""
@@ -9620,9 +9601,9 @@ class LambertProblem:
 
 
 def lambert_problem_batch(
-    initial_positions: NDArray[np.float64],
-    final_positions: NDArray[np.float64],
-    times: NDArray[np.float64],
+    initial_positions: _RealArray2D,
+    final_positions: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     clockwise: bool = False,
     maximum_revolutions: int = 1,
@@ -9772,8 +9753,8 @@ def hohmann(r1: float, r2: float, mu: float) -> tuple[float, float, list[float]]
     """
 
 def hohmann_batch(
-    r1: NDArray[np.float64],
-    r2: NDArray[np.float64],
+    r1: _RealArray1D,
+    r2: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
@@ -9898,9 +9879,9 @@ def bielliptic(r1: float, r2: float, rb: float, mu: float) -> tuple[float, float
     """
 
 def bielliptic_batch(
-    r1: NDArray[np.float64],
-    r2: NDArray[np.float64],
-    rb: NDArray[np.float64],
+    r1: _RealArray1D,
+    r2: _RealArray1D,
+    rb: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
@@ -10434,8 +10415,8 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
     """
 
 def flyby_constraints_batch(
-    incoming: NDArray[np.float64],
-    outgoing: NDArray[np.float64],
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -10585,8 +10566,8 @@ def flyby_constraints_jacobian(
     """
 
 def flyby_constraints_jacobian_batch(
-    incoming: NDArray[np.float64],
-    outgoing: NDArray[np.float64],
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -10747,8 +10728,8 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     """
 
 def flyby_delta_v_batch(
-    incoming: NDArray[np.float64],
-    outgoing: NDArray[np.float64],
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -10916,10 +10897,10 @@ def flyby_outgoing_velocity(
     """
 
 def flyby_outgoing_velocity_batch(
-    incoming: NDArray[np.float64],
-    planet_velocity: NDArray[np.float64],
-    periapsis_radius: NDArray[np.float64],
-    beta: NDArray[np.float64],
+    incoming: _RealArray2D,
+    planet_velocity: _RealArray2D,
+    periapsis_radius: _RealArray1D,
+    beta: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -11091,9 +11072,9 @@ def mima(
     """
 
 def mima_batch(
-    departure_delta_v: NDArray[np.float64],
-    arrival_delta_v: NDArray[np.float64],
-    times: NDArray[np.float64],
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
     maximum_thrust: float,
     effective_exhaust_velocity: float,
     workers: int = 0,
@@ -11259,10 +11240,10 @@ def mima2(
     """
 
 def mima2_batch(
-    initial_states: NDArray[np.float64],
-    departure_delta_v: NDArray[np.float64],
-    arrival_delta_v: NDArray[np.float64],
-    times: NDArray[np.float64],
+    initial_states: _RealArray2D,
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
     maximum_thrust: float,
     effective_exhaust_velocity: float,
     mu: float,
@@ -11374,32 +11355,32 @@ def state_transition_matrix_reynolds(
     """Return the row-major Reynolds state-transition matrix."""
 
 def propagate_lagrangian_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Propagate `N x 6` states for `N` durations, releasing the Python GIL."""
 
 def propagate_universal_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Universally propagate `N x 6` states for `N` durations, releasing the GIL."""
 
 def propagate_keplerian_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL."""
 
 def propagate_lagrangian_with_stm_batch(
-    states: NDArray[np.float64],
-    times: NDArray[np.float64],
+    states: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
@@ -11407,7 +11388,7 @@ def propagate_lagrangian_with_stm_batch(
 
 def propagate_lagrangian_grid(
     state: _Floats,
-    time_grid: NDArray[np.float64],
+    time_grid: _RealArray1D,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -13273,9 +13254,9 @@ def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers:
     """
 
 def lambert_scan(
-    initial_positions: NDArray[np.float64],
-    final_positions: NDArray[np.float64],
-    times: NDArray[np.float64],
+    initial_positions: _RealArray2D,
+    final_positions: _RealArray2D,
+    times: _RealArray1D,
     mu: float,
     clockwise: bool = False,
     solution: int = 0,

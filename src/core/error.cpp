@@ -12,6 +12,7 @@ std::string CoreError::display() const {
             out.append(name_).append(" must be finite");
             break;
         case ErrorKind::SingularGeometry:
+            if (!text_.empty()) return text_;
             out.append("singular geometry in ").append(name_);
             break;
         case ErrorKind::NotConverged:
@@ -21,6 +22,7 @@ std::string CoreError::display() const {
                 .append(" iterations");
             break;
         case ErrorKind::DimensionMismatch:
+            if (!text_.empty()) return text_;
             out.append("dimension mismatch: expected ")
                 .append(std::to_string(first_))
                 .append(", got ")

@@ -20,9 +20,10 @@ namespace orvex {
 enum class ErrorKind : std::uint8_t {
     Invalid,             // name, reason          "invalid {}: {}"
     NonFinite,           // name                  "{} must be finite"
-    SingularGeometry,    // context               "singular geometry in {}"
+    SingularGeometry,    // context [, reason]    "singular geometry in {}", or the reason itself
     NotConverged,        // algorithm, iterations "{} did not converge after {} iterations"
-    DimensionMismatch,   // expected, got         "dimension mismatch: expected {}, got {}"
+    DimensionMismatch,   // expected, got         "dimension mismatch: expected {}, got {}",
+                         // or a message that names the argument (the binding layer's)
     Unsupported,         // capability, provider  "{provider} does not support {capability}"
     Overflow,            // context               "floating-point overflow in {}"
     Integration,         // system, reason        "integration of {} failed: {}"
@@ -38,6 +39,11 @@ public:
     static CoreError singular_geometry(const char* context) {
         return CoreError(ErrorKind::SingularGeometry, context);
     }
+    // A singular geometry that says what is singular: `reason` is the whole
+    // display text; `context` still tells callers which check refused.
+    static CoreError singular_geometry(const char* context, std::string reason) {
+        return CoreError(ErrorKind::SingularGeometry, context, std::move(reason));
+    }
     static CoreError not_converged(const char* algorithm, std::uint64_t iterations) {
         CoreError e(ErrorKind::NotConverged, algorithm);
         e.first_ = iterations;
@@ -48,6 +54,11 @@ public:
         e.first_ = expected;
         e.second_ = got;
         return e;
+    }
+    // A shape or length error of an argument the caller knows by name:
+    // `message` is the whole display text.
+    static CoreError dimension_mismatch(std::string message) {
+        return CoreError(ErrorKind::DimensionMismatch, "", std::move(message));
     }
     static CoreError unsupported(const char* capability, std::string provider) {
         return CoreError(ErrorKind::Unsupported, capability, std::move(provider));
@@ -63,7 +74,8 @@ public:
     ErrorKind kind() const noexcept { return kind_; }
     // The fixed text: name, context, algorithm, capability, system or dataset.
     const char* name() const noexcept { return name_; }
-    // The owned text: reason (Invalid, Integration) or provider (Unsupported).
+    // The owned text: reason (Invalid, Integration, SingularGeometry), provider
+    // (Unsupported) or message (DimensionMismatch); empty where there is none.
     const std::string& text() const noexcept { return text_; }
     std::uint64_t iterations() const noexcept { return first_; }
     std::uint64_t expected() const noexcept { return first_; }

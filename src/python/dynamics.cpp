@@ -82,6 +82,10 @@ bool take(Result<T>& result) {
     raise(result.take_error());
     return false;
 }
+template <class T>
+bool take(Result<T>&& result) {
+    return take(result);
+}
 
 // The right-hand side of a model type: `name(state, <parameters>)` at time 0
 // or, for a time-dependent model, `name(time, state, <parameters>)`; the
@@ -95,7 +99,7 @@ struct ModelRhs<M, std::index_sequence<I...>> {
     static constexpr std::size_t P = M::parameter_count;
 
     static PyObject* at_time(double time, std::vector<double> state, Float<I>... parameters) {
-        auto row = fixed_row<N>(state);
+        auto row = fixed_row<N>(state, "state");
         if (!take(row)) return nullptr;
         return ret(derivative<N, P, evaluate_rhs<M>>(*row, {parameters...}, time));
     }
@@ -112,7 +116,7 @@ struct ModelRhs<M, std::index_sequence<I...>> {
     static PyObject* batch_at_time(Array1 times, Array2 states, Float<I>... parameters, std::uint64_t workers) {
         auto rows = read_rows<N>(states, workers);
         if (!take(rows)) return nullptr;
-        if (times.rows() != rows->size()) return raise(CoreError::dimension_mismatch(rows->size(), times.rows()));
+        if (!take(same_rows_as(states, times))) return nullptr;
         const std::vector<double> t = read_values(times, workers);
         const Row<P> p{parameters...};
         return rhs_batch_result<N, P, evaluate_rhs<M>>(std::move(rows).value(), workers, [&](std::size_t) { return p; },
@@ -132,7 +136,7 @@ Result<double> effective_potential_of(const Row<6>& state, double mu) { return e
 
 template <auto Core>
 PyObject* state_mu_scalar(std::vector<double> values, double mu) {
-    auto state = fixed_row<6>(values);
+    auto state = fixed_row<6>(values, "state");
     if (!take(state)) return nullptr;
     return ret(Core(*state, mu));
 }
@@ -166,11 +170,11 @@ struct ThrustedRhs<M, std::index_sequence<I...>> {
         return {thrust, d[0], d[1], d[2], constants...};
     }
 
-    static PyObject* scalar(std::vector<double> values, double thrust, std::vector<double> direction,
+    static PyObject* scalar(Call& call, std::vector<double> values, double thrust, std::vector<double> direction,
                             Float<I>... constants) {
-        auto d = fixed_row<3>(direction);
+        auto d = fixed_row<3>(direction, call.parameter_name(2));
         if (!take(d)) return nullptr;
-        auto state = fixed_row<N>(values);
+        auto state = fixed_row<N>(values, "state");
         if (!take(state)) return nullptr;
         return ret(derivative<N, P, evaluate_rhs<M>>(*state, parameters(thrust, *d, constants...), 0.0));
     }
@@ -181,9 +185,7 @@ struct ThrustedRhs<M, std::index_sequence<I...>> {
         if (!take(rows)) return nullptr;
         auto directions = read_rows<3>(direction, workers);
         if (!take(directions)) return nullptr;
-        const std::size_t n = rows->size();
-        if (thrust.rows() != n) return raise(CoreError::dimension_mismatch(n, thrust.rows()));
-        if (directions->size() != n) return raise(CoreError::dimension_mismatch(n, directions->size()));
+        if (!take(same_rows_as(states, thrust, direction))) return nullptr;
         const std::vector<double> thrusts = read_values(thrust, workers);
         return rhs_batch_result<N, P, evaluate_rhs<M>>(
             std::move(rows).value(), workers,
@@ -203,9 +205,7 @@ PyObject* zoh_solar_sail_rhs_batch_body(Array2 states, Array1 alpha, Array1 beta
     using M = ZohSolarSailDynamics;
     auto rows = read_rows<M::state_size>(states, workers);
     if (!take(rows)) return nullptr;
-    const std::size_t n = rows->size();
-    if (alpha.rows() != n) return raise(CoreError::dimension_mismatch(n, alpha.rows()));
-    if (beta.rows() != n) return raise(CoreError::dimension_mismatch(n, beta.rows()));
+    if (!take(same_rows_as(states, alpha, beta))) return nullptr;
     const std::vector<double> alphas = read_values(alpha, workers), betas = read_values(beta, workers);
     return rhs_batch_result<M::state_size, M::parameter_count, evaluate_rhs<M>>(
         std::move(rows).value(), workers, [&](std::size_t i) { return Row<3>{alphas[i], betas[i], lightness}; },
@@ -350,7 +350,7 @@ PyObject* batch_to_py(BatchVector<PontryaginControl>&& controls) {
 template <PontryaginSystem System, class Core>
 PyObject* single(std::vector<double> values, OptimalityArg optimality, std::vector<double> parameters) {
     return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
-        auto state = fixed_row<14>(values);
+        auto state = fixed_row<14>(values, "state");
         if (!state.ok()) return raise(state.take_error());
         auto list = pontryagin_parameters<M>(parameters);
         if (!list.ok()) return raise(list.take_error());

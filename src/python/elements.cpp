@@ -41,8 +41,8 @@ template <auto Core, class R, class... Shared>
 struct Element<Core, R (*)(const Row&, Shared...)> {
     using Value = typename R::value_type;
 
-    static PyObject* scalar(std::vector<double> values, Shared... shared) {
-        auto row = fixed_row<6>(values);
+    static PyObject* scalar(Call& call, std::vector<double> values, Shared... shared) {
+        auto row = fixed_row<6>(values, call.parameter_name(0));
         if (!row.ok()) return raise(row.take_error());
         auto result = Core(*row, shared...);
         if (!result.ok()) return raise(result.take_error());

@@ -31,10 +31,10 @@ namespace {
 struct CaseControls {
     std::vector<std::vector<std::vector<double>>> cases;
 };
-bool convert(PyObject* o, CaseControls& out) {
+bool convert(PyObject* o, CaseControls& out, std::string_view name) {
     return for_each_sequence_item(o, [&](PyObject* item) {
         std::vector<std::vector<double>> rows;
-        if (!py::convert(item, rows)) return false;
+        if (!py::convert(item, rows, name)) return false;
         out.cases.push_back(std::move(rows));
         return true;
     });
@@ -56,7 +56,7 @@ struct ZohSchedules<M, std::index_sequence<I...>> {
                             std::optional<double> maximum_step) {
         const IntegrationOptions options =
             standard_integration_options(relative_tolerance.value, absolute_tolerance.value, maximum_step);
-        auto state = fixed_row<N>(values);
+        auto state = fixed_row<N>(values, "state");
         if (!state.ok()) return raise(state.take_error());
         auto result = without_gil([&] {
             return propagate_zoh_schedule<M>(std::move(boundaries), std::move(controls), state.value(), backward,
@@ -74,8 +74,12 @@ struct ZohSchedules<M, std::index_sequence<I...>> {
         auto rows = read_rows<N>(states, workers);
         if (!rows.ok()) return raise(rows.take_error());
         const std::size_t n = rows->size();
-        if (boundaries.size() != n) return raise(CoreError::dimension_mismatch(n, boundaries.size()));
-        if (controls.cases.size() != n) return raise(CoreError::dimension_mismatch(n, controls.cases.size()));
+        if (auto same = same_length("boundaries", boundaries.size(), n, states.name); !same.ok()) {
+            return raise(same.take_error());
+        }
+        if (auto same = same_length("controls", controls.cases.size(), n, states.name); !same.ok()) {
+            return raise(same.take_error());
+        }
         const ZohConstants<M> shared{constants...};
         auto result = without_gil([&] {
             return batch_map<std::array<double, N>>(n, workers, [&](std::size_t i) {
@@ -158,7 +162,7 @@ PyObject* single(std::vector<double> values, double final_time, OptimalityArg op
                  Tolerance absolute_tolerance, std::optional<double> maximum_step) {
     const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
     return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
-        auto state = fixed_row<14>(values);
+        auto state = fixed_row<14>(values, "state");
         if (!state.ok()) return raise(state.take_error());
         auto list = pontryagin_parameters<M>(parameters);
         if (!list.ok()) return raise(list.take_error());
@@ -179,9 +183,7 @@ PyObject* batch(Array2 states, Array1 final_times, OptimalityArg optimality, std
     return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
         auto rows = read_rows<14>(states, workers);
         if (!rows.ok()) return raise(rows.take_error());
-        if (final_times.rows() != rows->size()) {
-            return raise(CoreError::dimension_mismatch(rows->size(), final_times.rows()));
-        }
+        if (auto same = same_rows_as(states, final_times); !same.ok()) return raise(same.take_error());
         auto list = pontryagin_parameters<M>(parameters);
         if (!list.ok()) return raise(list.take_error());
         const std::vector<double> times = read_values(final_times, workers);

@@ -30,9 +30,9 @@ const LambertSolution& solution_of(PyObject* self) { return record<LambertSoluti
 PyObject* lambert_problem_new(PyTypeObject* subtype, const std::vector<double>& initial,
                               const std::vector<double>& final, double time, double mu, bool clockwise,
                               CountOr<1> maximum_revolutions) {
-    auto r1 = fixed_row<3>(initial);
+    auto r1 = fixed_row<3>(initial, "initial_position");
     if (!r1.ok()) return raise(r1.take_error());
-    auto r2 = fixed_row<3>(final);
+    auto r2 = fixed_row<3>(final, "final_position");
     if (!r2.ok()) return raise(r2.take_error());
     auto problem = LambertProblem::solve(*r1, *r2, time, mu, clockwise, maximum_revolutions.value);
     if (!problem.ok()) return raise(problem.take_error());
@@ -53,9 +53,9 @@ PyObject* lambert_problem_reduce(PyObject* self) {
 PyObject* lambert_solution_restore(const std::vector<double>& departure_velocity,
                                    const std::vector<double>& arrival_velocity, double x, std::uint64_t iterations,
                                    std::uint64_t revolutions, std::string_view path) {
-    auto v1 = fixed_row<3>(departure_velocity);
+    auto v1 = fixed_row<3>(departure_velocity, "departure_velocity");
     if (!v1.ok()) return raise(v1.take_error());
-    auto v2 = fixed_row<3>(arrival_velocity);
+    auto v2 = fixed_row<3>(arrival_velocity, "arrival_velocity");
     if (!v2.ok()) return raise(v2.take_error());
     auto solution = restore_lambert_solution(*v1, *v2, x, iterations, revolutions, path);
     if (!solution.ok()) return raise(solution.take_error());
@@ -195,9 +195,7 @@ Result<LambertRows> read_lambert_rows(const Array2& initial_positions, const Arr
                                       const Array1& times, std::uint64_t workers) {
     ORVEX_TRY(Rows<3> r1, read_rows<3>(initial_positions, workers));
     ORVEX_TRY(Rows<3> r2, read_rows<3>(final_positions, workers));
-    const std::size_t n = r1.size();
-    if (r2.size() != n) return CoreError::dimension_mismatch(n, r2.size());
-    if (times.rows() != n) return CoreError::dimension_mismatch(n, times.rows());
+    ORVEX_CHECK(same_rows_as(initial_positions, final_positions, times));
     std::vector<double> durations = read_values(times, workers);
     return LambertRows{std::move(r1), std::move(r2), std::move(durations)};
 }

@@ -136,21 +136,23 @@ struct LegInputs {
     LegEndpoint arrival;
 };
 
-Result<LegEndpoint> endpoint(const std::vector<double>& state, double mass) {
-    if (state.size() != 6) return CoreError::dimension_mismatch(6, state.size());
+Result<LegEndpoint> endpoint(const std::vector<double>& state, double mass, std::string_view name) {
+    if (state.size() != 6) return length_error(name, 6, state.size());
     LegEndpoint out{state[0], state[1], state[2], state[3], state[4], state[5], mass};
     ORVEX_CHECK(validate_leg_endpoint(out));
     return out;
 }
 
 // Rows of W values each (Sims-Flanagan throttles: 3, ZOH controls: 4 or 2);
-// the first row of another width fails.
+// the first row of another width fails, named "{name}[i]".
 template <std::size_t W>
-Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vector<double>>& rows) {
+Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vector<double>>& rows,
+                                                      std::string_view name) {
     std::vector<std::array<double, W>> out;
     out.reserve(rows.size());
     for (const auto& row : rows) {
-        ORVEX_TRY(auto fixed, fixed_row<W>(row));
+        if (row.size() != W) return length_error(std::string(name) + "[" + std::to_string(out.size()) + "]", W, row.size());
+        ORVEX_TRY(auto fixed, fixed_row<W>(row, name));
         out.push_back(fixed);
     }
     return out;
@@ -159,9 +161,9 @@ Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vec
 // Departure, throttle widths, arrival, then the parameters: the order a
 // caller meets before the core constructor's own checks.
 Result<LegInputs> check_leg_arguments(const LegArguments& a) {
-    ORVEX_TRY(const LegEndpoint departure, endpoint(a.departure_state, a.departure_mass));
-    ORVEX_TRY(std::vector<Vector3> throttles, fixed_rows<3>(a.throttles));
-    ORVEX_TRY(const LegEndpoint arrival, endpoint(a.arrival_state, a.arrival_mass));
+    ORVEX_TRY(const LegEndpoint departure, endpoint(a.departure_state, a.departure_mass, "departure_state"));
+    ORVEX_TRY(std::vector<Vector3> throttles, fixed_rows<3>(a.throttles, "throttles"));
+    ORVEX_TRY(const LegEndpoint arrival, endpoint(a.arrival_state, a.arrival_mass, "arrival_state"));
     ORVEX_CHECK(validate_leg_parameters(a.time_of_flight, a.maximum_thrust, a.exhaust_velocity, a.mu, a.cut));
     return LegInputs{departure, std::move(throttles), arrival};
 }
@@ -332,10 +334,10 @@ template <ZohDynamicalModel M>
 Result<ZohLeg> build_zoh_leg(const std::vector<double>& initial_state, const std::vector<std::vector<double>>& controls,
                              const std::vector<double>& final_state, std::vector<double> time_grid,
                              const std::vector<double>& constants, double cut, const IntegrationOptions& options) {
-    ORVEX_TRY(const auto initial, fixed_row<M::state_size>(initial_state));
-    ORVEX_TRY(auto rows, fixed_rows<M::control_size>(controls));
-    ORVEX_TRY(const auto final, fixed_row<M::state_size>(final_state));
-    ORVEX_TRY(const auto fixed_constants, fixed_row<M::constant_count>(constants));
+    ORVEX_TRY(const auto initial, fixed_row<M::state_size>(initial_state, "initial_state"));
+    ORVEX_TRY(auto rows, fixed_rows<M::control_size>(controls, "controls"));
+    ORVEX_TRY(const auto final, fixed_row<M::state_size>(final_state, "final_state"));
+    ORVEX_TRY(const auto fixed_constants, fixed_row<M::constant_count>(constants, "constants"));
     ORVEX_TRY(auto leg,
               zoh_leg_new<M>(initial, std::move(rows), final, std::move(time_grid), fixed_constants, options, cut));
     return ZohLeg(std::move(leg));

@@ -35,12 +35,20 @@ auto column(const std::vector<T, A>& items, F field) {
     return out;
 }
 
+// A fixed-length vector argument of a scalar entry: its name, its values and
+// the row they go to.
+template <std::size_t K>
+struct FixedArg {
+    const char* name;
+    const std::vector<double>* values;
+    std::array<double, K>* row;
+};
 // The fixed-length vector arguments of a scalar entry, in parameter order;
 // false with the exception set.
 template <std::size_t K>
-bool fixed_rows(std::initializer_list<std::pair<const std::vector<double>*, std::array<double, K>*>> items) {
-    for (const auto& [values, row] : items) {
-        auto fixed = fixed_row<K>(*values);
+bool fixed_rows(std::initializer_list<FixedArg<K>> items) {
+    for (const auto& [name, values, row] : items) {
+        auto fixed = fixed_row<K>(*values, name);
         if (!fixed.ok()) {
             raise(fixed.take_error());
             return false;
@@ -48,14 +56,6 @@ bool fixed_rows(std::initializer_list<std::pair<const std::vector<double>*, std:
         *row = fixed.value();
     }
     return true;
-}
-
-// Row counts that must equal n, in parameter order.
-Status check_counts(std::size_t n, std::initializer_list<std::size_t> counts) {
-    for (std::size_t count : counts) {
-        if (count != n) return CoreError::dimension_mismatch(n, count);
-    }
-    return ok_status();
 }
 
 // --- Leg-time encodings ------------------------------------------------------
@@ -109,7 +109,9 @@ template <class T, FlybyCore<T> Core, PyObject* (*ToPy)(const T&)>
 PyObject* flyby_body(std::vector<double> incoming_values, std::vector<double> outgoing_values, double mu,
                      double safe_radius) {
     Vector3 incoming, outgoing;
-    if (!fixed_rows<3>({{&incoming_values, &incoming}, {&outgoing_values, &outgoing}})) return nullptr;
+    if (!fixed_rows<3>({{"incoming", &incoming_values, &incoming}, {"outgoing", &outgoing_values, &outgoing}})) {
+        return nullptr;
+    }
     auto result = Core(incoming, outgoing, mu, safe_radius);
     if (!result.ok()) return raise(result.take_error());
     return ToPy(result.value());
@@ -124,7 +126,7 @@ PyObject* flyby_batch_body(Array2 incoming_array, Array2 outgoing_array, double 
     auto outgoing = read_rows<3>(outgoing_array, workers);
     if (!outgoing.ok()) return raise(outgoing.take_error());
     const std::size_t n = incoming->size();
-    if (auto counts = check_counts(n, {outgoing->size()}); !counts.ok()) return raise(counts.take_error());
+    if (auto counts = same_rows_as(incoming_array, outgoing_array); !counts.ok()) return raise(counts.take_error());
     auto result = without_gil([&] {
         return batch_map<T>(n, workers, [&](std::size_t i) {
             return Core((*incoming)[i], (*outgoing)[i], mu, safe_radius);
@@ -144,7 +146,9 @@ PyObject* row_batch_to_array(BatchVector<std::array<double, K>>&& rows) { return
 PyObject* flyby_outgoing_velocity_body(std::vector<double> incoming_values, std::vector<double> planet_values,
                                        double periapsis_radius, double beta, double mu) {
     Vector3 incoming, planet_velocity;
-    if (!fixed_rows<3>({{&incoming_values, &incoming}, {&planet_values, &planet_velocity}})) return nullptr;
+    if (!fixed_rows<3>({{"incoming", &incoming_values, &incoming}, {"planet_velocity", &planet_values, &planet_velocity}})) {
+        return nullptr;
+    }
     return ret(flyby_outgoing_velocity(incoming, planet_velocity, periapsis_radius, beta, mu));
 }
 
@@ -155,7 +159,7 @@ PyObject* flyby_outgoing_velocity_batch_body(Array2 incoming_array, Array2 plane
     auto planet = read_rows<3>(planet_array, workers);
     if (!planet.ok()) return raise(planet.take_error());
     const std::size_t n = incoming->size();
-    auto counts = check_counts(n, {planet->size(), radius_array.rows(), beta_array.rows()});
+    auto counts = same_rows_as(incoming_array, planet_array, radius_array, beta_array);
     if (!counts.ok()) return raise(counts.take_error());
     const std::vector<double> radii = read_values(radius_array, workers);
     const std::vector<double> betas = read_values(beta_array, workers);
@@ -195,7 +199,7 @@ struct TransferEntriesOf<Core, std::index_sequence<I...>> {
     // (radii..., mu, workers=0): one array per radius, mu shared.
     static PyObject* batch(const RadiusArray<I>&... arrays, double mu, std::uint64_t workers) {
         const std::size_t n = std::get<0>(std::tie(arrays...)).rows();
-        if (auto counts = check_counts(n, {arrays.rows()...}); !counts.ok()) return raise(counts.take_error());
+        if (auto counts = same_rows_as(arrays...); !counts.ok()) return raise(counts.take_error());
         const std::array<std::vector<double>, sizeof...(I)> radii{read_values(arrays, workers)...};
         auto result = without_gil([&] {
             return batch_map<T>(n, workers, [&](std::size_t c) { return Core(radii[I][c]..., mu); });
@@ -228,7 +232,10 @@ PyObject* estimates_to_arrays(const BatchVector<MimaEstimate>& items) {
 PyObject* mima_body(std::vector<double> departure_values, std::vector<double> arrival_values, double time,
                     double maximum_thrust, double exhaust_velocity) {
     Vector3 departure, arrival;
-    if (!fixed_rows<3>({{&departure_values, &departure}, {&arrival_values, &arrival}})) return nullptr;
+    if (!fixed_rows<3>({{"departure_delta_v", &departure_values, &departure},
+                        {"arrival_delta_v", &arrival_values, &arrival}})) {
+        return nullptr;
+    }
     auto result = mima(departure, arrival, time, maximum_thrust, exhaust_velocity);
     if (!result.ok()) return raise(result.take_error());
     return estimate_to_py(result.value());
@@ -239,8 +246,9 @@ PyObject* mima2_body(std::vector<double> state_values, std::vector<double> depar
                      double mu) {
     CartesianState state;
     Vector3 departure, arrival;
-    if (!fixed_rows<6>({{&state_values, &state}}) ||
-        !fixed_rows<3>({{&departure_values, &departure}, {&arrival_values, &arrival}})) {
+    if (!fixed_rows<6>({{"initial_state", &state_values, &state}}) ||
+        !fixed_rows<3>({{"departure_delta_v", &departure_values, &departure},
+                        {"arrival_delta_v", &arrival_values, &arrival}})) {
         return nullptr;
     }
     auto result = mima2(state, departure, arrival, time, maximum_thrust, exhaust_velocity, mu);
@@ -255,7 +263,7 @@ PyObject* mima_batch_body(Array2 departure_array, Array2 arrival_array, Array1 t
     auto arrival = read_rows<3>(arrival_array, workers);
     if (!arrival.ok()) return raise(arrival.take_error());
     const std::size_t n = departure->size();
-    if (auto counts = check_counts(n, {arrival->size(), times_array.rows()}); !counts.ok()) {
+    if (auto counts = same_rows_as(departure_array, arrival_array, times_array); !counts.ok()) {
         return raise(counts.take_error());
     }
     const std::vector<double> times = read_values(times_array, workers);
@@ -277,7 +285,7 @@ PyObject* mima2_batch_body(Array2 state_array, Array2 departure_array, Array2 ar
     auto arrival = read_rows<3>(arrival_array, workers);
     if (!arrival.ok()) return raise(arrival.take_error());
     const std::size_t n = states->size();
-    if (auto counts = check_counts(n, {departure->size(), arrival->size(), times_array.rows()}); !counts.ok()) {
+    if (auto counts = same_rows_as(state_array, departure_array, arrival_array, times_array); !counts.ok()) {
         return raise(counts.take_error());
     }
     const std::vector<double> times = read_values(times_array, workers);

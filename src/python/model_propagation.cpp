@@ -59,7 +59,7 @@ template <DynamicalModel M>
 Result<Batch<M>> read_batch(const Array2& states, const Array1& final_times, const ModelRequest<M>& shared,
                             const IntegrationOptions& options, std::uint64_t workers) {
     ORVEX_TRY(auto rows, read_rows<6>(states, workers));
-    if (final_times.rows() != rows.size()) return CoreError::dimension_mismatch(rows.size(), final_times.rows());
+    ORVEX_CHECK(same_rows_as(states, final_times));
     return Batch<M>{std::move(rows), read_values(final_times, workers), shared, options};
 }
 
@@ -120,7 +120,7 @@ struct Entries<M, std::index_sequence<I...>> {
                             std::optional<double> maximum_step) {
         ModelRequest<M> r = request(final_time, parameters..., initial_time);
         const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
-        auto row = fixed_row<6>(state);
+        auto row = fixed_row<6>(state, "state");
         if (!row.ok()) return raise(row.take_error());
         r.initial_state = *row;
         auto result = without_gil([&] { return Case(r, options); });

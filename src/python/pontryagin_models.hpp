@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "bind/numpy_bridge.hpp"
 #include "classes.hpp"
 
 #include "core/dynamics/models.hpp"
@@ -19,11 +20,11 @@ decltype(auto) visit_optimality(const OptimalityArg& optimality, Visit&& visit) 
     return visit.template operator()<PontryaginDynamics<System, Optimality::Mass>>();
 }
 
-// The list as the model's parameters: DimensionMismatch(expected, got) for
+// The list as the model's parameters: a length error naming `parameters` for
 // another length; no value is inspected.
 template <DynamicalModel M>
 Result<ModelParameters<M>> pontryagin_parameters(const std::vector<double>& values) {
-    if (values.size() != M::parameter_count) return CoreError::dimension_mismatch(M::parameter_count, values.size());
+    if (values.size() != M::parameter_count) return length_error("parameters", M::parameter_count, values.size());
     ModelParameters<M> parameters{};
     for (std::size_t i = 0; i < M::parameter_count; ++i) parameters[i] = values[i];
     return parameters;

@@ -65,7 +65,7 @@ Result<StatesAndTimes> read_state_and_time_arrays(const Array2& states, const Ar
                                                   std::uint64_t workers) {
     auto rows = read_rows<6>(states, workers);
     if (!rows.ok()) return rows.take_error();
-    if (times.rows() != rows->size()) return CoreError::dimension_mismatch(rows->size(), times.rows());
+    ORVEX_CHECK(same_rows_as(states, times));
     return StatesAndTimes{std::move(rows).value(), read_values(times, workers)};
 }
 
@@ -82,7 +82,7 @@ Result<BatchVector<T>> per_state(const StatesAndTimes& rows, std::uint64_t worke
 
 template <Propagator Core>
 PyObject* propagate_scalar(std::vector<double> state, double time, double mu) {
-    auto row = fixed_row<6>(state);
+    auto row = fixed_row<6>(state, "state");
     if (!row.ok()) return raise(row.take_error());
     return ret(Core(*row, time, mu));
 }
@@ -104,7 +104,7 @@ PyObject* run_propagation_batch(Array2 states, Array1 times, double mu, std::uin
 }
 
 PyObject* propagate_lagrangian_with_stm_body(std::vector<double> state, double time, double mu) {
-    auto row = fixed_row<6>(state);
+    auto row = fixed_row<6>(state, "state");
     if (!row.ok()) return raise(row.take_error());
     auto result = state_transition_matrix_lagrangian(*row, time, mu);
     if (!result.ok()) return raise(result.take_error());
@@ -112,7 +112,7 @@ PyObject* propagate_lagrangian_with_stm_body(std::vector<double> state, double t
 }
 
 PyObject* state_transition_matrix_lagrangian_body(std::vector<double> state, double time, double mu) {
-    auto row = fixed_row<6>(state);
+    auto row = fixed_row<6>(state, "state");
     if (!row.ok()) return raise(row.take_error());
     auto result = state_transition_matrix_lagrangian(*row, time, mu);
     if (!result.ok()) return raise(result.take_error());
@@ -121,9 +121,9 @@ PyObject* state_transition_matrix_lagrangian_body(std::vector<double> state, dou
 
 PyObject* state_transition_matrix_reynolds_body(std::vector<double> initial_values,
                                                 std::vector<double> final_values, double time, double mu) {
-    auto initial_state = fixed_row<6>(initial_values);
+    auto initial_state = fixed_row<6>(initial_values, "initial_state");
     if (!initial_state.ok()) return raise(initial_state.take_error());
-    auto final_state = fixed_row<6>(final_values);
+    auto final_state = fixed_row<6>(final_values, "final_state");
     if (!final_state.ok()) return raise(final_state.take_error());
     auto result = state_transition_matrix_reynolds(initial_state.value(), final_state.value(), time, mu);
     if (!result.ok()) return raise(result.take_error());
@@ -155,7 +155,7 @@ PyObject* propagate_lagrangian_with_stm_batch_body(Array2 states, Array1 times, 
 
 PyObject* propagate_lagrangian_grid_body(std::vector<double> values, Array1 time_grid, double mu,
                                          std::uint64_t workers) {
-    auto state = fixed_row<6>(values);
+    auto state = fixed_row<6>(values, "state");
     if (!state.ok()) return raise(state.take_error());
     const std::vector<double> grid = read_values(time_grid);
     auto result = without_gil(

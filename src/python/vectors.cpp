@@ -34,7 +34,7 @@ using PairValueOf = typename decltype(F(Vector3{}, Vector3{}))::value_type;
 // `name(vector)`: convert, check the length, run the operation.
 template <auto F>
 PyObject* unary_vector(std::vector<double> vector) {
-    auto v = fixed_row<3>(vector);
+    auto v = fixed_row<3>(vector, "vector");
     if (!v.ok()) return raise(v.take_error());
     auto result = F(*v);
     if (!result.ok()) return raise(result.take_error());
@@ -44,9 +44,9 @@ PyObject* unary_vector(std::vector<double> vector) {
 // `name(left, right)`: both converted before either length is checked.
 template <auto F>
 PyObject* binary_vector(std::vector<double> left, std::vector<double> right) {
-    auto l = fixed_row<3>(left);
+    auto l = fixed_row<3>(left, "left");
     if (!l.ok()) return raise(l.take_error());
-    auto r = fixed_row<3>(right);
+    auto r = fixed_row<3>(right, "right");
     if (!r.ok()) return raise(r.take_error());
     auto result = F(*l, *r);
     if (!result.ok()) return raise(result.take_error());
@@ -76,8 +76,8 @@ PyObject* binary_vector_batch(Array2 left, Array2 right, std::uint64_t workers) 
     if (!right_rows.ok()) return raise(right_rows.take_error());
     const auto& l = *left_rows;
     const auto& r = *right_rows;
-    auto result = without_gil([&]() -> Result<BatchVector<PairValueOf<F>>> {
-        if (l.size() != r.size()) return CoreError::dimension_mismatch(l.size(), r.size());
+    if (auto same = same_rows(right, l.size(), left.name); !same.ok()) return raise(same.take_error());
+    auto result = without_gil([&] {
         return batch_map<PairValueOf<F>>(l.size(), workers,
                                          [&](std::size_t i) { return F(l[i], r[i]); });
     });

@@ -45,6 +45,12 @@ arc: NDArray[np.float64] = ox.propagate_lagrangian_batch(states, times, ox.MU_SU
 assert arc.shape == (5, 6)
 assert_type(ox.cross_batch(arc[:, :3], arc[:, 3:]), NDArray[np.float64])
 anomalies: list[float] = ox.mean_to_eccentric_anomaly_batch([0.1, 0.2], 0.3, workers=0)
+# Any real array-like: lists, tuples and int arrays read as float64.
+norms = ox.norm_batch([[3.0, 4.0, 0.0], (1, 2, 2)])
+assert_type(norms, NDArray[np.float64])
+assert norms.tolist() == [5.0, 3.0]
+circular: NDArray[np.int64] = np.tile(np.array([1, 0, 0, 0, 1, 0]), (2, 1))
+assert_type(ox.propagate_lagrangian_batch(circular, [0.5, 1], 1.0), NDArray[np.float64])
 
 model: ox.ZohModel = ox.ZohModel.Kepler
 assert int(model) == 0 and model == ox.ZohModel.Kepler

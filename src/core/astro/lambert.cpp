@@ -99,16 +99,46 @@ Result<double> power_law_step(double x, double t, double dt, double target_time)
 // v / n, component by component.
 Vector3 scaled(const Vector3& v, double n) { return {v[0] / n, v[1] / n, v[2] / n}; }
 
-// normalized_vector(cross(a, b)) for unit vectors a and b: the same
-// arithmetic, without the finiteness tests that unit operands cannot fail.
-Result<Vector3> unit_normal(const Vector3& a, const Vector3& b) {
+// cross(a, b) and its norm, as normalized_vector(cross(a, b)) takes them.
+struct Normal {
+    Vector3 c;
+    double n;
+};
+Normal cross_and_norm(const Vector3& a, const Vector3& b) {
     const Vector3 c{
         std::fma(a[1], b[2], -(a[2] * b[1])),
         std::fma(a[2], b[0], -(a[0] * b[2])),
         std::fma(a[0], b[1], -(a[1] * b[0])),
     };
-    const double n = std::hypot(std::hypot(c[0], c[1]), c[2]);
+    return {c, std::hypot(std::hypot(c[0], c[1]), c[2])};
+}
+
+// normalized_vector(cross(a, b)) for unit vectors a and b: the same
+// arithmetic, without the finiteness tests that unit operands cannot fail.
+Result<Vector3> unit_normal(const Vector3& a, const Vector3& b) {
+    const auto [c, n] = cross_and_norm(a, b);
     if (n == 0.0) return CoreError::singular_geometry("normalize");
+    return scaled(c, n);
+}
+
+// The unit normal of the transfer plane, from the radial directions u1 and
+// u2; refused when the positions lie on one line through the centre, or so
+// near it that rounding alone would pick the plane. For exactly
+// (anti)parallel directions the computed |u1 x u2| is rounding only: each
+// component of u1 and u2 rounds once in the division (at most u = 2^-53 off
+// the line each; the norm's own error moves them along it), the products of
+// the cross product once more (at most u in all), and positions meant to be
+// on the line, each rounded once itself, add u each: 5u at most. Refusing
+// below 8u = 4 eps leaves every transfer angle farther than about 1e-15 rad
+// from 0 or pi to the solver, as before.
+Result<Vector3> transfer_normal(const Vector3& u1, const Vector3& u2) {
+    constexpr double ON_ONE_LINE = 4.0 * std::numeric_limits<double>::epsilon();
+    const auto [c, n] = cross_and_norm(u1, u2);
+    if (n < ON_ONE_LINE) {
+        return CoreError::singular_geometry(
+            LAMBERT_COLLINEAR_CONTEXT,
+            "the positions lie on one line through the centre; the transfer plane is undefined");
+    }
     return scaled(c, n);
 }
 
@@ -367,7 +397,7 @@ Status solve_as_given(const Vector3& r1, const Vector3& r2, double time, double 
     // normalized_vector would, which cannot fail for a finite non-zero norm.
     g.ir1 = scaled(r1, g.r1);
     g.ir2 = scaled(r2, g.r2);
-    ORVEX_TRY(const Vector3 ih, unit_normal(g.ir1, g.ir2));
+    ORVEX_TRY(const Vector3 ih, transfer_normal(g.ir1, g.ir2));
     // The prograde sense is taken about +z; a plane containing the z axis has none.
     if (ih[2] == 0.0) return CoreError::singular_geometry("LambertProblem::automatic_direction");
     ORVEX_TRY(g.it1, unit_normal(ih, g.ir1));

@@ -25,7 +25,7 @@ LambertScanStatus lambert_scan_status(const CoreError& error) {
             return named("maximum_revolutions") ? LambertScanStatus::TooManyRevolutions
                                                 : LambertScanStatus::NonPositiveTime;
         case ErrorKind::SingularGeometry:
-            if (named("normalize")) return LambertScanStatus::CollinearPositions;
+            if (named(LAMBERT_COLLINEAR_CONTEXT)) return LambertScanStatus::CollinearPositions;
             if (named("LambertProblem::automatic_direction")) return LambertScanStatus::PolarPlane;
             return LambertScanStatus::DegeneratePositions;  // "LambertProblem::new"
         case ErrorKind::NotConverged: return LambertScanStatus::NotConverged;

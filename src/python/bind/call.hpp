@@ -29,14 +29,23 @@ public:
     bool bind(PyObject* args, PyObject* kwargs);
 
     PyObject* self() const noexcept { return self_; }
+    // The name of parameter i, for a body's own errors about it.
+    std::string_view parameter_name(std::size_t i) const noexcept { return sig_.params[i].name; }
 
     // Converts parameter i into `out`. Only the body templates of bodies.hpp
     // read parameters, and the compiler has held the parameters they read
     // against the signature, so i is always within it.
+    // A conversion that names its argument in its own errors (arrays, float
+    // sequences) is given the parameter's name.
     template <class T>
     [[gnu::always_inline]] bool arg(std::size_t i, T& out) {
         PyObject* o = slots_[i];
-        if (!o || convert(o, out)) return true;
+        if (!o) return true;
+        if constexpr (requires { convert(o, out, sig_.params[i].name); }) {
+            if (convert(o, out, sig_.params[i].name)) return true;
+        } else {
+            if (convert(o, out)) return true;
+        }
         note_parameter(i);
         return false;
     }

@@ -211,9 +211,19 @@ bool for_each_item(PyObject* o, F&& item) {
     return !PyErr_Occurred();
 }
 
+// Bytes and bytearray are sequences of ints, and would pass as their codes.
+bool refuse_bytes(PyObject* o, std::string_view name) {
+    if (!PyBytes_Check(o) && !PyByteArray_Check(o)) return true;
+    if (const auto type = type_name(o)) {
+        PyErr_Format(PyExc_TypeError, "%s: expected a sequence of floats, got %s", std::string(name).c_str(),
+                     type->c_str());
+    }
+    return false;
+}
+
 }  // namespace
 
-bool convert(PyObject* o, std::vector<double>& out) {
+bool convert(PyObject* o, std::vector<double>& out, std::string_view name) {
     if (readable_in_place(o)) {
         // The common case: exact floats are read in place, with no Python
         // code run and no reference taken.
@@ -227,7 +237,7 @@ bool convert(PyObject* o, std::vector<double>& out) {
     } else if (read_float64_vector(o, out)) {
         return true;
     }
-    if (!check_sequence(o)) return false;
+    if (!check_sequence(o) || !refuse_bytes(o, name)) return false;
     out.clear();
     out.reserve(size_hint(o));
     return for_each_item(o, [&](PyObject* x) {
@@ -238,13 +248,13 @@ bool convert(PyObject* o, std::vector<double>& out) {
     });
 }
 
-bool convert(PyObject* o, std::vector<std::vector<double>>& out) {
-    if (!check_sequence(o)) return false;
+bool convert(PyObject* o, std::vector<std::vector<double>>& out, std::string_view name) {
+    if (!check_sequence(o) || !refuse_bytes(o, name)) return false;
     out.clear();
     out.reserve(size_hint(o));
     return for_each_item(o, [&](PyObject* x) {
         std::vector<double> row;
-        if (!convert(x, row)) return false;
+        if (!convert(x, row, name)) return false;
         out.push_back(std::move(row));
         return true;
     });

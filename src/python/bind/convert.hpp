@@ -49,10 +49,15 @@ bool convert(PyObject* o, bool& out);
 // A str, as UTF-8. The view stays valid while the str lives (for an
 // argument: the whole call).
 bool convert(PyObject* o, std::string_view& out);
-// Any sequence but a str, items taken by iteration, each converted as a float.
-bool convert(PyObject* o, std::vector<double>& out);
-// Any sequence but a str of such sequences; the rows may differ in length.
-bool convert(PyObject* o, std::vector<std::vector<double>>& out);
+// Any sequence but a str, bytes or bytearray, items taken by iteration, each
+// converted as a float. Bytes are refused with TypeError "{name}: expected a
+// sequence of floats, got bytes": their items are the bytes' codes.
+bool convert(PyObject* o, std::vector<double>& out, std::string_view name);
+inline bool convert(PyObject* o, std::vector<double>& out) { return convert(o, out, "sequence"); }
+// Any sequence but a str or bytes of such sequences; the rows may differ in
+// length.
+bool convert(PyObject* o, std::vector<std::vector<double>>& out, std::string_view name);
+inline bool convert(PyObject* o, std::vector<std::vector<double>>& out) { return convert(o, out, "sequence"); }
 
 // Any sequence but a str, item by item in iteration order; `item(x, context)`
 // returns false with the Python error set to stop.

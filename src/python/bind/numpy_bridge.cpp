@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace orvex::py {
 
@@ -31,32 +32,28 @@ bool ensure_numpy() {
     return true;
 }
 
-// `pin_needed`: whether the array is pinned for the life of `out`; not needed when
-// it is read at once, with no Python code run in between.
+// Reads a native float64 ndarray of N dimensions in place; false, with no
+// error set, for anything else. `pin_needed`: whether the array is pinned
+// for the life of `out`; not needed when it is read at once, with no Python
+// code run in between.
 template <int N>
-bool bind_array(PyObject* o, ArrayArg<N>& out, bool pin_needed = true) {
-    if (!ensure_numpy()) return false;
-    if (!PyArray_Check(o)) {
-        raise_not_instance(o, "ndarray");
-        return false;
-    }
+bool bind_float64(PyObject* o, ArrayArg<N>& out, bool pin_needed) {
+    if (!PyArray_Check(o)) return false;
     auto* arr = reinterpret_cast<PyArrayObject*>(o);
-    if (PyArray_NDIM(arr) != N) {
-        raise_not_instance(o, "ndarray");
-        return false;
-    }
+    if (PyArray_NDIM(arr) != N) return false;
     PyArray_Descr* f64 = PyArray_DescrFromType(NPY_FLOAT64);
     const bool equivalent = PyArray_EquivTypes(PyArray_DESCR(arr), f64);
     Py_DECREF(f64);
-    if (!equivalent) {
-        raise_not_instance(o, "ndarray");
-        return false;
-    }
+    if (!equivalent) return false;
     // A view (an array with a base) is never resized; only owners need the pin.
     Ref pin;
     if (pin_needed && (PyArray_FLAGS(arr) & NPY_ARRAY_OWNDATA) && PyArray_BASE(arr) == nullptr) {
         pin = Ref(PyWeakref_NewRef(o, nullptr));
-        if (!pin) return false;
+        if (!pin) {
+            // Only memory fails here; the caller sees the error through
+            // PyErr_Occurred.
+            return false;
+        }
     }
     out.object = Ref::borrow(o);
     out.pin = std::move(pin);
@@ -64,6 +61,103 @@ bool bind_array(PyObject* o, ArrayArg<N>& out, bool pin_needed = true) {
     for (int d = 0; d < N; ++d) {
         out.shape[d] = PyArray_DIM(arr, d);
         out.strides[d] = PyArray_STRIDE(arr, d);
+    }
+    return true;
+}
+
+std::string shape_text(PyArrayObject* arr) {
+    const int nd = PyArray_NDIM(arr);
+    std::string out("(");
+    for (int d = 0; d < nd; ++d) {
+        if (d > 0) out.append(", ");
+        out.append(std::to_string(PyArray_DIM(arr, d)));
+    }
+    return out.append(nd == 1 ? ",)" : ")");
+}
+
+// TypeError "{name}: expected an array of real numbers, got {what}": the
+// type of `o`, and the dtype NumPy reads it with where that is what is wrong.
+void raise_not_real(std::string_view name, PyObject* o, PyArrayObject* read) {
+    const auto type = type_name(o);
+    if (!type) return;
+    std::string what = o == Py_None ? std::string("None") : *type;
+    if (read && (PyArray_Check(o) || PyArray_NDIM(read) > 0)) {
+        Ref dtype(PyObject_Str(reinterpret_cast<PyObject*>(PyArray_DESCR(read))));
+        const char* text = dtype ? PyUnicode_AsUTF8(dtype.get()) : nullptr;
+        if (!text) return;
+        what.append(" of dtype ").append(text);
+    }
+    PyErr_Format(PyExc_TypeError, "%s: expected an array of real numbers, got %s", std::string(name).c_str(),
+                 what.c_str());
+}
+
+// NumPy's reading of `o` as an array of any dtype; its ValueError or
+// TypeError (a ragged list, a failing item) gains the name in front.
+Ref read_any_array(PyObject* o, std::string_view name) {
+    if (PyArray_Check(o)) return Ref::borrow(o);
+    Ref arr(PyArray_FromAny(o, nullptr, 0, 0, 0, nullptr));
+    if (arr || !(PyErr_ExceptionMatches(PyExc_ValueError) || PyErr_ExceptionMatches(PyExc_TypeError))) return arr;
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    Ref owned_type(type), cause(value), owned_tb(tb);
+    Ref text(cause ? PyObject_Str(cause.get()) : nullptr);
+    if (!text) return {};
+    PyErr_Format(type, "%s: cannot be read as an array: %U", std::string(name).c_str(), text.get());
+    // The new error keeps NumPy's as its cause.
+    PyObject *new_type = nullptr, *new_value = nullptr, *new_tb = nullptr;
+    PyErr_Fetch(&new_type, &new_value, &new_tb);
+    PyErr_NormalizeException(&new_type, &new_value, &new_tb);
+    if (new_value) PyException_SetCause(new_value, cause.release());
+    PyErr_Restore(new_type, new_value, new_tb);
+    return {};
+}
+
+// Any real array-like as a float64 array: refused as raise_not_real says,
+// else NumPy's own float64 reading of it (no copy where it already is one).
+Ref read_real_array(PyObject* o, std::string_view name) {
+    if (o == Py_None || PyUnicode_Check(o) || PyBytes_Check(o) || PyByteArray_Check(o)) {
+        raise_not_real(name, o, nullptr);
+        return {};
+    }
+    Ref any = read_any_array(o, name);
+    if (!any) return {};
+    auto* arr = reinterpret_cast<PyArrayObject*>(any.get());
+    // Booleans are refused: a mask is rarely meant as the numbers 0 and 1.
+    const char kind = PyArray_DESCR(arr)->kind;
+    if (kind != 'f' && kind != 'i' && kind != 'u') {
+        raise_not_real(name, o, arr);
+        return {};
+    }
+    // A long double rounds to float64 as a float() of it would: allowed.
+    return Ref(PyArray_FromAny(any.get(), PyArray_DescrFromType(NPY_FLOAT64), 0, 0,
+                               NPY_ARRAY_CARRAY_RO | NPY_ARRAY_FORCECAST, nullptr));
+}
+
+template <int N>
+bool bind_array(PyObject* o, ArrayArg<N>& out, std::string_view name) {
+    out.name = name;
+    if (!ensure_numpy()) return false;
+    if (bind_float64(o, out, true)) return true;
+    if (PyErr_Occurred()) return false;
+    Ref read = read_real_array(o, name);
+    if (!read) return false;
+    auto* arr = reinterpret_cast<PyArrayObject*>(read.get());
+    out.ndim = PyArray_NDIM(arr);
+    if (out.ndim != N) {
+        if constexpr (N == 1) {
+            const std::string message = shape_error(name, "(N,)", read.get()).display();
+            PyErr_SetString(PyExc_ValueError, message.c_str());
+            return false;
+        }
+        // read_rows reports it, with the width it wants.
+        out.object = std::move(read);
+        return true;
+    }
+    // NumPy's own copy: nothing else holds it, so nothing can resize it.
+    if (!bind_float64(read.get(), out, false)) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "NumPy's float64 reading is not float64");
+        return false;
     }
     return true;
 }
@@ -79,8 +173,23 @@ std::size_t item_size(ItemType type) { return type == ItemType::Int8 ? 1 : sizeo
 
 }  // namespace
 
-bool convert(PyObject* o, Array1& out) { return bind_array(o, out); }
-bool convert(PyObject* o, Array2& out) { return bind_array(o, out); }
+bool convert(PyObject* o, Array1& out, std::string_view name) { return bind_array(o, out, name); }
+bool convert(PyObject* o, Array2& out, std::string_view name) { return bind_array(o, out, name); }
+
+CoreError shape_error(std::string_view name, const std::string& expected, PyObject* array) {
+    std::string message(name);
+    message.append(": expected an array of shape ").append(expected).append(", got shape ");
+    message.append(shape_text(reinterpret_cast<PyArrayObject*>(array)));
+    return CoreError::dimension_mismatch(std::move(message));
+}
+
+CoreError length_error(std::string_view name, std::size_t expected, std::size_t given, std::string_view other) {
+    std::string message(name);
+    message.append(": expected a sequence of length ").append(std::to_string(expected));
+    if (!other.empty()) message.append(" to match ").append(other);
+    message.append(", got length ").append(std::to_string(given));
+    return CoreError::dimension_mismatch(std::move(message));
+}
 
 bool read_float64_vector(PyObject* o, std::vector<double>& out) {
     // Only an object that NumPy itself made can be an ndarray, so NumPy is
@@ -89,9 +198,8 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
         PyErr_Clear();
         return false;
     }
-    if (!PyArray_Check(o)) return false;
     Array1 a;
-    if (!bind_array(o, a, false)) {
+    if (!bind_float64(o, a, false)) {
         PyErr_Clear();
         return false;
     }

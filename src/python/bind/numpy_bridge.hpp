@@ -15,22 +15,32 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 namespace orvex::py {
 
-// A bound read-only float64 array argument of N dimensions (1 or 2). Holds a
-// reference to the array; the data is read through its strides. The array is
-// pinned for as long as the argument lives: an array that owns its buffer
-// also gets a weak reference, with which NumPy refuses to resize it, so code
-// run by a later conversion (a `__float__`, an `__index__`) cannot free or
-// move the buffer that `data` points into.
+// A bound read-only float64 array argument of N dimensions (1 or 2): any
+// real array-like, as numpy.asarray(x, dtype=numpy.float64) reads it. A
+// native float64 ndarray is read in place, through its strides; anything
+// else (a list, an int or float32 array) is read through NumPy's float64
+// copy of it, which `object` holds. An array read in place is pinned for as
+// long as the argument lives: an array that owns its buffer also gets a weak
+// reference, with which NumPy refuses to resize it, so code run by a later
+// conversion (a `__float__`, an `__index__`) cannot free or move the buffer
+// that `data` points into.
 template <int N>
 struct ArrayArg {
     Ref object;
     Ref pin;
+    std::string_view name = "array";  // the parameter, for the errors that name it
     const char* data = nullptr;
+    // The dimensions of the array read. A two-dimensional argument given
+    // with other dimensions keeps them here and no data; read_rows, which
+    // knows the width it wants, reports it.
+    int ndim = N;
     Py_ssize_t shape[N] = {};
     Py_ssize_t strides[N] = {};  // in bytes, may be negative
 
@@ -54,11 +64,49 @@ private:
 using Array1 = ArrayArg<1>;
 using Array2 = ArrayArg<2>;
 
-// Accepts a NumPy array (or subclass) of the right number of dimensions
-// whose dtype is equivalent to native float64; refuses anything else with
-// TypeError "'{}' object is not an instance of 'ndarray'".
-bool convert(PyObject* o, Array1& out);
-bool convert(PyObject* o, Array2& out);
+// Any real array-like named `name`: NumPy arrays of float, int and uint
+// dtypes and what NumPy reads as one (lists, tuples, buffers). Refuses with
+// TypeError "{name}: expected an array of real numbers, got {what}" a str,
+// bytes, bytearray, None, and what NumPy reads with another dtype (bool,
+// complex, object, str, datetime); a one-dimensional argument of other
+// dimensions with the ValueError of shape_error.
+bool convert(PyObject* o, Array1& out, std::string_view name);
+bool convert(PyObject* o, Array2& out, std::string_view name);
+inline bool convert(PyObject* o, Array1& out) { return convert(o, out, "array"); }
+inline bool convert(PyObject* o, Array2& out) { return convert(o, out, "array"); }
+
+// "{name}: expected an array of shape {expected}, got shape {given}", as a
+// CoreError (a ValueError), `expected` such as "(N, 3)" or "(5,) to match
+// states".
+CoreError shape_error(std::string_view name, const std::string& expected, PyObject* array);
+template <int N>
+CoreError shape_error(const ArrayArg<N>& a, const std::string& expected) {
+    return shape_error(a.name, expected, a.object.get());
+}
+// "{name}: expected a sequence of length {expected}[ to match {other}], got
+// length {given}", as a CoreError (a ValueError).
+CoreError length_error(std::string_view name, std::size_t expected, std::size_t given,
+                       std::string_view other = {});
+
+// An error naming `a` unless it has n rows, the rows of the argument `other`.
+template <int N>
+Status same_rows(const ArrayArg<N>& a, std::size_t n, std::string_view other) {
+    if (a.rows() == n) return ok_status();
+    std::string expected = "(" + std::to_string(n) + (N == 1 ? ",)" : ", " + std::to_string(a.shape[1]) + ")");
+    return shape_error(a, expected.append(" to match ").append(other));
+}
+// An error naming the first of `arrays` whose rows are not those of `first`.
+template <int M, int... N>
+Status same_rows_as(const ArrayArg<M>& first, const ArrayArg<N>&... arrays) {
+    Status status = ok_status();
+    ((status = status.ok() ? same_rows(arrays, first.rows(), first.name) : std::move(status)), ...);
+    return status;
+}
+// The same for a sequence of items (rows, cases) named `name`.
+inline Status same_length(std::string_view name, std::size_t length, std::size_t n, std::string_view other) {
+    if (length == n) return ok_status();
+    return length_error(name, n, length, other);
+}
 
 // Rows of width K; a column count other than K is a dimension mismatch
 // (checked even when there are no rows).
@@ -76,8 +124,7 @@ void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn
 
 template <std::size_t K>
 Result<Rows<K>> read_rows(const Array2& a, std::uint64_t workers = 1) {
-    const auto cols = static_cast<std::uint64_t>(a.shape[1]);
-    if (cols != K) return CoreError::dimension_mismatch(K, cols);
+    if (a.ndim != 2 || a.shape[1] != static_cast<Py_ssize_t>(K)) return shape_error(a, "(N, " + std::to_string(K) + ")");
     Rows<K> rows(a.rows());
     const bool contiguous = a.strides[1] == sizeof(double) && a.strides[0] == sizeof(double) * K;
     auto copy = [&](std::size_t begin, std::size_t end) {
@@ -160,10 +207,10 @@ PyObject* values_to_array(std::vector<T, A>&& values) {
     return new_array(std::move(values), {n});
 }
 
-// A sequence argument that must hold exactly K numbers.
+// A sequence argument named `name` that must hold exactly K numbers.
 template <std::size_t K>
-Result<std::array<double, K>> fixed_row(const std::vector<double>& values) {
-    if (values.size() != K) return CoreError::dimension_mismatch(K, values.size());
+Result<std::array<double, K>> fixed_row(const std::vector<double>& values, std::string_view name) {
+    if (values.size() != K) return length_error(name, K, values.size());
     std::array<double, K> row;
     for (std::size_t j = 0; j < K; ++j) row[j] = values[j];
     return row;
