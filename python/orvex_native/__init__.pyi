@@ -2054,8 +2054,8 @@ def kepler_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -2176,8 +2176,8 @@ def cr3bp_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) ->
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -2338,8 +2338,8 @@ def bcp_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -2465,8 +2465,8 @@ def cr3bp_effective_potential_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -2588,8 +2588,8 @@ def cr3bp_jacobi_constant_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -2735,8 +2735,8 @@ def zoh_kepler_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -2889,8 +2889,8 @@ def zoh_cr3bp_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -3039,8 +3039,8 @@ def zoh_equinoctial_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -3180,8 +3180,8 @@ def zoh_solar_sail_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -3289,14 +3289,16 @@ def propagate_zoh_kepler(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -3390,7 +3392,8 @@ def propagate_zoh_kepler_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -3408,14 +3411,16 @@ def propagate_zoh_kepler_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -3509,14 +3514,16 @@ def propagate_zoh_cr3bp(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -3610,7 +3617,8 @@ def propagate_zoh_cr3bp_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -3628,14 +3636,16 @@ def propagate_zoh_cr3bp_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -3726,14 +3736,16 @@ def propagate_zoh_equinoctial(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -3820,7 +3832,8 @@ def propagate_zoh_equinoctial_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -3838,14 +3851,16 @@ def propagate_zoh_equinoctial_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -3934,14 +3949,16 @@ def propagate_zoh_solar_sail(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4026,7 +4043,8 @@ def propagate_zoh_solar_sail_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -4044,14 +4062,16 @@ def propagate_zoh_solar_sail_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4136,13 +4156,14 @@ def propagate_kepler_dynamics(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4224,7 +4245,7 @@ def propagate_kepler_dynamics_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -4240,13 +4261,14 @@ def propagate_kepler_dynamics_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4337,13 +4359,14 @@ def propagate_cr3bp(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4429,7 +4452,7 @@ def propagate_cr3bp_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -4445,13 +4468,14 @@ def propagate_cr3bp_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4551,13 +4575,14 @@ def propagate_bcp(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4656,7 +4681,7 @@ def propagate_bcp_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -4672,13 +4697,14 @@ def propagate_bcp_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4771,13 +4797,14 @@ def propagate_kepler_dynamics_with_stm(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4863,7 +4890,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -4879,13 +4906,14 @@ def propagate_kepler_dynamics_with_stm_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4969,13 +4997,14 @@ def propagate_cr3bp_with_stm(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5060,7 +5089,7 @@ def propagate_cr3bp_with_stm_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -5076,13 +5105,14 @@ def propagate_cr3bp_with_stm_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5178,13 +5208,14 @@ def propagate_bcp_with_stm(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5281,7 +5312,7 @@ def propagate_bcp_with_stm_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -5297,13 +5328,14 @@ def propagate_bcp_with_stm_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5439,8 +5471,8 @@ def pontryagin_cartesian_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -5601,8 +5633,8 @@ def pontryagin_equinoctial_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -5772,8 +5804,8 @@ def pontryagin_cartesian_control_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -5947,8 +5979,8 @@ def pontryagin_equinoctial_control_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -6109,8 +6141,8 @@ def pontryagin_cartesian_hamiltonian_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -6267,8 +6299,8 @@ def pontryagin_equinoctial_hamiltonian_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -6384,7 +6416,8 @@ def propagate_pontryagin_cartesian(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -6392,7 +6425,8 @@ def propagate_pontryagin_cartesian(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6488,7 +6522,7 @@ def propagate_pontryagin_cartesian_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
@@ -6509,7 +6543,8 @@ def propagate_pontryagin_cartesian_batch(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -6517,7 +6552,8 @@ def propagate_pontryagin_cartesian_batch(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6605,7 +6641,8 @@ def propagate_pontryagin_equinoctial(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -6613,7 +6650,8 @@ def propagate_pontryagin_equinoctial(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6708,7 +6746,7 @@ def propagate_pontryagin_equinoctial_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
@@ -6729,7 +6767,8 @@ def propagate_pontryagin_equinoctial_batch(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -6737,7 +6776,8 @@ def propagate_pontryagin_equinoctial_batch(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
