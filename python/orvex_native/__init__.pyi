@@ -579,6 +579,8 @@ class SimsFlanaganLeg:
             walked to zero or beyond, a huge thrust).
         SingularGeometryError
             If a coast meets a position at the centre.
+        ConvergenceError
+            If a coast's two-body solve does not converge.
 
         See Also
         --------
@@ -645,6 +647,8 @@ class SimsFlanaganLeg:
             If a derivative or the walk leaves the doubles.
         SingularGeometryError
             If a coast meets a position at the centre.
+        ConvergenceError
+            If a coast's two-body solve does not converge.
 
         See Also
         --------
@@ -718,7 +722,7 @@ class SimsFlanaganLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError
+        OverflowError, SingularGeometryError, ConvergenceError
             As ``mismatch_constraints`` raises them, for the first failing leg.
 
         See Also
@@ -823,7 +827,7 @@ class SimsFlanaganLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError
+        OverflowError, SingularGeometryError, ConvergenceError
             As ``mismatch_jacobian`` raises them, for the first failing leg.
 
         See Also
@@ -1175,6 +1179,8 @@ class SimsFlanaganAlphaLeg:
             walked to zero or beyond, a huge thrust).
         SingularGeometryError
             If a coast meets a position at the centre.
+        ConvergenceError
+            If a coast's two-body solve does not converge.
 
         See Also
         --------
@@ -1274,7 +1280,7 @@ class SimsFlanaganAlphaLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError
+        OverflowError, SingularGeometryError, ConvergenceError
             As ``mismatch_constraints`` raises them, for the first failing leg.
 
         See Also
@@ -1559,7 +1565,8 @@ class ZohLeg:
     are in the caller's units, so where the state is far below 1 in them the
     test is effectively absolute. A run fails after 100,000 step attempts
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
+    one, or when the stiffness test fires. Here the step
+    limit is ``maximum_steps``, per segment.
 
     Each segment is integrated on its own, from the state the one before it
     ended with.
