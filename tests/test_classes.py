@@ -53,8 +53,9 @@ def test_class_identity(name):
     assert cls.__module__ == "orvex_native"
     assert getattr(importlib.import_module(cls.__module__), cls.__qualname__) is cls
     if name in DOCS:
-        # The summary line comes first; a reference docstring may follow it.
-        assert cls.__doc__.splitlines()[0] == DOCS[name]
+        # The pinned text opens the docstring, a paragraph of its own; the
+        # reference sections follow it.
+        assert (cls.__doc__ + "\n\n").startswith(DOCS[name] + "\n\n")
 
 
 @pytest.mark.parametrize("name", CLASSES)
@@ -81,12 +82,13 @@ def test_constructor_signatures_come_from_docstrings():
 
 
 def test_multi_line_method_docstring():
-    assert ox.ZohLeg.mismatch_jacobian.__doc__.splitlines() == [
+    assert ox.ZohLeg.mismatch_jacobian.__doc__.splitlines()[:6] == [
         "Return initial, final, control, and time-grid Jacobian rows.",
         "",
         "Built-in model Jacobians use centered differences with a relative",
         "step of `3e-6`; integrator tolerances are not derivative-accuracy",
         "guarantees, and pinned validation uses scaled bounds up to `3e-5`.",
+        "",
     ]
 
 

@@ -397,10 +397,10 @@ def test_derivative_overflow():
 def test_keywords_and_docstrings():
     assert ox.pontryagin_cartesian_rhs(state=C, optimality=TIME, parameters=TIME_PARAMETERS) == \
         ox.pontryagin_cartesian_rhs(C, TIME, TIME_PARAMETERS)
-    assert ox.pontryagin_equinoctial_rhs.__doc__ == (
+    assert ox.pontryagin_equinoctial_rhs.__doc__.startswith(
         "Evaluate modified-equinoctial Pontryagin state/costate dynamics.\n\n"
         "State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter\n"
-        "order follows [`pontryagin_cartesian_rhs`].")
+        "order follows [`pontryagin_cartesian_rhs`].\n\n")
     assert ox.pontryagin_cartesian_control_batch.__text_signature__ == "(states, optimality, parameters, workers=0)"
 
 

@@ -2017,6 +2017,8 @@ class SimsFlanaganLeg:
             walked to zero or beyond, a huge thrust).
         SingularGeometryError
             If a coast meets a position at the centre.
+        ConvergenceError
+            If a coast's two-body solve does not converge.
 
         See Also
         --------
@@ -2083,6 +2085,8 @@ class SimsFlanaganLeg:
             If a derivative or the walk leaves the doubles.
         SingularGeometryError
             If a coast meets a position at the centre.
+        ConvergenceError
+            If a coast's two-body solve does not converge.
 
         See Also
         --------
@@ -2156,7 +2160,7 @@ class SimsFlanaganLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError
+        OverflowError, SingularGeometryError, ConvergenceError
             As ``mismatch_constraints`` raises them, for the first failing leg.
 
         See Also
@@ -2261,7 +2265,7 @@ class SimsFlanaganLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError
+        OverflowError, SingularGeometryError, ConvergenceError
             As ``mismatch_jacobian`` raises them, for the first failing leg.
 
         See Also
@@ -2613,6 +2617,8 @@ class SimsFlanaganAlphaLeg:
             walked to zero or beyond, a huge thrust).
         SingularGeometryError
             If a coast meets a position at the centre.
+        ConvergenceError
+            If a coast's two-body solve does not converge.
 
         See Also
         --------
@@ -2712,7 +2718,7 @@ class SimsFlanaganAlphaLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError
+        OverflowError, SingularGeometryError, ConvergenceError
             As ``mismatch_constraints`` raises them, for the first failing leg.
 
         See Also
@@ -2997,7 +3003,8 @@ class ZohLeg:
     are in the caller's units, so where the state is far below 1 in them the
     test is effectively absolute. A run fails after 100,000 step attempts
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
+    one, or when the stiffness test fires. Here the step
+    limit is ``maximum_steps``, per segment.
 
     Each segment is integrated on its own, from the state the one before it
     ended with.
@@ -3492,8 +3499,8 @@ def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArr
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -3614,8 +3621,8 @@ def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArra
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -3776,8 +3783,8 @@ def bcp_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -3899,8 +3906,8 @@ def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: in
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -4018,8 +4025,8 @@ def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -4165,8 +4172,8 @@ def zoh_kepler_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -4319,8 +4326,8 @@ def zoh_cr3bp_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -4469,8 +4476,8 @@ def zoh_equinoctial_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -4610,8 +4617,8 @@ def zoh_solar_sail_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -4719,14 +4726,16 @@ def propagate_zoh_kepler(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4820,7 +4829,8 @@ def propagate_zoh_kepler_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -4838,14 +4848,16 @@ def propagate_zoh_kepler_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -4939,14 +4951,16 @@ def propagate_zoh_cr3bp(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5040,7 +5054,8 @@ def propagate_zoh_cr3bp_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -5058,14 +5073,16 @@ def propagate_zoh_cr3bp_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5156,14 +5173,16 @@ def propagate_zoh_equinoctial(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5250,7 +5269,8 @@ def propagate_zoh_equinoctial_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -5268,14 +5288,16 @@ def propagate_zoh_equinoctial_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5364,14 +5386,16 @@ def propagate_zoh_solar_sail(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5456,7 +5480,8 @@ def propagate_zoh_solar_sail_batch(
     Raises
     ------
     TypeError
-        If ``states`` is not a float64 NumPy array.
+        If ``states`` cannot be read as an array of floats, or ``boundaries``
+        or ``controls`` is not a sequence of sequences of floats.
     ValueError
         If ``states`` has the wrong width, or ``boundaries`` or ``controls``
         does not hold one entry per row ("dimension mismatch: expected N, got
@@ -5474,14 +5499,16 @@ def propagate_zoh_solar_sail_batch(
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
     SingularGeometryError
-        If the run reaches a singular point of the model (the centre, a
-        primary, a sail state without angular momentum).
+        If the state, or one a step meets, sits exactly on a singular point of
+        the model (the centre, a primary, a sail state without angular
+        momentum).
     OverflowError
         If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5566,13 +5593,14 @@ def propagate_kepler_dynamics(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5654,7 +5682,7 @@ def propagate_kepler_dynamics_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -5670,13 +5698,14 @@ def propagate_kepler_dynamics_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5767,13 +5796,14 @@ def propagate_cr3bp(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5859,7 +5889,7 @@ def propagate_cr3bp_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -5875,13 +5905,14 @@ def propagate_cr3bp_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -5981,13 +6012,14 @@ def propagate_bcp(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6086,7 +6118,7 @@ def propagate_bcp_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -6102,13 +6134,14 @@ def propagate_bcp_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6201,13 +6234,14 @@ def propagate_kepler_dynamics_with_stm(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6293,7 +6327,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -6309,13 +6343,14 @@ def propagate_kepler_dynamics_with_stm_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6399,13 +6434,14 @@ def propagate_cr3bp_with_stm(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6490,7 +6526,7 @@ def propagate_cr3bp_with_stm_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -6506,13 +6542,14 @@ def propagate_cr3bp_with_stm_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6608,13 +6645,14 @@ def propagate_bcp_with_stm(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6711,7 +6749,7 @@ def propagate_bcp_with_stm_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("dimension mismatch: expected N, got M").
@@ -6727,13 +6765,14 @@ def propagate_bcp_with_stm_batch(
         finite and positive.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or the run reaches one.
+        a primary, the Sun), or a step meets one exactly.
     OverflowError
         If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -6869,8 +6908,8 @@ def pontryagin_cartesian_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -7031,8 +7070,8 @@ def pontryagin_equinoctial_rhs_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -7202,8 +7241,8 @@ def pontryagin_cartesian_control_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -7377,8 +7416,8 @@ def pontryagin_equinoctial_control_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -7539,8 +7578,8 @@ def pontryagin_cartesian_hamiltonian_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -7697,8 +7736,8 @@ def pontryagin_equinoctial_hamiltonian_batch(
     Raises
     ------
     TypeError
-        If ``states`` (or another array argument) is not a float64 NumPy
-        array.
+        If ``states`` or another array argument cannot be read as an array of
+        floats.
     ValueError
         If ``states`` does not have the model's width, or another array does
         not hold one value (or row) per state ("dimension mismatch: expected
@@ -7814,7 +7853,8 @@ def propagate_pontryagin_cartesian(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -7822,7 +7862,8 @@ def propagate_pontryagin_cartesian(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -7918,7 +7959,7 @@ def propagate_pontryagin_cartesian_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
@@ -7939,7 +7980,8 @@ def propagate_pontryagin_cartesian_batch(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -7947,7 +7989,8 @@ def propagate_pontryagin_cartesian_batch(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -8035,7 +8078,8 @@ def propagate_pontryagin_equinoctial(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -8043,7 +8087,8 @@ def propagate_pontryagin_equinoctial(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------
@@ -8138,7 +8183,7 @@ def propagate_pontryagin_equinoctial_batch(
     Raises
     ------
     TypeError
-        If ``states`` or ``final_times`` is not a float64 NumPy array.
+        If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
@@ -8159,7 +8204,8 @@ def propagate_pontryagin_equinoctial_batch(
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
     SingularGeometryError
-        If the run reaches a singular point: the centre, a zero primer vector
+        If the state, or one a step meets, sits on a singular point: the
+        centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
     OverflowError
@@ -8167,7 +8213,8 @@ def propagate_pontryagin_equinoctial_batch(
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state).
+        a non-finite state). A run that falls into a singular point of the
+        model (a collision) usually ends here, its steps shrinking to nothing.
 
     See Also
     --------

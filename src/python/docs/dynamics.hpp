@@ -28,8 +28,8 @@ namespace orvex::py::doc {
     "    If a distance's square or the result leaves the doubles."
 
 #define ORVEX_DOC_STATES_RAISES "TypeError\n" \
-    "    If ``states`` (or another array argument) is not a float64 NumPy\n" \
-    "    array.\n" \
+    "    If ``states`` or another array argument cannot be read as an array of\n" \
+    "    floats.\n" \
     "ValueError\n" \
     "    If ``states`` does not have the model's width, or another array does\n" \
     "    not hold one value (or row) per state (\"dimension mismatch: expected\n" \

@@ -35,14 +35,16 @@ namespace orvex::py::doc {
     "    state met along the way (a mass or semilatus rectum not positive, a\n" \
     "    CR3BP mu outside [0, 1]).\n" \
     "SingularGeometryError\n" \
-    "    If the run reaches a singular point of the model (the centre, a\n" \
-    "    primary, a sail state without angular momentum).\n" \
+    "    If the state, or one a step meets, sits exactly on a singular point of\n" \
+    "    the model (the centre, a primary, a sail state without angular\n" \
+    "    momentum).\n" \
     "OverflowError\n" \
     "    If the model's derivative leaves the doubles.\n" \
     ORVEX_DOC_INTEGRATION_RAISES
 
 #define ORVEX_DOC_ZOH_BATCH_RAISES "TypeError\n" \
-    "    If ``states`` is not a float64 NumPy array.\n" \
+    "    If ``states`` cannot be read as an array of floats, or ``boundaries``\n" \
+    "    or ``controls`` is not a sequence of sequences of floats.\n" \
     "ValueError\n" \
     "    If ``states`` has the wrong width, or ``boundaries`` or ``controls``\n" \
     "    does not hold one entry per row (\"dimension mismatch: expected N, got\n" \
@@ -427,7 +429,8 @@ Examples
     "    or the system refuses a state met along the way (a mass not positive:\n" \
     "    thrusting until the mass runs out; a semilatus rectum not positive).\n" \
     "SingularGeometryError\n" \
-    "    If the run reaches a singular point: the centre, a zero primer vector\n" \
+    "    If the state, or one a step meets, sits on a singular point: the\n" \
+    "    centre, a zero primer vector\n" \
     "    (all velocity costates zero, or all element costates), an equinoctial\n" \
     "    radial denominator of zero.\n" \
     "OverflowError\n" \
@@ -435,7 +438,7 @@ Examples
     ORVEX_DOC_INTEGRATION_RAISES
 
 #define ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "TypeError\n" \
-    "    If ``states`` or ``final_times`` is not a float64 NumPy array.\n" \
+    "    If ``states`` or ``final_times`` cannot be read as an array of floats.\n" \
     "ValueError\n" \
     "    If ``states`` is not of shape (N, 14) or ``final_times`` does not hold\n" \
     "    one value per row.\n" \

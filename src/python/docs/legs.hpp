@@ -169,6 +169,8 @@ OverflowError
     walked to zero or beyond, a huge thrust).
 SingularGeometryError
     If a coast meets a position at the centre.
+ConvergenceError
+    If a coast's two-body solve does not converge.
 
 See Also
 --------
@@ -229,6 +231,8 @@ OverflowError
     If a derivative or the walk leaves the doubles.
 SingularGeometryError
     If a coast meets a position at the centre.
+ConvergenceError
+    If a coast's two-body solve does not converge.
 
 See Also
 --------
@@ -303,7 +307,7 @@ list of list of float, shape (N, 7)
 Raises
 ------
 )doc" ORVEX_DOC_LEGS_RAISES R"doc(
-OverflowError, SingularGeometryError
+OverflowError, SingularGeometryError, ConvergenceError
     As ``mismatch_constraints`` raises them, for the first failing leg.
 
 See Also
@@ -380,7 +384,7 @@ list of tuple
 Raises
 ------
 )doc" ORVEX_DOC_LEGS_RAISES R"doc(
-OverflowError, SingularGeometryError
+OverflowError, SingularGeometryError, ConvergenceError
     As ``mismatch_jacobian`` raises them, for the first failing leg.
 
 See Also
@@ -632,7 +636,8 @@ SimsFlanaganLeg : The impulsive two-body transcription.
 
 Notes
 -----
-)doc" ORVEX_DOC_DOP853_TOLERANCES R"doc(
+)doc" ORVEX_DOC_DOP853_TOLERANCES R"doc( Here the step
+limit is ``maximum_steps``, per segment.
 
 Each segment is integrated on its own, from the state the one before it
 ended with.

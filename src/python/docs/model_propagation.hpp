@@ -31,13 +31,13 @@ namespace orvex::py::doc {
     "    finite and positive.\n" \
     "SingularGeometryError\n" \
     "    If the initial state sits on a singular point of the model (the centre,\n" \
-    "    a primary, the Sun), or the run reaches one.\n" \
+    "    a primary, the Sun), or a step meets one exactly.\n" \
     "OverflowError\n" \
     "    If the model's acceleration leaves the doubles.\n" \
     ORVEX_DOC_INTEGRATION_RAISES
 
 #define ORVEX_DOC_MP_BATCH_RAISES "TypeError\n" \
-    "    If ``states`` or ``final_times`` is not a float64 NumPy array.\n" \
+    "    If ``states`` or ``final_times`` cannot be read as an array of floats.\n" \
     "ValueError\n" \
     "    If ``states`` is not of shape (N, 6), or ``final_times`` does not hold\n" \
     "    N values (\"dimension mismatch: expected N, got M\").\n" \

@@ -61,7 +61,8 @@
 #define ORVEX_DOC_INTEGRATION_RAISES "IntegrationError\n" \
     "    If the integration fails: \"integration of <system> failed: <reason>\"\n" \
     "    (the step limit reached, the step size underflowing, stiffness detected,\n" \
-    "    a non-finite state)."
+    "    a non-finite state). A run that falls into a singular point of the\n" \
+    "    model (a collision) usually ends here, its steps shrinking to nothing."
 
 // The uncontrolled models' parameters, as Parameters entries, and their
 // states (the right-hand sides, the propagations).
