@@ -172,3 +172,10 @@ def test_conversion_errors_keep_their_text_and_note_when_one_allocation_fails():
         "                       if e is not None and e[0] is normal[0] and not same(e, normal)))\n"
     )
     assert outcomes == {"converted": "[]", "batch_converted": "[]"}
+
+
+def test_refusals_are_read_by_their_reason():
+    # lambert_scan's status codes and MIMA2's refused pivot come from the
+    # reason an error carries, never from its context or text.
+    lines = check_output("refusal_reasons")
+    assert lines[-1].endswith(", 0 failed"), lines

@@ -2,6 +2,14 @@
 
 namespace orvex {
 
+const char* reason_message(Reason reason) noexcept {
+    switch (reason) {
+        case Reason::CollinearPositions:
+            return "the positions lie on one line through the centre; the transfer plane is undefined";
+        default: return "";
+    }
+}
+
 std::string CoreError::display() const {
     std::string out;
     switch (kind_) {

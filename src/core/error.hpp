@@ -20,7 +20,7 @@ namespace orvex {
 enum class ErrorKind : std::uint8_t {
     Invalid,             // name, reason          "invalid {}: {}"
     NonFinite,           // name                  "{} must be finite"
-    SingularGeometry,    // context [, reason]    "singular geometry in {}", or the reason itself
+    SingularGeometry,    // context [, reason]    "singular geometry in {}", or the reason's message
     NotConverged,        // algorithm, iterations "{} did not converge after {} iterations"
     DimensionMismatch,   // expected, got         "dimension mismatch: expected {}, got {}",
                          // or a message that names the argument (the binding layer's)
@@ -30,6 +30,25 @@ enum class ErrorKind : std::uint8_t {
     DatasetUnavailable,  // dataset               "required dataset is unavailable: {}"
 };
 
+// Why a refusal was made, for the callers that act on it rather than show
+// it: lambert_scan's status codes and MIMA2's root search read the reason,
+// never the text. Most errors carry none.
+enum class Reason : std::uint8_t {
+    Unspecified,
+    NonFinitePosition,    // a Lambert position is not finite
+    NonFiniteTime,        // a Lambert time of flight is not finite
+    NonPositiveTime,      // a Lambert time of flight is zero or negative
+    DegeneratePositions,  // a Lambert position is zero, or the two are the same
+    CollinearPositions,   // the positions lie on one line through the centre
+    PolarPlane,           // the transfer plane holds the z axis: no prograde sense
+    TooManyRevolutions,   // more revolutions than the Lambert solver takes
+    SingularPivot,        // a 6 x 6 system with a pivot the doubles refuse
+};
+
+// The message of a reason that is its error's whole text, or null where the
+// error's own text stands.
+const char* reason_message(Reason reason) noexcept;
+
 class CoreError {
 public:
     static CoreError invalid(const char* name, std::string reason) {
@@ -38,11 +57,6 @@ public:
     static CoreError non_finite(const char* name) { return CoreError(ErrorKind::NonFinite, name); }
     static CoreError singular_geometry(const char* context) {
         return CoreError(ErrorKind::SingularGeometry, context);
-    }
-    // A singular geometry that says what is singular: `reason` is the whole
-    // display text; `context` still tells callers which check refused.
-    static CoreError singular_geometry(const char* context, std::string reason) {
-        return CoreError(ErrorKind::SingularGeometry, context, std::move(reason));
     }
     static CoreError not_converged(const char* algorithm, std::uint64_t iterations) {
         CoreError e(ErrorKind::NotConverged, algorithm);
@@ -71,7 +85,22 @@ public:
         return CoreError(ErrorKind::DatasetUnavailable, dataset);
     }
 
+    // A singular geometry whose reason says what is singular, in the
+    // reason's own message; `context` names the check that refused.
+    static CoreError refusal(const char* context, Reason reason) {
+        CoreError e(ErrorKind::SingularGeometry, context, reason_message(reason));
+        e.reason_ = reason;
+        return e;
+    }
+
+    // The same error, carrying why.
+    CoreError because(Reason reason) && {
+        reason_ = reason;
+        return std::move(*this);
+    }
+
     ErrorKind kind() const noexcept { return kind_; }
+    Reason reason() const noexcept { return reason_; }
     // The fixed text: name, context, algorithm, capability, system or dataset.
     const char* name() const noexcept { return name_; }
     // The owned text: reason (Invalid, Integration, SingularGeometry), provider
@@ -88,7 +117,7 @@ public:
     // translation units, whose literals need not share an address.
     friend bool operator==(const CoreError& a, const CoreError& b) noexcept {
         return a.kind_ == b.kind_ && std::strcmp(a.name_, b.name_) == 0 && a.text_ == b.text_ &&
-               a.first_ == b.first_ && a.second_ == b.second_;
+               a.first_ == b.first_ && a.second_ == b.second_ && a.reason_ == b.reason_;
     }
 
 private:
@@ -100,6 +129,7 @@ private:
     std::string text_;
     std::uint64_t first_ = 0;
     std::uint64_t second_ = 0;
+    Reason reason_ = Reason::Unspecified;
 };
 
 // Either a value or a CoreError. Cheap to move; the error path is the slow one.

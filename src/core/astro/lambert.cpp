@@ -135,9 +135,7 @@ Result<Vector3> transfer_normal(const Vector3& u1, const Vector3& u2) {
     constexpr double ON_ONE_LINE = 4.0 * std::numeric_limits<double>::epsilon();
     const auto [c, n] = cross_and_norm(u1, u2);
     if (n < ON_ONE_LINE) {
-        return CoreError::singular_geometry(
-            LAMBERT_COLLINEAR_CONTEXT,
-            "the positions lie on one line through the centre; the transfer plane is undefined");
+        return CoreError::refusal("LambertProblem::transfer_plane", Reason::CollinearPositions);
     }
     return scaled(c, n);
 }
@@ -381,17 +379,22 @@ namespace {
 template <class Keep>
 Status solve_as_given(const Vector3& r1, const Vector3& r2, double time, double mu, bool clockwise,
                       std::uint64_t maximum_revolutions, Keep& keep) {
-    if (!all_finite(r1) || !all_finite(r2)) return CoreError::non_finite("position");
-    if (!std::isfinite(time)) return CoreError::non_finite("time");
+    if (!all_finite(r1) || !all_finite(r2)) return CoreError::non_finite("position").because(Reason::NonFinitePosition);
+    if (!std::isfinite(time)) return CoreError::non_finite("time").because(Reason::NonFiniteTime);
     if (!std::isfinite(mu)) return CoreError::non_finite("mu");
-    if (time <= 0.0 || mu <= 0.0) return CoreError::invalid("time/mu", "must be greater than zero");
+    if (time <= 0.0 || mu <= 0.0) {
+        // The scan checks mu for all its cells, so there it is the time.
+        return CoreError::invalid("time/mu", "must be greater than zero").because(Reason::NonPositiveTime);
+    }
 
     Geometry g;
     ORVEX_TRY(g.r1, norm(r1));
     ORVEX_TRY(g.r2, norm(r2));
-    if (g.r1 == 0.0 || g.r2 == 0.0) return CoreError::singular_geometry("LambertProblem::new");
+    if (g.r1 == 0.0 || g.r2 == 0.0) {
+        return CoreError::singular_geometry("LambertProblem::new").because(Reason::DegeneratePositions);
+    }
     ORVEX_TRY(const double c, norm(Vector3{r2[0] - r1[0], r2[1] - r1[1], r2[2] - r1[2]}));
-    if (c == 0.0) return CoreError::singular_geometry("LambertProblem::new");
+    if (c == 0.0) return CoreError::singular_geometry("LambertProblem::new").because(Reason::DegeneratePositions);
 
     // The radial directions divide by the norms just taken, exactly as
     // normalized_vector would, which cannot fail for a finite non-zero norm.
@@ -399,7 +402,9 @@ Status solve_as_given(const Vector3& r1, const Vector3& r2, double time, double 
     g.ir2 = scaled(r2, g.r2);
     ORVEX_TRY(const Vector3 ih, transfer_normal(g.ir1, g.ir2));
     // The prograde sense is taken about +z; a plane containing the z axis has none.
-    if (ih[2] == 0.0) return CoreError::singular_geometry("LambertProblem::automatic_direction");
+    if (ih[2] == 0.0) {
+        return CoreError::singular_geometry("LambertProblem::automatic_direction").because(Reason::PolarPlane);
+    }
     ORVEX_TRY(g.it1, unit_normal(ih, g.ir1));
     ORVEX_TRY(g.it2, unit_normal(ih, g.ir2));
     set_chord_legs(g, r1, r2, c);
@@ -421,7 +426,7 @@ Status solve_as_given(const Vector3& r1, const Vector3& r2, double time, double 
 
     std::uint64_t revolutions = std::min(maximum_revolutions, saturating_count(t / PI));
     if (revolutions > LAMBERT_MAXIMUM_REVOLUTIONS) {
-        return CoreError::invalid("maximum_revolutions", "must not exceed 100000");
+        return CoreError::invalid("maximum_revolutions", "must not exceed 100000").because(Reason::TooManyRevolutions);
     }
     const double t00 = std::acos(lambda) + lambda * std::sqrt(1.0 - q);
     ORVEX_TRY(revolutions, feasible_revolutions(revolutions, lambda, t, t00));

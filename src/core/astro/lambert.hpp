@@ -66,8 +66,6 @@ struct LambertBranch {
 // revolution adds two branches, so this bounds the work and the memory of one
 // construction.
 inline constexpr std::uint64_t LAMBERT_MAXIMUM_REVOLUTIONS = 100000;
-// The context of the refusal of positions on one line through the centre.
-inline constexpr const char* LAMBERT_COLLINEAR_CONTEXT = "LambertProblem::transfer_plane";
 
 // A solved Lambert problem: the caller's inputs, the transfer geometry and
 // every branch. Made only by `solve`; never changed afterwards.

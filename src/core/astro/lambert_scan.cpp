@@ -2,7 +2,6 @@
 #include "lambert_scan.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -12,24 +11,24 @@
 namespace orvex {
 
 LambertScanStatus lambert_scan_status(const CoreError& error) {
-    const auto named = [&](const char* name) { return std::strcmp(error.name(), name) == 0; };
+    switch (error.reason()) {
+        case Reason::NonFinitePosition: return LambertScanStatus::NonFinitePosition;
+        case Reason::NonFiniteTime: return LambertScanStatus::NonFiniteTime;
+        // mu is checked for the whole scan: a cell's time/mu refusal is its time's.
+        case Reason::NonPositiveTime: return LambertScanStatus::NonPositiveTime;
+        case Reason::DegeneratePositions: return LambertScanStatus::DegeneratePositions;
+        case Reason::CollinearPositions: return LambertScanStatus::CollinearPositions;
+        case Reason::PolarPlane: return LambertScanStatus::PolarPlane;
+        case Reason::TooManyRevolutions: return LambertScanStatus::TooManyRevolutions;
+        default: break;
+    }
+    // The refusals without a reason of their own are the solver's and the
+    // doubles': a value beyond them is an overflow, or a vector operation's
+    // "vector must be finite".
     switch (error.kind()) {
-        case ErrorKind::NonFinite:
-            // mu is checked for the whole scan; "vector": the positions'
-            // difference beyond the doubles.
-            if (named("position")) return LambertScanStatus::NonFinitePosition;
-            if (named("time")) return LambertScanStatus::NonFiniteTime;
-            return LambertScanStatus::Overflow;
-        case ErrorKind::Invalid:
-            // "time/mu", mu being checked for the whole scan: the time.
-            return named("maximum_revolutions") ? LambertScanStatus::TooManyRevolutions
-                                                : LambertScanStatus::NonPositiveTime;
-        case ErrorKind::SingularGeometry:
-            if (named(LAMBERT_COLLINEAR_CONTEXT)) return LambertScanStatus::CollinearPositions;
-            if (named("LambertProblem::automatic_direction")) return LambertScanStatus::PolarPlane;
-            return LambertScanStatus::DegeneratePositions;  // "LambertProblem::new"
         case ErrorKind::NotConverged: return LambertScanStatus::NotConverged;
-        case ErrorKind::Overflow: return LambertScanStatus::Overflow;
+        case ErrorKind::Overflow:
+        case ErrorKind::NonFinite: return LambertScanStatus::Overflow;
         default: throw std::logic_error("lambert_scan: an error LambertProblem does not give: " + error.display());
     }
 }

@@ -96,7 +96,7 @@ UnroundedMatrix symplectic_inverse(const UnroundedMatrix& m) {
 }
 
 // MIMA2's system refused as singular among the doubles.
-CoreError singular_system() { return CoreError::singular_geometry("mima2"); }
+CoreError singular_system() { return CoreError::singular_geometry("mima2").because(Reason::SingularPivot); }
 
 // The residual at one p: g, the first arc's acceleration, and that of the
 // longer arc. Where one arc is short, its acceleration rests on a small part
@@ -460,7 +460,7 @@ Result<Bracket> walk(Mima2Search& search, double g0, double first) {
     for (double far = first;; far = far * 2.0) {
         Result<SearchResidual> at_far = search.residual(far);
         if (!at_far.ok()) {
-            if (detail::refused_pivot(at_far.error()) || at_far.error() == singular_system()) {
+            if (detail::refused_pivot(at_far.error())) {
                 return Bracket{false, 0.0, 0.0, 0.0};
             }
             return at_far.take_error();

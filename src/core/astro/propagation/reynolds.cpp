@@ -126,7 +126,7 @@ Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 m) {
             if (!(std::fabs(m[6 * pivot_row + k]) > std::fabs(m[6 * j + k]))) pivot_row = j;
         }
         if (std::fabs(m[6 * pivot_row + k]) <= PIVOT_THRESHOLD) {
-            return CoreError::singular_geometry("state_transition_matrix_reynolds");
+            return CoreError::singular_geometry("state_transition_matrix_reynolds").because(Reason::SingularPivot);
         }
         if (pivot_row != k) {
             for (int j = 0; j < 6; ++j) {

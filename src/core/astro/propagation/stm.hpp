@@ -39,16 +39,15 @@ Result<Matrix6x6> reynolds_fundamental_matrix(const Vector3& r0, const Vector3& 
 
 // Gauss-Jordan elimination with partial pivoting. A pivot of magnitude at most
 // one machine epsilon (absolute, not scaled) fails with
-// SingularGeometry("state_transition_matrix_reynolds"), whoever the caller is.
+// SingularGeometry("state_transition_matrix_reynolds"), whoever the caller is,
+// for the reason SingularPivot.
 Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 matrix);
 
 namespace detail {
 
 // The refusal of a pivot by invert_matrix_6x6: to MIMA2's root search, a
 // system without a solution where an arc has no length.
-inline bool refused_pivot(const CoreError& error) {
-    return error == CoreError::singular_geometry("state_transition_matrix_reynolds");
-}
+inline bool refused_pivot(const CoreError& error) { return error.reason() == Reason::SingularPivot; }
 
 }  // namespace detail
 
