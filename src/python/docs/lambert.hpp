@@ -106,8 +106,8 @@ Examples
 >>> import math
 >>> import orvex_native as ox
 >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], math.pi / 2, 1.0)
->>> [round(v, 12) for v in p.solutions[0].departure_velocity]
-[-0.0, 1.0, 0.0]
+>>> [round(v, 12) + 0.0 for v in p.solutions[0].departure_velocity]
+[0.0, 1.0, 0.0]
 >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0, maximum_revolutions=2)
 >>> [(s.path, s.revolutions) for s in p.solutions]
 [('zero', 0), ('left', 1), ('right', 1), ('left', 2), ('right', 2)])doc";
