@@ -1549,7 +1549,7 @@ class Planet:
 
         Parameters
         ----------
-        reference_epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+        reference_epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
             The epoch of the reference state: days since MJD2000 in the caller's
             time scale, or any of the epoch forms `Planet.state` takes. Held to the
             microsecond (a day count is truncated towards zero to whole
@@ -1628,7 +1628,7 @@ class Planet:
 
         Parameters
         ----------
-        reference_epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+        reference_epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
             The epoch of the reference state: days since MJD2000 in the caller's
             time scale, or any of the epoch forms `Planet.state` takes. Held to the
             microsecond (a day count is truncated towards zero to whole
@@ -1695,7 +1695,8 @@ class Planet:
         --------
         >>> import numpy as np
         >>> import orvex_native as ox
-        >>> rock = ox.Planet.keplerian_from_classical(0.0, [1.0, 0.1, 0.2, 0.3, 0.4, 0.5], 1.0, name="Rock")
+        >>> elements = [1.0, 0.1, 0.2, 0.3, 0.4, 0.5]
+        >>> rock = ox.Planet.keplerian_from_classical(0.0, elements, 1.0, name="Rock")
         >>> rock.name, np.round(rock.elements(0.0), 9).tolist()
         ('Rock', [1.0, 0.1, 0.2, 0.3, 0.4, 0.5])
         """
@@ -1704,7 +1705,7 @@ class Planet:
 
         Parameters
         ----------
-        epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
             The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
             time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
             caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
@@ -1767,7 +1768,7 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float, shape (N,), numpy.datetime64 array or astropy.time.Time
+        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
             The epochs: days since MJD2000 in the caller's time scale (any real
             array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
             array (read in its own scale).
@@ -1841,7 +1842,7 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float, shape (N,), numpy.datetime64 array or astropy.time.Time
+        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
             The epochs: days since MJD2000 in the caller's time scale (any real
             array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
             array (read in its own scale).
@@ -1897,7 +1898,7 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float, shape (N,), numpy.datetime64 array or astropy.time.Time
+        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
             The epochs: days since MJD2000 in the caller's time scale (any real
             array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
             array (read in its own scale).
@@ -1954,7 +1955,7 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float, shape (N,), numpy.datetime64 array or astropy.time.Time
+        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
             The epochs: days since MJD2000 in the caller's time scale (any real
             array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
             array (read in its own scale).
@@ -2006,7 +2007,7 @@ class Planet:
 
         Parameters
         ----------
-        epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
             The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
             time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
             caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
@@ -2044,7 +2045,7 @@ class Planet:
 
         Parameters
         ----------
-        epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
             The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
             time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
             caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
@@ -2103,7 +2104,7 @@ class Planet:
 
         Parameters
         ----------
-        epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
             The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
             time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
             caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
@@ -2166,6 +2167,10 @@ class Planet:
         A str: ``'<body>(jpl_lp)'`` for a JPL low-precision planet,
         ``'vsop2013 <body>, threshold=<threshold>'`` for a VSOP2013 planet, the
         name given (default ``'Unknown'``) for a Keplerian planet.
+
+        See Also
+        --------
+        Planet.jpl_low_precision, Planet.vsop2013, Planet.keplerian_from_state
         """
     @property
     def central_mu(self) -> float | None:
@@ -2173,6 +2178,10 @@ class Planet:
 
         A float or None: the Sun's (m^3/s^2) for a JPL low-precision planet, the
         given one for a Keplerian planet, None for a VSOP2013 planet.
+
+        See Also
+        --------
+        Planet.period : The period about the central body.
         """
     @property
     def body_mu(self) -> float | None:
@@ -2181,6 +2190,10 @@ class Planet:
         A float or None: the planet's own (m^3/s^2) for a JPL low-precision planet,
         the given one (or None) for a Keplerian planet, None for a VSOP2013
         planet.
+
+        See Also
+        --------
+        Planet.central_mu : The central body's.
         """
     @property
     def radius(self) -> float | None:
@@ -2189,6 +2202,10 @@ class Planet:
         A float or None: the planet's radius in metres for a JPL low-precision
         planet, the given one (or None) for a Keplerian planet, None for a VSOP2013
         planet.
+
+        See Also
+        --------
+        Planet.safe_radius : The smallest allowed flyby radius.
         """
     @property
     def safe_radius(self) -> float | None:
@@ -2198,6 +2215,10 @@ class Planet:
         low-precision planet the one given, else 1.1 times the radius (9 times for
         Jupiter); the given one (or None) for a Keplerian planet; None for a
         VSOP2013 planet.
+
+        See Also
+        --------
+        flyby_constraints : Flyby constraints at a safe radius.
         """
 
 
@@ -2237,6 +2258,10 @@ class LambertSolution:
 
         A new list of 3 floats: the inertial velocity on the arc at the initial
         position, in the caller's speed unit and frame.
+
+        See Also
+        --------
+        LambertSolution.arrival_velocity : The velocity at the other end.
         """
     @property
     def arrival_velocity(self) -> list[float]:
@@ -2244,6 +2269,10 @@ class LambertSolution:
 
         A new list of 3 floats: the inertial velocity on the arc at the final
         position, in the caller's speed unit and frame.
+
+        See Also
+        --------
+        LambertSolution.departure_velocity : The velocity at the other end.
         """
     @property
     def x(self) -> float:
@@ -2252,12 +2281,20 @@ class LambertSolution:
         A float above -1 (Izzo's x): below 1 for an ellipse, 1 for the parabola,
         above 1 for a hyperbola; 0 is the minimum-energy ellipse. It does not
         depend on the units.
+
+        See Also
+        --------
+        LambertSolution.path : The branch.
         """
     @property
     def iterations(self) -> int:
         """Householder iterations used for this branch.
 
         An int from 1 to 15.
+
+        See Also
+        --------
+        LambertSolution.x : The converged variable.
         """
     @property
     def revolutions(self) -> int:
@@ -2265,6 +2302,10 @@ class LambertSolution:
 
         An int: 0 for the zero-revolution branch, k for the two branches of k
         revolutions.
+
+        See Also
+        --------
+        LambertSolution.path : The branch.
         """
     @property
     def path(self) -> str:
@@ -2273,6 +2314,10 @@ class LambertSolution:
         A str: ``'zero'`` exactly when `revolutions` is 0; otherwise ``'left'``
         for the branch of k revolutions with the smaller `x`, ``'right'`` for the
         other.
+
+        See Also
+        --------
+        LambertProblem.solutions : The order of the branches.
         """
 
 
@@ -2331,9 +2376,9 @@ class LambertProblem:
     ConvergenceError
         If the Householder iteration of a branch does not converge in 15 steps.
     OverflowError
-        If a velocity leaves the range of doubles (beyond a nondimensional time
-        of flight of about 3e23, or for extreme inputs), or
-        ``maximum_revolutions`` is negative.
+        If a velocity or the solver's time of flight leaves the range of doubles
+        (a nondimensional time of flight beyond about 3e23, or extreme inputs),
+        or ``maximum_revolutions`` is negative.
     TypeError
         If an argument has the wrong type (a str for a position, say).
 
@@ -2377,7 +2422,8 @@ class LambertProblem:
     >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], math.pi / 2, 1.0)
     >>> [round(v, 12) + 0.0 for v in p.solutions[0].departure_velocity]
     [0.0, 1.0, 0.0]
-    >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0, maximum_revolutions=2)
+    >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0,
+    ...                       maximum_revolutions=2)
     >>> [(s.path, s.revolutions) for s in p.solutions]
     [('zero', 0), ('left', 1), ('right', 1), ('left', 2), ('right', 2)]
     """
@@ -2401,6 +2447,10 @@ class LambertProblem:
         A new list of `LambertSolution` on each access: ``[zero, left 1, right 1,
         left 2, right 2, ...]``, ``1 + 2 * maximum_revolutions`` branches. The left
         branch of k revolutions has the smaller solver variable ``x`` of the two.
+
+        See Also
+        --------
+        LambertSolution : One branch.
         """
     @property
     def maximum_revolutions(self) -> int:
@@ -2409,6 +2459,10 @@ class LambertProblem:
         An int: the revolutions of the last branch in `solutions`, which is the
         smaller of the count asked for and the largest count the time of flight
         allows (0 where only the zero-revolution arc exists).
+
+        See Also
+        --------
+        LambertProblem.solutions : The branches.
         """
     @property
     def initial_position(self) -> list[float]:
@@ -2416,6 +2470,10 @@ class LambertProblem:
 
         A new list of 3 floats: the departure position as given, in the caller's
         length unit and frame.
+
+        See Also
+        --------
+        LambertProblem.final_position : The arrival position.
         """
     @property
     def final_position(self) -> list[float]:
@@ -2423,18 +2481,30 @@ class LambertProblem:
 
         A new list of 3 floats: the arrival position as given, in the caller's
         length unit and frame.
+
+        See Also
+        --------
+        LambertProblem.initial_position : The departure position.
         """
     @property
     def time(self) -> float:
         """Time of flight.
 
         A float, as given, in the caller's time unit.
+
+        See Also
+        --------
+        LambertProblem.mu : The gravitational parameter.
         """
     @property
     def mu(self) -> float:
         """Gravitational parameter.
 
         A float, the central body's, as given.
+
+        See Also
+        --------
+        LambertProblem.time : The time of flight.
         """
     @property
     def clockwise(self) -> bool:
@@ -2442,6 +2512,10 @@ class LambertProblem:
 
         A bool: False for motion counter-clockwise about the frame's +z axis
         (angular momentum with a positive z component), True for clockwise.
+
+        See Also
+        --------
+        LambertProblem : The sense of motion, in full.
         """
 
 
@@ -2661,7 +2735,8 @@ def hohmann_batch(
     --------
     >>> import numpy as np
     >>> import orvex_native as ox
-    >>> total, time, impulses = ox.hohmann_batch(np.array([1.0, 1.0]), np.array([2.0, 4.0]), 1.0)
+    >>> r1, r2 = np.array([1.0, 1.0]), np.array([2.0, 4.0])
+    >>> total, time, impulses = ox.hohmann_batch(r1, r2, 1.0)
     >>> impulses.shape
     (2, 2)
     >>> bool(total[0] < total[1])
@@ -2792,7 +2867,8 @@ def bielliptic_batch(
     --------
     >>> import numpy as np
     >>> import orvex_native as ox
-    >>> total, time, impulses = ox.bielliptic_batch(np.array([1.0]), np.array([20.0]), np.array([40.0]), 1.0)
+    >>> r1, r2, rb = np.array([1.0]), np.array([20.0]), np.array([40.0])
+    >>> total, time, impulses = ox.bielliptic_batch(r1, r2, rb, 1.0)
     >>> impulses.shape, total.shape
     ((1, 3), (1,))
     """
@@ -3837,7 +3913,8 @@ def flyby_outgoing_velocity_batch(
     >>> import orvex_native as ox
     >>> vin = np.array([[3.0, 30.0, 0.0], [0.0, 33.0, 0.0]])
     >>> vp = np.array([[0.0, 30.0, 0.0], [0.0, 30.0, 1.0]])
-    >>> out = ox.flyby_outgoing_velocity_batch(vin, vp, np.array([0.1, 0.2]), np.array([0.0, 1.0]), 1.0)
+    >>> rp, beta = np.array([0.1, 0.2]), np.array([0.0, 1.0])
+    >>> out = ox.flyby_outgoing_velocity_batch(vin, vp, rp, beta, 1.0)
     >>> np.round(np.linalg.norm(out - vp, axis=1), 12).tolist()
     [3.0, 3.162277660168]
     """
@@ -3903,7 +3980,9 @@ def mima(
     The mass is the largest that the engine's thrust accelerates at ``a`` on
     average over the flight, with the propellant it spends::
 
-        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / effective_exhaust_velocity)))
+        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / exhaust_velocity)))
+
+    with ``exhaust_velocity`` the effective exhaust velocity.
 
     Units are consistent: with SI inputs (m/s, s, N) the mass is in kg and the
     acceleration in m/s^2.
@@ -4070,7 +4149,9 @@ def mima2(
     The mass is the largest that the engine's thrust accelerates at ``a`` on
     average over the flight, with the propellant it spends::
 
-        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / effective_exhaust_velocity)))
+        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / exhaust_velocity)))
+
+    with ``exhaust_velocity`` the effective exhaust velocity.
 
     Units are consistent: with SI inputs (m/s, s, N) the mass is in kg and the
     acceleration in m/s^2.

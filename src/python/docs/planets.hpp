@@ -10,7 +10,7 @@ namespace orvex::py::doc {
 // --- Shared sections -----------------------------------------------------------------
 
 // One epoch parameter.
-inline constexpr char planet_epoch[] = R"doc(epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+inline constexpr char planet_epoch[] = R"doc(epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
     The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
     time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
     caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
@@ -18,7 +18,7 @@ inline constexpr char planet_epoch[] = R"doc(epoch_mjd2000 : float, Epoch, datet
     two-part Julian date, in its own scale). Finite.)doc";
 
 // The epochs of a batch method.
-inline constexpr char planet_epochs[] = R"doc(epochs_mjd2000 : array_like of float, shape (N,), numpy.datetime64 array or astropy.time.Time
+inline constexpr char planet_epochs[] = R"doc(epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
     The epochs: days since MJD2000 in the caller's time scale (any real
     array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
     array (read in its own scale).)doc";
@@ -302,7 +302,7 @@ safe_radius : float or None, default None
     at least ``radius`` when both are given.)doc";
 
 // The reference epoch of the two Keplerian factories.
-inline constexpr char planet_reference_epoch[] = R"doc(reference_epoch_mjd2000 : float, Epoch, datetime.datetime, datetime.date, numpy.datetime64 or astropy.time.Time
+inline constexpr char planet_reference_epoch[] = R"doc(reference_epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
     The epoch of the reference state: days since MJD2000 in the caller's
     time scale, or any of the epoch forms `Planet.state` takes. Held to the
     microsecond (a day count is truncated towards zero to whole
@@ -419,7 +419,8 @@ Examples
 --------
 >>> import numpy as np
 >>> import orvex_native as ox
->>> rock = ox.Planet.keplerian_from_classical(0.0, [1.0, 0.1, 0.2, 0.3, 0.4, 0.5], 1.0, name="Rock")
+>>> elements = [1.0, 0.1, 0.2, 0.3, 0.4, 0.5]
+>>> rock = ox.Planet.keplerian_from_classical(0.0, elements, 1.0, name="Rock")
 >>> rock.name, np.round(rock.elements(0.0), 9).tolist()
 ('Rock', [1.0, 0.1, 0.2, 0.3, 0.4, 0.5]))doc");
 inline constexpr const char* planet_keplerian_from_classical = planet_keplerian_from_classical_text.data();
@@ -823,30 +824,50 @@ inline constexpr const char* planet_name = R"doc(Provider/body name.
 
 A str: ``'<body>(jpl_lp)'`` for a JPL low-precision planet,
 ``'vsop2013 <body>, threshold=<threshold>'`` for a VSOP2013 planet, the
-name given (default ``'Unknown'``) for a Keplerian planet.)doc";
+name given (default ``'Unknown'``) for a Keplerian planet.
+
+See Also
+--------
+Planet.jpl_low_precision, Planet.vsop2013, Planet.keplerian_from_state)doc";
 
 inline constexpr const char* planet_central_mu = R"doc(Central-body gravitational parameter when available.
 
 A float or None: the Sun's (m^3/s^2) for a JPL low-precision planet, the
-given one for a Keplerian planet, None for a VSOP2013 planet.)doc";
+given one for a Keplerian planet, None for a VSOP2013 planet.
+
+See Also
+--------
+Planet.period : The period about the central body.)doc";
 
 inline constexpr const char* planet_body_mu = R"doc(Provider-body gravitational parameter when available.
 
 A float or None: the planet's own (m^3/s^2) for a JPL low-precision planet,
 the given one (or None) for a Keplerian planet, None for a VSOP2013
-planet.)doc";
+planet.
+
+See Also
+--------
+Planet.central_mu : The central body's.)doc";
 
 inline constexpr const char* planet_radius = R"doc(Physical radius when available.
 
 A float or None: the planet's radius in metres for a JPL low-precision
 planet, the given one (or None) for a Keplerian planet, None for a VSOP2013
-planet.)doc";
+planet.
+
+See Also
+--------
+Planet.safe_radius : The smallest allowed flyby radius.)doc";
 
 inline constexpr const char* planet_safe_radius = R"doc(Safe encounter radius when available.
 
 A float or None: the smallest allowed flyby radius. For a JPL
 low-precision planet the one given, else 1.1 times the radius (9 times for
 Jupiter); the given one (or None) for a Keplerian planet; None for a
-VSOP2013 planet.)doc";
+VSOP2013 planet.
+
+See Also
+--------
+flyby_constraints : Flyby constraints at a safe radius.)doc";
 
 }  // namespace orvex::py::doc
