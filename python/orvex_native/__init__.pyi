@@ -1320,7 +1320,11 @@ class Planet:
       second.
 
     An epoch is a day count in the caller's time scale: the library converts no
-    time scales and knows no leap seconds (every day has 86400 s). The
+    time scales and knows no leap seconds (every day has 86400 s). An instant
+    (an `Epoch`, a datetime, a datetime64, a ``Time``) is held to the
+    microsecond (finer units rounded to the nearest, ties to even) and
+    evaluated at its day count since MJD2000; NaT counts as an epoch that is
+    not finite. The
     ephemerides are meant for TDB (TT is within 2 ms of it); pass an astropy
     ``Time`` as ``t.tdb`` or ``t.tt``, since its own scale is read as it is.
 
@@ -1750,7 +1754,11 @@ class Planet:
           second.
 
         An epoch is a day count in the caller's time scale: the library converts no
-        time scales and knows no leap seconds (every day has 86400 s). The
+        time scales and knows no leap seconds (every day has 86400 s). An instant
+        (an `Epoch`, a datetime, a datetime64, a ``Time``) is held to the
+        microsecond (finer units rounded to the nearest, ties to even) and
+        evaluated at its day count since MJD2000; NaT counts as an epoch that is
+        not finite. The
         ephemerides are meant for TDB (TT is within 2 ms of it); pass an astropy
         ``Time`` as ``t.tdb`` or ``t.tt``, since its own scale is read as it is.
 
@@ -1768,10 +1776,11 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
-            The epochs: days since MJD2000 in the caller's time scale (any real
-            array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
-            array (read in its own scale).
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -1842,10 +1851,11 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
-            The epochs: days since MJD2000 in the caller's time scale (any real
-            array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
-            array (read in its own scale).
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -1898,10 +1908,11 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
-            The epochs: days since MJD2000 in the caller's time scale (any real
-            array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
-            array (read in its own scale).
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
         representation : str, default "classical_true"
             As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
             ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
@@ -1955,10 +1966,11 @@ class Planet:
 
         Parameters
         ----------
-        epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
-            The epochs: days since MJD2000 in the caller's time scale (any real
-            array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
-            array (read in its own scale).
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -2594,11 +2606,13 @@ def lambert_problem_batch(
     solves it; to keep the answered cells of a grid with some degenerate ones,
     use `lambert_scan`.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -2725,11 +2739,13 @@ def hohmann_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -2857,11 +2873,13 @@ def bielliptic_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -3401,11 +3419,13 @@ def flyby_constraints_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -3552,11 +3572,13 @@ def flyby_constraints_jacobian_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -3713,11 +3735,13 @@ def flyby_delta_v_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -3901,11 +3925,13 @@ def flyby_outgoing_velocity_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -4056,11 +4082,13 @@ def mima_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -4235,11 +4263,13 @@ def mima2_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -4573,11 +4603,13 @@ def lambert_scan(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------

@@ -18,10 +18,11 @@ inline constexpr char planet_epoch[] = R"doc(epoch_mjd2000 : float, Epoch, datet
     two-part Julian date, in its own scale). Finite.)doc";
 
 // The epochs of a batch method.
-inline constexpr char planet_epochs[] = R"doc(epochs_mjd2000 : array_like of float or numpy.datetime64, shape (N,), or Time
-    The epochs: days since MJD2000 in the caller's time scale (any real
-    array-like), an array of ``numpy.datetime64``, or an astropy ``Time``
-    array (read in its own scale).)doc";
+inline constexpr char planet_epochs[] = R"doc(epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+    The epochs: days since MJD2000 in the caller's time scale (an array of
+    floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+    (or object array) of epochs in any form `Planet.state` takes; or an
+    astropy ``Time`` array (its two-part Julian date, in its own scale).)doc";
 
 // The frames of the providers, as a Notes paragraph.
 inline constexpr char planet_frames[] = R"doc(The providers do not share a frame, and no function rotates one into
@@ -40,7 +41,11 @@ another:
 
 // What an epoch means, as a Notes paragraph.
 inline constexpr char planet_time_scales[] = R"doc(An epoch is a day count in the caller's time scale: the library converts no
-time scales and knows no leap seconds (every day has 86400 s). The
+time scales and knows no leap seconds (every day has 86400 s). An instant
+(an `Epoch`, a datetime, a datetime64, a ``Time``) is held to the
+microsecond (finer units rounded to the nearest, ties to even) and
+evaluated at its day count since MJD2000; NaT counts as an epoch that is
+not finite. The
 ephemerides are meant for TDB (TT is within 2 ms of it); pass an astropy
 ``Time`` as ``t.tdb`` or ``t.tt``, since its own scale is read as it is.)doc";
 
