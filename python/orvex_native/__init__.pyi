@@ -1727,11 +1727,13 @@ class Planet:
         ValueError
             If the epoch is not finite ("epoch_mjd2000 must be finite"); for a JPL
             low-precision planet, if it lies outside -73048 < t < 18263 (1800 to
-            2050).
+            2050); for a VSOP2013 planet, if its series give an eccentricity of 1 or
+            more (epochs far from J2000).
         ConvergenceError
             If a VSOP2013 planet's Kepler solve does not converge.
         OverflowError
-            If a Keplerian planet's propagation leaves the range of doubles.
+            If a Keplerian planet's propagation or a VSOP2013 evaluation leaves the
+            range of doubles.
 
         See Also
         --------
