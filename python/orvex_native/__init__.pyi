@@ -11,11 +11,6 @@ from numpy.typing import NDArray
 _Floats: TypeAlias = Sequence[float] | NDArray[np.floating[Any]]
 # Read as a sequence of such sequences (rows may differ in length).
 _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
-# Read as numpy.asarray(x, dtype=numpy.float64) reads it: real numbers only
-# (float and int arrays, lists, tuples), of one and two dimensions. (A type
-# cannot refuse bytes where it takes a sequence of floats; the module does.)
-_RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
-_RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
 
 __all__ = [
     "port_status",
@@ -275,636 +270,52 @@ BCP_SUN_DISTANCE: Final[float]
 BCP_SUN_ANGULAR_VELOCITY: Final[float]
 
 def jd_to_mjd(value: float) -> float:
-    """Convert Julian date to modified Julian date, in days.
-
-    Parameters
-    ----------
-    value : float
-        Julian date, in days. Must be finite.
-
-    Returns
-    -------
-    float
-        The modified Julian date ``value - 2400000.5``, in days.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("julian_date must be finite").
-
-    See Also
-    --------
-    mjd_to_jd : The inverse conversion.
-    jd_to_mjd2000 : Julian date to days since MJD2000.
-
-    Notes
-    -----
-    The conversion is one subtraction of a fixed offset: it converts no time
-    scale (UTC, TT and TDB stay what the caller meant) and knows no leap
-    seconds. A Julian date near the present is about 2.45e6 days, so a double
-    holds it only to about 40 microseconds; the result carries that rounding.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.jd_to_mjd(2451545.0)
-    51544.5
-    """
+    """Convert Julian date to modified Julian date, in days."""
 
 def jd_to_mjd2000(value: float) -> float:
-    """Convert Julian date to MJD2000, in days.
-
-    Parameters
-    ----------
-    value : float
-        Julian date, in days. Must be finite.
-
-    Returns
-    -------
-    float
-        Days since MJD2000 (2000-01-01T00:00:00), ``value - 2451544.5``.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("julian_date must be finite").
-
-    See Also
-    --------
-    mjd2000_to_jd : The inverse conversion.
-    Epoch : An exact, microsecond-resolution epoch.
-
-    Notes
-    -----
-    MJD2000 day 0 is 2000-01-01T00:00:00, half a day before J2000.0
-    (JD 2451545.0, noon). The conversion is one subtraction of a fixed
-    offset: it converts no time scale and knows no leap seconds.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.jd_to_mjd2000(2451545.0)
-    0.5
-    """
+    """Convert Julian date to MJD2000, in days."""
 
 def mjd_to_jd(value: float) -> float:
-    """Convert modified Julian date to Julian date, in days.
-
-    Parameters
-    ----------
-    value : float
-        Modified Julian date, in days. Must be finite.
-
-    Returns
-    -------
-    float
-        The Julian date ``value + 2400000.5``, in days.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("modified_julian_date must be finite").
-
-    See Also
-    --------
-    jd_to_mjd : The inverse conversion.
-
-    Notes
-    -----
-    The conversion is one addition of a fixed offset: it converts no time
-    scale and knows no leap seconds. The Julian date, about 2.45e6 days near
-    the present, is held by a double only to about 40 microseconds.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.mjd_to_jd(51544.5)
-    2451545.0
-    """
+    """Convert modified Julian date to Julian date, in days."""
 
 def mjd_to_mjd2000(value: float) -> float:
-    """Convert modified Julian date to MJD2000, in days.
-
-    Parameters
-    ----------
-    value : float
-        Modified Julian date, in days. Must be finite.
-
-    Returns
-    -------
-    float
-        Days since MJD2000 (2000-01-01T00:00:00), ``value - 51544``.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("modified_julian_date must be finite").
-
-    See Also
-    --------
-    mjd2000_to_mjd : The inverse conversion.
-
-    Notes
-    -----
-    The conversion is one subtraction of a fixed offset: it converts no time
-    scale and knows no leap seconds.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.mjd_to_mjd2000(51544.5)
-    0.5
-    """
+    """Convert modified Julian date to MJD2000, in days."""
 
 def mjd2000_to_jd(value: float) -> float:
-    """Convert MJD2000 to Julian date, in days.
-
-    Parameters
-    ----------
-    value : float
-        Days since MJD2000 (2000-01-01T00:00:00). Must be finite.
-
-    Returns
-    -------
-    float
-        The Julian date ``value + 2451544.5``, in days.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("mjd2000 must be finite").
-
-    See Also
-    --------
-    jd_to_mjd2000 : The inverse conversion.
-    Epoch.jd : The Julian date of an epoch.
-
-    Notes
-    -----
-    The conversion is one addition of a fixed offset: it converts no time
-    scale and knows no leap seconds. The Julian date, about 2.45e6 days near
-    the present, is held by a double only to about 40 microseconds.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.mjd2000_to_jd(0.5)
-    2451545.0
-    """
+    """Convert MJD2000 to Julian date, in days."""
 
 def mjd2000_to_mjd(value: float) -> float:
-    """Convert MJD2000 to modified Julian date, in days.
-
-    Parameters
-    ----------
-    value : float
-        Days since MJD2000 (2000-01-01T00:00:00). Must be finite.
-
-    Returns
-    -------
-    float
-        The modified Julian date ``value + 51544``, in days.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("mjd2000 must be finite").
-
-    See Also
-    --------
-    mjd_to_mjd2000 : The inverse conversion.
-    Epoch.mjd : The modified Julian date of an epoch.
-
-    Notes
-    -----
-    The conversion is one addition of a fixed offset: it converts no time
-    scale and knows no leap seconds.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.mjd2000_to_mjd(0.5)
-    51544.5
-    """
+    """Convert MJD2000 to modified Julian date, in days."""
 
 def stumpff_c(value: float) -> float:
-    """Evaluate the dimensionless Stumpff C function.
-
-    Parameters
-    ----------
-    value : float
-        The argument psi (dimensionless; in the universal-variable formulation
-        psi = alpha chi**2). Must be finite.
-
-    Returns
-    -------
-    float
-        C(psi) = (1 - cos(sqrt(psi))) / psi for psi > 0,
-        (cosh(sqrt(-psi)) - 1) / (-psi) for psi < 0, and 1/2 at psi = 0.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("x must be finite").
-    OverflowError
-        If the result exceeds the double range, for psi below about -5.05e5
-        ("floating-point overflow in stumpff_c").
-
-    See Also
-    --------
-    stumpff_s : The companion function S.
-    stumpff_c_batch : The same over a sequence.
-    universal_kepler_residual : Kepler's equation in which C and S appear.
-
-    Notes
-    -----
-    C(psi) is the series sum over k >= 0 of (-psi)**k / (2k + 2)!. It is summed
-    as that series for abs(psi) < 0.5, where the closed forms lose digits to
-    cancellation, and taken from the closed form elsewhere, written with
-    1 - cos x = 2 sin(x/2)**2 so that no cancellation remains.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> ox.stumpff_c(0.0)
-    0.5
-    >>> math.isclose(ox.stumpff_c(math.pi ** 2), 2 / math.pi ** 2)
-    True
-    """
+    """Evaluate the dimensionless Stumpff C function."""
 
 def stumpff_s(value: float) -> float:
-    """Evaluate the dimensionless Stumpff S function.
-
-    Parameters
-    ----------
-    value : float
-        The argument psi (dimensionless; in the universal-variable formulation
-        psi = alpha chi**2). Must be finite.
-
-    Returns
-    -------
-    float
-        S(psi) = (sqrt(psi) - sin(sqrt(psi))) / sqrt(psi)**3 for psi > 0,
-        (sinh(sqrt(-psi)) - sqrt(-psi)) / sqrt(-psi)**3 for psi < 0, and 1/6 at
-        psi = 0.
-
-    Raises
-    ------
-    ValueError
-        If `value` is not finite ("x must be finite").
-    OverflowError
-        If the result exceeds the double range, for psi below about -5.05e5
-        ("floating-point overflow in stumpff_s").
-
-    See Also
-    --------
-    stumpff_c : The companion function C.
-    stumpff_s_batch : The same over a sequence.
-    universal_kepler_residual : Kepler's equation in which C and S appear.
-
-    Notes
-    -----
-    S(psi) is the series sum over k >= 0 of (-psi)**k / (2k + 3)!. It is summed
-    as that series for abs(psi) < 0.5, where the closed forms lose digits to
-    cancellation, and taken from the closed form elsewhere.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> ox.stumpff_s(0.0) == 1 / 6
-    True
-    >>> math.isclose(ox.stumpff_s(math.pi ** 2), 1 / math.pi ** 2)
-    True
-    """
+    """Evaluate the dimensionless Stumpff S function."""
 
 def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
-    """Evaluate the Stumpff C function for a sequence, preserving input order.
-
-    Parameters
-    ----------
-    values : sequence of float
-        The arguments psi (any sequence of real numbers, not a str).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``stumpff_c(values[i])`` for each value, in input order.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024").
-    OverflowError
-        If a result exceeds the double range ("floating-point overflow in
-        stumpff_c"), or `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    stumpff_c : The scalar form, whose rules each value follows.
-    stumpff_s_batch : The companion batch.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.stumpff_c_batch([0.0, 0.0])
-    [0.5, 0.5]
-    """
+    """Evaluate the Stumpff C function for a sequence, preserving input order."""
 
 def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
-    """Evaluate the Stumpff S function for a sequence, preserving input order.
-
-    Parameters
-    ----------
-    values : sequence of float
-        The arguments psi (any sequence of real numbers, not a str).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``stumpff_s(values[i])`` for each value, in input order.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024").
-    OverflowError
-        If a result exceeds the double range ("floating-point overflow in
-        stumpff_s"), or `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    stumpff_s : The scalar form, whose rules each value follows.
-    stumpff_c_batch : The companion batch.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(s, 6) for s in ox.stumpff_s_batch([0.0, 1.0, -1.0])]
-    [0.166667, 0.158529, 0.175201]
-    """
+    """Evaluate the Stumpff S function for a sequence, preserving input order."""
 
 def elliptic_kepler_residual(eccentric_anomaly: float, mean_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the elliptic Kepler residual in radians.
-
-    Parameters
-    ----------
-    eccentric_anomaly : float
-        Eccentric anomaly E, in radians. Must be finite.
-    mean_anomaly : float
-        Mean anomaly M, in radians. Must be finite.
-    eccentricity : float
-        Eccentricity e, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        F(E) = E - e sin(E) - M, in radians: zero where E solves Kepler's
-        equation for M.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite", checked in
-        parameter order), or `eccentricity` is outside [0, 1) ("invalid
-        eccentricity: elliptic eccentricity must satisfy 0 <= e < 1").
-    OverflowError
-        If the residual exceeds the double range ("floating-point overflow in
-        elliptic_kepler_residual").
-
-    See Also
-    --------
-    elliptic_kepler_derivative : The derivative dF/dE, for Newton's method.
-    elliptic_kepler_second_derivative : The second derivative, for Halley's method.
-    mean_to_eccentric_anomaly : Solves F(E) = 0.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> ox.elliptic_kepler_residual(math.pi, math.pi, 0.3)
-    0.0
-    >>> E = ox.mean_to_eccentric_anomaly(1.0, 0.5)
-    >>> abs(ox.elliptic_kepler_residual(E, 1.0, 0.5)) < 1e-15
-    True
-    """
+    """Evaluate the elliptic Kepler residual in radians."""
 
 def elliptic_kepler_derivative(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the first derivative of the elliptic Kepler residual.
-
-    Parameters
-    ----------
-    eccentric_anomaly : float
-        Eccentric anomaly E, in radians. Must be finite.
-    eccentricity : float
-        Eccentricity e, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        dF/dE = 1 - e cos(E), dimensionless; positive, since e < 1.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"), or
-        `eccentricity` is outside [0, 1) ("invalid eccentricity: elliptic
-        eccentricity must satisfy 0 <= e < 1").
-
-    See Also
-    --------
-    elliptic_kepler_residual : F(E) = E - e sin(E) - M.
-    elliptic_kepler_second_derivative : The next derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.elliptic_kepler_derivative(0.0, 0.25)
-    0.75
-    """
+    """Evaluate the first derivative of the elliptic Kepler residual."""
 
 def elliptic_kepler_second_derivative(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the second derivative of the elliptic Kepler residual.
-
-    Parameters
-    ----------
-    eccentric_anomaly : float
-        Eccentric anomaly E, in radians. Must be finite.
-    eccentricity : float
-        Eccentricity e, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        d2F/dE2 = e sin(E), in inverse radians.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"), or
-        `eccentricity` is outside [0, 1) ("invalid eccentricity: elliptic
-        eccentricity must satisfy 0 <= e < 1").
-
-    See Also
-    --------
-    elliptic_kepler_residual : F(E) = E - e sin(E) - M.
-    elliptic_kepler_derivative : The first derivative.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> ox.elliptic_kepler_second_derivative(math.pi / 2, 0.5)
-    0.5
-    """
+    """Evaluate the second derivative of the elliptic Kepler residual."""
 
 def hyperbolic_kepler_residual(hyperbolic_anomaly: float, mean_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the hyperbolic Kepler residual.
-
-    Parameters
-    ----------
-    hyperbolic_anomaly : float
-        Hyperbolic anomaly H, in radians. Must be finite.
-    mean_anomaly : float
-        Hyperbolic mean anomaly M, in radians. Must be finite.
-    eccentricity : float
-        Eccentricity e, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        F(H) = e sinh(H) - H - M, in radians: zero where H solves the
-        hyperbolic Kepler equation for M.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite", checked in
-        parameter order), or `eccentricity` is not above 1 ("invalid
-        eccentricity: hyperbolic eccentricity must satisfy e > 1").
-    OverflowError
-        If the residual exceeds the double range, for abs(H) beyond about
-        710 - ln(e) ("floating-point overflow in hyperbolic_kepler_residual").
-
-    See Also
-    --------
-    hyperbolic_kepler_derivative : The derivative dF/dH, for Newton's method.
-    hyperbolic_kepler_second_derivative : The second derivative, for Halley's method.
-    hyperbolic_mean_to_anomaly : Solves F(H) = 0.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.hyperbolic_kepler_residual(0.0, 0.0, 2.0)
-    0.0
-    >>> H = ox.hyperbolic_mean_to_anomaly(3.0, 1.5)
-    >>> abs(ox.hyperbolic_kepler_residual(H, 3.0, 1.5)) < 1e-14
-    True
-    """
+    """Evaluate the hyperbolic Kepler residual."""
 
 def hyperbolic_kepler_derivative(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the first derivative of the hyperbolic Kepler residual.
-
-    Parameters
-    ----------
-    hyperbolic_anomaly : float
-        Hyperbolic anomaly H, in radians. Must be finite.
-    eccentricity : float
-        Eccentricity e, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        dF/dH = e cosh(H) - 1, dimensionless; positive, since e > 1.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"), or
-        `eccentricity` is not above 1 ("invalid eccentricity: hyperbolic
-        eccentricity must satisfy e > 1").
-    OverflowError
-        If the result exceeds the double range, for abs(H) beyond about
-        710 - ln(e) ("floating-point overflow in hyperbolic_kepler_derivative").
-
-    See Also
-    --------
-    hyperbolic_kepler_residual : F(H) = e sinh(H) - H - M.
-    hyperbolic_kepler_second_derivative : The next derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.hyperbolic_kepler_derivative(0.0, 1.5)
-    0.5
-    """
+    """Evaluate the first derivative of the hyperbolic Kepler residual."""
 
 def hyperbolic_kepler_second_derivative(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Evaluate the second derivative of the hyperbolic Kepler residual.
-
-    Parameters
-    ----------
-    hyperbolic_anomaly : float
-        Hyperbolic anomaly H, in radians. Must be finite.
-    eccentricity : float
-        Eccentricity e, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        d2F/dH2 = e sinh(H), in inverse radians.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"), or
-        `eccentricity` is not above 1 ("invalid eccentricity: hyperbolic
-        eccentricity must satisfy e > 1").
-    OverflowError
-        If the result exceeds the double range, for abs(H) beyond about
-        710 - ln(e) ("floating-point overflow in
-        hyperbolic_kepler_second_derivative").
-
-    See Also
-    --------
-    hyperbolic_kepler_residual : F(H) = e sinh(H) - H - M.
-    hyperbolic_kepler_derivative : The first derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.hyperbolic_kepler_second_derivative(0.0, 3.0)
-    0.0
-    """
+    """Evaluate the second derivative of the hyperbolic Kepler residual."""
 
 def elliptic_difference_residual(
     delta_eccentric_anomaly: float,
@@ -914,64 +325,7 @@ def elliptic_difference_residual(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate Kepler's equation in elliptic anomaly difference.
-
-    Parameters
-    ----------
-    delta_eccentric_anomaly : float
-        Change dE of the eccentric anomaly over the interval, in radians.
-    delta_mean_anomaly : float
-        Change dM of the mean anomaly, sqrt(mu / a**3) times the duration, in
-        radians.
-    sigma0 : float
-        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-        length.
-    sqrt_semi_major_axis : float
-        The square root of a, in square roots of a length; must be positive.
-    semi_major_axis : float
-        Semi-major axis a, a length (positive on an ellipse); must be non-zero.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-
-    Returns
-    -------
-    float
-        F(dE) = dE - dM + k (1 - cos(dE)) - q sin(dE), in radians, with
-        k = sigma0 / sqrt(a) and q = 1 - r0 / a: zero where dE is the change
-        of eccentric anomaly that the duration gives.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite";
-        `delta_mean_anomaly` is checked first, and the anomaly difference is
-        named "delta_anomaly"), if `sqrt_semi_major_axis` is not positive
-        ("invalid sqrt_abs_semi_major_axis: must be positive"), if
-        `semi_major_axis` is zero, or if `initial_radius` is not positive.
-    OverflowError
-        If the residual exceeds the double range ("floating-point overflow in
-        elliptic_difference_residual").
-
-    See Also
-    --------
-    elliptic_difference_derivative : The derivative dF/d(dE).
-    elliptic_difference_second_derivative : The second derivative d2F/d(dE)2.
-    propagate_lagrangian : The propagation that solves this form.
-
-    Notes
-    -----
-    This is the form the Lagrange-coefficient propagation solves on
-    ellipses: it needs no anomaly at the start, only r0, sigma0 and a, so it
-    holds for circular and equatorial orbits alike. Lengths are in any
-    consistent unit. The function does not check that `sqrt_semi_major_axis`
-    is the square root of `semi_major_axis`, nor that a is positive.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.elliptic_difference_residual(0.5, 0.5, 0.0, 1.0, 1.0, 1.0)
-    0.0
-    """
+    """Evaluate Kepler's equation in elliptic anomaly difference."""
 
 def elliptic_difference_derivative(
     delta_eccentric_anomaly: float,
@@ -980,50 +334,7 @@ def elliptic_difference_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the first derivative of the elliptic difference residual.
-
-    Parameters
-    ----------
-    delta_eccentric_anomaly : float
-        Change dE of the eccentric anomaly, in radians.
-    sigma0 : float
-        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-        length.
-    sqrt_semi_major_axis : float
-        The square root of a, in square roots of a length; must be positive.
-    semi_major_axis : float
-        Semi-major axis a, a length; must be non-zero.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-
-    Returns
-    -------
-    float
-        dF/d(dE) = 1 + k sin(dE) - q cos(dE), with k = sigma0 / sqrt(a) and
-        q = 1 - r0 / a: the radius reached, r / a, dimensionless.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"; the anomaly
-        difference is named "delta_anomaly"), if `sqrt_semi_major_axis` is not
-        positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
-        `semi_major_axis` is zero, or if `initial_radius` is not positive.
-    OverflowError
-        If the result exceeds the double range ("floating-point overflow in
-        elliptic_difference_derivative").
-
-    See Also
-    --------
-    elliptic_difference_residual : The residual F(dE).
-    elliptic_difference_second_derivative : The next derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.elliptic_difference_derivative(0.3, 0.0, 1.0, 1.0, 1.0)
-    1.0
-    """
+    """Evaluate the first derivative of the elliptic difference residual."""
 
 def elliptic_difference_second_derivative(
     delta_eccentric_anomaly: float,
@@ -1032,50 +343,7 @@ def elliptic_difference_second_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the second derivative of the elliptic difference residual.
-
-    Parameters
-    ----------
-    delta_eccentric_anomaly : float
-        Change dE of the eccentric anomaly, in radians.
-    sigma0 : float
-        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-        length.
-    sqrt_semi_major_axis : float
-        The square root of a, in square roots of a length; must be positive.
-    semi_major_axis : float
-        Semi-major axis a, a length; must be non-zero.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-
-    Returns
-    -------
-    float
-        d2F/d(dE)2 = k cos(dE) + q sin(dE), with k = sigma0 / sqrt(a) and
-        q = 1 - r0 / a, in inverse radians.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"; the anomaly
-        difference is named "delta_anomaly"), if `sqrt_semi_major_axis` is not
-        positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
-        `semi_major_axis` is zero, or if `initial_radius` is not positive.
-    OverflowError
-        If the result exceeds the double range ("floating-point overflow in
-        elliptic_difference_second_derivative").
-
-    See Also
-    --------
-    elliptic_difference_residual : The residual F(dE).
-    elliptic_difference_derivative : The first derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.elliptic_difference_second_derivative(0.0, 2.0, 2.0, 4.0, 2.0)
-    1.0
-    """
+    """Evaluate the second derivative of the elliptic difference residual."""
 
 def hyperbolic_difference_residual(
     delta_hyperbolic_anomaly: float,
@@ -1085,66 +353,7 @@ def hyperbolic_difference_residual(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate Kepler's equation in hyperbolic anomaly difference.
-
-    Parameters
-    ----------
-    delta_hyperbolic_anomaly : float
-        Change dH of the hyperbolic anomaly over the interval, in radians.
-    delta_mean_anomaly : float
-        Change dM of the hyperbolic mean anomaly, sqrt(mu / (-a)**3) times the
-        duration, in radians.
-    sigma0 : float
-        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-        length.
-    sqrt_abs_semi_major_axis : float
-        The square root of abs(a), in square roots of a length; must be
-        positive.
-    semi_major_axis : float
-        Semi-major axis a, a length (negative on a hyperbola); must be
-        non-zero.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-
-    Returns
-    -------
-    float
-        F(dH) = -dM - dH + k (cosh(dH) - 1) + q sinh(dH), in radians, with
-        k = sigma0 / sqrt(abs(a)) and q = 1 - r0 / a: zero where dH is the
-        change of hyperbolic anomaly that the duration gives.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite";
-        `delta_mean_anomaly` is checked first, and the anomaly difference is
-        named "delta_anomaly"), if `sqrt_abs_semi_major_axis` is not positive
-        ("invalid sqrt_abs_semi_major_axis: must be positive"), if
-        `semi_major_axis` is zero, or if `initial_radius` is not positive.
-    OverflowError
-        If the residual exceeds the double range, as it does for abs(dH)
-        beyond about 710 ("floating-point overflow in
-        hyperbolic_difference_residual").
-
-    See Also
-    --------
-    hyperbolic_difference_derivative : The derivative dF/d(dH).
-    hyperbolic_difference_second_derivative : The second derivative d2F/d(dH)2.
-    propagate_lagrangian : The propagation that solves this form.
-
-    Notes
-    -----
-    This is the form the Lagrange-coefficient propagation solves on
-    hyperbolas; lengths are in any consistent unit. The function does not
-    check that `sqrt_abs_semi_major_axis` is the square root of abs(a), nor
-    that a is negative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.hyperbolic_difference_residual(0.0, 0.0, 0.0, 1.0, -1.0, 1.0)
-    0.0
-    """
+    """Evaluate Kepler's equation in hyperbolic anomaly difference."""
 
 def hyperbolic_difference_derivative(
     delta_hyperbolic_anomaly: float,
@@ -1153,52 +362,7 @@ def hyperbolic_difference_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the first derivative of the hyperbolic difference residual.
-
-    Parameters
-    ----------
-    delta_hyperbolic_anomaly : float
-        Change dH of the hyperbolic anomaly, in radians.
-    sigma0 : float
-        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-        length.
-    sqrt_abs_semi_major_axis : float
-        The square root of abs(a), in square roots of a length; must be
-        positive.
-    semi_major_axis : float
-        Semi-major axis a, a length (negative on a hyperbola); must be
-        non-zero.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-
-    Returns
-    -------
-    float
-        dF/d(dH) = k sinh(dH) - 1 + q cosh(dH), with k = sigma0 / sqrt(abs(a))
-        and q = 1 - r0 / a: the radius reached, r / abs(a), dimensionless.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"; the anomaly
-        difference is named "delta_anomaly"), if `sqrt_abs_semi_major_axis` is
-        not positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
-        `semi_major_axis` is zero, or if `initial_radius` is not positive.
-    OverflowError
-        If the result exceeds the double range ("floating-point overflow in
-        hyperbolic_difference_derivative").
-
-    See Also
-    --------
-    hyperbolic_difference_residual : The residual F(dH).
-    hyperbolic_difference_second_derivative : The next derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.hyperbolic_difference_derivative(0.0, 0.0, 1.0, -1.0, 1.0)
-    1.0
-    """
+    """Evaluate the first derivative of the hyperbolic difference residual."""
 
 def hyperbolic_difference_second_derivative(
     delta_hyperbolic_anomaly: float,
@@ -1207,52 +371,7 @@ def hyperbolic_difference_second_derivative(
     semi_major_axis: float,
     initial_radius: float,
 ) -> float:
-    """Evaluate the second derivative of the hyperbolic difference residual.
-
-    Parameters
-    ----------
-    delta_hyperbolic_anomaly : float
-        Change dH of the hyperbolic anomaly, in radians.
-    sigma0 : float
-        The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-        length.
-    sqrt_abs_semi_major_axis : float
-        The square root of abs(a), in square roots of a length; must be
-        positive.
-    semi_major_axis : float
-        Semi-major axis a, a length (negative on a hyperbola); must be
-        non-zero.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-
-    Returns
-    -------
-    float
-        d2F/d(dH)2 = k cosh(dH) + q sinh(dH), with k = sigma0 / sqrt(abs(a))
-        and q = 1 - r0 / a, in inverse radians.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"; the anomaly
-        difference is named "delta_anomaly"), if `sqrt_abs_semi_major_axis` is
-        not positive ("invalid sqrt_abs_semi_major_axis: must be positive"), if
-        `semi_major_axis` is zero, or if `initial_radius` is not positive.
-    OverflowError
-        If the result exceeds the double range ("floating-point overflow in
-        hyperbolic_difference_second_derivative").
-
-    See Also
-    --------
-    hyperbolic_difference_residual : The residual F(dH).
-    hyperbolic_difference_derivative : The first derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.hyperbolic_difference_second_derivative(0.0, 1.0, 1.0, -1.0, 1.0)
-    1.0
-    """
+    """Evaluate the second derivative of the hyperbolic difference residual."""
 
 def universal_kepler_residual(
     delta_s: float,
@@ -1262,68 +381,7 @@ def universal_kepler_residual(
     alpha: float,
     mu: float,
 ) -> float:
-    """Evaluate universal-variable Kepler's equation.
-
-    Parameters
-    ----------
-    delta_s : float
-        Universal anomaly chi swept over the interval, in square roots of a
-        length. Must be finite.
-    delta_time : float
-        Duration of the interval, in time units. Must be finite.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-    initial_radial_velocity : float
-        Radial velocity vr0 = r0 . v0 / r0 at the start, a length per time.
-    alpha : float
-        Reciprocal semi-major axis 1 / a = 2 / r0 - v0**2 / mu, in inverse
-        length: positive on ellipses, zero on parabolas, negative on
-        hyperbolas.
-    mu : float
-        Gravitational parameter, length**3 / time**2; must be positive.
-
-    Returns
-    -------
-    float
-        F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi)
-        - sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu),
-        in lengths to the power 3/2: zero where chi is the universal anomaly
-        that the duration gives.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite"; `delta_time`
-        is checked first, then the others in parameter order), or if
-        `initial_radius` or `mu` is not positive ("invalid <name>: must be
-        positive").
-    OverflowError
-        If the residual, or S(psi) or C(psi), exceeds the double range
-        ("floating-point overflow in universal_kepler_residual", "... in
-        stumpff_s").
-
-    See Also
-    --------
-    universal_kepler_derivative : The derivative dF/dchi, the radius reached.
-    universal_kepler_second_derivative : The second derivative d2F/dchi2.
-    stumpff_c, stumpff_s : The Stumpff functions C and S.
-    propagate_universal : The propagation that solves this form.
-
-    Notes
-    -----
-    Units are any consistent set. Where the caller's units lie far (beyond
-    2**64) from the problem's own, the form is evaluated in units where r0 and
-    mu are near 1 and its value scaled back, so that intermediate terms do not
-    leave the double range.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.universal_kepler_residual(0.0, 0.0, 1.0, 0.0, 1.0, 1.0)
-    0.0
-    >>> round(ox.universal_kepler_residual(0.5, 0.5, 1.0, 0.0, 1.0, 1.0), 12)
-    0.0
-    """
+    """Evaluate universal-variable Kepler's equation."""
 
 def universal_kepler_derivative(
     delta_s: float,
@@ -1332,51 +390,7 @@ def universal_kepler_derivative(
     alpha: float,
     mu: float,
 ) -> float:
-    """Evaluate the first derivative of universal-variable Kepler's equation.
-
-    Parameters
-    ----------
-    delta_s : float
-        Universal anomaly chi swept over the interval, in square roots of a
-        length. Must be finite.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-    initial_radial_velocity : float
-        Radial velocity vr0 at the start, a length per time.
-    alpha : float
-        Reciprocal semi-major axis 1 / a, in inverse length (zero on a
-        parabola, negative on a hyperbola).
-    mu : float
-        Gravitational parameter, length**3 / time**2; must be positive.
-
-    Returns
-    -------
-    float
-        dF/dchi = r0 + (1 - alpha r0) chi**2 C(psi) + sigma chi (1 - psi S(psi)),
-        with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu): the radius
-        reached after chi, a length.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite", in parameter
-        order), or if `initial_radius` or `mu` is not positive ("invalid
-        <name>: must be positive").
-    OverflowError
-        If the result, or S(psi) or C(psi), exceeds the double range
-        ("floating-point overflow in universal_kepler_derivative").
-
-    See Also
-    --------
-    universal_kepler_residual : The residual F(chi).
-    universal_kepler_second_derivative : The next derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> round(ox.universal_kepler_derivative(0.7, 1.0, 0.0, 1.0, 1.0), 12)
-    1.0
-    """
+    """Evaluate the first derivative of universal-variable Kepler's equation."""
 
 def universal_kepler_second_derivative(
     delta_s: float,
@@ -1385,603 +399,46 @@ def universal_kepler_second_derivative(
     alpha: float,
     mu: float,
 ) -> float:
-    """Evaluate the second derivative of universal-variable Kepler's equation.
-
-    Parameters
-    ----------
-    delta_s : float
-        Universal anomaly chi swept over the interval, in square roots of a
-        length. Must be finite.
-    initial_radius : float
-        Distance r0 from the centre at the start, a length; must be positive.
-    initial_radial_velocity : float
-        Radial velocity vr0 at the start, a length per time.
-    alpha : float
-        Reciprocal semi-major axis 1 / a, in inverse length (zero on a
-        parabola, negative on a hyperbola).
-    mu : float
-        Gravitational parameter, length**3 / time**2; must be positive.
-
-    Returns
-    -------
-    float
-        d2F/dchi2 = (1 - alpha r0) chi (1 - psi S(psi)) + sigma (1 - psi C(psi)),
-        with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu), in square roots
-        of a length.
-
-    Raises
-    ------
-    ValueError
-        If an argument is not finite ("<name> must be finite", in parameter
-        order), or if `initial_radius` or `mu` is not positive ("invalid
-        <name>: must be positive").
-    OverflowError
-        If the result, or S(psi) or C(psi), exceeds the double range
-        ("floating-point overflow in universal_kepler_second_derivative").
-
-    See Also
-    --------
-    universal_kepler_residual : The residual F(chi).
-    universal_kepler_derivative : The first derivative.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.universal_kepler_second_derivative(0.0, 1.0, 0.0, 1.0, 1.0)
-    0.0
-    """
+    """Evaluate the second derivative of universal-variable Kepler's equation."""
 
 def dot(left: _Floats, right: _Floats) -> float:
-    """Compute the Euclidean dot product of two three-vectors.
+    """Compute the Euclidean dot product of two three-vectors."""
 
-    Parameters
-    ----------
-    left : sequence of float, length 3
-        First vector, in any units. Every component must be finite.
-    right : sequence of float, length 3
-        Second vector, in any units. Every component must be finite.
-
-    Returns
-    -------
-    float
-        ``left[0]*right[0] + left[1]*right[1] + left[2]*right[2]``, in the
-        product of the two vectors' units.
-
-    Raises
-    ------
-    ValueError
-        If a vector does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("left must be
-        finite", "right must be finite").
-    OverflowError
-        If the product overflows the double range ("floating-point overflow in
-        dot").
-    TypeError
-        If an argument is not a sequence of real numbers.
-
-    See Also
-    --------
-    dot_batch : The same for rows of two arrays.
-    norm : The Euclidean length.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.dot([1.0, 2.0, 3.0], [4.0, -5.0, 6.0])
-    12.0
-    """
-
-def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
-    """Compute ordered dot products for two `N x 3` arrays.
-
-    Parameters
-    ----------
-    left : array_like of float, shape (N, 3)
-        First vectors, one a row, in any units.
-    right : array_like of float, shape (N, 3)
-        Second vectors, one a row; the same number of rows as `left`.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N,)
-        ``dot(left[i], right[i])`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If an array does not have three columns or the row counts differ
-        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024"), or if a row is not finite.
-    OverflowError
-        If a product overflows ("floating-point overflow in dot"), or
-        `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    dot : The scalar form, whose rules each row follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> a = np.array([[1.0, 0.0, 0.0], [1.0, 2.0, 3.0]])
-    >>> ox.dot_batch(a, a)
-    array([ 1., 14.])
-    """
+def dot_batch(left: NDArray[np.float64], right: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+    """Compute ordered dot products for two `N x 3` arrays."""
 
 def norm(vector: _Floats) -> float:
-    """Compute the Euclidean norm of a three-vector.
+    """Compute the Euclidean norm of a three-vector."""
 
-    Parameters
-    ----------
-    vector : sequence of float, length 3
-        The vector, in any units. Every component must be finite.
-
-    Returns
-    -------
-    float
-        Its Euclidean length, in the vector's units.
-
-    Raises
-    ------
-    ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
-    OverflowError
-        If the length exceeds the double range ("floating-point overflow in
-        norm").
-    TypeError
-        If `vector` is not a sequence of real numbers.
-
-    See Also
-    --------
-    norm_batch : The same for the rows of an array.
-    normalize : The unit vector along a vector.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.norm([3.0, 4.0, 12.0])
-    13.0
-    """
-
-def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
-    """Compute ordered norms for an `N x 3` array.
-
-    Parameters
-    ----------
-    vectors : array_like of float, shape (N, 3)
-        The vectors, one a row, in any units.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N,)
-        ``norm(vectors[i])`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
-    OverflowError
-        If a length exceeds the double range ("floating-point overflow in
-        norm"), or `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    norm : The scalar form, whose rules each row follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> ox.norm_batch(np.array([[3.0, 4.0, 0.0], [0.0, 0.0, -2.0]]))
-    array([5., 2.])
-    """
+def norm_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+    """Compute ordered norms for an `N x 3` array."""
 
 def normalize(vector: _Floats) -> list[float]:
-    """Return a normalized three-vector.
+    """Return a normalized three-vector."""
 
-    Parameters
-    ----------
-    vector : sequence of float, length 3
-        The vector, in any units. Every component must be finite, and it must
-        not be zero.
-
-    Returns
-    -------
-    list of float, length 3
-        The unit vector ``vector / norm(vector)``.
-
-    Raises
-    ------
-    ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
-    SingularGeometryError
-        If `vector` is zero (or its length underflows to zero): it has no
-        direction ("singular geometry in normalize").
-    OverflowError
-        If its length exceeds the double range ("floating-point overflow in
-        norm").
-    TypeError
-        If `vector` is not a sequence of real numbers.
-
-    See Also
-    --------
-    normalize_batch : The same for the rows of an array.
-    norm : The length divided by.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.normalize([0.0, 3.0, 4.0])
-    [0.0, 0.6, 0.8]
-    """
-
-def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
-    """Normalize an ordered `N x 3` vector array.
-
-    Parameters
-    ----------
-    vectors : array_like of float, shape (N, 3)
-        The vectors, one a row, in any units; none may be zero.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 3)
-        ``normalize(vectors[i])`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
-    SingularGeometryError
-        If a row is zero ("singular geometry in normalize").
-    OverflowError
-        If a length exceeds the double range, or `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    normalize : The scalar form, whose rules each row follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> ox.normalize_batch(np.array([[2.0, 0.0, 0.0], [0.0, 3.0, 4.0]]))
-    array([[1. , 0. , 0. ],
-           [0. , 0.6, 0.8]])
-    """
+def normalize_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+    """Normalize an ordered `N x 3` vector array."""
 
 def cross(left: _Floats, right: _Floats) -> list[float]:
-    """Compute the right-handed cross product of two three-vectors.
+    """Compute the right-handed cross product of two three-vectors."""
 
-    Parameters
-    ----------
-    left : sequence of float, length 3
-        First vector, in any units. Every component must be finite.
-    right : sequence of float, length 3
-        Second vector, in any units. Every component must be finite.
-
-    Returns
-    -------
-    list of float, length 3
-        ``left x right``, in the product of the two vectors' units.
-
-    Raises
-    ------
-    ValueError
-        If a vector does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("left must be
-        finite", "right must be finite").
-    OverflowError
-        If a component of the product overflows ("floating-point overflow in
-        cross").
-    TypeError
-        If an argument is not a sequence of real numbers.
-
-    See Also
-    --------
-    cross_batch : The same for rows of two arrays.
-    skew : The matrix form: ``skew(a) @ b == cross(a, b)``.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.cross([1.0, 0.0, 0.0], [0.0, 1.0, 0.0])
-    [0.0, 0.0, 1.0]
-    """
-
-def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
-    """Compute ordered cross products for two `N x 3` arrays.
-
-    Parameters
-    ----------
-    left : array_like of float, shape (N, 3)
-        First vectors, one a row, in any units.
-    right : array_like of float, shape (N, 3)
-        Second vectors, one a row; the same number of rows as `left`.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 3)
-        ``cross(left[i], right[i])`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If an array does not have three columns or the row counts differ
-        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024,
-        or if a row is not finite.
-    OverflowError
-        If a product overflows ("floating-point overflow in cross"), or
-        `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    cross : The scalar form, whose rules each row follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> x = np.array([[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
-    >>> y = np.array([[0.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
-    >>> ox.cross_batch(x, y)
-    array([[0., 0., 1.],
-           [1., 0., 0.]])
-    """
+def cross_batch(
+    left: NDArray[np.float64],
+    right: NDArray[np.float64],
+    workers: int = 0,
+) -> NDArray[np.float64]:
+    """Compute ordered cross products for two `N x 3` arrays."""
 
 def skew(vector: _Floats) -> list[list[float]]:
-    """Return the row-major 3 × 3 skew-symmetric matrix of a three-vector.
+    """Return the row-major 3 × 3 skew-symmetric matrix of a three-vector."""
 
-    Parameters
-    ----------
-    vector : sequence of float, length 3
-        The vector ``[a, b, c]``, in any units. Every component must be finite.
-
-    Returns
-    -------
-    list of list of float, shape (3, 3)
-        The rows ``[[0, -c, b], [c, 0, -a], [-b, a, 0]]``: the matrix that
-        multiplies a vector on the right as the cross product with `vector`
-        does, ``skew(v) @ w == cross(v, w)``.
-
-    Raises
-    ------
-    ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
-    TypeError
-        If `vector` is not a sequence of real numbers.
-
-    See Also
-    --------
-    skew_batch : The same for the rows of an array.
-    cross : The cross product it represents.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.skew([1.0, 2.0, 3.0])
-    [[0.0, -3.0, 2.0], [3.0, 0.0, -1.0], [-2.0, 1.0, 0.0]]
-    """
-
-def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
-    """Build ordered skew matrices for an `N x 3` vector array.
-
-    Parameters
-    ----------
-    vectors : array_like of float, shape (N, 3)
-        The vectors, one a row, in any units.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 3, 3)
-        ``skew(vectors[i])`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    skew : The scalar form, whose rules each row follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> ox.skew_batch(np.array([[1.0, 2.0, 3.0]])).shape
-    (1, 3, 3)
-    """
+def skew_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+    """Build ordered skew matrices for an `N x 3` vector array."""
 
 
 @final
 class SimsFlanaganLeg:
-    """Fixed-duration Sims–Flanagan low-thrust leg.
-
-    A transcription of a low-thrust arc into n segments of equal duration
-    ``time_of_flight / n``, each a two-body coast with one velocity impulse at
-    its midpoint, shot forward from the departure and backward from the arrival
-    to meet at the cut. An optimiser varies the throttles (and the endpoints or
-    the time of flight) to drive ``mismatch_constraints`` to zero subject to
-    ``throttle_constraints`` at or below zero; ``mismatch_jacobian`` gives the
-    analytic derivatives.
-
-    Parameters
-    ----------
-    departure_state : sequence of float, length 6
-        Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in
-        an inertial frame centred on the attracting body; any consistent units
-        (length L, time T). Finite, with a position whose squared norm is
-        neither zero nor beyond the doubles.
-    departure_mass : float
-        Spacecraft mass at departure; finite and positive, in any mass unit M
-        consistent with ``maximum_thrust``.
-    throttles : sequence of sequence of float, shape (n, 3)
-        One throttle vector per segment, as a fraction of ``maximum_thrust``
-        along each axis of the same frame; n >= 1, every value finite. Their
-        norms are not limited here: ``throttle_constraints`` gives
-        ``|u_k|^2 - 1`` for an optimiser to keep at or below zero.
-    arrival_state : sequence of float, length 6
-        Arrival position and velocity, in the frame and units of
-        ``departure_state``; the same checks.
-    arrival_mass : float
-        Spacecraft mass at arrival; finite and positive.
-    time_of_flight : float
-        Duration of the leg, in T; finite and at least zero.
-    maximum_thrust : float
-        Largest thrust, in M L / T^2; finite and at least zero.
-    exhaust_velocity : float
-        Effective exhaust velocity (specific impulse times g0), in L / T; finite
-        and positive.
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite and
-        positive.
-    cut : float, default 0.5
-        Where the two half legs meet, as a fraction of the segments: the first
-        ``F = trunc(n * cut)`` segments are flown forward from the departure,
-        the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the
-        whole leg backward, 1 the whole leg forward.
-
-    Raises
-    ------
-    TypeError
-        If an argument has the wrong type (a str for a sequence, an object
-        without ``__float__``).
-    ValueError
-        If a state does not hold 6 values or a throttle row 3 ("dimension
-        mismatch: expected 6, got 5"); if a value is not finite ("state must
-        be finite", "throttles must be finite", ...); if a mass,
-        ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
-        ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
-        empty ("invalid <name>: <reason>").
-    SingularGeometryError
-        If an endpoint's position is zero (or so small that its squared norm
-        underflows to zero).
-    OverflowError
-        If an endpoint's squared radius overflows.
-
-    See Also
-    --------
-    SimsFlanaganAlphaLeg : The same leg with one duration per segment.
-    ZohLeg : A leg integrated numerically under a zero-order-hold control.
-
-    Notes
-    -----
-    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
-    velocity impulse, and a coast of dt_k / 2. The impulse adds
-    ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
-    there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
-    The forward half leg walks segments 0 .. F-1 from the departure; the
-    backward half leg walks segments n-1 down to F from the arrival, with the
-    coasts run backward in time and the impulses undone (velocity minus dv, mass
-    times ``exp(+|dv| / exhaust_velocity)``, dv from the mass met walking
-    backward). Both end at the cut, the boundary between segments F-1 and F;
-    the mismatch is the forward state and mass minus the backward ones.
-    Because the backward impulses divide by the mass met walking backward, the
-    backward walk is not the exact inverse of the forward one: a leg whose
-    arrival was walked forward from its departure keeps a small mismatch, of
-    the order of the mass spent per impulse, at every cut below 1.
-
-    The coasts and the analytic Jacobian run in the problem's own units where
-    the caller's are more than 2^64 from them, so a change of units changes an
-    answer only by rounding. Instances are immutable; they pickle and copy.
-
-    Examples
-    --------
-    A coast (zero throttles) between a departure and the state two-body
-    propagation reaches from it matches at the cut:
-
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> departure = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
-    >>> arrival = ox.propagate_lagrangian(departure, 2.0, 1.0)
-    >>> leg = ox.SimsFlanaganLeg(departure, 1.0, [[0.0, 0.0, 0.0]] * 4, arrival, 1.0,
-    ...                          2.0, 0.05, 1.5, 1.0)
-    >>> leg.segment_count, leg.forward_segment_count, leg.backward_segment_count
-    (4, 2, 2)
-    >>> bool(np.allclose(leg.mismatch_constraints(), 0.0, atol=1e-12))
-    True
-    """
+    """Fixed-duration Sims–Flanagan low-thrust leg."""
 
     def __new__(
         cls,
@@ -1997,492 +454,51 @@ class SimsFlanaganLeg:
         cut: float = 0.5,
     ) -> Self: ...
     def mismatch_constraints(self) -> list[float]:
-        """Evaluate mismatch `[delta_r, delta_v, delta_m]`.
-
-        Walks both half legs (coasts and impulses) and returns their difference at
-        the cut. Available on both Sims-Flanagan classes: the fixed leg's segments
-        last ``time_of_flight / n`` each, the alpha leg's ``segment_durations``.
-
-        Returns
-        -------
-        list of float, length 7
-            ``[dx, dy, dz, dvx, dvy, dvz, dm]``: the forward half leg's position,
-            velocity and mass at the cut minus the backward half leg's, in L, L / T
-            and M. A feasible leg has all seven zero.
-
-        Raises
-        ------
-        OverflowError
-            If an impulse, a half leg or the mismatch leaves the doubles (a mass
-            walked to zero or beyond, a huge thrust).
-        SingularGeometryError
-            If a coast meets a position at the centre.
-        ConvergenceError
-            If a coast's two-body solve does not converge.
-
-        See Also
-        --------
-        mismatch_jacobian : Its derivatives (fixed-duration legs).
-        mismatch_constraints_batch : The same over many legs.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-        ...                          [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0, 0.0, 0.0]],
-        ...                          [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9,
-        ...                          3.0, 0.05, 1.5, 1.0)
-        >>> len(leg.mismatch_constraints())
-        7
-        """
+        """Evaluate mismatch `[delta_r, delta_v, delta_m]`."""
     def throttle_constraints(self) -> list[float]:
-        """Evaluate one `dot(u,u) - 1` constraint per segment.
-
-        Returns
-        -------
-        list of float, length n
-            ``u_k . u_k - 1`` for each segment k, in segment order; a throttle
-            within the thrust limit gives a value at or below zero.
-
-        See Also
-        --------
-        throttle_jacobian : Its derivatives.
-        throttle_constraints_batch : The same over many legs.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
-        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
-        ...                          1.5, 0.05, 1.5, 1.0)
-        >>> [round(c, 12) for c in leg.throttle_constraints()]
-        [0.0, -0.75]
-        """
+        """Evaluate one `dot(u,u) - 1` constraint per segment."""
     def mismatch_jacobian(self) -> tuple[list[list[float]], list[list[float]], list[list[float]]]:
-        """Return departure, arrival, and control/time mismatch Jacobian rows.
-
-        The derivatives of ``mismatch_constraints`` are analytic: each coast's
-        two-body state-transition matrix and its end-point rate, and the exact
-        partials of each impulse's velocity jump and mass update, chained along
-        both half legs. Only the fixed-duration leg has them.
-
-        Returns
-        -------
-        departure : list of list of float, shape (7, 7)
-            Derivatives of the 7 mismatch components (rows) by the departure's
-            ``[x, y, z, vx, vy, vz, m]`` (columns).
-        arrival : list of list of float, shape (7, 7)
-            Derivatives of the mismatch by the arrival's ``[x, y, z, vx, vy, vz, m]``.
-        controls : list of list of float, shape (7, 3n + 1)
-            Derivatives of the mismatch by the throttles, column 3k+j for
-            component j of segment k, then by ``time_of_flight`` in the last
-            column.
-
-        Raises
-        ------
-        OverflowError
-            If a derivative or the walk leaves the doubles.
-        SingularGeometryError
-            If a coast meets a position at the centre.
-        ConvergenceError
-            If a coast's two-body solve does not converge.
-
-        See Also
-        --------
-        mismatch_constraints : The constraints themselves.
-        mismatch_jacobian_batch : The same over many legs.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-        ...                          [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0, 0.0, 0.0]],
-        ...                          [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9,
-        ...                          3.0, 0.05, 1.5, 1.0)
-        >>> departure, arrival, controls = leg.mismatch_jacobian()
-        >>> len(departure), len(arrival[0]), len(controls[0])
-        (7, 7, 10)
-        """
+        """Return departure, arrival, and control/time mismatch Jacobian rows."""
     def throttle_jacobian(self) -> list[list[float]]:
-        """Return the throttle-constraint Jacobian.
-
-        Returns
-        -------
-        list of list of float, shape (n, 3n)
-            Row k holds ``2 u_k`` in columns 3k, 3k+1, 3k+2 and zeros elsewhere:
-            the derivative of constraint k by the throttle components in segment
-            order (column 3k+j is component j of segment k).
-
-        See Also
-        --------
-        throttle_constraints : The constraints themselves.
-        throttle_jacobian_batch : The same over many legs.
-
-        Notes
-        -----
-        The matrix is dense in form but nine tenths zeros; every +0.0 in it is one
-        shared float object, so the zeros take no memory of their own.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
-        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
-        ...                          1.5, 0.05, 1.5, 1.0)
-        >>> leg.throttle_jacobian()
-        [[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]]
-        """
+        """Return the throttle-constraint Jacobian."""
     @staticmethod
     def mismatch_constraints_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[float]]:
-        """Batch-evaluate mismatch constraints in input order.
-
-        Parameters
-        ----------
-        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
-            The legs, all instances of the class the method belongs to (a list, a
-            tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of list of float, shape (N, 7)
-            ``legs[i].mismatch_constraints()`` for each leg, in input order.
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError, ConvergenceError
-            As ``mismatch_constraints`` raises them, for the first failing leg.
-
-        See Also
-        --------
-        mismatch_constraints : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
-        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
-        ...                            1.5, 1.0) for u in (0.0, 0.5)]
-        >>> [len(m) for m in ox.SimsFlanaganLeg.mismatch_constraints_batch(legs)]
-        [7, 7]
-        """
+        """Batch-evaluate mismatch constraints in input order."""
     @staticmethod
     def throttle_constraints_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[float]]:
-        """Batch-evaluate throttle constraints in input order.
-
-        Parameters
-        ----------
-        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
-            The legs, all instances of the class the method belongs to (a list, a
-            tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of list of float
-            ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
-            values for a leg of n_i segments).
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-
-        See Also
-        --------
-        throttle_constraints : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
-        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
-        ...                            1.5, 1.0) for u in (0.0, 0.5)]
-        >>> ox.SimsFlanaganLeg.throttle_constraints_batch(legs)
-        [[-1.0], [-0.75]]
-        """
+        """Batch-evaluate throttle constraints in input order."""
     @staticmethod
     def mismatch_jacobian_batch(
         legs: Sequence[SimsFlanaganLeg],
         workers: int = 0,
     ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]]]]:
-        """Batch-evaluate mismatch Jacobians in input order.
-
-        Parameters
-        ----------
-        legs : sequence of SimsFlanaganLeg
-            The legs (a list, a tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of tuple
-            ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
-            ``(departure, arrival, controls)`` matrices, 7 x 7, 7 x 7 and
-            7 x (3 n_i + 1).
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError, ConvergenceError
-            As ``mismatch_jacobian`` raises them, for the first failing leg.
-
-        See Also
-        --------
-        mismatch_jacobian : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
-        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
-        ...                            1.5, 1.0) for u in (0.0, 0.5)]
-        >>> jacobians = ox.SimsFlanaganLeg.mismatch_jacobian_batch(legs, workers=1)
-        >>> [len(controls[0]) for _, _, controls in jacobians]
-        [4, 4]
-        """
+        """Batch-evaluate mismatch Jacobians in input order."""
     @staticmethod
     def throttle_jacobian_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[list[float]]]:
-        """Batch-evaluate throttle Jacobians in input order.
-
-        Parameters
-        ----------
-        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
-            The legs, all instances of the class the method belongs to (a list, a
-            tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of list of list of float
-            ``legs[i].throttle_jacobian()`` for each leg, in input order: an
-            n_i x 3 n_i matrix as a list of rows.
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-
-        See Also
-        --------
-        throttle_jacobian : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
-        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
-        ...                            1.5, 1.0) for u in (0.0, 0.5)]
-        >>> ox.SimsFlanaganLeg.throttle_jacobian_batch(legs)
-        [[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]]
-        """
+        """Batch-evaluate throttle Jacobians in input order."""
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def segment_count(self) -> int:
-        """Total segment count.
-
-        int: n, the number of throttle rows.
-        """
+        """Total segment count."""
     @property
     def forward_segment_count(self) -> int:
-        """Segments propagated from departure.
-
-        int: F = trunc(n * cut), the segments 0 .. F-1 of the forward half leg.
-        """
+        """Segments propagated from departure."""
     @property
     def backward_segment_count(self) -> int:
-        """Segments propagated backward from arrival.
-
-        int: n - F, the segments n-1 down to F of the backward half leg.
-        """
+        """Segments propagated backward from arrival."""
     @property
     def cut(self) -> float:
-        """Cut fraction.
-
-        float in [0, 1]: where the half legs meet, as given to the constructor.
-        """
+        """Cut fraction."""
     @property
     def time_of_flight(self) -> float:
-        """Complete time of flight.
-
-        float: the leg's duration as given, in the caller's time unit. An alpha
-        leg's segments last ``segment_durations`` whatever this holds.
-        """
+        """Complete time of flight."""
 
 
 @final
 class SimsFlanaganAlphaLeg:
-    """Variable-duration Sims–Flanagan low-thrust leg.
-
-    The Sims-Flanagan transcription with one duration per segment, so that an
-    optimiser can move the impulses in time. ``time_of_flight`` is only carried
-    along: the segments last ``segment_durations`` (use ``from_time_weights``
-    for durations that sum to it). This leg has no analytic mismatch Jacobian.
-
-    Parameters
-    ----------
-    departure_state : sequence of float, length 6
-        Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in
-        an inertial frame centred on the attracting body; any consistent units
-        (length L, time T). Finite, with a position whose squared norm is
-        neither zero nor beyond the doubles.
-    departure_mass : float
-        Spacecraft mass at departure; finite and positive, in any mass unit M
-        consistent with ``maximum_thrust``.
-    throttles : sequence of sequence of float, shape (n, 3)
-        One throttle vector per segment, as a fraction of ``maximum_thrust``
-        along each axis of the same frame; n >= 1, every value finite. Their
-        norms are not limited here: ``throttle_constraints`` gives
-        ``|u_k|^2 - 1`` for an optimiser to keep at or below zero.
-    segment_durations : sequence of float, length n
-        Duration of each segment, in T; each finite and at least zero. Their
-        sum need not equal ``time_of_flight``.
-    arrival_state : sequence of float, length 6
-        Arrival position and velocity, in the frame and units of
-        ``departure_state``; the same checks.
-    arrival_mass : float
-        Spacecraft mass at arrival; finite and positive.
-    time_of_flight : float
-        Duration of the leg, in T; finite and at least zero.
-    maximum_thrust : float
-        Largest thrust, in M L / T^2; finite and at least zero.
-    exhaust_velocity : float
-        Effective exhaust velocity (specific impulse times g0), in L / T; finite
-        and positive.
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite and
-        positive.
-    cut : float, default 0.5
-        Where the two half legs meet, as a fraction of the segments: the first
-        ``F = trunc(n * cut)`` segments are flown forward from the departure,
-        the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the
-        whole leg backward, 1 the whole leg forward.
-
-    Raises
-    ------
-    TypeError
-        If an argument has the wrong type (a str for a sequence, an object
-        without ``__float__``).
-    ValueError
-        If a state does not hold 6 values or a throttle row 3 ("dimension
-        mismatch: expected 6, got 5"); if a value is not finite ("state must
-        be finite", "throttles must be finite", ...); if a mass,
-        ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
-        ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
-        empty ("invalid <name>: <reason>").
-    SingularGeometryError
-        If an endpoint's position is zero (or so small that its squared norm
-        underflows to zero).
-    OverflowError
-        If an endpoint's squared radius overflows.
-    ValueError
-        Also if ``segment_durations`` does not hold one value per throttle row
-        ("dimension mismatch: expected n, got m") or holds a negative or
-        non-finite value.
-
-    See Also
-    --------
-    SimsFlanaganAlphaLeg.from_time_weights : Durations from positive weights.
-    SimsFlanaganLeg : The same leg with equal segments.
-
-    Notes
-    -----
-    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
-    velocity impulse, and a coast of dt_k / 2. The impulse adds
-    ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
-    there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
-    The forward half leg walks segments 0 .. F-1 from the departure; the
-    backward half leg walks segments n-1 down to F from the arrival, with the
-    coasts run backward in time and the impulses undone (velocity minus dv, mass
-    times ``exp(+|dv| / exhaust_velocity)``, dv from the mass met walking
-    backward). Both end at the cut, the boundary between segments F-1 and F;
-    the mismatch is the forward state and mass minus the backward ones.
-    Because the backward impulses divide by the mass met walking backward, the
-    backward walk is not the exact inverse of the forward one: a leg whose
-    arrival was walked forward from its departure keeps a small mismatch, of
-    the order of the mass spent per impulse, at every cut below 1.
-
-    The coasts and the analytic Jacobian run in the problem's own units where
-    the caller's are more than 2^64 from them, so a change of units changes an
-    answer only by rounding. Instances are immutable; they pickle and copy.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> leg = ox.SimsFlanaganAlphaLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-    ...                               [[0.0, 0.0, 0.0]] * 3, [0.5, 1.0, 0.5],
-    ...                               [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
-    ...                               2.0, 0.05, 1.5, 1.0)
-    >>> leg.segment_durations, leg.forward_segment_count
-    ([0.5, 1.0, 0.5], 1)
-    """
+    """Variable-duration Sims–Flanagan low-thrust leg."""
 
     def __new__(
         cls,
@@ -2514,382 +530,52 @@ class SimsFlanaganAlphaLeg:
     ) -> SimsFlanaganAlphaLeg:
         """Construct a leg after normalizing positive weights to the time of
         flight.
-
-        Segment k lasts ``time_of_flight * (w_k / sum(w))``, so the durations sum
-        to ``time_of_flight`` within rounding.
-
-        Parameters
-        ----------
-        departure_state : sequence of float, length 6
-            Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in
-            an inertial frame centred on the attracting body; any consistent units
-            (length L, time T). Finite, with a position whose squared norm is
-            neither zero nor beyond the doubles.
-        departure_mass : float
-            Spacecraft mass at departure; finite and positive, in any mass unit M
-            consistent with ``maximum_thrust``.
-        throttles : sequence of sequence of float, shape (n, 3)
-            One throttle vector per segment, as a fraction of ``maximum_thrust``
-            along each axis of the same frame; n >= 1, every value finite. Their
-            norms are not limited here: ``throttle_constraints`` gives
-            ``|u_k|^2 - 1`` for an optimiser to keep at or below zero.
-        time_weights : sequence of float, length n
-            Relative duration of each segment; each finite and positive.
-        arrival_state : sequence of float, length 6
-            Arrival position and velocity, in the frame and units of
-            ``departure_state``; the same checks.
-        arrival_mass : float
-            Spacecraft mass at arrival; finite and positive.
-        time_of_flight : float
-            Duration of the leg, in T; finite and at least zero.
-        maximum_thrust : float
-            Largest thrust, in M L / T^2; finite and at least zero.
-        exhaust_velocity : float
-            Effective exhaust velocity (specific impulse times g0), in L / T; finite
-            and positive.
-        mu : float
-            Gravitational parameter of the attracting body, in L^3 / T^2; finite and
-            positive.
-        cut : float, default 0.5
-            Where the two half legs meet, as a fraction of the segments: the first
-            ``F = trunc(n * cut)`` segments are flown forward from the departure,
-            the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the
-            whole leg backward, 1 the whole leg forward.
-
-        Returns
-        -------
-        SimsFlanaganAlphaLeg
-            The leg with the normalized durations.
-
-        Raises
-        ------
-        TypeError
-            If an argument has the wrong type (a str for a sequence, an object
-            without ``__float__``).
-        ValueError
-            If a state does not hold 6 values or a throttle row 3 ("dimension
-            mismatch: expected 6, got 5"); if a value is not finite ("state must
-            be finite", "throttles must be finite", ...); if a mass,
-            ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
-            ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
-            empty ("invalid <name>: <reason>").
-        SingularGeometryError
-            If an endpoint's position is zero (or so small that its squared norm
-            underflows to zero).
-        OverflowError
-            If an endpoint's squared radius overflows.
-        ValueError
-            Also if a weight is not finite or not positive (checked after the
-            endpoints, the throttle widths and the parameters, before the throttle
-            count), or if their count differs from the throttle rows'.
-
-        See Also
-        --------
-        SimsFlanaganAlphaLeg : Construction from the durations themselves.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganAlphaLeg.from_time_weights(
-        ...     [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, 0.0]] * 3, [1.0, 2.0, 1.0],
-        ...     [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 2.0, 0.05, 1.5, 1.0)
-        >>> leg.segment_durations
-        [0.5, 1.0, 0.5]
         """
     def mismatch_constraints(self) -> list[float]:
-        """Evaluate mismatch `[delta_r, delta_v, delta_m]`.
-
-        Walks both half legs (coasts and impulses) and returns their difference at
-        the cut. Available on both Sims-Flanagan classes: the fixed leg's segments
-        last ``time_of_flight / n`` each, the alpha leg's ``segment_durations``.
-
-        Returns
-        -------
-        list of float, length 7
-            ``[dx, dy, dz, dvx, dvy, dvz, dm]``: the forward half leg's position,
-            velocity and mass at the cut minus the backward half leg's, in L, L / T
-            and M. A feasible leg has all seven zero.
-
-        Raises
-        ------
-        OverflowError
-            If an impulse, a half leg or the mismatch leaves the doubles (a mass
-            walked to zero or beyond, a huge thrust).
-        SingularGeometryError
-            If a coast meets a position at the centre.
-        ConvergenceError
-            If a coast's two-body solve does not converge.
-
-        See Also
-        --------
-        mismatch_jacobian : Its derivatives (fixed-duration legs).
-        mismatch_constraints_batch : The same over many legs.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-        ...                          [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0, 0.0, 0.0]],
-        ...                          [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9,
-        ...                          3.0, 0.05, 1.5, 1.0)
-        >>> len(leg.mismatch_constraints())
-        7
-        """
+        """Evaluate mismatch `[delta_r, delta_v, delta_m]`."""
     def throttle_constraints(self) -> list[float]:
-        """Evaluate one `dot(u,u) - 1` constraint per segment.
-
-        Returns
-        -------
-        list of float, length n
-            ``u_k . u_k - 1`` for each segment k, in segment order; a throttle
-            within the thrust limit gives a value at or below zero.
-
-        See Also
-        --------
-        throttle_jacobian : Its derivatives.
-        throttle_constraints_batch : The same over many legs.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
-        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
-        ...                          1.5, 0.05, 1.5, 1.0)
-        >>> [round(c, 12) for c in leg.throttle_constraints()]
-        [0.0, -0.75]
-        """
+        """Evaluate one `dot(u,u) - 1` constraint per segment."""
     def throttle_jacobian(self) -> list[list[float]]:
-        """Return the throttle-constraint Jacobian.
-
-        Returns
-        -------
-        list of list of float, shape (n, 3n)
-            Row k holds ``2 u_k`` in columns 3k, 3k+1, 3k+2 and zeros elsewhere:
-            the derivative of constraint k by the throttle components in segment
-            order (column 3k+j is component j of segment k).
-
-        See Also
-        --------
-        throttle_constraints : The constraints themselves.
-        throttle_jacobian_batch : The same over many legs.
-
-        Notes
-        -----
-        The matrix is dense in form but nine tenths zeros; every +0.0 in it is one
-        shared float object, so the zeros take no memory of their own.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0,
-        ...                          [[0.6, 0.0, 0.8], [0.5, 0.0, 0.0]],
-        ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
-        ...                          1.5, 0.05, 1.5, 1.0)
-        >>> leg.throttle_jacobian()
-        [[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]]
-        """
+        """Return the throttle-constraint Jacobian."""
     @staticmethod
     def mismatch_constraints_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
     ) -> list[list[float]]:
-        """Batch-evaluate mismatch constraints in input order.
-
-        Parameters
-        ----------
-        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
-            The legs, all instances of the class the method belongs to (a list, a
-            tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of list of float, shape (N, 7)
-            ``legs[i].mismatch_constraints()`` for each leg, in input order.
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-        OverflowError, SingularGeometryError, ConvergenceError
-            As ``mismatch_constraints`` raises them, for the first failing leg.
-
-        See Also
-        --------
-        mismatch_constraints : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
-        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
-        ...                            1.5, 1.0) for u in (0.0, 0.5)]
-        >>> [len(m) for m in ox.SimsFlanaganLeg.mismatch_constraints_batch(legs)]
-        [7, 7]
-        """
+        """Batch-evaluate mismatch constraints in input order."""
     @staticmethod
     def throttle_constraints_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
     ) -> list[list[float]]:
-        """Batch-evaluate throttle constraints in input order.
-
-        Parameters
-        ----------
-        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
-            The legs, all instances of the class the method belongs to (a list, a
-            tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of list of float
-            ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
-            values for a leg of n_i segments).
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-
-        See Also
-        --------
-        throttle_constraints : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
-        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
-        ...                            1.5, 1.0) for u in (0.0, 0.5)]
-        >>> ox.SimsFlanaganLeg.throttle_constraints_batch(legs)
-        [[-1.0], [-0.75]]
-        """
+        """Batch-evaluate throttle constraints in input order."""
     @staticmethod
     def throttle_jacobian_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
     ) -> list[list[list[float]]]:
-        """Batch-evaluate throttle Jacobians in input order.
-
-        Parameters
-        ----------
-        legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
-            The legs, all instances of the class the method belongs to (a list, a
-            tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of list of list of float
-            ``legs[i].throttle_jacobian()`` for each leg, in input order: an
-            n_i x 3 n_i matrix as a list of rows.
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-
-        See Also
-        --------
-        throttle_jacobian : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, u]],
-        ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
-        ...                            1.5, 1.0) for u in (0.0, 0.5)]
-        >>> ox.SimsFlanaganLeg.throttle_jacobian_batch(legs)
-        [[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]]
-        """
+        """Batch-evaluate throttle Jacobians in input order."""
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def segment_durations(self) -> list[float]:
-        """Direct segment durations.
-
-        list of float, length n: the duration of each segment, in the caller's
-        time unit, as given or as normalized by ``from_time_weights``.
-        """
+        """Direct segment durations."""
     @property
     def segment_count(self) -> int:
-        """Total segment count.
-
-        int: n, the number of throttle rows.
-        """
+        """Total segment count."""
     @property
     def forward_segment_count(self) -> int:
-        """Segments propagated from departure.
-
-        int: F = trunc(n * cut), the segments 0 .. F-1 of the forward half leg.
-        """
+        """Segments propagated from departure."""
     @property
     def backward_segment_count(self) -> int:
-        """Segments propagated backward from arrival.
-
-        int: n - F, the segments n-1 down to F of the backward half leg.
-        """
+        """Segments propagated backward from arrival."""
     @property
     def cut(self) -> float:
-        """Cut fraction.
-
-        float in [0, 1]: where the half legs meet, as given to the constructor.
-        """
+        """Cut fraction."""
     @property
     def time_of_flight(self) -> float:
-        """Complete time of flight.
-
-        float: the leg's duration as given, in the caller's time unit. An alpha
-        leg's segments last ``segment_durations`` whatever this holds.
-        """
+        """Complete time of flight."""
 
 
 @final
@@ -2913,114 +599,7 @@ class ZohModel:
 
 @final
 class ZohLeg:
-    """Generic zero-order-hold low-thrust leg using a built-in native model.
-
-    A low-thrust arc in n segments on a time grid, the control of segment k
-    held constant (zero-order hold) at row k, integrated numerically under one
-    of the normalized models of ``ZohModel``. The first F = trunc(n * cut)
-    segments are integrated forward from ``initial_state`` at ``time_grid[0]``,
-    the others backward from ``final_state`` at ``time_grid[n]``; both branches
-    end at ``time_grid[F]``, where ``mismatch_constraints`` (forward minus
-    backward state) is what an optimiser drives to zero.
-
-    Parameters
-    ----------
-    model : ZohModel
-        The dynamics, which fix the state, the control row and the constants:
-
-        ===========  =====================  =================  =====================
-        model        state                  control row        constants
-        ===========  =====================  =================  =====================
-        Kepler       x y z vx vy vz m       T dx dy dz         mass_flow_coefficient
-        Cr3bp        x y z vx vy vz m       T dx dy dz         mass_flow_coefficient,
-                                                               mu
-        Equinoctial  p f g h k L m          T dr dt dn         mass_flow_coefficient
-        SolarSail    x y z vx vy vz         alpha beta         lightness
-        ===========  =====================  =================  =====================
-
-        All are normalized: the central body's mu is 1 (the CR3BP works in the
-        rotating frame of the primaries, mass ratio mu). See ``zoh_kepler_rhs``
-        and its siblings for each model's equations.
-    initial_state : sequence of float
-        The state at ``time_grid[0]`` (7 values, 6 for SolarSail); the model
-        must accept it with the first control row (finite, mass positive, away
-        from its singular points).
-    controls : sequence of sequence of float, shape (n, c)
-        One control row per segment (c = 4, or 2 for SolarSail), each finite:
-        thrust T and the thrust direction (used as given, not normalized: its
-        length scales the thrust), or the sail's cone and clock angles in
-        radians. n >= 1.
-    final_state : sequence of float
-        The state at ``time_grid[n]``; the model must accept it with the last
-        control row.
-    time_grid : sequence of float, length n + 1
-        The segment boundaries, finite and strictly increasing, in the model's
-        time unit; row k holds from ``time_grid[k]`` to ``time_grid[k + 1]``.
-    constants : sequence of float
-        The model's constants (table above): 1 value, or 2 for Cr3bp.
-    cut : float, default 0.5
-        Fraction of the segments in the forward branch, in [0, 1].
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    maximum_steps : int, default 100000
-        Step attempts allowed per segment's integration; at least 1.
-
-    Raises
-    ------
-    TypeError
-        If an argument has the wrong type (``model`` not a ``ZohModel``, a str
-        for a sequence).
-    ValueError
-        If a state, a control row or ``constants`` has the wrong length, or
-        ``time_grid`` not n + 1 values ("dimension mismatch: expected ..., got
-        ..."); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
-        or ``maximum_steps`` is not finite or not positive; if ``controls`` is
-        empty, a value not finite or ``time_grid`` not strictly increasing; if
-        the model refuses an endpoint (a mass or semilatus rectum not positive,
-        a CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If an endpoint sits on a singular point of its model (the centre, a
-        primary, a sail state without angular momentum).
-    OverflowError
-        If an endpoint's squared radius overflows.
-
-    See Also
-    --------
-    propagate_zoh_kepler : One branch of such a schedule, forward or backward.
-    SimsFlanaganLeg : The impulsive two-body transcription.
-
-    Notes
-    -----
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires. Here the step
-    limit is ``maximum_steps``, per segment.
-
-    Each segment is integrated on its own, from the state the one before it
-    ended with.
-
-    Instances are immutable; they pickle and copy.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-    ...                 [[0.0, 1.0, 0.0, 0.0]] * 4,
-    ...                 [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-    ...                 [0.0, 0.25, 0.5, 0.75, 1.0], [0.1])
-    >>> leg.state_dimension, leg.control_dimension, leg.forward_segment_count
-    (7, 4, 2)
-    """
+    """Generic zero-order-hold low-thrust leg using a built-in native model."""
 
     def __new__(
         cls,
@@ -3037,46 +616,7 @@ class ZohLeg:
         maximum_steps: int = 100000,
     ) -> Self: ...
     def mismatch_constraints(self) -> list[float]:
-        """Evaluate `forward_state - backward_state` while releasing the GIL.
-
-        Integrates the forward branch from ``initial_state`` and the backward
-        branch from ``final_state`` to ``time_grid[F]``, segment by segment.
-
-        Returns
-        -------
-        list of float, length d
-            The forward branch's state at the cut minus the backward branch's, in
-            the model's state order (d = ``state_dimension``).
-
-        Raises
-        ------
-        IntegrationError
-            If a segment's integration fails, whatever the cause (the integrator's
-            limits, or the model refusing a state met on the way: a mass run out, a
-            pass through a singular point): "integration of <dynamics> failed:
-            forward segment k [t_start, t_end]: <cause>", the segment named in
-            propagation order.
-
-        See Also
-        --------
-        mismatch_jacobian : Its derivatives.
-        mismatch_constraints_batch : The same over many legs.
-
-        Examples
-        --------
-        A coast (zero thrust) from a circular orbit to the state a quarter turn
-        later:
-
-        >>> import orvex_native as ox
-        >>> import math
-        >>> import numpy as np
-        >>> end = ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], math.pi / 2, 1.0)
-        >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                 [[0.0, 1.0, 0.0, 0.0]] * 2, end + [1.0],
-        ...                 [0.0, math.pi / 4, math.pi / 2], [0.1])
-        >>> bool(np.allclose(leg.mismatch_constraints(), 0.0, atol=1e-10))
-        True
-        """
+        """Evaluate `forward_state - backward_state` while releasing the GIL."""
     def mismatch_jacobian(
         self,
     ) -> tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]:
@@ -3085,331 +625,49 @@ class ZohLeg:
         Built-in model Jacobians use centered differences with a relative
         step of `3e-6`; integrator tolerances are not derivative-accuracy
         guarantees, and pinned validation uses scaled bounds up to `3e-5`.
-
-        Returns
-        -------
-        initial : list of list of float, shape (d, d)
-            Derivatives of the mismatch (rows) by ``initial_state`` (columns).
-        final : list of list of float, shape (d, d)
-            Derivatives of the mismatch by ``final_state``.
-        controls : list of list of float, shape (d, c n)
-            Derivatives by the controls: column c k + j is component j of row k.
-        time_grid : list of list of float, shape (d, n + 1)
-            Derivatives by the boundaries: column j is ``time_grid[j]``.
-
-        Raises
-        ------
-        IntegrationError
-            If a segment's integration fails, whatever the cause (the integrator's
-            limits, or the model refusing a state met on the way: a mass run out, a
-            pass through a singular point): "integration of <dynamics> failed:
-            forward segment k [t_start, t_end]: <cause>", the segment named in
-            propagation order.
-
-        See Also
-        --------
-        mismatch_constraints : The constraints themselves.
-        mismatch_jacobian_batch : The same over many legs.
-
-        Notes
-        -----
-        Each segment is integrated again with its variational equations (DOP853,
-        the leg's tolerances, the sensitivities in the error norm), giving its
-        state-transition matrix and its sensitivity to its control row; the
-        matrices are then chained towards the cut. The model's own Jacobians inside
-        the variational equations are central differences with the step
-        ``max(|x_i|, 1) * 3e-6`` (the mass's step capped at a quarter of the
-        mass), so a Cr3bp leg with mu below 3e-6 or above 1 - 3e-6 fails there
-        (the perturbed mu leaves [0, 1]). The time-grid columns use the models
-        being autonomous: moving a boundary moves the end state with the rate.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                 [[0.01, 1.0, 0.0, 0.0]] * 3,
-        ...                 [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                 [0.0, 0.25, 0.5, 0.75], [0.1])
-        >>> initial, final, controls, grid = leg.mismatch_jacobian()
-        >>> len(initial), len(controls[0]), len(grid[0])
-        (7, 12, 4)
         """
     def state_history(
         self,
         samples_per_segment: int = 2,
     ) -> tuple[list[list[list[float]]], list[list[list[float]]]]:
-        """Sample every propagated segment, releasing the GIL.
-
-        Each segment is integrated again with dense output, in the direction of
-        its branch, and sampled at ``samples_per_segment`` (S) equally spaced times
-        including both ends.
-
-        Parameters
-        ----------
-        samples_per_segment : int, default 2
-            States recorded per segment, S >= 2.
-
-        Returns
-        -------
-        forward : list of list of list of float
-            One entry per forward segment 0 .. F-1, in order; each a list of S
-            states (lists of d floats) at equally spaced times from the segment's
-            start ``time_grid[k]`` to its end ``time_grid[k + 1]``, both included.
-        backward : list of list of list of float
-            One entry per backward segment n-1 down to F, in that order; each a list
-            of S states from ``time_grid[k + 1]`` back to ``time_grid[k]``.
-
-        Raises
-        ------
-        ValueError
-            If ``samples_per_segment`` is below 2.
-        MemoryError
-            If the sampled states could not fit in the machine's physical memory
-            (checked before any integration).
-        IntegrationError
-            If a segment's integration fails, whatever the cause (the integrator's
-            limits, or the model refusing a state met on the way: a mass run out, a
-            pass through a singular point): "integration of <dynamics> failed:
-            forward segment k [t_start, t_end]: <cause>", the segment named in
-            propagation order.
-
-        See Also
-        --------
-        state_history_batch : The same over many legs.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> leg = ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                 [[0.0, 1.0, 0.0, 0.0]] * 3,
-        ...                 [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                 [0.0, 0.25, 0.5, 0.75], [0.1], cut=0.7)
-        >>> forward, backward = leg.state_history(samples_per_segment=5)
-        >>> len(forward), len(backward), len(forward[0]), len(forward[0][0])
-        (2, 1, 5, 7)
-        >>> forward[0][0] == [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
-        True
-        """
+        """Sample every propagated segment, releasing the GIL."""
     @staticmethod
     def mismatch_constraints_batch(legs: Sequence[ZohLeg], workers: int = 0) -> list[list[float]]:
-        """Evaluate multiple legs in input order while releasing the GIL.
-
-        Parameters
-        ----------
-        legs : sequence of ZohLeg
-            The legs (a list, a tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of list of float
-            ``legs[i].mismatch_constraints()`` for each leg, in input order.
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-        IntegrationError
-            If a segment's integration fails, whatever the cause (the integrator's
-            limits, or the model refusing a state met on the way: a mass run out, a
-            pass through a singular point): "integration of <dynamics> failed:
-            forward segment k [t_start, t_end]: <cause>", the segment named in
-            propagation order.
-
-        See Also
-        --------
-        mismatch_constraints : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
-        >>> [len(m) for m in ox.ZohLeg.mismatch_constraints_batch(legs)]
-        [7, 7]
-        """
+        """Evaluate multiple legs in input order while releasing the GIL."""
     @staticmethod
     def mismatch_jacobian_batch(
         legs: Sequence[ZohLeg],
         workers: int = 0,
     ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]]:
-        """Evaluate multiple leg Jacobians in input order while releasing the GIL.
-
-        Parameters
-        ----------
-        legs : sequence of ZohLeg
-            The legs (a list, a tuple or any other sequence but a str).
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of tuple
-            ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
-            ``(initial, final, controls, time_grid)`` matrices.
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-        IntegrationError
-            If a segment's integration fails, whatever the cause (the integrator's
-            limits, or the model refusing a state met on the way: a mass run out, a
-            pass through a singular point): "integration of <dynamics> failed:
-            forward segment k [t_start, t_end]: <cause>", the segment named in
-            propagation order.
-
-        See Also
-        --------
-        mismatch_jacobian : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
-        >>> [len(j) for j in ox.ZohLeg.mismatch_jacobian_batch(legs)]
-        [4, 4]
-        """
+        """Evaluate multiple leg Jacobians in input order while releasing the GIL."""
     @staticmethod
     def state_history_batch(
         legs: Sequence[ZohLeg],
         samples_per_segment: int = 2,
         workers: int = 0,
     ) -> list[tuple[list[list[list[float]]], list[list[list[float]]]]]:
-        """Sample multiple leg histories in input order while releasing the GIL.
-
-        Parameters
-        ----------
-        legs : sequence of ZohLeg
-            The legs (a list, a tuple or any other sequence but a str).
-        samples_per_segment : int, default 2
-            States recorded per segment, S >= 2, the same for every leg.
-        workers : int, default 0
-            Threads to run the cases on: 0 the default pool, 1 the calling thread,
-            n (2 to 1024) a pool of exactly n threads.
-
-        Returns
-        -------
-        list of tuple
-            ``legs[i].state_history(samples_per_segment)`` for each leg, in input
-            order: the ``(forward, backward)`` lists of sampled segments.
-
-        Raises
-        ------
-        TypeError
-            If ``legs`` is not a sequence or holds an object of another class.
-        OverflowError
-            If ``workers`` is negative or does not fit in 64 bits.
-        ValueError
-            If ``workers`` is above 1024.
-        ValueError
-            If ``samples_per_segment`` is below 2.
-        MemoryError
-            If all the sampled states together could not fit in the machine's
-            physical memory (checked before any integration).
-        IntegrationError
-            If a segment's integration fails, whatever the cause (the integrator's
-            limits, or the model refusing a state met on the way: a mass run out, a
-            pass through a singular point): "integration of <dynamics> failed:
-            forward segment k [t_start, t_end]: <cause>", the segment named in
-            propagation order.
-
-        See Also
-        --------
-        state_history : One leg.
-
-        Notes
-        -----
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> legs = [ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
-        ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
-        >>> histories = ox.ZohLeg.state_history_batch(legs, samples_per_segment=3)
-        >>> [(len(f), len(b), len(f[0])) for f, b in histories]
-        [(1, 1, 3), (1, 1, 3)]
-        """
+        """Sample multiple leg histories in input order while releasing the GIL."""
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def model(self) -> ZohModel:
-        """Selected built-in dynamics.
-
-        ZohModel: the model the leg was built with.
-        """
+        """Selected built-in dynamics."""
     @property
     def state_dimension(self) -> int:
-        """State dimension.
-
-        int: d, 7 (6 for ``ZohModel.SolarSail``).
-        """
+        """State dimension."""
     @property
     def control_dimension(self) -> int:
-        """Control dimension.
-
-        int: c, the width of a control row: 4 (2 for ``ZohModel.SolarSail``).
-        """
+        """Control dimension."""
     @property
     def segment_count(self) -> int:
-        """Total number of segments.
-
-        int: n, the number of control rows.
-        """
+        """Total number of segments."""
     @property
     def forward_segment_count(self) -> int:
-        """Number of forward segments.
-
-        int: F = trunc(n * cut), the segments 0 .. F-1 integrated forward from
-        ``initial_state``.
-        """
+        """Number of forward segments."""
     @property
     def backward_segment_count(self) -> int:
-        """Number of backward segments.
-
-        int: n - F, the segments n-1 down to F integrated backward from
-        ``final_state``.
-        """
+        """Number of backward segments."""
 
 
 @final
@@ -3430,242 +688,16 @@ class Optimality:
 
 
 def kepler_rhs(state: _Floats, mu: float) -> list[float]:
-    """Evaluate two-body Cartesian dynamics.
+    """Evaluate two-body Cartesian dynamics."""
 
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        ``[x, y, z, vx, vy, vz]``, Cartesian in an inertial frame centred
-        on the attracting body; any consistent units (length L, time T).
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite
-        and positive.
-
-    Returns
-    -------
-    list of float, length 6
-        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    kepler_rhs_batch : Many states at once.
-    propagate_kepler_dynamics : Its numerical integration.
-
-    Notes
-    -----
-    The two-body model: r'' = -mu r / |r|^3.
-    The model is autonomous and evaluated at time 0.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> d = ox.kepler_rhs([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)
-    >>> d == [0.0, 1.0, 0.0, -1.0, 0.0, 0.0]
-    True
-    """
-
-def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate two-body Cartesian dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One state per row, as ``state`` of the scalar form.
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite
-        and positive.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        The derivative of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    kepler_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [2.0, 0.0, 0.0, 0.0, 0.5, 0.0]])
-    >>> ox.kepler_rhs_batch(states, 1.0)[:, 3].tolist()
-    [-1.0, -0.25]
-    """
+def kepler_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
+    """Batch-evaluate two-body Cartesian dynamics."""
 
 def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
-    """Evaluate circular restricted three-body dynamics in the synodic frame.
+    """Evaluate circular restricted three-body dynamics in the synodic frame."""
 
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-
-    Returns
-    -------
-    list of float, length 6
-        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    cr3bp_rhs_batch : Many states at once.
-    propagate_cr3bp : Its numerical integration.
-    cr3bp_jacobi_constant : The model's integral of motion.
-
-    Notes
-    -----
-    The circular restricted three-body model in the rotating frame:
-    x'' = x + 2 y' - (1 - mu)(x + mu) / r1^3 - mu (x + mu - 1) / r2^3,
-    y'' = y - 2 x' - (1 - mu) y / r1^3 - mu y / r2^3,
-    z'' = -(1 - mu) z / r1^3 - mu z / r2^3, r1 and r2 the distances to the
-    primaries. Both ends of mu's range are accepted.
-
-    Examples
-    --------
-    With mu = 0 the model is two-body motion seen from the rotating frame,
-    where a circular orbit of unit radius stands still:
-
-    >>> import orvex_native as ox
-    >>> ox.cr3bp_rhs([0.0, 1.0, 0.0, 0.0, 0.0, 0.0], 0.0) == [0.0] * 6
-    True
-    """
-
-def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate CR3BP dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One state per row, as ``state`` of the scalar form.
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        The derivative of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    cr3bp_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.9, 0.0, 0.1, 0.0, 0.1, 0.0]])
-    >>> out = ox.cr3bp_rhs_batch(states, ox.CR3BP_MU_EARTH_MOON)
-    >>> out[0].tolist() == ox.cr3bp_rhs(states[0].tolist(), ox.CR3BP_MU_EARTH_MOON)
-    True
-    """
+def cr3bp_rhs_batch(states: NDArray[np.float64], mu: float, workers: int = 0) -> NDArray[np.float64]:
+    """Batch-evaluate CR3BP dynamics."""
 
 def bcp_rhs(
     time: float,
@@ -3675,405 +707,38 @@ def bcp_rhs(
     rho_sun: float,
     omega_sun: float,
 ) -> list[float]:
-    """Evaluate bicircular dynamics in the Earth–Moon synodic frame.
-
-    Parameters
-    ----------
-    time : float
-        Time in the model's nondimensional unit; finite. It sets the Sun's
-        phase, omega_sun * time.
-    state : sequence of float, length 6
-        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    mu : float
-        Earth-Moon mass ratio of the second primary, in [0, 1]
-        (``BCP_MU_EARTH_MOON``).
-    mu_sun : float
-        The Sun's gravitational parameter in the model's units; finite and at
-        least zero (``BCP_MU_SUN``).
-    rho_sun : float
-        The Sun's distance from the origin; finite and positive
-        (``BCP_SUN_DISTANCE``).
-    omega_sun : float
-        The Sun's angular velocity in the rotating frame; finite, any sign
-        (``BCP_SUN_ANGULAR_VELOCITY``).
-
-    Returns
-    -------
-    list of float, length 6
-        The derivative ``[vx, vy, vz, ax, ay, az]``, in L / T and L / T^2.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    bcp_rhs_batch : Many states at once.
-    propagate_bcp : Its numerical integration.
-    cr3bp_rhs : Without the Sun.
-
-    Notes
-    -----
-    The bicircular model: the CR3BP of the Earth-Moon system plus the Sun at
-    r_sun = rho_sun (cos(omega_sun t), sin(omega_sun t), 0) (on the +x axis at
-    t = 0), adding -mu_sun (r - r_sun) / |r - r_sun|^3 - mu_sun r_sun / rho_sun^3
-    (the Sun's direct pull and its pull on the origin).
-
-    Examples
-    --------
-    Without the Sun's mass the model is the CR3BP:
-
-    >>> import orvex_native as ox
-    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
-    >>> mu = ox.BCP_MU_EARTH_MOON
-    >>> sun = (0.0, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
-    >>> ox.bcp_rhs(0.3, state, mu, *sun) == ox.cr3bp_rhs(state, mu)
-    True
-    """
+    """Evaluate bicircular dynamics in the Earth–Moon synodic frame."""
 
 def bcp_rhs_batch(
-    times: _RealArray1D,
-    states: _RealArray2D,
+    times: NDArray[np.float64],
+    states: NDArray[np.float64],
     mu: float,
     mu_sun: float,
     rho_sun: float,
     omega_sun: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate bicircular dynamics.
-
-    Parameters
-    ----------
-    times : array_like of float, shape (N,)
-        The time of each row; finite.
-    states : array_like of float, shape (N, 6)
-        One state per row, as ``state`` of the scalar form.
-    mu : float
-        Earth-Moon mass ratio of the second primary, in [0, 1]
-        (``BCP_MU_EARTH_MOON``).
-    mu_sun : float
-        The Sun's gravitational parameter in the model's units; finite and at
-        least zero (``BCP_MU_SUN``).
-    rho_sun : float
-        The Sun's distance from the origin; finite and positive
-        (``BCP_SUN_DISTANCE``).
-    omega_sun : float
-        The Sun's angular velocity in the rotating frame; finite, any sign
-        (``BCP_SUN_ANGULAR_VELOCITY``).
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        The derivative of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    bcp_rhs : One state.
-
-    Notes
-    -----
-    Row i is ``bcp_rhs(times[i], states[i], ...)``, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
-    >>> sun = (ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
-    >>> out = ox.bcp_rhs_batch(np.array([0.0, 1.0]), states, ox.BCP_MU_EARTH_MOON, *sun)
-    >>> bool(out[0, 3] != out[1, 3])
-    True
-    """
+    """Batch-evaluate bicircular dynamics."""
 
 def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
-    """Evaluate the positive CR3BP effective potential.
+    """Evaluate the positive CR3BP effective potential."""
 
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-
-    Returns
-    -------
-    float
-        Omega, in the model's nondimensional units.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    cr3bp_jacobi_constant : 2 Omega - |v|^2.
-    cr3bp_effective_potential_batch : Many states at once.
-
-    Notes
-    -----
-    The effective potential is
-    Omega = (x^2 + y^2) / 2 + (1 - mu) / r1 + mu / r2, taken positive, and
-    the Jacobi constant C = 2 Omega - |v|^2, r1 and r2 the distances to the
-    primaries. C is constant along every CR3BP arc. The velocity must be
-    finite although Omega does not read it.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
-    >>> mu = ox.CR3BP_MU_EARTH_MOON
-    >>> omega = ox.cr3bp_effective_potential(state, mu)
-    >>> abs(ox.cr3bp_jacobi_constant(state, mu) - (2.0 * omega - 0.2 ** 2)) < 1e-14
-    True
-    """
-
-def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate the CR3BP effective potential.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One state per row, as ``state`` of the scalar form.
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N,)
-        Omega of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    cr3bp_effective_potential : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.8, 0.0, 0.0, 0.0, 0.3, 0.0]])
-    >>> out = ox.cr3bp_effective_potential_batch(states, ox.CR3BP_MU_EARTH_MOON)
-    >>> bool(out[0] == out[1])
-    True
-    """
+def cr3bp_effective_potential_batch(
+    states: NDArray[np.float64],
+    mu: float,
+    workers: int = 0,
+) -> NDArray[np.float64]:
+    """Batch-evaluate the CR3BP effective potential."""
 
 def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
-    """Evaluate the CR3BP Jacobi constant.
+    """Evaluate the CR3BP Jacobi constant."""
 
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-
-    Returns
-    -------
-    float
-        C = 2 Omega - |v|^2, in the model's nondimensional units.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    cr3bp_effective_potential : Omega.
-    cr3bp_jacobi_constant_batch : Many states at once.
-
-    Notes
-    -----
-    The effective potential is
-    Omega = (x^2 + y^2) / 2 + (1 - mu) / r1 + mu / r2, taken positive, and
-    the Jacobi constant C = 2 Omega - |v|^2, r1 and r2 the distances to the
-    primaries. C is constant along every CR3BP arc. The velocity must be
-    finite although Omega does not read it.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> round(ox.cr3bp_jacobi_constant([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 0.0), 12)
-    3.1
-    """
-
-def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-evaluate the CR3BP Jacobi constant.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One state per row, as ``state`` of the scalar form.
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N,)
-        C of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
-        finite", ...), or a parameter lies out of its range ("invalid mu:
-        ...").
-    SingularGeometryError
-        If the position sits on a singular point of the model (the centre, a
-        primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
-
-    See Also
-    --------
-    cr3bp_jacobi_constant : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    The constant is kept along a propagated arc:
-
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> mu = ox.CR3BP_MU_EARTH_MOON
-    >>> start = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 3)
-    >>> arcs = ox.propagate_cr3bp_batch(start, np.array([0.5, 1.0, 2.0]), mu)
-    >>> c = ox.cr3bp_jacobi_constant_batch(np.vstack([start[:1], arcs]), mu)
-    >>> bool(np.ptp(c) < 1e-10)
-    True
-    """
+def cr3bp_jacobi_constant_batch(
+    states: NDArray[np.float64],
+    mu: float,
+    workers: int = 0,
+) -> NDArray[np.float64]:
+    """Batch-evaluate the CR3BP Jacobi constant."""
 
 def zoh_kepler_rhs(
     state: _Floats,
@@ -4081,146 +746,16 @@ def zoh_kepler_rhs(
     direction: _Floats,
     mass_flow_coefficient: float,
 ) -> list[float]:
-    """Evaluate normalized seven-state low-thrust Kepler dynamics.
-
-    Parameters
-    ----------
-    state : sequence of float, length 7
-        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the model's
-        normalized units (the central body's mu is 1) and the mass, positive.
-    thrust : float
-        Thrust T in the normalized units; finite, not otherwise checked.
-    direction : sequence of float, length 3
-        Thrust direction in the inertial frame, used as given (not normalized).
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-
-    Returns
-    -------
-    list of float, length 7
-        The derivative of each state component, in state order.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_kepler_rhs_batch : Many states at once.
-    propagate_zoh_kepler : A schedule of such segments.
-
-    Notes
-    -----
-    r'' = -r / |r|^3 + T d / m (mu = 1).
-    The thrust acceleration is T d / m with the direction d used as given (its
-    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
-    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
-    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
-    >>> d = ox.zoh_kepler_rhs(state, 0.0, [1.0, 0.0, 0.0], 0.1)
-    >>> d == [0.0, 1.0, 0.0, -1.0, 0.0, 0.0, 0.0]
-    True
-    >>> ox.zoh_kepler_rhs(state, 1.0, [1.0, 0.0, 0.0], 1.0)[3::3]
-    [0.0, -0.9999999999999999]
-    """
+    """Evaluate normalized seven-state low-thrust Kepler dynamics."""
 
 def zoh_kepler_rhs_batch(
-    states: _RealArray2D,
-    thrust: _RealArray1D,
-    direction: _RealArray2D,
+    states: NDArray[np.float64],
+    thrust: NDArray[np.float64],
+    direction: NDArray[np.float64],
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate normalized low-thrust Kepler dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 7)
-        One state per row, as ``state`` of ``zoh_kepler_rhs``.
-    thrust : array_like of float, shape (N,)
-        The thrust of each row.
-    direction : array_like of float, shape (N, 3)
-        The thrust direction of each row.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 7)
-        The derivative of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_kepler_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
-    ``direction[i]``, the constants shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]] * 2)
-    >>> out = ox.zoh_kepler_rhs_batch(states, np.array([0.0, 0.5]),
-    ...                               np.array([[1.0, 0.0, 0.0]] * 2), 0.1)
-    >>> out[:, 3].tolist()
-    [-1.0, -0.5]
-    """
+    """Batch-evaluate normalized low-thrust Kepler dynamics."""
 
 def zoh_cr3bp_rhs(
     state: _Floats,
@@ -4229,153 +764,17 @@ def zoh_cr3bp_rhs(
     mass_flow_coefficient: float,
     mu: float,
 ) -> list[float]:
-    """Evaluate seven-state low-thrust CR3BP dynamics.
-
-    Parameters
-    ----------
-    state : sequence of float, length 7
-        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the rotating
-        nondimensional frame of the primaries (first at (-mu, 0, 0), second at
-        (1 - mu, 0, 0)) and the mass, positive.
-    thrust : float
-        Thrust T in the normalized units; finite, not otherwise checked.
-    direction : sequence of float, length 3
-        Thrust direction in the rotating frame, used as given.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    mu : float
-        Mass ratio of the second primary, in [0, 1].
-
-    Returns
-    -------
-    list of float, length 7
-        The derivative of each state component, in state order.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_cr3bp_rhs_batch : Many states at once.
-    cr3bp_rhs : Without thrust or mass.
-    propagate_zoh_cr3bp : A schedule of such segments.
-
-    Notes
-    -----
-    The CR3BP acceleration (see ``cr3bp_rhs``) plus T d / m.
-    The thrust acceleration is T d / m with the direction d used as given (its
-    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
-    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
-    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> mu = ox.CR3BP_MU_EARTH_MOON
-    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]
-    >>> out = ox.zoh_cr3bp_rhs(state, 0.0, [1.0, 0.0, 0.0], 0.1, mu)
-    >>> out[:6] == ox.cr3bp_rhs([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], mu)
-    True
-    """
+    """Evaluate seven-state low-thrust CR3BP dynamics."""
 
 def zoh_cr3bp_rhs_batch(
-    states: _RealArray2D,
-    thrust: _RealArray1D,
-    direction: _RealArray2D,
+    states: NDArray[np.float64],
+    thrust: NDArray[np.float64],
+    direction: NDArray[np.float64],
     mass_flow_coefficient: float,
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate low-thrust CR3BP dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 7)
-        One state per row, as ``state`` of ``zoh_cr3bp_rhs``.
-    thrust : array_like of float, shape (N,)
-        The thrust of each row.
-    direction : array_like of float, shape (N, 3)
-        The thrust direction of each row.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    mu : float
-        Mass ratio of the second primary, in [0, 1].
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 7)
-        The derivative of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_cr3bp_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
-    ``direction[i]``, the constants shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]] * 2)
-    >>> out = ox.zoh_cr3bp_rhs_batch(states, np.array([0.0, 0.01]),
-    ...                              np.array([[0.0, 1.0, 0.0]] * 2), 0.1,
-    ...                              ox.CR3BP_MU_EARTH_MOON)
-    >>> round(float(out[1, 4] - out[0, 4]), 12)
-    0.01
-    """
+    """Batch-evaluate low-thrust CR3BP dynamics."""
 
 def zoh_equinoctial_rhs(
     state: _Floats,
@@ -4383,290 +782,28 @@ def zoh_equinoctial_rhs(
     rtn_direction: _Floats,
     mass_flow_coefficient: float,
 ) -> list[float]:
-    """Evaluate normalized modified-equinoctial low-thrust dynamics.
-
-    Parameters
-    ----------
-    state : sequence of float, length 7
-        ``[p, f, g, h, k, L, m]``: modified equinoctial elements in
-        normalized units (mu = 1; p positive, L the true longitude in radians)
-        and the mass, positive.
-    thrust : float
-        Thrust T in the normalized units; finite, not otherwise checked.
-    rtn_direction : sequence of float, length 3
-        Thrust direction in the radial, transverse and normal frame, used as
-        given.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-
-    Returns
-    -------
-    list of float, length 7
-        The derivative of each state component, in state order.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_equinoctial_rhs_batch : Many states at once.
-    propagate_zoh_equinoctial : A schedule of such segments.
-
-    Notes
-    -----
-    Gauss's variational equations with mu = 1: with w = 1 + f cos L + g sin L,
-    the elements move by the thrust acceleration T d / m and the true longitude
-    also drifts at w^2 / p^(3/2). A negative w (a hyperbolic state past its
-    asymptote) is evaluated; w = 0 is refused.
-    The thrust acceleration is T d / m with the direction d used as given (its
-    length scales the thrust); the mass flow is m' = -(c T) exp(-1 / (m 1e16)),
-    so for m = 1, T = 1, c = 1 it is -0.9999999999999999, and it tapers to zero
-    only as m nears 1e-16. The model is autonomous and evaluated at time 0.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> circular = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0]
-    >>> ox.zoh_equinoctial_rhs(circular, 0.0, [0.0, 1.0, 0.0], 0.1)
-    [0.0, 0.0, 0.0, 0.0, 0.0, 1.0, -0.0]
-    """
+    """Evaluate normalized modified-equinoctial low-thrust dynamics."""
 
 def zoh_equinoctial_rhs_batch(
-    states: _RealArray2D,
-    thrust: _RealArray1D,
-    rtn_direction: _RealArray2D,
+    states: NDArray[np.float64],
+    thrust: NDArray[np.float64],
+    rtn_direction: NDArray[np.float64],
     mass_flow_coefficient: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate modified-equinoctial low-thrust dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 7)
-        One state per row, as ``state`` of ``zoh_equinoctial_rhs``.
-    thrust : array_like of float, shape (N,)
-        The thrust of each row.
-    rtn_direction : array_like of float, shape (N, 3)
-        The RTN thrust direction of each row.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 7)
-        The derivative of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_equinoctial_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]`` with ``thrust[i]`` and
-    ``direction[i]``, the constants shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0]] * 2)
-    >>> out = ox.zoh_equinoctial_rhs_batch(states, np.array([0.0, 0.01]),
-    ...                                    np.array([[0.0, 1.0, 0.0]] * 2), 0.1)
-    >>> [round(float(v), 12) for v in out[:, 0]]
-    [0.0, 0.02]
-    """
+    """Batch-evaluate modified-equinoctial low-thrust dynamics."""
 
 def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: float) -> list[float]:
-    """Evaluate normalized ideal solar-sail dynamics.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        ``[x, y, z, vx, vy, vz]``: position and velocity in normalized
-        units (the Sun's mu is 1), with non-zero angular momentum.
-    alpha : float
-        Cone angle of the sail normal from the Sun line, in radians; finite.
-    beta : float
-        Clock angle about the Sun line, in radians; finite.
-    lightness : float
-        The sail's lightness number (its peak light-pressure acceleration over
-        the Sun's gravity); finite, not otherwise checked.
-
-    Returns
-    -------
-    list of float, length 6
-        The derivative ``[vx, vy, vz, ax, ay, az]``.
-
-    Raises
-    ------
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_solar_sail_rhs_batch : Many states at once.
-    propagate_zoh_solar_sail : A schedule of attitudes.
-
-    Notes
-    -----
-    The acceleration is -r / |r|^3 + (lightness cos^2(alpha) / |r|^2)
-    (cos(alpha) r_hat + sin(alpha) cos(beta) h_hat + sin(alpha) sin(beta)
-    (h_hat x r_hat)), h the angular momentum: alpha = 0 faces the Sun (pure
-    radial push), alpha = pi/2 is edge-on (gravity alone), and beta turns the
-    transverse part from the orbit normal (beta = 0) towards h_hat x r_hat
-    (beta = pi/2). The model is autonomous and evaluated at time 0.
-
-    Examples
-    --------
-    Facing the Sun with lightness 1, light pressure cancels gravity:
-
-    >>> import orvex_native as ox
-    >>> ox.zoh_solar_sail_rhs([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 0.0, 0.0, 1.0)[3:]
-    [0.0, 0.0, 0.0]
-    """
+    """Evaluate normalized ideal solar-sail dynamics."""
 
 def zoh_solar_sail_rhs_batch(
-    states: _RealArray2D,
-    alpha: _RealArray1D,
-    beta: _RealArray1D,
+    states: NDArray[np.float64],
+    alpha: NDArray[np.float64],
+    beta: NDArray[np.float64],
     lightness: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate ideal solar-sail dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One state per row, as ``state`` of ``zoh_solar_sail_rhs``.
-    alpha : array_like of float, shape (N,)
-        The cone angle of each row, in radians.
-    beta : array_like of float, shape (N,)
-        The clock angle of each row, in radians.
-    lightness : float
-        The sail's lightness number (its peak light-pressure acceleration over
-        the Sun's gravity); finite, not otherwise checked.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        The derivative of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
-        is not finite ("state must be finite", "parameters must be finite"), or
-        the model refuses the state (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state sits on a singular point of the model (the centre, a
-        primary, a zero radial denominator, a sail state without angular
-        momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
-
-    See Also
-    --------
-    zoh_solar_sail_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, ``alpha[i]`` and ``beta[i]``,
-    the lightness shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import math
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 2)
-    >>> out = ox.zoh_solar_sail_rhs_batch(states, np.array([0.0, math.pi / 2]),
-    ...                                   np.zeros(2), 1.0)
-    >>> [round(float(v), 12) for v in out[:, 3]]
-    [0.0, -1.0]
-    """
+    """Batch-evaluate ideal solar-sail dynamics."""
 
 def propagate_zoh_kepler(
     state: _Floats,
@@ -4678,109 +815,10 @@ def propagate_zoh_kepler(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant low-thrust Kepler schedule.
-
-    Parameters
-    ----------
-    state : sequence of float, length 7
-        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the model's
-        normalized units (the central body's mu is 1) and the mass, positive.
-    boundaries : sequence of float, length n + 1
-        The segment boundaries in the model's time unit, finite and strictly
-        increasing.
-    controls : sequence of sequence of float, shape (n, c)
-        One control row per segment, held from ``boundaries[k]`` to
-        ``boundaries[k + 1]``; each value finite; n >= 1.
-        A row is ``[T, dx, dy, dz]``: thrust and the inertial thrust direction.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float
-        The state at the other end of the schedule (``boundaries[-1]``, or
-        ``boundaries[0]`` when ``backward``), in the order of ``state``.
-
-    Raises
-    ------
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_kepler_batch : Many schedules at once.
-    zoh_kepler_rhs : The model's right-hand side.
-    ZohLeg : A two-branch leg over such a schedule.
-
-    Notes
-    -----
-    The direction is used as given (its length scales the thrust). The mass
-    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
-    schedule that burns more propellant than it carries gives a tiny mass and a
-    huge thrust acceleration, not an error. Check the final mass.
-
-    Each segment is one integration of the model with its row held constant,
-    started from the state the previous segment reached. Errors are raised as
-    the failing segment raises them, without naming the segment.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    Forward, then backward over the same schedule, comes back to the start:
-
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> start = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
-    >>> grid = [0.0, 0.5, 1.0]
-    >>> rows = [[0.01, 0.0, 1.0, 0.0], [0.02, 0.0, 1.0, 0.0]]
-    >>> end = ox.propagate_zoh_kepler(start, grid, rows, 0.1)
-    >>> round(end[6], 6)
-    0.9985
-    >>> back = ox.propagate_zoh_kepler(end, grid, rows, 0.1, backward=True)
-    >>> bool(np.allclose(back, start, atol=1e-10))
-    True
-    """
+    """Propagate a piecewise-constant low-thrust Kepler schedule."""
 
 def propagate_zoh_kepler_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -4790,103 +828,7 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant low-thrust Kepler schedules.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 7)
-        One state per row, as ``state`` of ``propagate_zoh_kepler``.
-    boundaries : sequence of sequence of float
-        One boundary list per row (n_i + 1 values, finite, strictly
-        increasing); the rows may have different segment counts.
-    controls : sequence of sequence of sequence of float
-        One list of control rows per row of ``states`` (n_i rows of c values).
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, d)
-        The state each row reaches at the other end of its schedule.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` cannot be read as an array of floats, or ``boundaries``
-        or ``controls`` is not a sequence of sequences of floats.
-    ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_kepler : One schedule.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
-    ``controls[i]``, bit for bit, with the constants, direction and
-    tolerances shared.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]] * 2)
-    >>> out = ox.propagate_zoh_kepler_batch(
-    ...     states, [[0.0, 1.0], [0.0, 0.5, 1.0]],
-    ...     [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0], [0.0, 1.0, 0.0, 0.0]]], 0.1)
-    >>> out.shape
-    (2, 7)
-    """
+    """Batch-propagate piecewise-constant low-thrust Kepler schedules."""
 
 def propagate_zoh_cr3bp(
     state: _Floats,
@@ -4899,110 +841,10 @@ def propagate_zoh_cr3bp(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant low-thrust CR3BP schedule.
-
-    Parameters
-    ----------
-    state : sequence of float, length 7
-        ``[x, y, z, vx, vy, vz, m]``: position and velocity in the rotating
-        nondimensional frame of the primaries (first at (-mu, 0, 0), second at
-        (1 - mu, 0, 0)) and the mass, positive.
-    boundaries : sequence of float, length n + 1
-        The segment boundaries in the model's time unit, finite and strictly
-        increasing.
-    controls : sequence of sequence of float, shape (n, c)
-        One control row per segment, held from ``boundaries[k]`` to
-        ``boundaries[k + 1]``; each value finite; n >= 1.
-        A row is ``[T, dx, dy, dz]``: thrust and the thrust direction in the
-        rotating frame.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    mu : float
-        Mass ratio of the second primary, in [0, 1].
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float
-        The state at the other end of the schedule (``boundaries[-1]``, or
-        ``boundaries[0]`` when ``backward``), in the order of ``state``.
-
-    Raises
-    ------
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_cr3bp_batch : Many schedules at once.
-    zoh_cr3bp_rhs : The model's right-hand side.
-    propagate_cr3bp : Without thrust or mass.
-
-    Notes
-    -----
-    The direction is used as given (its length scales the thrust). The mass
-    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
-    schedule that burns more propellant than it carries gives a tiny mass and a
-    huge thrust acceleration, not an error. Check the final mass.
-
-    Each segment is one integration of the model with its row held constant,
-    started from the state the previous segment reached. Errors are raised as
-    the failing segment raises them, without naming the segment.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    With zero thrust the position and velocity follow the CR3BP:
-
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> mu = ox.CR3BP_MU_EARTH_MOON
-    >>> end = ox.propagate_zoh_cr3bp([0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0], [0.0, 1.0],
-    ...                              [[0.0, 1.0, 0.0, 0.0]], 0.1, mu)
-    >>> free = ox.propagate_cr3bp([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0, mu)
-    >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
-    (True, 1.0)
-    """
+    """Propagate a piecewise-constant low-thrust CR3BP schedule."""
 
 def propagate_zoh_cr3bp_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -5013,105 +855,7 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant low-thrust CR3BP schedules.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 7)
-        One state per row, as ``state`` of ``propagate_zoh_cr3bp``.
-    boundaries : sequence of sequence of float
-        One boundary list per row (n_i + 1 values, finite, strictly
-        increasing); the rows may have different segment counts.
-    controls : sequence of sequence of sequence of float
-        One list of control rows per row of ``states`` (n_i rows of c values).
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    mu : float
-        Mass ratio of the second primary, in [0, 1].
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, d)
-        The state each row reaches at the other end of its schedule.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` cannot be read as an array of floats, or ``boundaries``
-        or ``controls`` is not a sequence of sequences of floats.
-    ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_cr3bp : One schedule.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
-    ``controls[i]``, bit for bit, with the constants, direction and
-    tolerances shared.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0, 1.0]] * 2)
-    >>> out = ox.propagate_zoh_cr3bp_batch(
-    ...     states, [[0.0, 1.0]] * 2, [[[0.0, 1.0, 0.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]],
-    ...     0.1, ox.CR3BP_MU_EARTH_MOON)
-    >>> out.shape
-    (2, 7)
-    """
+    """Batch-propagate piecewise-constant low-thrust CR3BP schedules."""
 
 def propagate_zoh_equinoctial(
     state: _Floats,
@@ -5123,104 +867,10 @@ def propagate_zoh_equinoctial(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
-
-    Parameters
-    ----------
-    state : sequence of float, length 7
-        ``[p, f, g, h, k, L, m]``: modified equinoctial elements in
-        normalized units (mu = 1; p positive, L the true longitude in radians)
-        and the mass, positive.
-    boundaries : sequence of float, length n + 1
-        The segment boundaries in the model's time unit, finite and strictly
-        increasing.
-    controls : sequence of sequence of float, shape (n, c)
-        One control row per segment, held from ``boundaries[k]`` to
-        ``boundaries[k + 1]``; each value finite; n >= 1.
-        A row is ``[T, dr, dt, dn]``: thrust and the thrust direction in the
-        radial, transverse and normal (RTN) frame.
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float
-        The state at the other end of the schedule (``boundaries[-1]``, or
-        ``boundaries[0]`` when ``backward``), in the order of ``state``.
-
-    Raises
-    ------
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_equinoctial_batch : Many schedules at once.
-    zoh_equinoctial_rhs : The model's right-hand side (Gauss's equations).
-
-    Notes
-    -----
-    The direction is used as given (its length scales the thrust). The mass
-    flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
-    schedule that burns more propellant than it carries gives a tiny mass and a
-    huge thrust acceleration, not an error. Check the final mass.
-
-    Each segment is one integration of the model with its row held constant,
-    started from the state the previous segment reached. Errors are raised as
-    the failing segment raises them, without naming the segment.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    Without thrust only the true longitude moves, at w^2 / p^(3/2):
-
-    >>> import orvex_native as ox
-    >>> end = ox.propagate_zoh_equinoctial([1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0],
-    ...                                    [0.0, 1.0], [[0.0, 0.0, 1.0, 0.0]], 0.1)
-    >>> [round(v, 9) for v in end]
-    [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0]
-    """
+    """Propagate a piecewise-constant modified-equinoctial low-thrust schedule."""
 
 def propagate_zoh_equinoctial_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     mass_flow_coefficient: float,
@@ -5230,102 +880,7 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant equinoctial schedules.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 7)
-        One state per row, as ``state`` of ``propagate_zoh_equinoctial``.
-    boundaries : sequence of sequence of float
-        One boundary list per row (n_i + 1 values, finite, strictly
-        increasing); the rows may have different segment counts.
-    controls : sequence of sequence of sequence of float
-        One list of control rows per row of ``states`` (n_i rows of c values).
-    mass_flow_coefficient : float
-        c in the mass-flow law m' = -(c T) exp(-1 / (m 1e16)); finite, not
-        otherwise checked (1 / exhaust velocity in the normalized units).
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, d)
-        The state each row reaches at the other end of its schedule.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` cannot be read as an array of floats, or ``boundaries``
-        or ``controls`` is not a sequence of sequences of floats.
-    ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_equinoctial : One schedule.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
-    ``controls[i]``, bit for bit, with the constants, direction and
-    tolerances shared.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0]] * 2)
-    >>> rows = [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]]
-    >>> out = ox.propagate_zoh_equinoctial_batch(states, [[0.0, 1.0]] * 2, rows, 0.1)
-    >>> bool(out[1, 0] > out[0, 0])
-    True
-    """
+    """Batch-propagate piecewise-constant equinoctial schedules."""
 
 def propagate_zoh_solar_sail(
     state: _Floats,
@@ -5337,101 +892,10 @@ def propagate_zoh_solar_sail(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate a piecewise-constant ideal solar-sail attitude schedule.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        ``[x, y, z, vx, vy, vz]``: position and velocity in normalized
-        units (the Sun's mu is 1), with non-zero angular momentum.
-    boundaries : sequence of float, length n + 1
-        The segment boundaries in the model's time unit, finite and strictly
-        increasing.
-    controls : sequence of sequence of float, shape (n, c)
-        One control row per segment, held from ``boundaries[k]`` to
-        ``boundaries[k + 1]``; each value finite; n >= 1.
-        A row is ``[alpha, beta]``: the sail's cone and clock angles in
-        radians (see ``zoh_solar_sail_rhs``).
-    lightness : float
-        The sail's lightness number (its peak light-pressure acceleration over
-        the Sun's gravity); finite, not otherwise checked.
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float
-        The state at the other end of the schedule (``boundaries[-1]``, or
-        ``boundaries[0]`` when ``backward``), in the order of ``state``.
-
-    Raises
-    ------
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_solar_sail_batch : Many schedules at once.
-    zoh_solar_sail_rhs : The model's right-hand side.
-
-    Notes
-    -----
-    Each segment is one integration of the model with its row held constant,
-    started from the state the previous segment reached. Errors are raised as
-    the failing segment raises them, without naming the segment.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
-
-    >>> import orvex_native as ox
-    >>> import math
-    >>> import numpy as np
-    >>> end = ox.propagate_zoh_solar_sail([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [0.0, 1.0],
-    ...                                   [[math.pi / 2, 0.0]], 0.02)
-    >>> two_body = ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, 1.0)
-    >>> bool(np.allclose(end, two_body))
-    True
-    """
+    """Propagate a piecewise-constant ideal solar-sail attitude schedule."""
 
 def propagate_zoh_solar_sail_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     boundaries: _FloatRows,
     controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
     lightness: float,
@@ -5441,102 +905,7 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate piecewise-constant ideal solar-sail schedules.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One state per row, as ``state`` of ``propagate_zoh_solar_sail``.
-    boundaries : sequence of sequence of float
-        One boundary list per row (n_i + 1 values, finite, strictly
-        increasing); the rows may have different segment counts.
-    controls : sequence of sequence of sequence of float
-        One list of control rows per row of ``states`` (n_i rows of c values).
-    lightness : float
-        The sail's lightness number (its peak light-pressure acceleration over
-        the Sun's gravity); finite, not otherwise checked.
-    backward : bool, default False
-        False: ``state`` is the state at ``boundaries[0]`` and the segments run
-        first to last. True: ``state`` is the state at ``boundaries[-1]`` and
-        the segments run last to first, each from its end to its start, with
-        the same rows.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, d)
-        The state each row reaches at the other end of its schedule.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` cannot be read as an array of floats, or ``boundaries``
-        or ``controls`` is not a sequence of sequences of floats.
-    ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state or a control row has the wrong length, or ``boundaries``
-        does not hold one value more than ``controls`` rows ("dimension
-        mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
-        not finite, the boundaries are not strictly increasing, or a tolerance
-        or ``maximum_step`` is not finite and positive; if the model refuses a
-        state met along the way (a mass or semilatus rectum not positive, a
-        CR3BP mu outside [0, 1]).
-    SingularGeometryError
-        If the state, or one a step meets, sits exactly on a singular point of
-        the model (the centre, a primary, a sail state without angular
-        momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_zoh_solar_sail : One schedule.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
-    ``controls[i]``, bit for bit, with the constants, direction and
-    tolerances shared.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 2)
-    >>> out = ox.propagate_zoh_solar_sail_batch(states, [[0.0, 1.0]] * 2,
-    ...                                         [[[0.0, 0.0]], [[0.5, 0.0]]], 0.02)
-    >>> out.shape
-    (2, 6)
-    """
+    """Batch-propagate piecewise-constant ideal solar-sail schedules."""
 
 def propagate_kepler_dynamics(
     state: _Floats,
@@ -5547,96 +916,11 @@ def propagate_kepler_dynamics(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Adaptively propagate evaluated two-body dynamics.
-
-    Integrates the two-body right-hand side numerically with the adaptive
-    Taylor-series integrator. For the exact two-body solution use
-    ``propagate_lagrangian``; this function is the numerical reference and the
-    template of the other models' propagations.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Initial state ``[x, y, z, vx, vy, vz]``, Cartesian in an inertial frame centred
-        on the attracting body; any consistent units (length L, time T).
-    final_time : float
-        Time to propagate to, in the time unit of the state; finite. It may
-        precede ``initial_time`` (a backward run); equal, the state comes back
-        unchanged.
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite
-        and positive.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float, length 6
-        The state at ``final_time``, in the frame and units of ``state``.
-
-    Raises
-    ------
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_kepler_dynamics_batch : Many states at once.
-    propagate_kepler_dynamics_with_stm : With the state-transition matrix.
-    propagate_lagrangian : The analytic two-body propagation.
-
-    Notes
-    -----
-    The two-body model: r'' = -mu r / |r|^3.
-
-    The integrator is an adaptive Taylor-series method of order
-    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
-    every component's error estimate (its last two Taylor terms) stays within
-    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
-    tolerances are therefore in the caller's units: where the state is far below
-    1 in them the test is absolute, not relative, and this library's 1e-12 is
-    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
-
-    Examples
-    --------
-    One period of a circular orbit comes back to its start:
-
-    >>> import orvex_native as ox
-    >>> import math
-    >>> import numpy as np
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
-    >>> final = ox.propagate_kepler_dynamics(state, 2.0 * math.pi, 1.0)
-    >>> bool(np.allclose(final, state, atol=1e-10))
-    True
-    """
+    """Adaptively propagate evaluated two-body dynamics."""
 
 def propagate_kepler_dynamics_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -5644,103 +928,7 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate evaluated two-body dynamics.
-
-    Row i is ``propagate_kepler_dynamics(states[i], final_times[i], mu, ...)``,
-    bit for bit, with the parameters, initial time and tolerances shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One initial state per row, in the frame and units of the scalar form's
-        ``state``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite
-        and positive.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        The state of each row at its final time.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_kepler_dynamics : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    The integrator is an adaptive Taylor-series method of order
-    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
-    every component's error estimate (its last two Taylor terms) stays within
-    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
-    tolerances are therefore in the caller's units: where the state is far below
-    1 in them the test is absolute, not relative, and this library's 1e-12 is
-    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import math
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0], [2.0, 0.0, 0.0, 0.0, 0.5, 0.0]])
-    >>> out = ox.propagate_kepler_dynamics_batch(states, np.array([math.pi, 1.0]), 1.0)
-    >>> out.shape
-    (2, 6)
-    >>> bool(np.allclose(out[0], [-1.0, 0.0, 0.0, 0.0, -1.0, 0.0], atol=1e-10))
-    True
-    """
+    """Batch-propagate evaluated two-body dynamics."""
 
 def propagate_cr3bp(
     state: _Floats,
@@ -5751,99 +939,11 @@ def propagate_cr3bp(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Adaptively propagate CR3BP dynamics.
-
-    Integrates the circular restricted three-body right-hand side with the
-    adaptive Taylor-series integrator.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    final_time : float
-        Time to propagate to, in the time unit of the state; finite. It may
-        precede ``initial_time`` (a backward run); equal, the state comes back
-        unchanged.
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float, length 6
-        The state at ``final_time``, in the frame and units of ``state``.
-
-    Raises
-    ------
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_cr3bp_batch : Many states at once.
-    propagate_cr3bp_with_stm : With the state-transition matrix.
-    cr3bp_jacobi_constant : The model's integral of motion.
-
-    Notes
-    -----
-    The circular restricted three-body model in the rotating frame:
-    x'' = x + 2 y' - (1 - mu)(x + mu) / r1^3 - mu (x + mu - 1) / r2^3,
-    y'' = y - 2 x' - (1 - mu) y / r1^3 - mu y / r2^3,
-    z'' = -(1 - mu) z / r1^3 - mu z / r2^3, r1 and r2 the distances to the
-    primaries.
-
-    The integrator is an adaptive Taylor-series method of order
-    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
-    every component's error estimate (its last two Taylor terms) stays within
-    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
-    tolerances are therefore in the caller's units: where the state is far below
-    1 in them the test is absolute, not relative, and this library's 1e-12 is
-    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
-
-    Examples
-    --------
-    The Jacobi constant is kept along the arc:
-
-    >>> import orvex_native as ox
-    >>> mu = ox.CR3BP_MU_EARTH_MOON
-    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
-    >>> final = ox.propagate_cr3bp(state, 2.0, mu)
-    >>> c0 = ox.cr3bp_jacobi_constant(state, mu)
-    >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
-    True
-    """
+    """Adaptively propagate CR3BP dynamics."""
 
 def propagate_cr3bp_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -5851,99 +951,7 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate CR3BP dynamics.
-
-    Row i is ``propagate_cr3bp(states[i], final_times[i], mu, ...)``, bit for
-    bit, with the parameters, initial time and tolerances shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One initial state per row, in the frame and units of the scalar form's
-        ``state``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        The state of each row at its final time.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_cr3bp : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    The integrator is an adaptive Taylor-series method of order
-    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
-    every component's error estimate (its last two Taylor terms) stays within
-    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
-    tolerances are therefore in the caller's units: where the state is far below
-    1 in them the test is absolute, not relative, and this library's 1e-12 is
-    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.82, 0.0, 0.0, 0.0, 0.2, 0.0]])
-    >>> ox.propagate_cr3bp_batch(states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON).shape
-    (2, 6)
-    """
+    """Batch-propagate CR3BP dynamics."""
 
 def propagate_bcp(
     state: _Floats,
@@ -5957,109 +965,11 @@ def propagate_bcp(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Adaptively propagate time-dependent bicircular dynamics.
-
-    Integrates the bicircular right-hand side with the adaptive Taylor-series
-    integrator. The model depends on time through the Sun's phase, so
-    ``initial_time`` matters.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    final_time : float
-        Time to propagate to, in the time unit of the state; finite. It may
-        precede ``initial_time`` (a backward run); equal, the state comes back
-        unchanged.
-    mu : float
-        Earth-Moon mass ratio of the second primary, in [0, 1]
-        (``BCP_MU_EARTH_MOON``).
-    mu_sun : float
-        The Sun's gravitational parameter in the model's units; finite and at
-        least zero (``BCP_MU_SUN``).
-    rho_sun : float
-        The Sun's distance from the origin; finite and positive
-        (``BCP_SUN_DISTANCE``).
-    omega_sun : float
-        The Sun's angular velocity in the rotating frame; finite, any sign
-        (``BCP_SUN_ANGULAR_VELOCITY``).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float, length 6
-        The state at ``final_time``, in the frame and units of ``state``.
-
-    Raises
-    ------
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_bcp_batch : Many states at once.
-    propagate_bcp_with_stm : With the state-transition matrix.
-    propagate_cr3bp : Without the Sun.
-
-    Notes
-    -----
-    The bicircular model: the CR3BP of the Earth-Moon system plus the Sun at
-    r_sun = rho_sun (cos(omega_sun t), sin(omega_sun t), 0) (on the +x axis at
-    t = 0), adding -mu_sun (r - r_sun) / |r - r_sun|^3 - mu_sun r_sun / rho_sun^3
-    (the Sun's direct pull and its pull on the origin).
-
-    The integrator is an adaptive Taylor-series method of order
-    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
-    every component's error estimate (its last two Taylor terms) stays within
-    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
-    tolerances are therefore in the caller's units: where the state is far below
-    1 in them the test is absolute, not relative, and this library's 1e-12 is
-    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
-
-    Examples
-    --------
-    Without the Sun the model is the CR3BP:
-
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> mu = ox.BCP_MU_EARTH_MOON
-    >>> state = [0.8, 0.0, 0.0, 0.0, 0.2, 0.0]
-    >>> bcp = ox.propagate_bcp(state, 1.0, mu, 0.0, ox.BCP_SUN_DISTANCE,
-    ...                        ox.BCP_SUN_ANGULAR_VELOCITY)
-    >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
-    True
-    """
+    """Adaptively propagate time-dependent bicircular dynamics."""
 
 def propagate_bcp_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -6070,112 +980,7 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate bicircular dynamics.
-
-    Row i is ``propagate_bcp(states[i], final_times[i], mu, mu_sun, rho_sun,
-    omega_sun, ...)``, bit for bit, with the parameters, initial time and
-    tolerances shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One initial state per row, in the frame and units of the scalar form's
-        ``state``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    mu : float
-        Earth-Moon mass ratio of the second primary, in [0, 1]
-        (``BCP_MU_EARTH_MOON``).
-    mu_sun : float
-        The Sun's gravitational parameter in the model's units; finite and at
-        least zero (``BCP_MU_SUN``).
-    rho_sun : float
-        The Sun's distance from the origin; finite and positive
-        (``BCP_SUN_DISTANCE``).
-    omega_sun : float
-        The Sun's angular velocity in the rotating frame; finite, any sign
-        (``BCP_SUN_ANGULAR_VELOCITY``).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        The state of each row at its final time.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_bcp : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    The integrator is an adaptive Taylor-series method of order
-    clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
-    every component's error estimate (its last two Taylor terms) stays within
-    atol + rtol max(|x_i|, 1), x_i the component at the start of the step. The
-    tolerances are therefore in the caller's units: where the state is far below
-    1 in them the test is absolute, not relative, and this library's 1e-12 is
-    not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
-    >>> out = ox.propagate_bcp_batch(states, np.array([1.0, 2.0]), ox.BCP_MU_EARTH_MOON,
-    ...                              ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE,
-    ...                              ox.BCP_SUN_ANGULAR_VELOCITY)
-    >>> out.shape
-    (2, 6)
-    """
+    """Batch-propagate bicircular dynamics."""
 
 def propagate_kepler_dynamics_with_stm(
     state: _Floats,
@@ -6186,99 +991,11 @@ def propagate_kepler_dynamics_with_stm(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> tuple[list[float], list[list[float]]]:
-    """Propagate evaluated two-body dynamics with a 6 × 6 STM.
-
-    Integrates the two-body right-hand side and its variational equations with
-    the adaptive DOP853 integrator (not the Taylor one of
-    ``propagate_kepler_dynamics``, so the final states of the two may differ
-    within the tolerances).
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Initial state ``[x, y, z, vx, vy, vz]``, Cartesian in an inertial frame centred
-        on the attracting body; any consistent units (length L, time T).
-    final_time : float
-        Time to propagate to, in the time unit of the state; finite. It may
-        precede ``initial_time`` (a backward run); equal, the state comes back
-        unchanged.
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite
-        and positive.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    state : list of float, length 6
-        The state at ``final_time``, in the frame and units of ``state``.
-    stm : list of list of float, shape (6, 6)
-        The state-transition matrix, as a list of rows.
-
-    Raises
-    ------
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_kepler_dynamics_with_stm_batch : Many states at once.
-    state_transition_matrix_lagrangian : The analytic two-body matrix.
-
-    Notes
-    -----
-    The matrix is dx(final_time) / dx(initial_time), row i the final component
-    i, column j the initial component j, integrated with the state as the
-    model's variational equations (analytic Jacobians of the right-hand side).
-    The 36 matrix entries enter the step's error norm with the state's 6
-    components.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> state, stm = ox.propagate_kepler_dynamics_with_stm(
-    ...     [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, 1.0)
-    >>> np.shape(stm)
-    (6, 6)
-    >>> round(float(np.linalg.det(stm)), 8)
-    1.0
-    """
+    """Propagate evaluated two-body dynamics with a 6 × 6 STM."""
 
 def propagate_kepler_dynamics_with_stm_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -6286,95 +1003,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
-    """Batch-propagate evaluated two-body dynamics and STMs.
-
-    Row i is ``propagate_kepler_dynamics_with_stm(states[i], final_times[i],
-    mu, ...)``, bit for bit, with the parameters, initial time and tolerances
-    shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One initial state per row, in the frame and units of the scalar form's
-        ``state``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    mu : float
-        Gravitational parameter of the attracting body, in L^3 / T^2; finite
-        and positive.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    states : numpy.ndarray of float64, shape (N, 6)
-        The state of each row at its final time.
-    stms : numpy.ndarray of float64, shape (N, 6, 6)
-        The state-transition matrix of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_kepler_dynamics_with_stm : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0]] * 3)
-    >>> finals, stms = ox.propagate_kepler_dynamics_with_stm_batch(
-    ...     states, np.array([0.5, 1.0, 1.5]), 1.0)
-    >>> finals.shape, stms.shape
-    ((3, 6), (3, 6, 6))
-    """
+    """Batch-propagate evaluated two-body dynamics and STMs."""
 
 def propagate_cr3bp_with_stm(
     state: _Floats,
@@ -6385,100 +1014,11 @@ def propagate_cr3bp_with_stm(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> tuple[list[float], list[list[float]]]:
-    """Propagate CR3BP dynamics with a 6 × 6 STM.
-
-    Integrates the CR3BP right-hand side and its variational equations with
-    the adaptive DOP853 integrator (not the Taylor one of ``propagate_cr3bp``,
-    so the final states of the two may differ within the tolerances). The
-    matrix is what a differential correction of periodic orbits needs.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    final_time : float
-        Time to propagate to, in the time unit of the state; finite. It may
-        precede ``initial_time`` (a backward run); equal, the state comes back
-        unchanged.
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    state : list of float, length 6
-        The state at ``final_time``, in the frame and units of ``state``.
-    stm : list of list of float, shape (6, 6)
-        The state-transition matrix, as a list of rows.
-
-    Raises
-    ------
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_cr3bp_with_stm_batch : Many states at once.
-    propagate_cr3bp : The state alone, on the Taylor integrator.
-
-    Notes
-    -----
-    The matrix is dx(final_time) / dx(initial_time), row i the final component
-    i, column j the initial component j, integrated with the state as the
-    model's variational equations (analytic Jacobians of the right-hand side).
-    The 36 matrix entries enter the step's error norm with the state's 6
-    components.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    The matrix of a Hamiltonian flow has determinant 1:
-
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> state, stm = ox.propagate_cr3bp_with_stm([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0,
-    ...                                          ox.CR3BP_MU_EARTH_MOON)
-    >>> round(float(np.linalg.det(stm)), 8)
-    1.0
-    """
+    """Propagate CR3BP dynamics with a 6 × 6 STM."""
 
 def propagate_cr3bp_with_stm_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     mu: float,
     initial_time: float = 0.0,
     relative_tolerance: float = 1e-12,
@@ -6486,94 +1026,7 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
-    """Batch-propagate CR3BP dynamics and STMs.
-
-    Row i is ``propagate_cr3bp_with_stm(states[i], final_times[i], mu, ...)``,
-    bit for bit, with the parameters, initial time and tolerances shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One initial state per row, in the frame and units of the scalar form's
-        ``state``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    mu : float
-        Mass ratio of the second primary, m2 / (m1 + m2), in [0, 1]
-        (``CR3BP_MU_EARTH_MOON`` for the Earth-Moon system).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    states : numpy.ndarray of float64, shape (N, 6)
-        The state of each row at its final time.
-    stms : numpy.ndarray of float64, shape (N, 6, 6)
-        The state-transition matrix of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_cr3bp_with_stm : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
-    >>> finals, stms = ox.propagate_cr3bp_with_stm_batch(
-    ...     states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON)
-    >>> stms.shape
-    (2, 6, 6)
-    """
+    """Batch-propagate CR3BP dynamics and STMs."""
 
 def propagate_bcp_with_stm(
     state: _Floats,
@@ -6587,108 +1040,11 @@ def propagate_bcp_with_stm(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> tuple[list[float], list[list[float]]]:
-    """Propagate bicircular dynamics with a 6 × 6 STM.
-
-    Integrates the bicircular right-hand side and its variational equations
-    with the adaptive DOP853 integrator (not the Taylor one of
-    ``propagate_bcp``, so the final states of the two may differ within the
-    tolerances).
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Initial state ``[x, y, z, vx, vy, vz]`` in the nondimensional rotating (synodic)
-        frame: unit distance between the primaries, unit angular velocity about
-        +z, the first primary at (-mu, 0, 0), the second at (1 - mu, 0, 0).
-    final_time : float
-        Time to propagate to, in the time unit of the state; finite. It may
-        precede ``initial_time`` (a backward run); equal, the state comes back
-        unchanged.
-    mu : float
-        Earth-Moon mass ratio of the second primary, in [0, 1]
-        (``BCP_MU_EARTH_MOON``).
-    mu_sun : float
-        The Sun's gravitational parameter in the model's units; finite and at
-        least zero (``BCP_MU_SUN``).
-    rho_sun : float
-        The Sun's distance from the origin; finite and positive
-        (``BCP_SUN_DISTANCE``).
-    omega_sun : float
-        The Sun's angular velocity in the rotating frame; finite, any sign
-        (``BCP_SUN_ANGULAR_VELOCITY``).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    state : list of float, length 6
-        The state at ``final_time``, in the frame and units of ``state``.
-    stm : list of list of float, shape (6, 6)
-        The state-transition matrix, as a list of rows.
-
-    Raises
-    ------
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_bcp_with_stm_batch : Many states at once.
-    propagate_bcp : The state alone, on the Taylor integrator.
-
-    Notes
-    -----
-    The matrix is dx(final_time) / dx(initial_time), row i the final component
-    i, column j the initial component j, integrated with the state as the
-    model's variational equations (analytic Jacobians of the right-hand side).
-    The 36 matrix entries enter the step's error norm with the state's 6
-    components.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> state, stm = ox.propagate_bcp_with_stm(
-    ...     [0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0, ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN,
-    ...     ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
-    >>> round(float(np.linalg.det(stm)), 8)
-    1.0
-    """
+    """Propagate bicircular dynamics with a 6 × 6 STM."""
 
 def propagate_bcp_with_stm_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     mu: float,
     mu_sun: float,
     rho_sun: float,
@@ -6699,105 +1055,7 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
-    """Batch-propagate bicircular dynamics and STMs.
-
-    Row i is ``propagate_bcp_with_stm(states[i], final_times[i], mu, mu_sun,
-    rho_sun, omega_sun, ...)``, bit for bit, with the parameters, initial time
-    and tolerances shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        One initial state per row, in the frame and units of the scalar form's
-        ``state``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    mu : float
-        Earth-Moon mass ratio of the second primary, in [0, 1]
-        (``BCP_MU_EARTH_MOON``).
-    mu_sun : float
-        The Sun's gravitational parameter in the model's units; finite and at
-        least zero (``BCP_MU_SUN``).
-    rho_sun : float
-        The Sun's distance from the origin; finite and positive
-        (``BCP_SUN_DISTANCE``).
-    omega_sun : float
-        The Sun's angular velocity in the rotating frame; finite, any sign
-        (``BCP_SUN_ANGULAR_VELOCITY``).
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. Only the bicircular model reads it
-        (the Sun's phase); the others are autonomous.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    states : numpy.ndarray of float64, shape (N, 6)
-        The state of each row at its final time.
-    stms : numpy.ndarray of float64, shape (N, 6, 6)
-        The state-transition matrix of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
-        ("initial_state must be finite", ...); if a model parameter lies out of
-        its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
-        finite and positive.
-    SingularGeometryError
-        If the initial state sits on a singular point of the model (the centre,
-        a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_bcp_with_stm : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0]] * 2)
-    >>> finals, stms = ox.propagate_bcp_with_stm_batch(
-    ...     states, np.array([1.0, 2.0]), ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN,
-    ...     ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
-    >>> finals.shape, stms.shape
-    ((2, 6), (2, 6, 6))
-    """
+    """Batch-propagate bicircular dynamics and STMs."""
 
 def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate Cartesian Pontryagin state/costate dynamics.
@@ -6805,325 +1063,30 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
     State order is `[x,y,z,vx,vy,vz,m,lx,ly,lz,lvx,lvy,lvz,lm]`.
     Mass-optimal parameters are `[mu, thrust, exhaust_velocity, barrier,
     lambda0]`; time-optimal parameters are `[mu, thrust, exhaust_velocity]`.
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
-        position and velocity about the central body, the mass (positive), then
-        the costate of each, in any consistent units.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-
-    Returns
-    -------
-    list of float, length 14
-        The derivatives of the state and costates, in the order of ``state``.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_cartesian_rhs_batch : Many states at once.
-    pontryagin_cartesian_control : The control used.
-    propagate_pontryagin_cartesian : Its numerical integration.
-
-    Notes
-    -----
-    r'' = -mu r / |r|^3 + (T u / m) d and m' = -T u / c (no taper near zero
-    mass, unlike the equinoctial system).
-    The state derivatives are the equations of motion under the minimizing
-    control; the costate derivatives are -(df/dx)^T l, the 7 x 7 Jacobian exact
-    by forward-mode differentiation at fixed control. The system is autonomous
-    and evaluated at time 0.
-
-    Examples
-    --------
-    The position derivatives are the velocities, and the velocity costates
-    move by minus the position costates:
-
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...          0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]
-    >>> d = ox.pontryagin_cartesian_rhs(state, ox.Optimality.Time, [1.0, 0.01, 1.0])
-    >>> d[:3] == state[3:6], d[10:13] == [-0.1, -0.2, -0.0]
-    (True, True)
     """
 
 def pontryagin_cartesian_rhs_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate Cartesian Pontryagin dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of the scalar form.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 14)
-        The derivatives of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_cartesian_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, the mode and parameters
-    shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...                     0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
-    >>> ox.pontryagin_cartesian_rhs_batch(states, ox.Optimality.Mass,
-    ...                                   [1.0, 0.01, 1.0, 0.1, 1.0]).shape
-    (2, 14)
-    """
+    """Batch-evaluate Cartesian Pontryagin dynamics."""
 
 def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate modified-equinoctial Pontryagin state/costate dynamics.
 
     State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter
     order follows [`pontryagin_cartesian_rhs`].
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
-        equinoctial elements (p positive, L in radians), the mass (positive),
-        then the costate of each, in any consistent units.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-
-    Returns
-    -------
-    list of float, length 14
-        The derivatives of the state and costates, in the order of ``state``.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_equinoctial_rhs_batch : Many states at once.
-    pontryagin_equinoctial_control : The control used.
-    propagate_pontryagin_equinoctial : Its numerical integration.
-
-    Notes
-    -----
-    Gauss's variational equations (with mu) under the thrust acceleration
-    (T u / m) d, d in RTN; m' = exp(-1 / (m 1e10)) (-T u / c), a factor that
-    equals 1 within 1e-10 for masses of order 1 and drives the flow to zero as
-    m nears zero.
-    The state derivatives are the equations of motion under the minimizing
-    control; the costate derivatives are -(df/dx)^T l, the 7 x 7 Jacobian exact
-    by forward-mode differentiation at fixed control. The system is autonomous
-    and evaluated at time 0.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
-    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
-    >>> d = ox.pontryagin_equinoctial_rhs(state, ox.Optimality.Time, [1.0, 0.0, 1.0])
-    >>> d[:5] == [0.0] * 5, d[6]
-    (True, -0.0)
     """
 
 def pontryagin_equinoctial_rhs_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate modified-equinoctial Pontryagin dynamics.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of the scalar form.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 14)
-        The derivatives of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_equinoctial_rhs : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, the mode and parameters
-    shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
-    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
-    >>> ox.pontryagin_equinoctial_rhs_batch(states, ox.Optimality.Time,
-    ...                                     [1.0, 0.01, 1.0]).shape
-    (2, 14)
-    """
+    """Batch-evaluate modified-equinoctial Pontryagin dynamics."""
 
 def pontryagin_cartesian_control(
     state: _Floats,
@@ -7132,169 +1095,15 @@ def pontryagin_cartesian_control(
 ) -> tuple[float, list[float], float]:
     """Return `(throttle, direction, switching_function)` for Cartesian
     Pontryagin dynamics.
-
-    The control that minimizes the Hamiltonian at the state; the primer
-    vector is the velocity costates ``[lvx, lvy, lvz]``.
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
-        position and velocity about the central body, the mass (positive), then
-        the costate of each, in any consistent units.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-
-    Returns
-    -------
-    throttle : float
-        u in [0, 1] (exactly 1 in time-optimal mode).
-    direction : list of float, length 3
-        The unit thrust direction in the inertial frame.
-    switching_function : float
-        S; see Notes.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_cartesian_control_batch : Many states at once.
-    pontryagin_cartesian_hamiltonian : The Hamiltonian it minimizes.
-
-    Notes
-    -----
-    The thrust direction is minus the unit primer vector p; the switching
-    function is S = 1 - (c |p| / m) / lambda0 - lm / lambda0 in mass-optimal
-    mode, S = -(c |p| / m) / lambda0 - lm / lambda0 in time-optimal mode (c the
-    exhaust velocity). Time-optimal: the throttle is exactly 1. Mass-optimal:
-    the throttle is the root in (0, 1) of S u (1 - u) = barrier (1 - 2 u),
-    which tends to the bang-bang rule (0 for S > 0, 1 for S < 0) as the barrier
-    shrinks, and is 0.5 at S = 0.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...          0.0, 0.0, 0.0, 0.0, -0.5, 0.0, 0.0]
-    >>> throttle, direction, s = ox.pontryagin_cartesian_control(
-    ...     state, ox.Optimality.Mass, [1.0, 0.01, 1.0, 0.1, 1.0])
-    >>> [d + 0.0 for d in direction], round(s, 12), round(throttle, 12)
-    ([0.0, 1.0, 0.0], 0.5, 0.161483519287)
     """
 
 def pontryagin_cartesian_control_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
 ) -> list[tuple[float, list[float], float]]:
-    """Batch-evaluate Cartesian Pontryagin controls.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of the scalar form.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    list of tuple
-        One ``(throttle, direction, switching_function)`` per row, as the
-        scalar form returns it.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_cartesian_control : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, the mode and parameters
-    shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...                     0.0, 0.0, 0.0, 0.0, -0.5, 0.0, 0.0]] * 2)
-    >>> [u for u, _, _ in ox.pontryagin_cartesian_control_batch(
-    ...     states, ox.Optimality.Time, [1.0, 0.01, 1.0])]
-    [1.0, 1.0]
-    """
+    """Batch-evaluate Cartesian Pontryagin controls."""
 
 def pontryagin_equinoctial_control(
     state: _Floats,
@@ -7303,494 +1112,37 @@ def pontryagin_equinoctial_control(
 ) -> tuple[float, list[float], float]:
     """Return `(throttle, RTN direction, switching_function)` for
     modified-equinoctial Pontryagin dynamics.
-
-    The control that minimizes the Hamiltonian at the state; the primer
-    vector is B^T ``[lp, lf, lg, lh, lk, lL]``, B the 6 x 3 Gauss matrix of
-    the elements' response to a radial, transverse and normal acceleration.
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
-        equinoctial elements (p positive, L in radians), the mass (positive),
-        then the costate of each, in any consistent units.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-
-    Returns
-    -------
-    throttle : float
-        u in [0, 1] (exactly 1 in time-optimal mode).
-    direction : list of float, length 3
-        The unit thrust direction in the radial, transverse and normal frame.
-    switching_function : float
-        S; see Notes.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_equinoctial_control_batch : Many states at once.
-    pontryagin_equinoctial_hamiltonian : The Hamiltonian it minimizes.
-
-    Notes
-    -----
-    The thrust direction is minus the unit primer vector p; the switching
-    function is S = 1 - (c |p| / m) / lambda0 - lm / lambda0 in mass-optimal
-    mode, S = -(c |p| / m) / lambda0 - lm / lambda0 in time-optimal mode (c the
-    exhaust velocity). Time-optimal: the throttle is exactly 1. Mass-optimal:
-    the throttle is the root in (0, 1) of S u (1 - u) = barrier (1 - 2 u),
-    which tends to the bang-bang rule (0 for S > 0, 1 for S < 0) as the barrier
-    shrinks, and is 0.5 at S = 0.
-
-    Examples
-    --------
-    On a circular orbit a costate on p alone asks for thrust against the
-    flight direction:
-
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0,
-    ...          1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]
-    >>> _, direction, _ = ox.pontryagin_equinoctial_control(
-    ...     state, ox.Optimality.Time, [1.0, 0.01, 1.0])
-    >>> [round(v, 12) + 0.0 for v in direction]
-    [0.0, -1.0, 0.0]
     """
 
 def pontryagin_equinoctial_control_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
 ) -> list[tuple[float, list[float], float]]:
-    """Batch-evaluate modified-equinoctial Pontryagin controls.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of the scalar form.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    list of tuple
-        One ``(throttle, direction, switching_function)`` per row, as the
-        scalar form returns it.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_equinoctial_control : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, the mode and parameters
-    shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0,
-    ...                     1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0]] * 3)
-    >>> len(ox.pontryagin_equinoctial_control_batch(states, ox.Optimality.Time,
-    ...                                             [1.0, 0.01, 1.0]))
-    3
-    """
+    """Batch-evaluate modified-equinoctial Pontryagin controls."""
 
 def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
-    """Evaluate the minimized Cartesian Pontryagin Hamiltonian.
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
-        position and velocity about the central body, the mass (positive), then
-        the costate of each, in any consistent units.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-
-    Returns
-    -------
-    float
-        H at the state, under the minimizing control.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_cartesian_hamiltonian_batch : Many states at once.
-    pontryagin_cartesian_control : The minimizing control.
-
-    Notes
-    -----
-    H = L + sum_i l_i f_i over the seven state components, f the state
-    dynamics under the minimizing control (throttle u) and L the running cost
-    lambda0 T / c, times (u - barrier log(u (1 - u))) in mass-optimal mode
-    (time-optimal: T / c). The systems are autonomous, so H is constant along
-    an extremal. In mass-optimal mode a throttle that rounds to exactly 0 or 1
-    (a large |S| against a small barrier) makes log(0): OverflowError, not a
-    value.
-
-    Examples
-    --------
-    In time-optimal mode H = T / c + l . f:
-
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...          0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]
-    >>> parameters = [1.0, 0.01, 2.0]
-    >>> h = ox.pontryagin_cartesian_hamiltonian(state, ox.Optimality.Time, parameters)
-    >>> f = ox.pontryagin_cartesian_rhs(state, ox.Optimality.Time, parameters)[:7]
-    >>> abs(h - (0.01 / 2.0 + float(np.dot(state[7:], f)))) < 1e-15
-    True
-    """
+    """Evaluate the minimized Cartesian Pontryagin Hamiltonian."""
 
 def pontryagin_cartesian_hamiltonian_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of the scalar form.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N,)
-        H of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_cartesian_hamiltonian : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, the mode and parameters
-    shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...                     0.1, 0.2, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
-    >>> ox.pontryagin_cartesian_hamiltonian_batch(states, ox.Optimality.Mass,
-    ...                                           [1.0, 0.01, 1.0, 0.1, 1.0]).shape
-    (2,)
-    """
+    """Batch-evaluate minimized Cartesian Pontryagin Hamiltonians."""
 
 def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
-    """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian.
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
-        equinoctial elements (p positive, L in radians), the mass (positive),
-        then the costate of each, in any consistent units.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-
-    Returns
-    -------
-    float
-        H at the state, under the minimizing control.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_equinoctial_hamiltonian_batch : Many states at once.
-    pontryagin_equinoctial_control : The minimizing control.
-
-    Notes
-    -----
-    H = L + sum_i l_i f_i over the seven state components, f the state
-    dynamics under the minimizing control (throttle u) and L the running cost
-    lambda0 T / c, times (u - barrier log(u (1 - u))) in mass-optimal mode
-    (time-optimal: T / c). The systems are autonomous, so H is constant along
-    an extremal. In mass-optimal mode a throttle that rounds to exactly 0 or 1
-    (a large |S| against a small barrier) makes log(0): OverflowError, not a
-    value.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
-    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
-    >>> h = ox.pontryagin_equinoctial_hamiltonian(state, ox.Optimality.Mass,
-    ...                                           [1.0, 0.01, 1.0, 0.1, 1.0])
-    >>> isinstance(h, float)
-    True
-    """
+    """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian."""
 
 def pontryagin_equinoctial_hamiltonian_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of the scalar form.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N,)
-        H of each row.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or another array argument cannot be read as an array of
-        floats.
-    ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a value is not finite
-        ("state must be finite"), the mass is not positive, or (equinoctial) p
-        is not positive. Parameters are checked before the state.
-    SingularGeometryError
-        If the position is at the centre (Cartesian), the radial denominator
-        1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
-        zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
-
-    See Also
-    --------
-    pontryagin_equinoctial_hamiltonian : One state.
-
-    Notes
-    -----
-    Row i is the scalar form on ``states[i]``, the mode and parameters
-    shared, bit for bit.
-
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
-    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
-    >>> h = ox.pontryagin_equinoctial_hamiltonian_batch(states, ox.Optimality.Time,
-    ...                                                 [1.0, 0.01, 1.0])
-    >>> bool(h[0] == h[1])
-    True
-    """
+    """Batch-evaluate minimized equinoctial Pontryagin Hamiltonians."""
 
 def propagate_pontryagin_cartesian(
     state: _Floats,
@@ -7802,111 +1154,11 @@ def propagate_pontryagin_cartesian(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate Cartesian Pontryagin state/costate dynamics.
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[x, y, z, vx, vy, vz, m, lx, ly, lz, lvx, lvy, lvz, lm]``: inertial
-        position and velocity about the central body, the mass (positive), then
-        the costate of each, in any consistent units.
-    final_time : float
-        Time to propagate to; finite, before or after ``initial_time``.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. The systems are autonomous: only
-        ``final_time - initial_time`` matters.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float, length 14
-        The state and costates at ``final_time``, in the order of ``state``.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a time or a state value is
-        not finite, a tolerance or ``maximum_step`` is not finite and positive,
-        or the system refuses a state met along the way (a mass not positive:
-        thrusting until the mass runs out; a semilatus rectum not positive).
-    SingularGeometryError
-        If the state, or one a step meets, sits on a singular point: the
-        centre, a zero primer vector
-        (all velocity costates zero, or all element costates), an equinoctial
-        radial denominator of zero.
-    OverflowError
-        If the control or the derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_pontryagin_cartesian_batch : Many states at once.
-    pontryagin_cartesian_rhs : The right-hand side integrated.
-    pontryagin_cartesian_hamiltonian : Constant along an arc.
-
-    Notes
-    -----
-    At every stage the control is the one that minimizes the Hamiltonian
-    (see ``pontryagin_cartesian_control``), and the costates follow
-    -dH/dx, the state Jacobian exact by forward-mode differentiation. A
-    propagation whose mass runs out fails, either with the mass's ValueError
-    or, at tight tolerances, with an IntegrationError just before it (the
-    thrust acceleration T u / m grows without bound): stop the arc before the
-    mass is spent.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    The Hamiltonian of the autonomous system is kept along the arc:
-
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...          0.1, 0.0, 0.0, 0.0, -0.5, 0.0, 0.1]
-    >>> time = ox.Optimality.Time
-    >>> parameters = [1.0, 0.01, 1.0]
-    >>> end = ox.propagate_pontryagin_cartesian(state, 1.0, time, parameters)
-    >>> h0 = ox.pontryagin_cartesian_hamiltonian(state, time, parameters)
-    >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
-    True
-    """
+    """Propagate Cartesian Pontryagin state/costate dynamics."""
 
 def propagate_pontryagin_cartesian_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     initial_time: float = 0.0,
@@ -7915,107 +1167,7 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate Cartesian Pontryagin states.
-
-    Row i is ``propagate_pontryagin_cartesian(states[i], final_times[i], ...)``,
-    bit for bit, with the mode, parameters, initial time and tolerances shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of
-        ``propagate_pontryagin_cartesian``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. The systems are autonomous: only
-        ``final_time - initial_time`` matters.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 14)
-        Each row's state and costates at its final time.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
-        one value per row.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a time or a state value is
-        not finite, a tolerance or ``maximum_step`` is not finite and positive,
-        or the system refuses a state met along the way (a mass not positive:
-        thrusting until the mass runs out; a semilatus rectum not positive).
-    SingularGeometryError
-        If the state, or one a step meets, sits on a singular point: the
-        centre, a zero primer vector
-        (all velocity costates zero, or all element costates), an equinoctial
-        radial denominator of zero.
-    OverflowError
-        If the control or the derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_pontryagin_cartesian : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0,
-    ...                     0.1, 0.0, 0.0, 0.0, -0.5, 0.0, 0.1]] * 2)
-    >>> out = ox.propagate_pontryagin_cartesian_batch(
-    ...     states, np.array([0.5, 1.0]), ox.Optimality.Mass, [1.0, 0.01, 1.0, 0.1, 1.0])
-    >>> out.shape
-    (2, 14)
-    """
+    """Batch-propagate Cartesian Pontryagin states."""
 
 def propagate_pontryagin_equinoctial(
     state: _Floats,
@@ -8027,109 +1179,11 @@ def propagate_pontryagin_equinoctial(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
 ) -> list[float]:
-    """Propagate modified-equinoctial Pontryagin state/costate dynamics.
-
-    Parameters
-    ----------
-    state : sequence of float, length 14
-        ``[p, f, g, h, k, L, m, lp, lf, lg, lh, lk, lL, lm]``: modified
-        equinoctial elements (p positive, L in radians), the mass (positive),
-        then the costate of each, in any consistent units.
-    final_time : float
-        Time to propagate to; finite, before or after ``initial_time``.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. The systems are autonomous: only
-        ``final_time - initial_time`` matters.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-
-    Returns
-    -------
-    list of float, length 14
-        The state and costates at ``final_time``, in the order of ``state``.
-
-    Raises
-    ------
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a time or a state value is
-        not finite, a tolerance or ``maximum_step`` is not finite and positive,
-        or the system refuses a state met along the way (a mass not positive:
-        thrusting until the mass runs out; a semilatus rectum not positive).
-    SingularGeometryError
-        If the state, or one a step meets, sits on a singular point: the
-        centre, a zero primer vector
-        (all velocity costates zero, or all element costates), an equinoctial
-        radial denominator of zero.
-    OverflowError
-        If the control or the derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_pontryagin_equinoctial_batch : Many states at once.
-    pontryagin_equinoctial_rhs : The right-hand side integrated.
-    pontryagin_equinoctial_hamiltonian : Constant along an arc.
-
-    Notes
-    -----
-    At every stage the control is the one that minimizes the Hamiltonian
-    (see ``pontryagin_cartesian_control``), and the costates follow
-    -dH/dx, the state Jacobian exact by forward-mode differentiation. A
-    propagation whose mass runs out fails, either with the mass's ValueError
-    or, at tight tolerances, with an IntegrationError just before it (the
-    thrust acceleration T u / m grows without bound): stop the arc before the
-    mass is spent.
-
-    The integrator is an adaptive Dormand-Prince 8(5,3) method (DOP853). A step
-    is accepted when Hairer's error norm of its estimate, each component scaled
-    by atol + rtol max(|y_i(start)|, |y_i(end)|), is at most 1: the tolerances
-    are in the caller's units, so where the state is far below 1 in them the
-    test is effectively absolute. A run fails after 100,000 step attempts
-    (accepted or rejected), when the step falls below 1e-14 of the last accepted
-    one, or when the stiffness test fires.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
-    ...          0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]
-    >>> mass = ox.Optimality.Mass
-    >>> parameters = [1.0, 0.01, 1.0, 0.1, 1.0]
-    >>> end = ox.propagate_pontryagin_equinoctial(state, 1.0, mass, parameters)
-    >>> h0 = ox.pontryagin_equinoctial_hamiltonian(state, mass, parameters)
-    >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
-    True
-    """
+    """Propagate modified-equinoctial Pontryagin state/costate dynamics."""
 
 def propagate_pontryagin_equinoctial_batch(
-    states: _RealArray2D,
-    final_times: _RealArray1D,
+    states: NDArray[np.float64],
+    final_times: NDArray[np.float64],
     optimality: Optimality,
     parameters: _Floats,
     initial_time: float = 0.0,
@@ -8138,1206 +1192,353 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-propagate modified-equinoctial Pontryagin states.
-
-    Row i is ``propagate_pontryagin_equinoctial(states[i], final_times[i],
-    ...)``, bit for bit, with the mode, parameters, initial time and tolerances
-    shared.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 14)
-        One state and costate per row, as ``state`` of
-        ``propagate_pontryagin_equinoctial``.
-    final_times : array_like of float, shape (N,)
-        Time to propagate each row to; finite.
-    optimality : Optimality
-        ``Optimality.Mass`` (minimum propellant, with a logarithmic barrier
-        smoothing the throttle) or ``Optimality.Time`` (full throttle).
-    parameters : sequence of float
-        ``[mu, maximum_thrust, exhaust_velocity, barrier, lambda0]`` for
-        ``Optimality.Mass``, ``[mu, maximum_thrust, exhaust_velocity]`` for
-        ``Optimality.Time`` (lambda0 is then 1). mu, exhaust_velocity,
-        barrier and lambda0 finite and positive, maximum_thrust finite and at
-        least zero.
-    initial_time : float, default 0.0
-        Time of the initial state(s); finite. The systems are autonomous: only
-        ``final_time - initial_time`` matters.
-    relative_tolerance : float, default 1e-12
-        Relative error tolerance of the integrator; finite and positive.
-    absolute_tolerance : float, default 1e-12
-        Absolute error tolerance of the integrator, in the units of the state;
-        finite and positive.
-    maximum_step : float or None, default None
-        Largest step size, in the time unit; None sets no bound. Finite and
-        positive when given.
-    workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 14)
-        Each row's state and costates at its final time.
-
-    Raises
-    ------
-    TypeError
-        If ``states`` or ``final_times`` cannot be read as an array of floats.
-    ValueError
-        If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
-        one value per row.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
-        If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
-        If ``parameters`` has the wrong length for the mode ("dimension
-        mismatch: expected 5, got 3"; extra values are never ignored), or a
-        parameter is not finite or out of range ("invalid exhaust_velocity:
-        must be greater than zero").
-    ValueError
-        Also if the state does not hold 14 values, a time or a state value is
-        not finite, a tolerance or ``maximum_step`` is not finite and positive,
-        or the system refuses a state met along the way (a mass not positive:
-        thrusting until the mass runs out; a semilatus rectum not positive).
-    SingularGeometryError
-        If the state, or one a step meets, sits on a singular point: the
-        centre, a zero primer vector
-        (all velocity costates zero, or all element costates), an equinoctial
-        radial denominator of zero.
-    OverflowError
-        If the control or the derivative leaves the doubles.
-    IntegrationError
-        If the integration fails: "integration of <system> failed: <reason>"
-        (the step limit reached, the step size underflowing, stiffness detected,
-        a non-finite state). A run that falls into a singular point of the
-        model (a collision) usually ends here, its steps shrinking to nothing.
-
-    See Also
-    --------
-    propagate_pontryagin_equinoctial : One state.
-
-    Notes
-    -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> import numpy as np
-    >>> states = np.array([[1.0, 0.05, 0.02, 0.01, 0.0, 0.3, 1.0,
-    ...                     0.1, 0.0, 0.0, 0.0, 0.0, 0.01, 0.1]] * 2)
-    >>> out = ox.propagate_pontryagin_equinoctial_batch(
-    ...     states, np.array([0.5, 1.0]), ox.Optimality.Time, [1.0, 0.01, 1.0])
-    >>> out.shape
-    (2, 14)
-    """
+    """Batch-propagate modified-equinoctial Pontryagin states."""
 
 def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
-    """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
-        (a length per time unit of `mu`), in any inertial frame centred on the
-        attracting body. Every component must be finite.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-
-    Returns
-    -------
-    list of float, length 6
-        Classical elements [a, e, i, Omega, omega, nu]: a in the length unit,
-        angles in radians. i lies in [0, pi]; Omega, omega and nu in [0, 2 pi]. a
-        > 0 on ellipses and a < 0 on hyperbolas.
-
-    Raises
-    ------
-    ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero"), or
-        the state is exactly parabolic ("invalid state: exactly parabolic states
-        have no finite semi-major axis").
-    SingularGeometryError
-        If the elements are undefined: the radius is zero, the angular momentum is
-        zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
-        or exactly circular (no periapsis) ("singular geometry in
-        cartesian_to_classical").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        cartesian_to_classical").
-
-    See Also
-    --------
-    classical_to_cartesian : The inverse conversion.
-    cartesian_to_modified_equinoctial : Elements without these singularities.
-    cartesian_to_classical_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    Angles refer to the frame of the state: the reference plane is its x-y
-    plane and the reference direction its x axis (an equatorial or ecliptic
-    frame gives equatorial or ecliptic elements). Units are any consistent set:
-    where the caller's are far from the problem's own, the conversion runs in
-    units where the orbit's size and mu are near 1, with the same bits
-    wherever both are in range.
-
-    Near e = 1, 1 - e**2 is mostly rounding: there a comes from the orbital
-    energy, and e is kept on its side of 1, so nearly radial and nearly
-    parabolic orbits convert only to about 1e-16 / abs(1 - e**2) relative.
-
-    Examples
-    --------
-    >>> import math
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
-    >>> np.round(ox.cartesian_to_classical(state, 1.0), 6)
-    array([1.265823, 0.21    , 0.5     , 0.      , 0.      , 0.      ])
-    """
+    """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`."""
 
 def classical_to_cartesian(elements: _Floats, mu: float) -> list[float]:
-    """Convert classical `[a,e,i,Omega,omega,nu]` elements to a Cartesian state.
-
-    Parameters
-    ----------
-    elements : sequence of float, length 6
-        Classical elements [a, e, i, Omega, omega, nu]: semi-major axis a (a
-        length; a > 0 for e < 1, a < 0 for e > 1), eccentricity e >= 0 (not 1),
-        inclination i in [0, pi], right ascension of the ascending node Omega,
-        argument of periapsis omega and true anomaly nu, in radians.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-
-    Returns
-    -------
-    list of float, length 6
-        Cartesian state [x, y, z, vx, vy, vz] in the elements' frame, in the
-        length unit of a and the time unit of `mu`.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), e <
-        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-        pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or
-        not positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-        true_anomaly: lies at or beyond a hyperbolic asymptote").
-    OverflowError
-        If a component exceeds the double range ("floating-point overflow in
-        classical_to_cartesian").
-
-    See Also
-    --------
-    cartesian_to_classical : The inverse conversion.
-    classical_to_cartesian_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    Angles refer to the frame of the state: the reference plane is its x-y
-    plane and the reference direction its x axis (an equatorial or ecliptic
-    frame gives equatorial or ecliptic elements). Units are any consistent set:
-    where the caller's are far from the problem's own, the conversion runs in
-    units where the orbit's size and mu are near 1, with the same bits
-    wherever both are in range.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> el = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
-    >>> np.round(ox.classical_to_cartesian(el, 1.0), 6)
-    array([1., 0., 0., 0., 1., 0.])
-    >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
-    >>> state = ox.classical_to_cartesian(el, ox.MU_EARTH)
-    >>> back = ox.cartesian_to_classical(state, ox.MU_EARTH)
-    >>> np.allclose(back, el, rtol=1e-12)
-    True
-    """
+    """Convert classical `[a,e,i,Omega,omega,nu]` elements to a Cartesian state."""
 
 def classical_to_modified_equinoctial(elements: _Floats, retrograde: bool = False) -> list[float]:
-    """Convert classical elements to modified equinoctial `[p,f,g,h,k,L]`.
-
-    Parameters
-    ----------
-    elements : sequence of float, length 6
-        Classical elements [a, e, i, Omega, omega, nu]: semi-major axis a (a
-        length; a > 0 for e < 1, a < 0 for e > 1), eccentricity e >= 0 (not 1),
-        inclination i in [0, pi], right ascension of the ascending node Omega,
-        argument of periapsis omega and true anomaly nu, in radians.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-
-    Returns
-    -------
-    list of float, length 6
-        Modified equinoctial elements [p, f, g, h, k, L]: p in the length
-        unit of a, L in radians (not reduced).
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), e <
-        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-        pi] ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is
-        not positive ("invalid elements: must define a positive semilatus
-        rectum").
-    SingularGeometryError
-        If the set is singular for the orbit: i within about 2e-15 of pi for the
-        prograde set, of 0 for the retrograde set ("singular geometry in
-        classical_to_modified_equinoctial").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        classical_to_modified_equinoctial").
-
-    See Also
-    --------
-    modified_equinoctial_to_classical : The inverse conversion.
-    cartesian_to_modified_equinoctial : The same from a Cartesian state.
-    classical_to_modified_equinoctial_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
-    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
-    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
-    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
-    cot(i / 2) for the retrograde one.
-    No mu is needed: the conversion is purely geometric.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> el = [1.0, 0.1, 3.0, 0.0, 0.0, 0.0]
-    >>> np.round(ox.classical_to_modified_equinoctial(el, retrograde=True), 6)
-    array([0.99    , 0.1     , 0.      , 0.070915, 0.      , 0.      ])
-    """
+    """Convert classical elements to modified equinoctial `[p,f,g,h,k,L]`."""
 
 def modified_equinoctial_to_classical(elements: _Floats, retrograde: bool = False) -> list[float]:
-    """Convert modified equinoctial elements to classical elements.
-
-    Parameters
-    ----------
-    elements : sequence of float, length 6
-        Modified equinoctial elements [p, f, g, h, k, L]: semilatus rectum p > 0
-        (a length), f and g (the eccentricity vector's components), h and k (the
-        node vector's), and true longitude L in radians. Every value must be
-        finite.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-
-    Returns
-    -------
-    list of float, length 6
-        Classical elements [a, e, i, Omega, omega, nu]: a in the length unit,
-        angles in radians. Omega and omega lie in [0, 2 pi]; nu = L - I Omega -
-        omega keeps whatever whole turns L carried.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), p
-        is not positive ("invalid semilatus_rectum: must be greater than zero"),
-        or if the orbit is exactly parabolic ("invalid elements: exactly parabolic
-        elements have no finite semi-major axis").
-    SingularGeometryError
-        If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
-        ("singular geometry in modified_equinoctial_to_classical").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        modified_equinoctial_to_classical").
-
-    See Also
-    --------
-    classical_to_modified_equinoctial : The inverse conversion.
-    modified_equinoctial_to_classical_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
-    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
-    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
-    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
-    cot(i / 2) for the retrograde one.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
-    >>> eq = ox.classical_to_modified_equinoctial(el)
-    >>> np.allclose(ox.modified_equinoctial_to_classical(eq), el, rtol=1e-12)
-    True
-    """
+    """Convert modified equinoctial elements to classical elements."""
 
 def cartesian_to_modified_equinoctial(state: _Floats, mu: float, retrograde: bool = False) -> list[float]:
-    """Convert a Cartesian state directly to modified equinoctial elements.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
-        (a length per time unit of `mu`), in any inertial frame centred on the
-        attracting body. Every component must be finite.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-
-    Returns
-    -------
-    list of float, length 6
-        Modified equinoctial elements [p, f, g, h, k, L]: p in the state's
-        length unit, L in [-pi, pi].
-
-    Raises
-    ------
-    ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero").
-    SingularGeometryError
-        If the radius or the angular momentum is zero, or the orbit lies within
-        about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
-        retrograde) ("singular geometry in cartesian_to_modified_equinoctial").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        cartesian_to_modified_equinoctial").
-
-    See Also
-    --------
-    modified_equinoctial_to_cartesian : The inverse conversion.
-    cartesian_to_modified_equinoctial_jacobian : Its Jacobian.
-    cartesian_to_modified_equinoctial_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
-    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
-    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
-    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
-    cot(i / 2) for the retrograde one.
-    Circular, equatorial and parabolic orbits convert: the set is singular
-    only at its one inclination.
-
-    Angles refer to the frame of the state: the reference plane is its x-y
-    plane and the reference direction its x axis (an equatorial or ecliptic
-    frame gives equatorial or ecliptic elements). Units are any consistent set:
-    where the caller's are far from the problem's own, the conversion runs in
-    units where the orbit's size and mu are near 1, with the same bits
-    wherever both are in range.
-
-    Examples
-    --------
-    >>> import math
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
-    >>> np.round(ox.cartesian_to_modified_equinoctial(state, 1.0), 6)
-    array([1.21    , 0.21    , 0.      , 0.255342, 0.      , 0.      ])
-    """
+    """Convert a Cartesian state directly to modified equinoctial elements."""
 
 def modified_equinoctial_to_cartesian(elements: _Floats, mu: float, retrograde: bool = False) -> list[float]:
-    """Convert modified equinoctial elements directly to a Cartesian state.
-
-    Parameters
-    ----------
-    elements : sequence of float, length 6
-        Modified equinoctial elements [p, f, g, h, k, L]: semilatus rectum p > 0
-        (a length), f and g (the eccentricity vector's components), h and k (the
-        node vector's), and true longitude L in radians. Every value must be
-        finite.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-
-    Returns
-    -------
-    list of float, length 6
-        Cartesian state [x, y, z, vx, vy, vz], in the length unit of p and the
-        time unit of `mu`.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), p
-        is not positive ("invalid semilatus_rectum: must be greater than zero"),
-        if `mu` is not finite or not positive, or if L lies at or beyond an
-        asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
-        true_longitude: lies at or beyond an orbital asymptote").
-    OverflowError
-        If a component exceeds the double range ("floating-point overflow in
-        modified_equinoctial_to_cartesian").
-
-    See Also
-    --------
-    cartesian_to_modified_equinoctial : The inverse conversion.
-    modified_equinoctial_to_cartesian_jacobian : Its Jacobian.
-    modified_equinoctial_to_cartesian_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
-    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
-    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
-    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
-    cot(i / 2) for the retrograde one.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
-    >>> np.round(ox.modified_equinoctial_to_cartesian(eq, 1.0), 6)
-    array([1., 0., 0., 0., 1., 0.])
-    """
+    """Convert modified equinoctial elements directly to a Cartesian state."""
 
 def cartesian_to_modified_equinoctial_jacobian(
     state: _Floats,
     mu: float,
     retrograde: bool = False,
 ) -> list[list[float]]:
-    """Return the row-major Cartesian-to-equinoctial analytic Jacobian.
-
-    Parameters
-    ----------
-    state : sequence of float, length 6
-        Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
-        (a length per time unit of `mu`), in any inertial frame centred on the
-        attracting body. Every component must be finite.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-
-    Returns
-    -------
-    list of list of float, shape (6, 6)
-        J[i][j] = d(element i) / d(state j): rows p, f, g, h, k, L, columns
-        x, y, z, vx, vy, vz, in the units those quantities carry.
-
-    Raises
-    ------
-    ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero").
-    SingularGeometryError
-        If the radius or the angular momentum is zero, or the orbit lies within
-        about 2e-15 of the set's singular inclination ("singular geometry in
-        cartesian_to_modified_equinoctial_jacobian").
-    OverflowError
-        If an entry exceeds the double range ("floating-point overflow in
-        cartesian_to_modified_equinoctial_jacobian").
-
-    See Also
-    --------
-    cartesian_to_modified_equinoctial : The conversion differentiated.
-    modified_equinoctial_to_cartesian_jacobian : The inverse matrix.
-    cartesian_to_modified_equinoctial_jacobian_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    Exact derivatives of the conversion's formulas, by forward-mode automatic
-    differentiation (not finite differences).
-
-    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
-    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
-    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
-    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
-    cot(i / 2) for the retrograde one.
-
-    Examples
-    --------
-    >>> import math
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
-    >>> J = np.array(ox.cartesian_to_modified_equinoctial_jacobian(state, 1.0))
-    >>> eq = ox.cartesian_to_modified_equinoctial(state, 1.0)
-    >>> K = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
-    >>> np.allclose(J @ K, np.eye(6))
-    True
-    """
+    """Return the row-major Cartesian-to-equinoctial analytic Jacobian."""
 
 def modified_equinoctial_to_cartesian_jacobian(
     elements: _Floats,
     mu: float,
     retrograde: bool = False,
 ) -> list[list[float]]:
-    """Return the row-major equinoctial-to-Cartesian analytic Jacobian.
+    """Return the row-major equinoctial-to-Cartesian analytic Jacobian."""
 
-    Parameters
-    ----------
-    elements : sequence of float, length 6
-        Modified equinoctial elements [p, f, g, h, k, L]: semilatus rectum p > 0
-        (a length), f and g (the eccentricity vector's components), h and k (the
-        node vector's), and true longitude L in radians. Every value must be
-        finite.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
+def cartesian_to_classical_batch(
+    states: NDArray[np.float64],
+    mu: float,
+    workers: int = 0,
+) -> NDArray[np.float64]:
+    """Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements."""
 
-    Returns
-    -------
-    list of list of float, shape (6, 6)
-        J[i][j] = d(state i) / d(element j): rows x, y, z, vx, vy, vz, columns
-        p, f, g, h, k, L, in the units those quantities carry.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), if
-        `mu` is not finite or not positive, if p is not positive ("invalid
-        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-        an asymptote ("invalid elements: true longitude is at or beyond an orbital
-        asymptote").
-    OverflowError
-        If an entry exceeds the double range ("floating-point overflow in
-        modified_equinoctial_to_cartesian_jacobian").
-
-    See Also
-    --------
-    modified_equinoctial_to_cartesian : The conversion differentiated.
-    cartesian_to_modified_equinoctial_jacobian : The inverse matrix.
-    modified_equinoctial_to_cartesian_jacobian_batch : The same for the rows of an array.
-
-    Notes
-    -----
-    Exact derivatives of the conversion's formulas, by forward-mode automatic
-    differentiation (not finite differences).
-
-    The modified equinoctial elements with retrograde factor I (+1, or -1 for the
-    retrograde set) are p = a (1 - e**2), f = e cos(omega + I Omega),
-    g = e sin(omega + I Omega), h = t cos(Omega), k = t sin(Omega) and
-    L = I Omega + omega + nu, where t = tan(i / 2) for the prograde set and
-    cot(i / 2) for the retrograde one.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
-    >>> J = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
-    >>> J.shape
-    (6, 6)
-    >>> np.round(J[:, 0], 6)
-    array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ])
-    """
-
-def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
-        centred on the attracting body. Each row follows the rules of
-        `cartesian_to_classical`.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        ``cartesian_to_classical(states[i], mu)`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or the
-        state is exactly parabolic ("invalid state: exactly parabolic states have
-        no finite semi-major axis"), or if `workers` exceeds 1024 ("invalid
-        workers: must not exceed 1024"). Each row is checked as the scalar form
-        checks it.
-    SingularGeometryError
-        If the elements are undefined: the radius is zero, the angular momentum is
-        zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
-        or exactly circular (no periapsis) ("singular geometry in
-        cartesian_to_classical").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        cartesian_to_classical"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    cartesian_to_classical : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.1],
-    ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
-    >>> el = ox.cartesian_to_classical_batch(states, 1.0)
-    >>> el.shape
-    (2, 6)
-    >>> np.allclose(ox.classical_to_cartesian_batch(el, 1.0), states)
-    True
-    """
-
-def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.
-
-    Parameters
-    ----------
-    elements : array_like of float, shape (N, 6)
-        Classical elements, one a row [a, e, i, Omega, omega, nu]. Each row
-        follows the rules of `classical_to_cartesian`.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        ``classical_to_cartesian(elements[i], mu)`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), e < 0
-        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-        ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or not
-        positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-        true_anomaly: lies at or beyond a hyperbolic asymptote"), or if `workers`
-        exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
-        checked as the scalar form checks it.
-    OverflowError
-        If a component exceeds the double range ("floating-point overflow in
-        classical_to_cartesian"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    classical_to_cartesian : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
-    ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
-    >>> states = ox.classical_to_cartesian_batch(el, 1.0)
-    >>> np.allclose(ox.cartesian_to_classical_batch(states, 1.0), el)
-    True
-    """
+def classical_to_cartesian_batch(
+    elements: NDArray[np.float64],
+    mu: float,
+    workers: int = 0,
+) -> NDArray[np.float64]:
+    """Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states."""
 
 def classical_to_modified_equinoctial_batch(
-    elements: _RealArray2D,
+    elements: NDArray[np.float64],
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.
-
-    Parameters
-    ----------
-    elements : array_like of float, shape (N, 6)
-        Classical elements, one a row [a, e, i, Omega, omega, nu]. Each row
-        follows the rules of `classical_to_modified_equinoctial`.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        ``classical_to_modified_equinoctial(elements[i], retrograde)`` for each
-        row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), e < 0
-        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-        ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is not
-        positive ("invalid elements: must define a positive semilatus rectum"), or
-        if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each
-        row is checked as the scalar form checks it.
-    SingularGeometryError
-        If the set is singular for the orbit: i within about 2e-15 of pi for the
-        prograde set, of 0 for the retrograde set ("singular geometry in
-        classical_to_modified_equinoctial").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        classical_to_modified_equinoctial"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    classical_to_modified_equinoctial : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
-    ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
-    >>> eq = ox.classical_to_modified_equinoctial_batch(el)
-    >>> np.allclose(ox.modified_equinoctial_to_classical_batch(eq), el)
-    True
-    """
+    """Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements."""
 
 def modified_equinoctial_to_classical_batch(
-    elements: _RealArray2D,
+    elements: NDArray[np.float64],
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements.
-
-    Parameters
-    ----------
-    elements : array_like of float, shape (N, 6)
-        Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
-        follows the rules of `modified_equinoctial_to_classical`.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        ``modified_equinoctial_to_classical(elements[i], retrograde)`` for each
-        row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), p is not
-        positive ("invalid semilatus_rectum: must be greater than zero"), or if
-        the orbit is exactly parabolic ("invalid elements: exactly parabolic
-        elements have no finite semi-major axis"), or if `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024"). Each row is checked as the
-        scalar form checks it.
-    SingularGeometryError
-        If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
-        ("singular geometry in modified_equinoctial_to_classical").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        modified_equinoctial_to_classical"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    modified_equinoctial_to_classical : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> eq = np.array([[0.99, 0.1, 0.0, 0.25, 0.0, 0.0],
-    ...                [1.5, 0.0, 0.2, 0.0, 0.1, 1.0]])
-    >>> np.round(ox.modified_equinoctial_to_classical_batch(eq)[:, :3], 6)
-    array([[1.      , 0.1     , 0.489957],
-           [1.5625  , 0.2     , 0.199337]])
-    """
+    """Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements."""
 
 def cartesian_to_modified_equinoctial_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
-        centred on the attracting body. Each row follows the rules of
-        `cartesian_to_modified_equinoctial`.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        ``cartesian_to_modified_equinoctial(states[i], mu, retrograde)`` for each
-        row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or if
-        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-        is checked as the scalar form checks it.
-    SingularGeometryError
-        If the radius or the angular momentum is zero, or the orbit lies within
-        about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
-        retrograde) ("singular geometry in cartesian_to_modified_equinoctial").
-    OverflowError
-        If an element exceeds the double range ("floating-point overflow in
-        cartesian_to_modified_equinoctial"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    cartesian_to_modified_equinoctial : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
-    ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
-    >>> eq = ox.cartesian_to_modified_equinoctial_batch(states, 1.0)
-    >>> np.allclose(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), states)
-    True
-    """
+    """Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements."""
 
 def modified_equinoctial_to_cartesian_batch(
-    elements: _RealArray2D,
+    elements: NDArray[np.float64],
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states.
-
-    Parameters
-    ----------
-    elements : array_like of float, shape (N, 6)
-        Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
-        follows the rules of `modified_equinoctial_to_cartesian`.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6)
-        ``modified_equinoctial_to_cartesian(elements[i], mu, retrograde)`` for
-        each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), p is not
-        positive ("invalid semilatus_rectum: must be greater than zero"), if `mu`
-        is not finite or not positive, or if L lies at or beyond an asymptote of a
-        hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid true_longitude: lies at
-        or beyond an orbital asymptote"), or if `workers` exceeds 1024 ("invalid
-        workers: must not exceed 1024"). Each row is checked as the scalar form
-        checks it.
-    OverflowError
-        If a component exceeds the double range ("floating-point overflow in
-        modified_equinoctial_to_cartesian"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    modified_equinoctial_to_cartesian : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
-    ...                [1.0, 0.0, 0.0, 0.0, 0.0, np.pi / 2]])
-    >>> np.round(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), 6) + 0.0
-    array([[ 1.,  0.,  0.,  0.,  1.,  0.],
-           [ 0.,  1.,  0., -1.,  0.,  0.]])
-    """
+    """Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states."""
 
 def cartesian_to_modified_equinoctial_jacobian_batch(
-    states: _RealArray2D,
+    states: NDArray[np.float64],
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate Cartesian-to-equinoctial analytic Jacobians.
-
-    Parameters
-    ----------
-    states : array_like of float, shape (N, 6)
-        Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
-        centred on the attracting body. Each row follows the rules of
-        `cartesian_to_modified_equinoctial_jacobian`.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6, 6)
-        ``cartesian_to_modified_equinoctial_jacobian(states[i], mu, retrograde)``
-        for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or if
-        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-        is checked as the scalar form checks it.
-    SingularGeometryError
-        If the radius or the angular momentum is zero, or the orbit lies within
-        about 2e-15 of the set's singular inclination ("singular geometry in
-        cartesian_to_modified_equinoctial_jacobian").
-    OverflowError
-        If an entry exceeds the double range ("floating-point overflow in
-        cartesian_to_modified_equinoctial_jacobian"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    cartesian_to_modified_equinoctial_jacobian : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.1],
-    ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
-    >>> J = ox.cartesian_to_modified_equinoctial_jacobian_batch(states, 1.0)
-    >>> J.shape
-    (2, 6, 6)
-    >>> np.allclose(J[1], ox.cartesian_to_modified_equinoctial_jacobian(states[1], 1.0))
-    True
-    """
+    """Batch-evaluate Cartesian-to-equinoctial analytic Jacobians."""
 
 def modified_equinoctial_to_cartesian_jacobian_batch(
-    elements: _RealArray2D,
+    elements: NDArray[np.float64],
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Batch-evaluate equinoctial-to-Cartesian analytic Jacobians.
-
-    Parameters
-    ----------
-    elements : array_like of float, shape (N, 6)
-        Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
-        follows the rules of `modified_equinoctial_to_cartesian_jacobian`.
-    mu : float
-        Gravitational parameter of the central body, length**3 / time**2 in the
-        units of the state (m**3/s**2 with metres and seconds). Finite and
-        positive.
-    retrograde : bool, default False
-        Which equinoctial set: False the prograde set (I = +1, singular at
-        i = pi), True the retrograde set (I = -1, singular at i = 0).
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    numpy.ndarray of float64, shape (N, 6, 6)
-        ``modified_equinoctial_to_cartesian_jacobian(elements[i], mu,
-        retrograde)`` for each row, in input order.
-
-    Raises
-    ------
-    ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), if `mu` is
-        not finite or not positive, if p is not positive ("invalid
-        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-        an asymptote ("invalid elements: true longitude is at or beyond an orbital
-        asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
-        exceed 1024"). Each row is checked as the scalar form checks it.
-    OverflowError
-        If an entry exceeds the double range ("floating-point overflow in
-        modified_equinoctial_to_cartesian_jacobian"), or if `workers` is negative.
-    TypeError
-        If an argument is of the wrong type.
-
-    See Also
-    --------
-    modified_equinoctial_to_cartesian_jacobian : The scalar form, for one row.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
-    ...                [1.5, 0.1, 0.0, 0.2, 0.0, 1.0]])
-    >>> J = ox.modified_equinoctial_to_cartesian_jacobian_batch(eq, 1.0)
-    >>> J.shape
-    (2, 6, 6)
-    >>> np.allclose(J[1], ox.modified_equinoctial_to_cartesian_jacobian(eq[1], 1.0))
-    True
-    """
+    """Batch-evaluate equinoctial-to-Cartesian analytic Jacobians."""
 
 
 @final
 class Planet:
-    """Thread-safe owner of an ephemeris provider."""
+    """Thread-safe owner of an ephemeris provider.
+
+    A planet answers its body's state, osculating elements and period at any
+    epoch. Planets are made by the factories (`jpl_low_precision`, `vsop2013`,
+    `keplerian_from_state`, `keplerian_from_classical`), not by calling the
+    class, which raises TypeError. A planet is immutable: any number of threads
+    may query one at once, and the batch methods run with the interpreter lock
+    released.
+
+    See Also
+    --------
+    Planet.state : The state at one epoch.
+    Planet.states : The states at many epochs.
+
+    Notes
+    -----
+    The providers do not share a frame, and no function rotates one into
+    another:
+
+    - JPL low-precision planets (`jpl_low_precision`) are heliocentric, in the
+      mean ecliptic and equinox of J2000 (their element table's frame), in
+      metres and metres per second.
+    - VSOP2013 planets (`vsop2013`) are heliocentric, in an equatorial frame
+      (the theory's dynamical ecliptic and equinox of J2000 rotated to the
+      equator), in metres and metres per second.
+    - Keplerian planets (`keplerian_from_state`, `keplerian_from_classical`)
+      keep the frame and the units of the reference state or elements they
+      were built from, relative to their central body; their time unit is the
+      second.
+
+    An epoch is a day count in the caller's time scale: the library converts no
+    time scales and knows no leap seconds (every day has 86400 s). An instant
+    (an `Epoch`, a datetime, a datetime64, a ``Time``) is held to the
+    microsecond (finer units rounded to the nearest, ties to even) and
+    evaluated at its day count since MJD2000; NaT counts as an epoch that is
+    not finite. The
+    ephemerides are meant for TDB (TT is within 2 ms of it); pass an astropy
+    ``Time`` as ``t.tdb`` or ``t.tt``, since its own scale is read as it is.
+
+    Optional body constants (`central_mu`, `body_mu`, `radius`,
+    `safe_radius`) are None where the provider does not know them. A planet
+    pickles as the factory call that rebuilds it bit for bit.
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> earth = ox.Planet.jpl_low_precision("earth")
+    >>> r = float(np.linalg.norm(earth.state(0.0)[:3]))
+    >>> round(r / ox.ASTRONOMICAL_UNIT, 4)
+    0.9833
+    """
     @staticmethod
     def vsop2013(name: str, threshold: float = 1e-05) -> Planet:
-        """Construct a VSOP2013 analytical planetary ephemeris."""
+        """Construct a VSOP2013 analytical planetary ephemeris.
+
+        Parameters
+        ----------
+        name : str
+            One of `vsop2013_supported_bodies` (``'mercury'``, ``'venus'``,
+            ``'earth_moon'``, ``'mars'``, ``'jupiter'``, ``'saturn'``, ``'uranus'``,
+            ``'neptune'``, ``'pluto'``), matched after lower-casing ASCII letters.
+            ``'earth_moon'`` is the Earth-Moon barycentre.
+        threshold : float, default 1e-5
+            The smallest amplitude hypot(S, C) of the series terms kept (au for a,
+            radians for lambda, no unit for k, h, q, p); finite and at least
+            `vsop2013_minimum_threshold` (1e-9). Lower thresholds keep more terms:
+            more accurate, slower.
+
+        Returns
+        -------
+        Planet
+            A planet whose states are heliocentric, in an equatorial frame, in
+            metres and metres per second. Its name reads
+            ``'vsop2013 <body>, threshold=<threshold>'``.
+
+        Raises
+        ------
+        ValueError
+            If ``threshold`` is not finite or below 1e-9 ("invalid threshold: must
+            be at least 0.000000001; lower-threshold coefficients are not
+            embedded"; checked first), or ``name`` is not supported ("invalid name:
+            supported names are ...").
+        OrvexError
+            If the embedded coefficients cannot be read ("required dataset is
+            unavailable: ...").
+
+        See Also
+        --------
+        Planet.jpl_low_precision : The JPL low-precision planets (ecliptic frame).
+        Planet.vsop2013_supported_bodies : The names taken.
+
+        Notes
+        -----
+        The VSOP2013 theory (Simon, Francou, Fienga and Manche, 2013), its series
+        embedded in the module down to amplitude 1e-9. The series give the elliptic
+        elements in the dynamical ecliptic and equinox of J2000; a state solves
+        Kepler's equation and rotates the result into the equatorial frame. The
+        provider has no central gravitational parameter, so `Planet.period` and
+        `Planet.elements` raise UnsupportedCapabilityError, and its body constants
+        are None. No epoch range is enforced.
+
+        Accuracy against the threshold, over 1900 to 2100: the default 1e-5 is off
+        by up to 6e-5 to 3e-4 of the heliocentric distance (9300 km for the
+        Earth-Moon barycentre) against 1e-9; the lowest kept octave (1e-9 to 2e-9)
+        moves positions by up to 1e-7 to 2e-7 of it.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import orvex_native as ox
+        >>> emb = ox.Planet.vsop2013("earth_moon")
+        >>> emb.name
+        'vsop2013 earth_moon, threshold=0.00001'
+        >>> round(float(np.linalg.norm(emb.state(0.0)[:3])) / ox.ASTRONOMICAL_UNIT, 4)
+        0.9833
+        """
     @staticmethod
     def vsop2013_available() -> bool:
-        """Return whether VSOP2013 coefficient data is compiled in."""
+        """Return whether VSOP2013 coefficient data is compiled in.
+
+        Returns
+        -------
+        bool
+            Always True: the coefficient block is part of the module image.
+
+        See Also
+        --------
+        Planet.vsop2013 : The VSOP2013 planets.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Planet.vsop2013_available()
+        True
+        """
     @staticmethod
     def vsop2013_minimum_threshold() -> float:
-        """Return the smallest embedded VSOP2013 coefficient threshold."""
+        """Return the smallest embedded VSOP2013 coefficient threshold.
+
+        Returns
+        -------
+        float
+            1e-9: the amplitude below which the embedded series hold no terms, and
+            the smallest ``threshold`` that `vsop2013` takes.
+
+        See Also
+        --------
+        Planet.vsop2013 : The VSOP2013 planets.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Planet.vsop2013_minimum_threshold()
+        1e-09
+        """
     @staticmethod
     def vsop2013_supported_bodies() -> list[str]:
-        """Return the canonical names supported by VSOP2013."""
+        """Return the canonical names supported by VSOP2013.
+
+        Returns
+        -------
+        list of str
+            The nine names `vsop2013` takes, Mercury to Pluto in order
+            (``'earth_moon'`` for the Earth-Moon barycentre).
+
+        See Also
+        --------
+        Planet.vsop2013 : The VSOP2013 planets.
+        Planet.jpl_supported_bodies : The JPL low-precision names.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Planet.vsop2013_supported_bodies()[:4]
+        ['mercury', 'venus', 'earth_moon', 'mars']
+        """
     @staticmethod
     def jpl_low_precision(name: str, safe_radius: float | None = None) -> Planet:
-        """Construct a JPL low-precision heliocentric planetary ephemeris."""
+        """Construct a JPL low-precision heliocentric planetary ephemeris.
+
+        Parameters
+        ----------
+        name : str
+            One of `jpl_supported_bodies` (``'mercury'``, ``'venus'``, ``'earth'``,
+            ``'mars'``, ``'jupiter'``, ``'saturn'``, ``'uranus'``, ``'neptune'``),
+            matched after lower-casing ASCII letters. ``'earth'`` holds the
+            Earth-Moon barycentre's orbit (with the Earth's own mu and radius).
+        safe_radius : float or None, default None
+            The smallest allowed flyby radius, in metres, finite and at least the
+            planet's radius; None keeps the default, 1.1 times the radius (9 times
+            for Jupiter).
+
+        Returns
+        -------
+        Planet
+            A planet whose states are heliocentric, in the mean ecliptic and
+            equinox of J2000, in metres and metres per second. Its name reads
+            ``'<body>(jpl_lp)'``; its `central_mu` is the Sun's, and `body_mu`,
+            `radius` and `safe_radius` are set.
+
+        Raises
+        ------
+        ValueError
+            If ``name`` is not supported ("invalid name: supported names are ..."),
+            or ``safe_radius`` is not finite or below the planet's radius.
+
+        See Also
+        --------
+        Planet.vsop2013 : The more accurate VSOP2013 planets (equatorial frame).
+        Planet.jpl_supported_bodies : The names taken.
+
+        Notes
+        -----
+        The JPL "approximate positions of the planets" table: mean Keplerian
+        elements varying linearly with time, valid from 1800 to 2050. Epochs
+        outside -73048 < t < 18263 days since MJD2000 (1800-01-01 to 2050-01-01,
+        both excluded) raise ValueError. The states are in the table's ecliptic
+        frame, not rotated. The ``'earth'`` row's inclination is negative after
+        J2000.0 - 42.7 days: the classical elements keep it so, while the modified
+        equinoctial ones describe the same orbit with inclination |i| and node and
+        perihelion turned by pi.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> mars = ox.Planet.jpl_low_precision("Mars")
+        >>> mars.name, mars.safe_radius == 1.1 * mars.radius
+        ('mars(jpl_lp)', True)
+        """
     @staticmethod
     def jpl_supported_bodies() -> list[str]:
-        """Return the canonical names supported by the JPL low-precision model."""
+        """Return the canonical names supported by the JPL low-precision model.
+
+        Returns
+        -------
+        list of str
+            The eight names `jpl_low_precision` takes, Mercury to Neptune in order.
+
+        See Also
+        --------
+        Planet.jpl_low_precision : The JPL low-precision planets.
+        Planet.vsop2013_supported_bodies : The VSOP2013 names.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Planet.jpl_supported_bodies()
+        ['mercury', 'venus', 'earth', 'mars', 'jupiter', 'saturn', 'uranus', 'neptune']
+        """
     @staticmethod
     def keplerian_from_state(
         reference_epoch_mjd2000: float,
@@ -9348,7 +1549,75 @@ class Planet:
         radius: float | None = None,
         safe_radius: float | None = None,
     ) -> Planet:
-        """Construct a Keplerian planet from a reference Cartesian state."""
+        """Construct a Keplerian planet from a reference Cartesian state.
+
+        Parameters
+        ----------
+        reference_epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
+            The epoch of the reference state: days since MJD2000 in the caller's
+            time scale, or any of the epoch forms `Planet.state` takes. Held to the
+            microsecond (a day count is truncated towards zero to whole
+            microseconds).
+        state : sequence of float, length 6
+            The state ``[x, y, z, vx, vy, vz]`` at the reference epoch, relative to
+            the central body, in any length unit and the second (m and m/s in SI),
+            in any frame: the planet keeps it.
+        central_mu : float
+            Gravitational parameter of the central body, finite and positive, in
+            the units of the state (m^3/s^2 for SI).
+        name : str, default "Unknown"
+            The planet's name.
+        body_mu : float or None, default None
+            The body's own gravitational parameter, finite and positive when given.
+        radius : float or None, default None
+            The body's radius, finite and positive when given.
+        safe_radius : float or None, default None
+            The smallest allowed flyby radius, finite and positive when given, and
+            at least ``radius`` when both are given.
+
+        Returns
+        -------
+        Planet
+            The Keplerian planet.
+
+        Raises
+        ------
+        ValueError
+            If ``state`` does not hold 6 values or a component is not finite.
+            The reference epoch must be finite ("mjd2000 must be finite") and within
+            the epoch range ("invalid mjd2000: day count is outside the
+            representable epoch range"); ``central_mu`` finite and positive; each
+            given body constant finite and positive ("invalid body_mu: must be
+            greater than zero when provided"), and ``safe_radius`` at least
+            ``radius`` ("invalid safe_radius: must be at least the physical
+            radius").
+        SingularGeometryError
+            If the reference position is zero (or its squares underflow to zero).
+
+        See Also
+        --------
+        Planet.keplerian_from_classical : The same from classical elements.
+        propagate_lagrangian : The analytic propagation the planet runs.
+
+        Notes
+        -----
+        A Keplerian planet flies one two-body orbit about its central body for
+        ever: every query propagates the reference state analytically over the
+        elapsed time, ``(epoch - reference_epoch) * 86400`` seconds, so the time
+        unit of the state and of ``central_mu`` must be the second (lengths may be
+        in any unit). States come in the frame and units of the reference state,
+        relative to the central body.
+
+        Examples
+        --------
+        >>> import math
+        >>> import orvex_native as ox
+        >>> rock = ox.Planet.keplerian_from_state(0.0, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)
+        >>> rock.period(0.0) == 2 * math.pi
+        True
+        >>> [round(x, 12) + 0.0 for x in rock.state(math.pi / 86400)]
+        [-1.0, 0.0, 0.0, 0.0, -1.0, 0.0]
+        """
     @staticmethod
     def keplerian_from_classical(
         reference_epoch_mjd2000: float,
@@ -9359,48 +1628,612 @@ class Planet:
         radius: float | None = None,
         safe_radius: float | None = None,
     ) -> Planet:
-        """Construct a Keplerian planet from classical true-anomaly elements."""
+        """Construct a Keplerian planet from classical true-anomaly elements.
+
+        Parameters
+        ----------
+        reference_epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
+            The epoch of the reference state: days since MJD2000 in the caller's
+            time scale, or any of the epoch forms `Planet.state` takes. Held to the
+            microsecond (a day count is truncated towards zero to whole
+            microseconds).
+        elements : sequence of float, length 6
+            Classical elements ``[a, e, i, Omega, omega, nu]`` at the reference
+            epoch: semi-major axis (any length unit; negative for a hyperbola),
+            eccentricity, inclination in [0, pi], longitude of the ascending node,
+            argument of periapsis and true anomaly, angles in radians, in the frame
+            the planet is to keep.
+        central_mu : float
+            Gravitational parameter of the central body, finite and positive, in
+            the units of the state (m^3/s^2 for SI).
+        name : str, default "Unknown"
+            The planet's name.
+        body_mu : float or None, default None
+            The body's own gravitational parameter, finite and positive when given.
+        radius : float or None, default None
+            The body's radius, finite and positive when given.
+        safe_radius : float or None, default None
+            The smallest allowed flyby radius, finite and positive when given, and
+            at least ``radius`` when both are given.
+
+        Returns
+        -------
+        Planet
+            The Keplerian planet, holding the Cartesian state the elements give.
+
+        Raises
+        ------
+        ValueError
+            If ``elements`` does not hold 6 values, an element is not finite or
+            out of its range (for example "invalid inclination: must lie in
+            0..=pi"), or ``central_mu`` is not finite and positive (checked by the
+            conversion, as "mu").
+            The reference epoch must be finite ("mjd2000 must be finite") and within
+            the epoch range ("invalid mjd2000: day count is outside the
+            representable epoch range"); ``central_mu`` finite and positive; each
+            given body constant finite and positive ("invalid body_mu: must be
+            greater than zero when provided"), and ``safe_radius`` at least
+            ``radius`` ("invalid safe_radius: must be at least the physical
+            radius").
+        SingularGeometryError
+            If the elements give a zero position.
+
+        See Also
+        --------
+        Planet.keplerian_from_state : The same from a Cartesian state.
+        classical_to_cartesian : The conversion applied to the elements.
+
+        Notes
+        -----
+        A Keplerian planet flies one two-body orbit about its central body for
+        ever: every query propagates the reference state analytically over the
+        elapsed time, ``(epoch - reference_epoch) * 86400`` seconds, so the time
+        unit of the state and of ``central_mu`` must be the second (lengths may be
+        in any unit). States come in the frame and units of the reference state,
+        relative to the central body.
+
+        The elements are converted to a Cartesian state once, at construction;
+        `Planet.elements` gives them back from that state (up to rounding).
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import orvex_native as ox
+        >>> elements = [1.0, 0.1, 0.2, 0.3, 0.4, 0.5]
+        >>> rock = ox.Planet.keplerian_from_classical(0.0, elements, 1.0, name="Rock")
+        >>> rock.name, np.round(rock.elements(0.0), 9).tolist()
+        ('Rock', [1.0, 0.1, 0.2, 0.3, 0.4, 0.5])
+        """
     def state(self, epoch_mjd2000: float) -> list[float]:
-        """Evaluate `[x,y,z,vx,vy,vz]` at an MJD2000 epoch."""
-    def states(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> NDArray[np.float64]:
-        """Evaluate an epoch array in parallel while releasing the Python GIL."""
-    def acceleration_batch(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> NDArray[np.float64]:
-        """Evaluate an acceleration epoch batch while releasing the Python GIL."""
+        """Evaluate `[x,y,z,vx,vy,vz]` at an MJD2000 epoch.
+
+        Parameters
+        ----------
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
+            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
+            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
+            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
+            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
+            two-part Julian date, in its own scale). Finite.
+
+        Returns
+        -------
+        list of float, length 6
+            Position and velocity of the body in the provider's frame and units
+            (see Notes).
+
+        Raises
+        ------
+        ValueError
+            If the epoch is not finite ("epoch_mjd2000 must be finite"); for a JPL
+            low-precision planet, if it lies outside -73048 < t < 18263 (1800 to
+            2050); for a VSOP2013 planet, if its series give an eccentricity of 1 or
+            more (epochs far from J2000).
+        ConvergenceError
+            If a VSOP2013 planet's Kepler solve does not converge.
+        OverflowError
+            If a Keplerian planet's propagation or a VSOP2013 evaluation leaves the
+            range of doubles.
+
+        See Also
+        --------
+        Planet.states : The same at many epochs, in parallel.
+
+        Notes
+        -----
+        The providers do not share a frame, and no function rotates one into
+        another:
+
+        - JPL low-precision planets (`jpl_low_precision`) are heliocentric, in the
+          mean ecliptic and equinox of J2000 (their element table's frame), in
+          metres and metres per second.
+        - VSOP2013 planets (`vsop2013`) are heliocentric, in an equatorial frame
+          (the theory's dynamical ecliptic and equinox of J2000 rotated to the
+          equator), in metres and metres per second.
+        - Keplerian planets (`keplerian_from_state`, `keplerian_from_classical`)
+          keep the frame and the units of the reference state or elements they
+          were built from, relative to their central body; their time unit is the
+          second.
+
+        An epoch is a day count in the caller's time scale: the library converts no
+        time scales and knows no leap seconds (every day has 86400 s). An instant
+        (an `Epoch`, a datetime, a datetime64, a ``Time``) is held to the
+        microsecond (finer units rounded to the nearest, ties to even) and
+        evaluated at its day count since MJD2000; NaT counts as an epoch that is
+        not finite. The
+        ephemerides are meant for TDB (TT is within 2 ms of it); pass an astropy
+        ``Time`` as ``t.tdb`` or ``t.tt``, since its own scale is read as it is.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import orvex_native as ox
+        >>> earth = ox.Planet.jpl_low_precision("earth")
+        >>> s = earth.state(0.0)
+        >>> len(s), round(float(np.linalg.norm(s[3:])) / 1e3, 2)
+        (6, 30.29)
+        """
+    def states(self, epochs_mjd2000: NDArray[np.float64], workers: int = 0) -> NDArray[np.float64]:
+        """Evaluate an epoch array in parallel while releasing the Python GIL.
+
+        Parameters
+        ----------
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        numpy.ndarray of float64, shape (N, 6)
+            Row ``i`` is the state at ``epochs_mjd2000[i]``, in the provider's frame
+            and units.
+
+        Raises
+        ------
+        ValueError
+            If an epoch is refused as by `Planet.state`, or ``workers`` is above
+            1024.
+        ConvergenceError
+            If a VSOP2013 Kepler solve does not converge.
+        OverflowError
+            If a Keplerian propagation leaves the range of doubles, or ``workers`` is
+            negative or too large for 64 bits.
+
+        See Also
+        --------
+        Planet.state : One epoch, with the frames.
+
+        Notes
+        -----
+        Element ``i`` of the result equals the single-epoch method at
+        ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
+
+        The providers do not share a frame, and no function rotates one into
+        another:
+
+        - JPL low-precision planets (`jpl_low_precision`) are heliocentric, in the
+          mean ecliptic and equinox of J2000 (their element table's frame), in
+          metres and metres per second.
+        - VSOP2013 planets (`vsop2013`) are heliocentric, in an equatorial frame
+          (the theory's dynamical ecliptic and equinox of J2000 rotated to the
+          equator), in metres and metres per second.
+        - Keplerian planets (`keplerian_from_state`, `keplerian_from_classical`)
+          keep the frame and the units of the reference state or elements they
+          were built from, relative to their central body; their time unit is the
+          second.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import orvex_native as ox
+        >>> earth = ox.Planet.jpl_low_precision("earth")
+        >>> states = earth.states(np.linspace(0.0, 365.0, 5))
+        >>> states.shape
+        (5, 6)
+        >>> states[0].tolist() == earth.state(0.0)
+        True
+        """
+    def acceleration_batch(
+        self,
+        epochs_mjd2000: NDArray[np.float64],
+        workers: int = 0,
+    ) -> NDArray[np.float64]:
+        """Evaluate an acceleration epoch batch while releasing the Python GIL.
+
+        Parameters
+        ----------
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        numpy.ndarray of float64, shape (N, 3)
+            The accelerations, where a provider has them. No provider of this
+            library has: any epoch raises (an empty batch returns shape (0, 3)).
+
+        Raises
+        ------
+        UnsupportedCapabilityError
+            For any epoch ("<name> does not support acceleration").
+        ValueError
+            If ``workers`` is above 1024.
+        OverflowError
+            If ``workers`` is negative or too large for 64 bits.
+
+        See Also
+        --------
+        Planet.acceleration : One epoch.
+        Planet.has_acceleration : Whether a provider has accelerations.
+
+        Notes
+        -----
+        Element ``i`` of the result equals the single-epoch method at
+        ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import orvex_native as ox
+        >>> ox.Planet.jpl_low_precision("earth").acceleration_batch(np.array([])).shape
+        (0, 3)
+        """
     def elements_batch(
         self,
-        epochs_mjd2000: _RealArray1D,
+        epochs_mjd2000: NDArray[np.float64],
         representation: str = "classical_true",
         workers: int = 0,
     ) -> NDArray[np.float64]:
-        """Evaluate an orbital-element epoch batch while releasing the GIL."""
-    def period_batch(self, epochs_mjd2000: _RealArray1D, workers: int = 0) -> list[float]:
-        """Evaluate an orbital-period epoch batch while releasing the GIL."""
+        """Evaluate an orbital-element epoch batch while releasing the GIL.
+
+        Parameters
+        ----------
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
+        representation : str, default "classical_true"
+            As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
+            ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        numpy.ndarray of float64, shape (N, 6)
+            Row ``i`` holds the elements at ``epochs_mjd2000[i]``.
+
+        Raises
+        ------
+        ValueError
+            If ``representation`` is not one of the four, an epoch is refused, a
+            mean anomaly is asked of an orbit that is not elliptic, or ``workers``
+            is above 1024.
+        UnsupportedCapabilityError
+            For a VSOP2013 planet.
+        SingularGeometryError
+            If a Keplerian planet's orbit has no node or periapsis.
+        OverflowError
+            If ``workers`` is negative or too large for 64 bits.
+
+        See Also
+        --------
+        Planet.elements : One epoch, with the representations.
+
+        Notes
+        -----
+        Element ``i`` of the result equals the single-epoch method at
+        ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import orvex_native as ox
+        >>> earth = ox.Planet.jpl_low_precision("earth")
+        >>> earth.elements_batch(np.array([0.0, 100.0]), "modified_equinoctial").shape
+        (2, 6)
+        """
+    def period_batch(self, epochs_mjd2000: NDArray[np.float64], workers: int = 0) -> list[float]:
+        """Evaluate an orbital-period epoch batch while releasing the GIL.
+
+        Parameters
+        ----------
+        epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
+            The epochs: days since MJD2000 in the caller's time scale (an array of
+            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
+            (or object array) of epochs in any form `Planet.state` takes; or an
+            astropy ``Time`` array (its two-part Julian date, in its own scale).
+        workers : int, default 0
+            Threads to run the cases on: 0 the default pool, 1 the calling thread,
+            n (2 to 1024) a pool of exactly n threads.
+
+        Returns
+        -------
+        list of float or None
+            The period at each epoch in seconds, None where the osculating orbit is
+            not bound (a list, since an element may be None).
+
+        Raises
+        ------
+        ValueError
+            If an epoch is refused, or ``workers`` is above 1024.
+        UnsupportedCapabilityError
+            For a VSOP2013 planet.
+        OverflowError
+            If a period leaves the range of doubles, or ``workers`` is negative or
+            too large for 64 bits.
+
+        See Also
+        --------
+        Planet.period : One epoch.
+
+        Notes
+        -----
+        Element ``i`` of the result equals the single-epoch method at
+        ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import orvex_native as ox
+        >>> earth = ox.Planet.jpl_low_precision("earth")
+        >>> [round(p / 86400, 2) for p in earth.period_batch(np.array([0.0, 3650.0]))]
+        [365.26, 365.26]
+        """
     def acceleration(self, epoch_mjd2000: float) -> list[float]:
-        """Evaluate optional Cartesian acceleration."""
+        """Evaluate optional Cartesian acceleration.
+
+        Parameters
+        ----------
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
+            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
+            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
+            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
+            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
+            two-part Julian date, in its own scale). Finite.
+
+        Returns
+        -------
+        list of float, length 3
+            The body's acceleration, where a provider has one. No provider of this
+            library has: see Raises.
+
+        Raises
+        ------
+        UnsupportedCapabilityError
+            Always, whatever the epoch ("<name> does not support acceleration"),
+            without evaluating anything.
+
+        See Also
+        --------
+        Planet.has_acceleration : Whether a provider has accelerations.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> earth = ox.Planet.jpl_low_precision("earth")
+        >>> try:
+        ...     earth.acceleration(0.0)
+        ... except ox.UnsupportedCapabilityError as error:
+        ...     print(error)
+        earth(jpl_lp) does not support acceleration
+        """
     def elements(self, epoch_mjd2000: float, representation: str = "classical_true") -> list[float]:
-        """Return osculating elements in the named representation."""
+        """Return osculating elements in the named representation.
+
+        Parameters
+        ----------
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
+            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
+            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
+            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
+            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
+            two-part Julian date, in its own scale). Finite.
+        representation : str, default "classical_true"
+            ``'classical_true'`` for ``[a, e, i, Omega, omega, nu]``,
+            ``'classical_mean'`` for ``[a, e, i, Omega, omega, M]`` (elliptic orbits
+            only), ``'modified_equinoctial'`` for ``[p, f, g, h, k, L]`` (prograde
+            formulas) or ``'modified_equinoctial_retrograde'`` (retrograde
+            formulas). Exact, case-sensitive.
+
+        Returns
+        -------
+        list of float, length 6
+            The osculating elements about the provider's central body, in its frame;
+            lengths in the provider's units, angles in radians.
+
+        Raises
+        ------
+        ValueError
+            If ``representation`` is not one of the four ("representation must be
+            classical_true, classical_mean, modified_equinoctial, or
+            modified_equinoctial_retrograde"); if the epoch is refused as by
+            `Planet.state`; if ``'classical_mean'`` is asked of an orbit that is not
+            elliptic.
+        UnsupportedCapabilityError
+            For a VSOP2013 planet, which has no central gravitational parameter
+            ("<name> does not support central_mu").
+        SingularGeometryError
+            If a Keplerian planet's orbit has no node or periapsis for classical
+            elements (equatorial or exactly circular).
+
+        See Also
+        --------
+        Planet.elements_batch : The same at many epochs.
+        cartesian_to_classical : The conversion of a state to classical elements.
+
+        Notes
+        -----
+        A JPL low-precision planet gives the elements of its table (mean elements
+        varying linearly with time, angles as the linear formulas give them, not
+        wrapped); the ``'earth'`` row's inclination is negative after about
+        J2000.0 - 42.7 days. A Keplerian planet converts its state at the epoch.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> earth = ox.Planet.jpl_low_precision("earth")
+        >>> a, e, i, node, argp, nu = earth.elements(0.0)
+        >>> round(a / ox.ASTRONOMICAL_UNIT, 6), round(e, 6)
+        (1.000003, 0.016711)
+        """
     def period(self, epoch_mjd2000: float) -> float:
-        """Return orbital period in seconds, or `None` for a hyperbolic orbit."""
+        """Return orbital period in seconds, or `None` for a hyperbolic orbit.
+
+        Parameters
+        ----------
+        epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
+            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
+            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
+            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
+            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
+            two-part Julian date, in its own scale). Finite.
+
+        Returns
+        -------
+        float or None
+            The period of the osculating orbit about the central body,
+            ``2 pi sqrt(a^3 / central_mu)``, in seconds; None where the orbit is not
+            bound (specific energy zero or positive).
+
+        Raises
+        ------
+        ValueError
+            If the epoch is refused as by `Planet.state`.
+        UnsupportedCapabilityError
+            For a VSOP2013 planet, which has no central gravitational parameter.
+        OverflowError
+            If a bound orbit's period leaves the range of doubles.
+
+        See Also
+        --------
+        Planet.period_batch : The same at many epochs.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> earth = ox.Planet.jpl_low_precision("earth")
+        >>> round(earth.period(0.0) / 86400, 2)
+        365.26
+        """
     def has_acceleration(self) -> bool:
-        """Return whether this provider has native acceleration support."""
+        """Return whether this provider has native acceleration support.
+
+        Returns
+        -------
+        bool
+            False for every provider of this library: `Planet.acceleration` raises
+            UnsupportedCapabilityError.
+
+        See Also
+        --------
+        Planet.acceleration : The acceleration, where supported.
+
+        Examples
+        --------
+        >>> import orvex_native as ox
+        >>> ox.Planet.jpl_low_precision("earth").has_acceleration()
+        False
+        """
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def name(self) -> str:
-        """Provider/body name."""
+        """Provider/body name.
+
+        A str: ``'<body>(jpl_lp)'`` for a JPL low-precision planet,
+        ``'vsop2013 <body>, threshold=<threshold>'`` for a VSOP2013 planet, the
+        name given (default ``'Unknown'``) for a Keplerian planet.
+
+        See Also
+        --------
+        Planet.jpl_low_precision, Planet.vsop2013, Planet.keplerian_from_state
+        """
     @property
     def central_mu(self) -> float | None:
-        """Central-body gravitational parameter when available."""
+        """Central-body gravitational parameter when available.
+
+        A float or None: the Sun's (m^3/s^2) for a JPL low-precision planet, the
+        given one for a Keplerian planet, None for a VSOP2013 planet.
+
+        See Also
+        --------
+        Planet.period : The period about the central body.
+        """
     @property
     def body_mu(self) -> float | None:
-        """Provider-body gravitational parameter when available."""
+        """Provider-body gravitational parameter when available.
+
+        A float or None: the planet's own (m^3/s^2) for a JPL low-precision planet,
+        the given one (or None) for a Keplerian planet, None for a VSOP2013
+        planet.
+
+        See Also
+        --------
+        Planet.central_mu : The central body's.
+        """
     @property
     def radius(self) -> float | None:
-        """Physical radius when available."""
+        """Physical radius when available.
+
+        A float or None: the planet's radius in metres for a JPL low-precision
+        planet, the given one (or None) for a Keplerian planet, None for a VSOP2013
+        planet.
+
+        See Also
+        --------
+        Planet.safe_radius : The smallest allowed flyby radius.
+        """
     @property
     def safe_radius(self) -> float | None:
-        """Safe encounter radius when available."""
+        """Safe encounter radius when available.
+
+        A float or None: the smallest allowed flyby radius. For a JPL
+        low-precision planet the one given, else 1.1 times the radius (9 times for
+        Jupiter); the given one (or None) for a Keplerian planet; None for a
+        VSOP2013 planet.
+
+        See Also
+        --------
+        flyby_constraints : Flyby constraints at a safe radius.
+        """
 
 
 @final
@@ -9439,6 +2272,10 @@ class LambertSolution:
 
         A new list of 3 floats: the inertial velocity on the arc at the initial
         position, in the caller's speed unit and frame.
+
+        See Also
+        --------
+        LambertSolution.arrival_velocity : The velocity at the other end.
         """
     @property
     def arrival_velocity(self) -> list[float]:
@@ -9446,6 +2283,10 @@ class LambertSolution:
 
         A new list of 3 floats: the inertial velocity on the arc at the final
         position, in the caller's speed unit and frame.
+
+        See Also
+        --------
+        LambertSolution.departure_velocity : The velocity at the other end.
         """
     @property
     def x(self) -> float:
@@ -9454,12 +2295,20 @@ class LambertSolution:
         A float above -1 (Izzo's x): below 1 for an ellipse, 1 for the parabola,
         above 1 for a hyperbola; 0 is the minimum-energy ellipse. It does not
         depend on the units.
+
+        See Also
+        --------
+        LambertSolution.path : The branch.
         """
     @property
     def iterations(self) -> int:
         """Householder iterations used for this branch.
 
         An int from 1 to 15.
+
+        See Also
+        --------
+        LambertSolution.x : The converged variable.
         """
     @property
     def revolutions(self) -> int:
@@ -9467,6 +2316,10 @@ class LambertSolution:
 
         An int: 0 for the zero-revolution branch, k for the two branches of k
         revolutions.
+
+        See Also
+        --------
+        LambertSolution.path : The branch.
         """
     @property
     def path(self) -> str:
@@ -9475,6 +2328,10 @@ class LambertSolution:
         A str: ``'zero'`` exactly when `revolutions` is 0; otherwise ``'left'``
         for the branch of k revolutions with the smaller `x`, ``'right'`` for the
         other.
+
+        See Also
+        --------
+        LambertProblem.solutions : The order of the branches.
         """
 
 
@@ -9533,9 +2390,9 @@ class LambertProblem:
     ConvergenceError
         If the Householder iteration of a branch does not converge in 15 steps.
     OverflowError
-        If a velocity leaves the range of doubles (beyond a nondimensional time
-        of flight of about 3e23, or for extreme inputs), or
-        ``maximum_revolutions`` is negative.
+        If a velocity or the solver's time of flight leaves the range of doubles
+        (a nondimensional time of flight beyond about 3e23, or extreme inputs),
+        or ``maximum_revolutions`` is negative.
     TypeError
         If an argument has the wrong type (a str for a position, say).
 
@@ -9577,9 +2434,10 @@ class LambertProblem:
     >>> import math
     >>> import orvex_native as ox
     >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], math.pi / 2, 1.0)
-    >>> [round(v, 12) for v in p.solutions[0].departure_velocity]
-    [-0.0, 1.0, 0.0]
-    >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0, maximum_revolutions=2)
+    >>> [round(v, 12) + 0.0 for v in p.solutions[0].departure_velocity]
+    [0.0, 1.0, 0.0]
+    >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0,
+    ...                       maximum_revolutions=2)
     >>> [(s.path, s.revolutions) for s in p.solutions]
     [('zero', 0), ('left', 1), ('right', 1), ('left', 2), ('right', 2)]
     """
@@ -9603,6 +2461,10 @@ class LambertProblem:
         A new list of `LambertSolution` on each access: ``[zero, left 1, right 1,
         left 2, right 2, ...]``, ``1 + 2 * maximum_revolutions`` branches. The left
         branch of k revolutions has the smaller solver variable ``x`` of the two.
+
+        See Also
+        --------
+        LambertSolution : One branch.
         """
     @property
     def maximum_revolutions(self) -> int:
@@ -9611,6 +2473,10 @@ class LambertProblem:
         An int: the revolutions of the last branch in `solutions`, which is the
         smaller of the count asked for and the largest count the time of flight
         allows (0 where only the zero-revolution arc exists).
+
+        See Also
+        --------
+        LambertProblem.solutions : The branches.
         """
     @property
     def initial_position(self) -> list[float]:
@@ -9618,6 +2484,10 @@ class LambertProblem:
 
         A new list of 3 floats: the departure position as given, in the caller's
         length unit and frame.
+
+        See Also
+        --------
+        LambertProblem.final_position : The arrival position.
         """
     @property
     def final_position(self) -> list[float]:
@@ -9625,18 +2495,30 @@ class LambertProblem:
 
         A new list of 3 floats: the arrival position as given, in the caller's
         length unit and frame.
+
+        See Also
+        --------
+        LambertProblem.initial_position : The departure position.
         """
     @property
     def time(self) -> float:
         """Time of flight.
 
         A float, as given, in the caller's time unit.
+
+        See Also
+        --------
+        LambertProblem.mu : The gravitational parameter.
         """
     @property
     def mu(self) -> float:
         """Gravitational parameter.
 
         A float, the central body's, as given.
+
+        See Also
+        --------
+        LambertProblem.time : The time of flight.
         """
     @property
     def clockwise(self) -> bool:
@@ -9644,13 +2526,17 @@ class LambertProblem:
 
         A bool: False for motion counter-clockwise about the frame's +z axis
         (angular momentum with a positive z component), True for clockwise.
+
+        See Also
+        --------
+        LambertProblem : The sense of motion, in full.
         """
 
 
 def lambert_problem_batch(
-    initial_positions: _RealArray2D,
-    final_positions: _RealArray2D,
-    times: _RealArray1D,
+    initial_positions: NDArray[np.float64],
+    final_positions: NDArray[np.float64],
+    times: NDArray[np.float64],
     mu: float,
     clockwise: bool = False,
     maximum_revolutions: int = 1,
@@ -9722,11 +2608,13 @@ def lambert_problem_batch(
     solves it; to keep the answered cells of a grid with some degenerate ones,
     use `lambert_scan`.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -9800,8 +2688,8 @@ def hohmann(r1: float, r2: float, mu: float) -> tuple[float, float, list[float]]
     """
 
 def hohmann_batch(
-    r1: _RealArray1D,
-    r2: _RealArray1D,
+    r1: NDArray[np.float64],
+    r2: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
@@ -9853,17 +2741,20 @@ def hohmann_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
     >>> import numpy as np
     >>> import orvex_native as ox
-    >>> total, time, impulses = ox.hohmann_batch(np.array([1.0, 1.0]), np.array([2.0, 4.0]), 1.0)
+    >>> r1, r2 = np.array([1.0, 1.0]), np.array([2.0, 4.0])
+    >>> total, time, impulses = ox.hohmann_batch(r1, r2, 1.0)
     >>> impulses.shape
     (2, 2)
     >>> bool(total[0] < total[1])
@@ -9926,9 +2817,9 @@ def bielliptic(r1: float, r2: float, rb: float, mu: float) -> tuple[float, float
     """
 
 def bielliptic_batch(
-    r1: _RealArray1D,
-    r2: _RealArray1D,
-    rb: _RealArray1D,
+    r1: NDArray[np.float64],
+    r2: NDArray[np.float64],
+    rb: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
@@ -9984,17 +2875,20 @@ def bielliptic_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
     >>> import numpy as np
     >>> import orvex_native as ox
-    >>> total, time, impulses = ox.bielliptic_batch(np.array([1.0]), np.array([20.0]), np.array([40.0]), 1.0)
+    >>> r1, r2, rb = np.array([1.0]), np.array([20.0]), np.array([40.0])
+    >>> total, time, impulses = ox.bielliptic_batch(r1, r2, rb, 1.0)
     >>> impulses.shape, total.shape
     ((1, 3), (1,))
     """
@@ -10462,8 +3356,8 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
     """
 
 def flyby_constraints_batch(
-    incoming: _RealArray2D,
-    outgoing: _RealArray2D,
+    incoming: NDArray[np.float64],
+    outgoing: NDArray[np.float64],
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -10527,11 +3421,13 @@ def flyby_constraints_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -10613,8 +3509,8 @@ def flyby_constraints_jacobian(
     """
 
 def flyby_constraints_jacobian_batch(
-    incoming: _RealArray2D,
-    outgoing: _RealArray2D,
+    incoming: NDArray[np.float64],
+    outgoing: NDArray[np.float64],
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -10678,11 +3574,13 @@ def flyby_constraints_jacobian_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -10775,8 +3673,8 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     """
 
 def flyby_delta_v_batch(
-    incoming: _RealArray2D,
-    outgoing: _RealArray2D,
+    incoming: NDArray[np.float64],
+    outgoing: NDArray[np.float64],
     mu: float,
     safe_radius: float,
     workers: int = 0,
@@ -10839,11 +3737,13 @@ def flyby_delta_v_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -10944,10 +3844,10 @@ def flyby_outgoing_velocity(
     """
 
 def flyby_outgoing_velocity_batch(
-    incoming: _RealArray2D,
-    planet_velocity: _RealArray2D,
-    periapsis_radius: _RealArray1D,
-    beta: _RealArray1D,
+    incoming: NDArray[np.float64],
+    planet_velocity: NDArray[np.float64],
+    periapsis_radius: NDArray[np.float64],
+    beta: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -11027,11 +3927,13 @@ def flyby_outgoing_velocity_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -11039,7 +3941,8 @@ def flyby_outgoing_velocity_batch(
     >>> import orvex_native as ox
     >>> vin = np.array([[3.0, 30.0, 0.0], [0.0, 33.0, 0.0]])
     >>> vp = np.array([[0.0, 30.0, 0.0], [0.0, 30.0, 1.0]])
-    >>> out = ox.flyby_outgoing_velocity_batch(vin, vp, np.array([0.1, 0.2]), np.array([0.0, 1.0]), 1.0)
+    >>> rp, beta = np.array([0.1, 0.2]), np.array([0.0, 1.0])
+    >>> out = ox.flyby_outgoing_velocity_batch(vin, vp, rp, beta, 1.0)
     >>> np.round(np.linalg.norm(out - vp, axis=1), 12).tolist()
     [3.0, 3.162277660168]
     """
@@ -11105,7 +4008,9 @@ def mima(
     The mass is the largest that the engine's thrust accelerates at ``a`` on
     average over the flight, with the propellant it spends::
 
-        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / effective_exhaust_velocity)))
+        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / exhaust_velocity)))
+
+    with ``exhaust_velocity`` the effective exhaust velocity.
 
     Units are consistent: with SI inputs (m/s, s, N) the mass is in kg and the
     acceleration in m/s^2.
@@ -11119,9 +4024,9 @@ def mima(
     """
 
 def mima_batch(
-    departure_delta_v: _RealArray2D,
-    arrival_delta_v: _RealArray2D,
-    times: _RealArray1D,
+    departure_delta_v: NDArray[np.float64],
+    arrival_delta_v: NDArray[np.float64],
+    times: NDArray[np.float64],
     maximum_thrust: float,
     effective_exhaust_velocity: float,
     workers: int = 0,
@@ -11179,11 +4084,13 @@ def mima_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -11272,7 +4179,9 @@ def mima2(
     The mass is the largest that the engine's thrust accelerates at ``a`` on
     average over the flight, with the propellant it spends::
 
-        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / effective_exhaust_velocity)))
+        maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / exhaust_velocity)))
+
+    with ``exhaust_velocity`` the effective exhaust velocity.
 
     Units are consistent: with SI inputs (m/s, s, N) the mass is in kg and the
     acceleration in m/s^2.
@@ -11287,10 +4196,10 @@ def mima2(
     """
 
 def mima2_batch(
-    initial_states: _RealArray2D,
-    departure_delta_v: _RealArray2D,
-    arrival_delta_v: _RealArray2D,
-    times: _RealArray1D,
+    initial_states: NDArray[np.float64],
+    departure_delta_v: NDArray[np.float64],
+    arrival_delta_v: NDArray[np.float64],
+    times: NDArray[np.float64],
     maximum_thrust: float,
     effective_exhaust_velocity: float,
     mu: float,
@@ -11356,11 +4265,13 @@ def mima2_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------
@@ -11402,32 +4313,32 @@ def state_transition_matrix_reynolds(
     """Return the row-major Reynolds state-transition matrix."""
 
 def propagate_lagrangian_batch(
-    states: _RealArray2D,
-    times: _RealArray1D,
+    states: NDArray[np.float64],
+    times: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Propagate `N x 6` states for `N` durations, releasing the Python GIL."""
 
 def propagate_universal_batch(
-    states: _RealArray2D,
-    times: _RealArray1D,
+    states: NDArray[np.float64],
+    times: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Universally propagate `N x 6` states for `N` durations, releasing the GIL."""
 
 def propagate_keplerian_batch(
-    states: _RealArray2D,
-    times: _RealArray1D,
+    states: NDArray[np.float64],
+    times: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
     """Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL."""
 
 def propagate_lagrangian_with_stm_batch(
-    states: _RealArray2D,
-    times: _RealArray1D,
+    states: NDArray[np.float64],
+    times: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
@@ -11435,7 +4346,7 @@ def propagate_lagrangian_with_stm_batch(
 
 def propagate_lagrangian_grid(
     state: _Floats,
-    time_grid: _RealArray1D,
+    time_grid: NDArray[np.float64],
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
@@ -11450,60 +4361,6 @@ class Epoch:
     counts and do not model leap seconds, TT, or TDB. A binary64 JD value near
     J2000 has roughly 40-microsecond spacing; use MJD2000 or calendar
     construction when single-microsecond input resolution is required.
-
-    Parameters
-    ----------
-    value : float, default 0.0
-        Day count on the scale `scale`. Must be finite and within the epoch's
-        range (about +-1.07e8 days, some 292,000 years, around 2000).
-    scale : {"mjd2000", "mjd", "jd"}, default "mjd2000"
-        The day-count scale of `value`: days since 2000-01-01T00:00:00
-        ("mjd2000"), modified Julian date ("mjd") or Julian date ("jd").
-        Matched exactly and case-sensitively.
-
-    Raises
-    ------
-    ValueError
-        If `scale` is not one of the three names ("scale must be 'mjd2000',
-        'mjd', or 'jd'"), if `value` is not finite ("<scale> must be finite"),
-        or if it lies outside the range ("invalid <scale>: day count is outside
-        the representable epoch range").
-    TypeError
-        If `value` is not a real number or `scale` is not a str.
-
-    See Also
-    --------
-    Epoch.from_iso : An epoch from ISO 8601 calendar text.
-    Epoch.from_calendar : An epoch from calendar fields.
-    Epoch.now : The current time.
-
-    Notes
-    -----
-    An epoch is a signed 64-bit count of microseconds since
-    2000-01-01T00:00:00 on the proleptic Gregorian calendar (the
-    `microseconds_since_mjd2000` property). Every day has exactly 86,400 s:
-    there are no leap seconds, no time zones and no time scales, so an epoch is
-    in whatever scale (UTC, TT, TDB) the caller means, and the library converts
-    none.
-
-    A day count is multiplied by 86,400,000,000 on its own scale and truncated
-    towards zero to a whole microsecond, then shifted to MJD2000.
-
-    Epochs are immutable. They compare (``==``, ``<``, ...) and hash by their
-    microsecond count; ``epoch + days`` and ``epoch - days`` with a real number
-    of days give new epochs, as `add_days` and `sub_days` do. ``str(epoch)`` is
-    `to_iso`, and ``repr(epoch)`` an expression that rebuilds it. Epochs pickle
-    and copy exactly.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.Epoch(0.5)
-    Epoch.from_iso('2000-01-01T12:00:00.000000')
-    >>> ox.Epoch(2451545.0, "jd") == ox.Epoch.from_iso("2000-01-01T12:00")
-    True
-    >>> (ox.Epoch() + 1.5).mjd2000
-    1.5
     """
 
     def __new__(cls, value: float = 0.0, scale: str = "mjd2000") -> Self: ...
@@ -11522,56 +4379,7 @@ class Epoch:
     def __rsub__(self, value: Never, /) -> Never: ...
     @staticmethod
     def from_iso(text: str) -> Epoch:
-        """Parse a cropped ISO calendar string, including extended signed years.
-
-        Parameters
-        ----------
-        text : str
-            An ISO 8601 calendar date and time of the form
-            ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]]]]``: a year of four or five
-            digits with an optional leading "-", then the month, and optionally the
-            day, hour, minute, second and one to six fraction digits. Fields left
-            out are the start of their period (day 1, hour, minute and second 0).
-            No time zone suffix ("Z", "+01:00") and no spaces are accepted.
-
-        Returns
-        -------
-        Epoch
-            The epoch of that calendar instant.
-
-        Raises
-        ------
-        ValueError
-            If `text` does not have the form above ("invalid iso: expected
-            YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ..."), or if a field is out of
-            range: a year outside -32767..32767, a month outside 1..12, a day beyond
-            the month's length, an hour above 23, a minute or second above 59
-            ("invalid <field>: must be in ...").
-        TypeError
-            If `text` is not a str.
-
-        See Also
-        --------
-        Epoch.to_iso : The inverse: an epoch's canonical ISO text.
-        Epoch.from_calendar : The same from numeric fields.
-
-        Notes
-        -----
-        Years are proleptic Gregorian and astronomical: year 0 exists and is the
-        year before 1 ("0000-01-01"), and "-0001" is the year before that. The
-        text is in the caller's time scale; there are no leap seconds, so a
-        second of 60 is refused.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch.from_iso("2000-01-02").mjd2000
-        1.0
-        >>> ox.Epoch.from_iso("2024-03-01T12:30:00.25")
-        Epoch.from_iso('2024-03-01T12:30:00.250000')
-        >>> ox.Epoch.from_iso("-0001-03-01").to_iso()
-        '-0001-03-01T00:00:00.000000'
-        """
+        """Parse a cropped ISO calendar string, including extended signed years."""
     @staticmethod
     def from_calendar(
         year: int,
@@ -11583,1727 +4391,125 @@ class Epoch:
         millisecond: int = 0,
         microsecond: int = 0,
     ) -> Epoch:
-        """Construct an epoch from validated calendar components.
-
-        Parameters
-        ----------
-        year : int
-            Proleptic Gregorian astronomical year, in -32767..32767 (year 0 is the
-            year before 1).
-        month : int
-            Month, in 1..12.
-        day : int
-            Day of the month, in 1..28, 29, 30 or 31 as the month and year allow.
-        hour : int, default 0
-            Hour, in 0..23.
-        minute : int, default 0
-            Minute, in 0..59.
-        second : int, default 0
-            Second, in 0..59 (no leap seconds).
-        millisecond : int, default 0
-            Millisecond, in 0..999.
-        microsecond : int, default 0
-            Microsecond, in 0..999.
-
-        Returns
-        -------
-        Epoch
-            The epoch of that calendar instant.
-
-        Raises
-        ------
-        ValueError
-            If a field is out of its range, checked in the order of the parameters
-            ("invalid year: must be in -32767..=32767", "invalid day: must be in
-            1..=29 for the selected month", "invalid hour: must be in 0..=23", ...).
-        OverflowError
-            If a field does not fit its integer type (a negative month, day or
-            time field, or a year beyond 32 bits).
-        TypeError
-            If a field is not an integer.
-
-        See Also
-        --------
-        Epoch.from_iso : The same from ISO text.
-        Epoch.to_iso : An epoch's calendar fields as text.
-
-        Notes
-        -----
-        The fields are in the caller's time scale; every day has 86,400 s. The
-        conversion is exact integer arithmetic.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch.from_calendar(2000, 1, 1, 12).mjd2000
-        0.5
-        >>> ox.Epoch.from_calendar(2024, 2, 29, 6, 30, 15, 250, 7)
-        Epoch.from_iso('2024-02-29T06:30:15.250007')
-        """
+        """Construct an epoch from validated calendar components."""
     @staticmethod
     def now() -> Epoch:
-        """Return an epoch sampled from the current system clock.
-
-        Returns
-        -------
-        Epoch
-            The system's real-time clock, truncated to a microsecond (towards
-            1970-01-01).
-
-        Raises
-        ------
-        ValueError
-            If the clock reads a time outside the epoch's range (it never does on
-            a working system).
-
-        See Also
-        --------
-        Epoch.from_iso : An epoch from ISO text.
-
-        Notes
-        -----
-        The system clock counts UTC without its leap seconds (POSIX time), so the
-        result is a UTC reading in this library's 86,400-second days: it is not TT
-        or TDB, and the library converts no scales.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch.now() > ox.Epoch.from_iso("2020-01-01")
-        True
-        """
+        """Return an epoch sampled from the current system clock."""
     def to_iso(self) -> str:
-        """Return the canonical six-fractional-digit ISO representation.
-
-        Returns
-        -------
-        str
-            ``YYYY-MM-DDThh:mm:ss.ffffff``: the proleptic Gregorian date and time
-            with exactly six fraction digits, the year zero-padded to at least four
-            digits and led by "-" when negative (astronomical years: "0000" is the
-            year before 1).
-
-        See Also
-        --------
-        Epoch.from_iso : The inverse, for years within -32767..32767.
-
-        Notes
-        -----
-        Defined for every epoch. Within -32767..32767 ``Epoch.from_iso(e.to_iso())``
-        gives `e` back exactly. ``str(epoch)`` is this text.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch(1.25).to_iso()
-        '2000-01-02T06:00:00.000000'
-        >>> str(ox.Epoch.from_calendar(-1, 12, 31))
-        '-0001-12-31T00:00:00.000000'
-        """
+        """Return the canonical six-fractional-digit ISO representation."""
     def add_days(self, days: float) -> Epoch:
-        """Return a new epoch offset by a finite number of days.
-
-        Parameters
-        ----------
-        days : float
-            Offset in days of 86,400 s, forward when positive. Must be finite.
-
-        Returns
-        -------
-        Epoch
-            This epoch plus `days`, the offset truncated towards zero to a whole
-            microsecond.
-
-        Raises
-        ------
-        ValueError
-            If `days` is not finite ("days must be finite"), if the offset alone
-            exceeds the signed 64-bit microsecond range ("invalid days: duration is
-            outside the signed microsecond range"), or if the result leaves the
-            epoch's range ("invalid epoch: value is outside the signed microsecond
-            representation").
-
-        See Also
-        --------
-        Epoch.sub_days : The offset backwards.
-        Epoch.add_seconds : An offset in seconds.
-
-        Notes
-        -----
-        ``epoch + days`` is the same operation.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch().add_days(1.5).to_iso()
-        '2000-01-02T12:00:00.000000'
-        >>> ox.Epoch().add_days(-0.5) == ox.Epoch(-0.5)
-        True
-        """
+        """Return a new epoch offset by a finite number of days."""
     def sub_days(self, days: float) -> Epoch:
-        """Return a new epoch offset backwards by a finite number of days.
-
-        Parameters
-        ----------
-        days : float
-            Offset in days of 86,400 s, backwards when positive. Must be finite.
-
-        Returns
-        -------
-        Epoch
-            This epoch minus `days`, the offset truncated towards zero to a whole
-            microsecond.
-
-        Raises
-        ------
-        ValueError
-            If `days` is not finite ("days must be finite"), if the offset alone
-            exceeds the signed 64-bit microsecond range ("invalid days: duration is
-            outside the signed microsecond range"), or if the result leaves the
-            epoch's range ("invalid epoch: value is outside the signed microsecond
-            representation").
-
-        See Also
-        --------
-        Epoch.add_days : The offset forwards.
-        Epoch.seconds_since : The difference of two epochs.
-
-        Notes
-        -----
-        ``epoch - days`` is the same operation.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch().sub_days(0.25).to_iso()
-        '1999-12-31T18:00:00.000000'
-        """
+        """Return a new epoch offset backwards by a finite number of days."""
     def add_seconds(self, seconds: float) -> Epoch:
-        """Return a new epoch offset by a finite number of seconds.
-
-        Parameters
-        ----------
-        seconds : float
-            Offset in seconds, forward when positive. Must be finite.
-
-        Returns
-        -------
-        Epoch
-            This epoch plus `seconds`, the offset truncated towards zero to a whole
-            microsecond.
-
-        Raises
-        ------
-        ValueError
-            If `seconds` is not finite ("seconds must be finite"), if the offset
-            alone exceeds the signed 64-bit microsecond range ("invalid seconds:
-            duration is outside the signed microsecond range"), or if the result
-            leaves the epoch's range ("invalid epoch: value is outside the signed
-            microsecond representation").
-
-        See Also
-        --------
-        Epoch.add_days : An offset in days.
-        Epoch.seconds_since : The inverse: the seconds between two epochs.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch().add_seconds(90.5).to_iso()
-        '2000-01-01T00:01:30.500000'
-        >>> ox.Epoch().add_seconds(1e-7) == ox.Epoch()
-        True
-        """
+        """Return a new epoch offset by a finite number of seconds."""
     def seconds_since(self, other: Epoch) -> float:
-        """Return `self - other` in seconds.
-
-        Parameters
-        ----------
-        other : Epoch
-            The epoch to measure from.
-
-        Returns
-        -------
-        float
-            The signed time from `other` to this epoch, in seconds: the exact
-            microsecond difference divided by 1e6, correctly rounded where the
-            difference is below 2**53 microseconds (some 285 years).
-
-        Raises
-        ------
-        TypeError
-            If `other` is not an `Epoch`.
-        ValueError
-            If the difference exceeds the signed 64-bit microsecond range ("invalid
-            epoch: value is outside the signed microsecond representation").
-
-        See Also
-        --------
-        Epoch.add_seconds : The inverse: an epoch from an offset in seconds.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch(1.0).seconds_since(ox.Epoch(0.0))
-        86400.0
-        >>> start = ox.Epoch.from_iso("2000-01-01T00:00:01")
-        >>> ox.Epoch.from_iso("2000-01-01").seconds_since(start)
-        -1.0
-        """
+        """Return `self - other` in seconds."""
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
     @property
     def mjd2000(self) -> float:
-        """Modified Julian Date 2000, in days.
-
-        Days since 2000-01-01T00:00:00 (MJD2000), as a float: the microsecond
-        count divided by 8.64e10 in double arithmetic. The epochs of the
-        library's other functions (planets' states, reference epochs) are in this
-        scale.
-
-        See Also
-        --------
-        Epoch.mjd, Epoch.jd, Epoch.microseconds_since_mjd2000
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch.from_iso("2000-01-02T06:00").mjd2000
-        1.25
-        """
+        """Modified Julian Date 2000, in days."""
     @property
     def mjd(self) -> float:
-        """Modified Julian Date, in days.
-
-        The MJD2000 day count plus 51544, as a float (rounded once more: near the
-        present a double holds it to about 0.6 microseconds).
-
-        See Also
-        --------
-        Epoch.mjd2000, Epoch.jd, mjd2000_to_mjd
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch.from_iso("2000-01-01T12:00").mjd
-        51544.5
-        """
+        """Modified Julian Date, in days."""
     @property
     def jd(self) -> float:
-        """Julian Date, in days.
-
-        The MJD2000 day count plus 2451544.5, as a float (rounded once more: near
-        the present a double holds it only to some 40 microseconds).
-
-        See Also
-        --------
-        Epoch.mjd2000, Epoch.mjd, mjd2000_to_jd
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch.from_iso("2000-01-01T12:00").jd
-        2451545.0
-        """
+        """Julian Date, in days."""
     @property
     def microseconds_since_mjd2000(self) -> int:
-        """Signed internal microseconds from 2000-01-01T00:00:00.
-
-        The epoch's exact value, an int: the signed 64-bit count of microseconds
-        since 2000-01-01T00:00:00, negative before it. Two epochs are equal when
-        their counts are.
-
-        See Also
-        --------
-        Epoch.mjd2000 : The same instant as a float day count.
-
-        Examples
-        --------
-        >>> import orvex_native as ox
-        >>> ox.Epoch.from_iso("2000-01-01T00:00:01").microseconds_since_mjd2000
-        1000000
-        >>> ox.Epoch.from_iso("1999-12-31T23:59:59.999999").microseconds_since_mjd2000
-        -1
-        """
+        """Signed internal microseconds from 2000-01-01T00:00:00."""
 
 
 def mean_to_eccentric_anomaly(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert elliptic mean anomaly to principal eccentric anomaly, in radians.
-
-    Parameters
-    ----------
-    mean_anomaly : float
-        Mean anomaly M, in radians; any finite value (it is reduced to
-        [-pi, pi] first).
-    eccentricity : float
-        Eccentricity e of the ellipse, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        The eccentric anomaly E in [-pi, pi] that solves Kepler's equation
-        E - e sin(E) = M for the reduced M, in radians.
-
-    Raises
-    ------
-    ValueError
-        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1").
-    ConvergenceError
-        If the iteration does not converge within 100 steps
-        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
-
-    See Also
-    --------
-    eccentric_to_mean_anomaly : The inverse conversion.
-    mean_to_true_anomaly : Straight on to the true anomaly.
-    mean_to_eccentric_anomaly_batch : The same over a sequence.
-    elliptic_kepler_residual : The equation solved.
-
-    Notes
-    -----
-    The solve starts from a third-order series in e about E = M and takes
-    Newton steps inside a shrinking bisection bracket, so every iterate stays
-    finite; it stops when a step falls below 2**-51 max(abs(E), 1) or the
-    residual below 2**-50. Within about 1e-12 of e = 1 the result is only
-    backward-accurate (it solves the equation for a nearby M).
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> E = ox.mean_to_eccentric_anomaly(1.0, 0.5)
-    >>> round(E, 6)
-    1.498701
-    >>> round(ox.eccentric_to_mean_anomaly(E, 0.5), 12)
-    1.0
-    """
+    """Convert elliptic mean anomaly to principal eccentric anomaly, in radians."""
 
 def eccentric_to_mean_anomaly(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Convert eccentric anomaly to elliptic mean anomaly, in radians.
-
-    Parameters
-    ----------
-    eccentric_anomaly : float
-        Eccentric anomaly E, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the ellipse, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        The mean anomaly M = E - e sin(E), in radians. E is not reduced, so
-        neither is M: E + 2 pi gives M + 2 pi.
-
-    Raises
-    ------
-    ValueError
-        If `eccentric_anomaly` is not finite ("eccentric_anomaly must be finite"),
-        or if `eccentricity` is not finite ("eccentricity must be finite") or is
-        outside [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy
-        0 <= e < 1").
-
-    See Also
-    --------
-    mean_to_eccentric_anomaly : The inverse conversion.
-    eccentric_to_mean_anomaly_batch : The same over a sequence.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> round(ox.eccentric_to_mean_anomaly(math.pi / 2, 0.5), 12)
-    1.070796326795
-    >>> math.isclose(ox.eccentric_to_mean_anomaly(7.0, 0.1), 7.0 - 0.1 * math.sin(7.0))
-    True
-    """
+    """Convert eccentric anomaly to elliptic mean anomaly, in radians."""
 
 def eccentric_to_true_anomaly(eccentric_anomaly: float, eccentricity: float) -> float:
-    """Convert eccentric anomaly to principal true anomaly, in radians.
-
-    Parameters
-    ----------
-    eccentric_anomaly : float
-        Eccentric anomaly E, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the ellipse, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        The true anomaly nu in [-pi, pi], with
-        tan(nu / 2) = sqrt((1 + e) / (1 - e)) tan(E / 2), in radians.
-
-    Raises
-    ------
-    ValueError
-        If `eccentric_anomaly` is not finite ("eccentric_anomaly must be finite"),
-        or if `eccentricity` is not finite ("eccentricity must be finite") or is
-        outside [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy
-        0 <= e < 1").
-
-    See Also
-    --------
-    true_to_eccentric_anomaly : The inverse conversion.
-    eccentric_to_true_anomaly_batch : The same over a sequence.
-
-    Notes
-    -----
-    The half-angle form keeps nu and E in the same half of the orbit; whole
-    turns of E are dropped (the result is the principal value).
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> round(ox.eccentric_to_true_anomaly(math.pi / 2, 0.5), 6)
-    2.094395
-    >>> round(ox.eccentric_to_true_anomaly(3 * math.pi / 2, 0.0), 6)
-    -1.570796
-    """
+    """Convert eccentric anomaly to principal true anomaly, in radians."""
 
 def true_to_eccentric_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to principal eccentric anomaly, in radians.
-
-    Parameters
-    ----------
-    true_anomaly : float
-        True anomaly nu, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the ellipse, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        The eccentric anomaly E in [-pi, pi], with
-        tan(E / 2) = sqrt((1 - e) / (1 + e)) tan(nu / 2), in radians.
-
-    Raises
-    ------
-    ValueError
-        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1").
-
-    See Also
-    --------
-    eccentric_to_true_anomaly : The inverse conversion.
-    true_to_eccentric_anomaly_batch : The same over a sequence.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> round(ox.true_to_eccentric_anomaly(2 * math.pi / 3, 0.5), 6)
-    1.570796
-    """
+    """Convert true anomaly to principal eccentric anomaly, in radians."""
 
 def mean_to_true_anomaly(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert elliptic mean anomaly to principal true anomaly, in radians.
-
-    Parameters
-    ----------
-    mean_anomaly : float
-        Mean anomaly M, in radians; any finite value (it is reduced to
-        [-pi, pi] first).
-    eccentricity : float
-        Eccentricity e of the ellipse, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        The true anomaly nu in [-pi, pi], in radians.
-
-    Raises
-    ------
-    ValueError
-        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1").
-    ConvergenceError
-        If Kepler's equation is not solved within 100 iterations
-        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
-
-    See Also
-    --------
-    true_to_mean_anomaly : The inverse conversion.
-    mean_to_eccentric_anomaly : The first step.
-    mean_to_true_anomaly_batch : The same over a sequence.
-
-    Notes
-    -----
-    Exactly `mean_to_eccentric_anomaly` followed by
-    `eccentric_to_true_anomaly`, with their errors.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> ox.mean_to_true_anomaly(1.0, 0.0)
-    1.0
-    >>> nu = ox.mean_to_true_anomaly(2.0, 0.3)
-    >>> math.isclose(ox.true_to_mean_anomaly(nu, 0.3), 2.0)
-    True
-    """
+    """Convert elliptic mean anomaly to principal true anomaly, in radians."""
 
 def true_to_mean_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to elliptic mean anomaly, in radians.
-
-    Parameters
-    ----------
-    true_anomaly : float
-        True anomaly nu, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the ellipse, with 0 <= e < 1.
-
-    Returns
-    -------
-    float
-        The mean anomaly M in [-pi, pi], in radians.
-
-    Raises
-    ------
-    ValueError
-        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1").
-
-    See Also
-    --------
-    mean_to_true_anomaly : The inverse conversion.
-    true_to_mean_anomaly_batch : The same over a sequence.
-
-    Notes
-    -----
-    Exactly `true_to_eccentric_anomaly` followed by
-    `eccentric_to_mean_anomaly`.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> round(ox.true_to_mean_anomaly(math.pi / 2, 0.5), 6)
-    0.614185
-    """
+    """Convert true anomaly to elliptic mean anomaly, in radians."""
 
 def gudermannian_to_true_anomaly(gudermannian_anomaly: float, eccentricity: float) -> float:
-    """Convert Gudermannian anomaly to hyperbolic true anomaly, in radians.
-
-    Parameters
-    ----------
-    gudermannian_anomaly : float
-        Gudermannian anomaly lambda, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The true anomaly nu in [-pi, pi], with
-        tan(nu / 2) = sqrt((e + 1) / (e - 1)) tan(lambda / 2), in radians.
-
-    Raises
-    ------
-    ValueError
-        If `gudermannian_anomaly` is not finite ("gudermannian_anomaly must be
-        finite"), or if `eccentricity` is not finite ("eccentricity must be
-        finite") or is not above 1 ("invalid eccentricity: hyperbolic eccentricity
-        must satisfy e > 1").
-
-    See Also
-    --------
-    true_to_gudermannian_anomaly : The inverse conversion.
-    gudermannian_to_true_anomaly_batch : The same over a sequence.
-
-    Notes
-    -----
-    The Gudermannian anomaly lambda of a hyperbola is gd(H) = 2 atan(tanh(H / 2)),
-    in (-pi/2, pi/2) on the hyperbola, H being the hyperbolic anomaly.
-    A lambda outside that range is converted by the same formula; it gives a
-    true anomaly beyond the asymptote, which no point of the hyperbola has.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> lam = ox.true_to_gudermannian_anomaly(0.5, 2.0)
-    >>> round(ox.gudermannian_to_true_anomaly(lam, 2.0), 12)
-    0.5
-    """
+    """Convert Gudermannian anomaly to hyperbolic true anomaly, in radians."""
 
 def true_to_gudermannian_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic true anomaly to Gudermannian anomaly, in radians.
-
-    Parameters
-    ----------
-    true_anomaly : float
-        True anomaly nu, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The Gudermannian anomaly lambda in [-pi, pi], with
-        tan(lambda / 2) = sqrt((e - 1) / (e + 1)) tan(nu / 2), in radians.
-
-    Raises
-    ------
-    ValueError
-        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1").
-
-    See Also
-    --------
-    gudermannian_to_true_anomaly : The inverse conversion.
-    true_to_hyperbolic_anomaly : The hyperbolic anomaly, with the asymptote test.
-    true_to_gudermannian_anomaly_batch : The same over a sequence.
-
-    Notes
-    -----
-    The Gudermannian anomaly lambda of a hyperbola is gd(H) = 2 atan(tanh(H / 2)),
-    in (-pi/2, pi/2) on the hyperbola, H being the hyperbolic anomaly.
-    No asymptote test is made: a true anomaly on or beyond the asymptote,
-    abs(nu) >= acos(-1/e), gives abs(lambda) >= pi/2 instead of an error.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> round(ox.true_to_gudermannian_anomaly(0.5, 2.0), 6)
-    0.292735
-    """
+    """Convert hyperbolic true anomaly to Gudermannian anomaly, in radians."""
 
 def hyperbolic_mean_to_anomaly(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic mean anomaly to hyperbolic anomaly, in radians.
-
-    Parameters
-    ----------
-    mean_anomaly : float
-        Hyperbolic mean anomaly M, in radians; any finite value (not reduced).
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The hyperbolic anomaly H that solves e sinh(H) - H = M, in radians.
-
-    Raises
-    ------
-    ValueError
-        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above
-        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
-    ConvergenceError
-        If the iteration does not converge within 100 steps
-        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
-
-    See Also
-    --------
-    hyperbolic_anomaly_to_mean : The inverse conversion.
-    hyperbolic_mean_to_true : Straight on to the true anomaly.
-    hyperbolic_mean_to_anomaly_batch : The same over a sequence.
-    hyperbolic_kepler_residual : The equation solved.
-
-    Notes
-    -----
-    Newton's method from asinh(M / e); where that wanders without
-    converging, a Newton descent from above inside a bracket. Within about
-    1e-12 of e = 1 the result is only backward-accurate.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> H = ox.hyperbolic_mean_to_anomaly(3.0, 1.5)
-    >>> round(H, 6)
-    1.899456
-    >>> round(ox.hyperbolic_anomaly_to_mean(H, 1.5), 12)
-    3.0
-    """
+    """Convert hyperbolic mean anomaly to hyperbolic anomaly, in radians."""
 
 def hyperbolic_anomaly_to_mean(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic anomaly to hyperbolic mean anomaly, in radians.
-
-    Parameters
-    ----------
-    hyperbolic_anomaly : float
-        Hyperbolic anomaly H, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The hyperbolic mean anomaly M = e sinh(H) - H, in radians.
-
-    Raises
-    ------
-    ValueError
-        If `hyperbolic_anomaly` is not finite ("hyperbolic_anomaly must be
-        finite"), or if `eccentricity` is not finite ("eccentricity must be
-        finite") or is not above 1 ("invalid eccentricity: hyperbolic eccentricity
-        must satisfy e > 1").
-    OverflowError
-        If M exceeds the double range, for abs(H) beyond about 710 - ln(e)
-        ("floating-point overflow in hyperbolic_anomaly_to_mean").
-
-    See Also
-    --------
-    hyperbolic_mean_to_anomaly : The inverse conversion.
-    hyperbolic_anomaly_to_mean_batch : The same over a sequence.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> ox.hyperbolic_anomaly_to_mean(0.0, 2.0)
-    0.0
-    >>> round(ox.hyperbolic_anomaly_to_mean(1.0, 2.0), 6)
-    1.350402
-    """
+    """Convert hyperbolic anomaly to hyperbolic mean anomaly, in radians."""
 
 def hyperbolic_anomaly_to_true(hyperbolic_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic anomaly to principal true anomaly, in radians.
-
-    Parameters
-    ----------
-    hyperbolic_anomaly : float
-        Hyperbolic anomaly H, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The true anomaly nu = 2 atan(sqrt((e + 1) / (e - 1)) tanh(H / 2)), in
-        radians, within the asymptotes: abs(nu) <= acos(-1/e).
-
-    Raises
-    ------
-    ValueError
-        If `hyperbolic_anomaly` is not finite ("hyperbolic_anomaly must be
-        finite"), or if `eccentricity` is not finite ("eccentricity must be
-        finite") or is not above 1 ("invalid eccentricity: hyperbolic eccentricity
-        must satisfy e > 1").
-
-    See Also
-    --------
-    true_to_hyperbolic_anomaly : The inverse conversion.
-    hyperbolic_anomaly_to_true_batch : The same over a sequence.
-
-    Notes
-    -----
-    For large abs(H), tanh(H / 2) rounds to 1 and nu to the asymptote's
-    angle itself, which `true_to_hyperbolic_anomaly` refuses.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> round(ox.hyperbolic_anomaly_to_true(1.0, 2.0), 6)
-    1.349982
-    """
+    """Convert hyperbolic anomaly to principal true anomaly, in radians."""
 
 def true_to_hyperbolic_anomaly(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to hyperbolic anomaly, in radians.
-
-    Parameters
-    ----------
-    true_anomaly : float
-        True anomaly nu, in radians; finite and, after whole turns are
-        dropped, strictly inside the asymptotes: abs(nu) < acos(-1/e).
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The hyperbolic anomaly H = 2 atanh(sqrt((e - 1) / (e + 1)) tan(nu / 2)),
-        in radians.
-
-    Raises
-    ------
-    ValueError
-        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `true_anomaly` lies on or beyond an asymptote ("invalid
-        true_anomaly: lies outside the physical hyperbolic asymptote").
-
-    See Also
-    --------
-    hyperbolic_anomaly_to_true : The inverse conversion.
-    true_to_gudermannian_anomaly : A conversion without the asymptote test.
-    true_to_hyperbolic_anomaly_batch : The same over a sequence.
-
-    Notes
-    -----
-    nu enters only through tan(nu / 2), so nu and nu + 2 pi give the same H.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> round(ox.true_to_hyperbolic_anomaly(1.0, 2.0), 6)
-    0.653079
-    """
+    """Convert true anomaly to hyperbolic anomaly, in radians."""
 
 def hyperbolic_mean_to_true(mean_anomaly: float, eccentricity: float) -> float:
-    """Convert hyperbolic mean anomaly to principal true anomaly, in radians.
-
-    Parameters
-    ----------
-    mean_anomaly : float
-        Hyperbolic mean anomaly M, in radians; any finite value.
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The true anomaly nu, within the asymptotes (abs(nu) <= acos(-1/e)), in
-        radians.
-
-    Raises
-    ------
-    ValueError
-        If `mean_anomaly` is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above
-        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
-    ConvergenceError
-        If the solve does not converge within 100 iterations
-        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
-
-    See Also
-    --------
-    true_to_hyperbolic_mean : The inverse conversion.
-    hyperbolic_mean_to_anomaly : The first step.
-    hyperbolic_mean_to_true_batch : The same over a sequence.
-
-    Notes
-    -----
-    Exactly `hyperbolic_mean_to_anomaly` followed by
-    `hyperbolic_anomaly_to_true`, with their errors.
-
-    Examples
-    --------
-    >>> import math
-    >>> import orvex_native as ox
-    >>> nu = ox.hyperbolic_mean_to_true(3.0, 1.5)
-    >>> math.isclose(ox.true_to_hyperbolic_mean(nu, 1.5), 3.0)
-    True
-    """
+    """Convert hyperbolic mean anomaly to principal true anomaly, in radians."""
 
 def true_to_hyperbolic_mean(true_anomaly: float, eccentricity: float) -> float:
-    """Convert true anomaly to hyperbolic mean anomaly, in radians.
-
-    Parameters
-    ----------
-    true_anomaly : float
-        True anomaly nu, in radians; finite and strictly inside the
-        asymptotes, abs(nu) < acos(-1/e) (after whole turns are dropped).
-    eccentricity : float
-        Eccentricity e of the hyperbola, with e > 1 (finite).
-
-    Returns
-    -------
-    float
-        The hyperbolic mean anomaly M = e sinh(H) - H, in radians, H being the
-        hyperbolic anomaly of nu.
-
-    Raises
-    ------
-    ValueError
-        If `true_anomaly` is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `true_anomaly` lies on or beyond an asymptote ("invalid
-        true_anomaly: lies outside the physical hyperbolic asymptote").
-    OverflowError
-        If M exceeds the double range, close to an asymptote
-        ("floating-point overflow in hyperbolic_anomaly_to_mean").
-
-    See Also
-    --------
-    hyperbolic_mean_to_true : The inverse conversion.
-    true_to_hyperbolic_mean_batch : The same over a sequence.
-
-    Notes
-    -----
-    Exactly `true_to_hyperbolic_anomaly` followed by
-    `hyperbolic_anomaly_to_mean`, with their errors.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> round(ox.true_to_hyperbolic_mean(1.0, 2.0), 6)
-    0.747928
-    """
+    """Convert true anomaly to hyperbolic mean anomaly, in radians."""
 
 def mean_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic mean anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Mean anomalies M, in radians (any sequence of real numbers, not a str);
-        each follows the rules of `mean_to_eccentric_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with 0 <= e < 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``mean_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    ConvergenceError
-        If the iteration does not converge within 100 steps
-        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    mean_to_eccentric_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.mean_to_eccentric_anomaly_batch([0.0, 1.0, 7.0], 0.5)]
-    [0.0, 1.498701, 1.17891]
-    """
+    """Batch-convert elliptic mean anomalies."""
 
 def eccentric_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic eccentric anomalies to mean anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Eccentric anomalies E, in radians (any sequence of real numbers, not a
-        str); each follows the rules of `eccentric_to_mean_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with 0 <= e < 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``eccentric_to_mean_anomaly(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("eccentric_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    eccentric_to_mean_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.eccentric_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-    [0.0, 0.579265, 1.545351]
-    """
+    """Batch-convert elliptic eccentric anomalies to mean anomalies."""
 
 def eccentric_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic eccentric anomalies to true anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Eccentric anomalies E, in radians (any sequence of real numbers, not a
-        str); each follows the rules of `eccentric_to_true_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with 0 <= e < 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``eccentric_to_true_anomaly(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("eccentric_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    eccentric_to_true_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.eccentric_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-    [0.0, 1.515548, 2.43158]
-    """
+    """Batch-convert elliptic eccentric anomalies to true anomalies."""
 
 def true_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic true anomalies to eccentric anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        True anomalies nu, in radians (any sequence of real numbers, not a str);
-        each follows the rules of `true_to_eccentric_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with 0 <= e < 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``true_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    true_to_eccentric_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.true_to_eccentric_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-    [0.0, 0.611064, 1.464712]
-    """
+    """Batch-convert elliptic true anomalies to eccentric anomalies."""
 
 def mean_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic mean anomalies to true anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Mean anomalies M, in radians (any sequence of real numbers, not a str);
-        each follows the rules of `mean_to_true_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with 0 <= e < 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``mean_to_true_anomaly(values[i], eccentricity)`` for each value, in input
-        order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    ConvergenceError
-        If Kepler's equation is not solved within 100 iterations
-        ("mean_to_eccentric_anomaly did not converge after 100 iterations").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    mean_to_true_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.mean_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-    [0.0, 2.030806, 2.670868]
-    """
+    """Batch-convert elliptic mean anomalies to true anomalies."""
 
 def true_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert elliptic true anomalies to mean anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        True anomalies nu, in radians (any sequence of real numbers, not a str);
-        each follows the rules of `true_to_mean_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with 0 <= e < 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``true_to_mean_anomaly(values[i], eccentricity)`` for each value, in input
-        order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is outside
-        [0, 1) ("invalid eccentricity: elliptic eccentricity must satisfy 0 <= e <
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    true_to_mean_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.true_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-    [0.0, 0.324194, 0.967523]
-    """
+    """Batch-convert elliptic true anomalies to mean anomalies."""
 
 def gudermannian_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic Gudermannian anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Gudermannian anomalies lambda, in radians (any sequence of real numbers,
-        not a str); each follows the rules of `gudermannian_to_true_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``gudermannian_to_true_anomaly(values[i], eccentricity)`` for each value,
-        in input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("gudermannian_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    gudermannian_to_true_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.gudermannian_to_true_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
-    [0.0, 0.832806, -0.832806]
-    """
+    """Batch-convert hyperbolic Gudermannian anomalies."""
 
 def true_to_gudermannian_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic true anomalies to Gudermannian anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        True anomalies nu, in radians (any sequence of real numbers, not a str);
-        each follows the rules of `true_to_gudermannian_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``true_to_gudermannian_anomaly(values[i], eccentricity)`` for each value,
-        in input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    true_to_gudermannian_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.true_to_gudermannian_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
-    [0.0, 0.292735, -0.292735]
-    """
+    """Batch-convert hyperbolic true anomalies to Gudermannian anomalies."""
 
 def hyperbolic_mean_to_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic mean anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Hyperbolic mean anomalies M, in radians (any sequence of real numbers, not
-        a str); each follows the rules of `hyperbolic_mean_to_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``hyperbolic_mean_to_anomaly(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above e = 1
-        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
-        is negative.
-    ConvergenceError
-        If the iteration does not converge within 100 steps
-        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    hyperbolic_mean_to_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.hyperbolic_mean_to_anomaly_batch([0.0, 1.0, 10.0], 2.0)]
-    [0.0, 0.814097, 2.534815]
-    """
+    """Batch-convert hyperbolic mean anomalies."""
 
 def hyperbolic_anomaly_to_mean_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic anomalies to mean anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Hyperbolic anomalies H, in radians (any sequence of real numbers, not a
-        str); each follows the rules of `hyperbolic_anomaly_to_mean`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``hyperbolic_anomaly_to_mean(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("hyperbolic_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If M exceeds the double range, for abs(H) beyond about 710 - ln(e)
-        ("floating-point overflow in hyperbolic_anomaly_to_mean"), or if `workers`
-        is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    hyperbolic_anomaly_to_mean : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_mean_batch([0.0, 1.0, -2.0], 2.0)]
-    [0.0, 1.350402, -5.253721]
-    """
+    """Batch-convert hyperbolic anomalies to mean anomalies."""
 
 def hyperbolic_anomaly_to_true_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic anomalies to true anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Hyperbolic anomalies H, in radians (any sequence of real numbers, not a
-        str); each follows the rules of `hyperbolic_anomaly_to_true`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``hyperbolic_anomaly_to_true(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("hyperbolic_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    hyperbolic_anomaly_to_true : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_true_batch([0.0, 1.0, -2.0], 2.0)]
-    [0.0, 1.349982, -1.844286]
-    """
+    """Batch-convert hyperbolic anomalies to true anomalies."""
 
 def true_to_hyperbolic_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic true anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        True anomalies nu, in radians (any sequence of real numbers, not a str);
-        each follows the rules of `true_to_hyperbolic_anomaly`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``true_to_hyperbolic_anomaly(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if a value lies on or beyond an asymptote ("invalid true_anomaly:
-        lies outside the physical hyperbolic asymptote"), or if `workers` exceeds
-        1024 ("invalid workers: must not exceed 1024").
-    OverflowError
-        If `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    true_to_hyperbolic_anomaly : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.true_to_hyperbolic_anomaly_batch([0.0, 1.0, -1.5], 2.0)]
-    [0.0, 0.653079, -1.202272]
-    """
+    """Batch-convert hyperbolic true anomalies."""
 
 def hyperbolic_mean_to_true_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic mean anomalies to true anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        Hyperbolic mean anomalies M, in radians (any sequence of real numbers, not
-        a str); each follows the rules of `hyperbolic_mean_to_true`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``hyperbolic_mean_to_true(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("mean_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
-        1024").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above e = 1
-        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
-        is negative.
-    ConvergenceError
-        If the solve does not converge within 100 iterations
-        ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    hyperbolic_mean_to_true : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.hyperbolic_mean_to_true_batch([0.0, 1.0, 10.0], 2.0)]
-    [0.0, 1.178553, 1.95166]
-    """
+    """Batch-convert hyperbolic mean anomalies to true anomalies."""
 
 def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
-    """Batch-convert hyperbolic true anomalies to mean anomalies.
-
-    Parameters
-    ----------
-    values : sequence of float
-        True anomalies nu, in radians (any sequence of real numbers, not a str);
-        each follows the rules of `true_to_hyperbolic_mean`.
-    eccentricity : float
-        Eccentricity e shared by every value, with e > 1.
-    workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
-
-    Returns
-    -------
-    list of float
-        ``true_to_hyperbolic_mean(values[i], eccentricity)`` for each value, in
-        input order, in radians.
-
-    Raises
-    ------
-    ValueError
-        If a value is not finite ("true_anomaly must be finite"), or if
-        `eccentricity` is not finite ("eccentricity must be finite") or is not
-        above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
-        1"), or if a value lies on or beyond an asymptote ("invalid true_anomaly:
-        lies outside the physical hyperbolic asymptote"), or if `workers` exceeds
-        1024 ("invalid workers: must not exceed 1024").
-    OverflowError
-        If M exceeds the double range, close to an asymptote ("floating-point
-        overflow in hyperbolic_anomaly_to_mean"), or if `workers` is negative.
-    TypeError
-        If `values` is not a sequence of real numbers.
-
-    See Also
-    --------
-    true_to_hyperbolic_mean : The scalar form, whose rules each value follows.
-
-    Notes
-    -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
-
-    Examples
-    --------
-    >>> import orvex_native as ox
-    >>> [round(x, 6) for x in ox.true_to_hyperbolic_mean_batch([0.0, 1.0, -1.5], 2.0)]
-    [0.0, 0.747928, -1.824886]
-    """
+    """Batch-convert hyperbolic true anomalies to mean anomalies."""
 
 def lambert_scan(
-    initial_positions: _RealArray2D,
-    final_positions: _RealArray2D,
-    times: _RealArray1D,
+    initial_positions: NDArray[np.float64],
+    final_positions: NDArray[np.float64],
+    times: NDArray[np.float64],
     mu: float,
     clockwise: bool = False,
     solution: int = 0,
@@ -13399,11 +4605,13 @@ def lambert_scan(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``.
 
-    Array arguments take any real array-like (NumPy arrays of any dtype that
-    converts to float64, in any order or strides; lists and tuples), converted
-    once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-    from the first array's raises ValueError ("dimension mismatch: expected N,
-    got M").
+    Array arguments take any real array-like (float or integer arrays of any
+    order and strides, lists, tuples), read as
+    ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+    strings, bytes, objects and None raise TypeError naming the argument. A
+    wrong shape, or a row count that does not match the first array's, raises
+    ValueError naming the argument (for example "times: expected an array of
+    shape (5,) to match initial_positions, got shape (4,)").
 
     Examples
     --------

@@ -4,6 +4,7 @@
 #include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
+#include "docs/planets.hpp"
 
 #include "core/ephemeris/jpl_low_precision.hpp"
 #include "core/ephemeris/keplerian.hpp"
@@ -203,74 +204,47 @@ PyObject* constant(PyObject* self) {
     return optional_to_py(provider_of(self).body_constants().*Field);
 }
 
-constexpr char planet_doc[] =
-    "Thread-safe owner of an ephemeris provider.";
-
 constexpr FnSpec planet_vsop2013_spec{
     "vsop2013",
-    "vsop2013(name, threshold=1e-5)\n"
-    "--\n"
-    "\n"
-    "Construct a VSOP2013 analytical planetary ephemeris.",
+    doc::planet_vsop2013,
     typed_body<vsop2013>,
     "Planet"};
 
 constexpr NoArgSpec planet_vsop2013_available_spec{
     "vsop2013_available",
-    "vsop2013_available()\n"
-    "--\n"
-    "\n"
-    "Return whether VSOP2013 coefficient data is compiled in.",
+    doc::planet_vsop2013_available,
     vsop2013_available};
 
 constexpr NoArgSpec planet_vsop2013_minimum_threshold_spec{
     "vsop2013_minimum_threshold",
-    "vsop2013_minimum_threshold()\n"
-    "--\n"
-    "\n"
-    "Return the smallest embedded VSOP2013 coefficient threshold.",
+    doc::planet_vsop2013_minimum_threshold,
     vsop2013_minimum_threshold};
 
 constexpr NoArgSpec planet_vsop2013_supported_bodies_spec{
     "vsop2013_supported_bodies",
-    "vsop2013_supported_bodies()\n"
-    "--\n"
-    "\n"
-    "Return the canonical names supported by VSOP2013.",
+    doc::planet_vsop2013_supported_bodies,
     vsop2013_supported_bodies};
 
 constexpr FnSpec planet_jpl_low_precision_spec{
     "jpl_low_precision",
-    "jpl_low_precision(name, safe_radius=None)\n"
-    "--\n"
-    "\n"
-    "Construct a JPL low-precision heliocentric planetary ephemeris.",
+    doc::planet_jpl_low_precision,
     typed_body<jpl_low_precision>,
     "Planet"};
 
 constexpr NoArgSpec planet_jpl_supported_bodies_spec{
     "jpl_supported_bodies",
-    "jpl_supported_bodies()\n"
-    "--\n"
-    "\n"
-    "Return the canonical names supported by the JPL low-precision model.",
+    doc::planet_jpl_supported_bodies,
     jpl_supported_bodies};
 
 constexpr FnSpec planet_keplerian_from_state_spec{
     "keplerian_from_state",
-    "keplerian_from_state(reference_epoch_mjd2000, state, central_mu, name=\"Unknown\", body_mu=None, radius=None, safe_radius=None)\n"
-    "--\n"
-    "\n"
-    "Construct a Keplerian planet from a reference Cartesian state.",
+    doc::planet_keplerian_from_state,
     typed_body<keplerian<&KeplerianPlanet::from_state>>,
     "Planet"};
 
 constexpr FnSpec planet_keplerian_from_classical_spec{
     "keplerian_from_classical",
-    "keplerian_from_classical(reference_epoch_mjd2000, elements, central_mu, name=\"Unknown\", body_mu=None, radius=None, safe_radius=None)\n"
-    "--\n"
-    "\n"
-    "Construct a Keplerian planet from classical true-anomaly elements.",
+    doc::planet_keplerian_from_classical,
     typed_body<keplerian<&KeplerianPlanet::from_classical>>,
     "Planet"};
 
@@ -286,92 +260,65 @@ constexpr FnSpec planet_keplerian_from_record_spec{
 
 constexpr FnSpec planet_state_spec{
     "state",
-    "state($self, epoch_mjd2000)\n"
-    "--\n"
-    "\n"
-    "Evaluate `[x,y,z,vx,vy,vz]` at an MJD2000 epoch.",
+    doc::planet_state,
     typed_body<at_epoch<&EphemerisProvider::state>>,
     "Planet"};
 
 constexpr FnSpec planet_states_spec{
     "states",
-    "states($self, epochs_mjd2000, workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate an epoch array in parallel while releasing the Python GIL.",
+    doc::planet_states,
     typed_body<rows_batch<&EphemerisProvider::states>>,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_batch_spec{
     "acceleration_batch",
-    "acceleration_batch($self, epochs_mjd2000, workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate an acceleration epoch batch while releasing the Python GIL.",
+    doc::planet_acceleration_batch,
     typed_body<rows_batch<&EphemerisProvider::acceleration_batch>>,
     "Planet"};
 
 constexpr FnSpec planet_elements_batch_spec{
     "elements_batch",
-    "elements_batch($self, epochs_mjd2000, representation=\"classical_true\", workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate an orbital-element epoch batch while releasing the GIL.",
+    doc::planet_elements_batch,
     typed_body<elements_batch>,
     "Planet"};
 
 constexpr FnSpec planet_period_batch_spec{
     "period_batch",
-    "period_batch($self, epochs_mjd2000, workers=0)\n"
-    "--\n"
-    "\n"
-    "Evaluate an orbital-period epoch batch while releasing the GIL.",
+    doc::planet_period_batch,
     typed_body<period_batch>,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_spec{
     "acceleration",
-    "acceleration($self, epoch_mjd2000)\n"
-    "--\n"
-    "\n"
-    "Evaluate optional Cartesian acceleration.",
+    doc::planet_acceleration,
     typed_body<at_epoch<&EphemerisProvider::acceleration>>,
     "Planet"};
 
 constexpr FnSpec planet_elements_spec{
     "elements",
-    "elements($self, epoch_mjd2000, representation=\"classical_true\")\n"
-    "--\n"
-    "\n"
-    "Return osculating elements in the named representation.",
+    doc::planet_elements,
     typed_body<elements>,
     "Planet"};
 
 constexpr FnSpec planet_period_spec{
     "period",
-    "period($self, epoch_mjd2000)\n"
-    "--\n"
-    "\n"
-    "Return orbital period in seconds, or `None` for a hyperbolic orbit.",
+    doc::planet_period,
     typed_body<period>,
     "Planet"};
 
-constexpr PropertySpec planet_name_spec{"name", "Provider/body name.", name};
+constexpr PropertySpec planet_name_spec{"name", doc::planet_name, name};
 
-constexpr PropertySpec planet_central_mu_spec{"central_mu", "Central-body gravitational parameter when available.", constant<&BodyConstants::central_mu>};
+constexpr PropertySpec planet_central_mu_spec{"central_mu", doc::planet_central_mu, constant<&BodyConstants::central_mu>};
 
-constexpr PropertySpec planet_body_mu_spec{"body_mu", "Provider-body gravitational parameter when available.", constant<&BodyConstants::body_mu>};
+constexpr PropertySpec planet_body_mu_spec{"body_mu", doc::planet_body_mu, constant<&BodyConstants::body_mu>};
 
-constexpr PropertySpec planet_radius_spec{"radius", "Physical radius when available.", constant<&BodyConstants::radius>};
+constexpr PropertySpec planet_radius_spec{"radius", doc::planet_radius, constant<&BodyConstants::radius>};
 
-constexpr PropertySpec planet_safe_radius_spec{"safe_radius", "Safe encounter radius when available.", constant<&BodyConstants::safe_radius>};
+constexpr PropertySpec planet_safe_radius_spec{"safe_radius", doc::planet_safe_radius, constant<&BodyConstants::safe_radius>};
 
 constexpr NoArgSpec planet_has_acceleration_spec{
     "has_acceleration",
-    "has_acceleration($self)\n"
-    "--\n"
-    "\n"
-    "Return whether this provider has native acceleration support.",
+    doc::planet_has_acceleration,
     has_acceleration};
 
 PyMethodDef planet_methods[] = {
@@ -409,7 +356,7 @@ PyGetSetDef planet_properties[] = {
 };
 
 const ClassSpec planet_spec{
-    "Planet", nullptr, planet_doc, instance_size<PlanetRecord>(), dealloc_instance<PlanetRecord>,
+    "Planet", nullptr, doc::planet_class, instance_size<PlanetRecord>(), dealloc_instance<PlanetRecord>,
     planet_methods, planet_properties, {}, {},
 };
 

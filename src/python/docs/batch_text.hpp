@@ -20,10 +20,12 @@ whole: where any case fails it returns nothing and raises the error of the
 first failing case in input order, the one that case alone raises.)doc";
 
 // How array arguments are read, as a Notes paragraph.
-inline constexpr char batch_arrays[] = R"doc(Array arguments take any real array-like (NumPy arrays of any dtype that
-converts to float64, in any order or strides; lists and tuples), converted
-once as ``numpy.asarray(x, dtype=numpy.float64)``. A row count that differs
-from the first array's raises ValueError ("dimension mismatch: expected N,
-got M").)doc";
+inline constexpr char batch_arrays[] = R"doc(Array arguments take any real array-like (float or integer arrays of any
+order and strides, lists, tuples), read as
+``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
+strings, bytes, objects and None raise TypeError naming the argument. A
+wrong shape, or a row count that does not match the first array's, raises
+ValueError naming the argument (for example "times: expected an array of
+shape (5,) to match initial_positions, got shape (4,)").)doc";
 
 }  // namespace orvex::py::doc

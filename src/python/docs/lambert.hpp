@@ -62,9 +62,9 @@ SingularGeometryError
 ConvergenceError
     If the Householder iteration of a branch does not converge in 15 steps.
 OverflowError
-    If a velocity leaves the range of doubles (beyond a nondimensional time
-    of flight of about 3e23, or for extreme inputs), or
-    ``maximum_revolutions`` is negative.
+    If a velocity or the solver's time of flight leaves the range of doubles
+    (a nondimensional time of flight beyond about 3e23, or extreme inputs),
+    or ``maximum_revolutions`` is negative.
 TypeError
     If an argument has the wrong type (a str for a position, say).
 
@@ -106,9 +106,10 @@ Examples
 >>> import math
 >>> import orvex_native as ox
 >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], math.pi / 2, 1.0)
->>> [round(v, 12) for v in p.solutions[0].departure_velocity]
-[-0.0, 1.0, 0.0]
->>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0, maximum_revolutions=2)
+>>> [round(v, 12) + 0.0 for v in p.solutions[0].departure_velocity]
+[0.0, 1.0, 0.0]
+>>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0,
+...                       maximum_revolutions=2)
 >>> [(s.path, s.revolutions) for s in p.solutions]
 [('zero', 0), ('left', 1), ('right', 1), ('left', 2), ('right', 2)])doc";
 
@@ -116,36 +117,64 @@ inline constexpr const char* lambert_problem_solutions = R"doc(Ordered zero-revo
 
 A new list of `LambertSolution` on each access: ``[zero, left 1, right 1,
 left 2, right 2, ...]``, ``1 + 2 * maximum_revolutions`` branches. The left
-branch of k revolutions has the smaller solver variable ``x`` of the two.)doc";
+branch of k revolutions has the smaller solver variable ``x`` of the two.
+
+See Also
+--------
+LambertSolution : One branch.)doc";
 
 inline constexpr const char* lambert_problem_maximum_revolutions = R"doc(Maximum revolution count with returned solutions.
 
 An int: the revolutions of the last branch in `solutions`, which is the
 smaller of the count asked for and the largest count the time of flight
-allows (0 where only the zero-revolution arc exists).)doc";
+allows (0 where only the zero-revolution arc exists).
+
+See Also
+--------
+LambertProblem.solutions : The branches.)doc";
 
 inline constexpr const char* lambert_problem_initial_position = R"doc(Initial position.
 
 A new list of 3 floats: the departure position as given, in the caller's
-length unit and frame.)doc";
+length unit and frame.
+
+See Also
+--------
+LambertProblem.final_position : The arrival position.)doc";
 
 inline constexpr const char* lambert_problem_final_position = R"doc(Final position.
 
 A new list of 3 floats: the arrival position as given, in the caller's
-length unit and frame.)doc";
+length unit and frame.
+
+See Also
+--------
+LambertProblem.initial_position : The departure position.)doc";
 
 inline constexpr const char* lambert_problem_time = R"doc(Time of flight.
 
-A float, as given, in the caller's time unit.)doc";
+A float, as given, in the caller's time unit.
+
+See Also
+--------
+LambertProblem.mu : The gravitational parameter.)doc";
 
 inline constexpr const char* lambert_problem_mu = R"doc(Gravitational parameter.
 
-A float, the central body's, as given.)doc";
+A float, the central body's, as given.
+
+See Also
+--------
+LambertProblem.time : The time of flight.)doc";
 
 inline constexpr const char* lambert_problem_clockwise = R"doc(Whether clockwise/retrograde motion was requested.
 
 A bool: False for motion counter-clockwise about the frame's +z axis
-(angular momentum with a positive z component), True for clockwise.)doc";
+(angular momentum with a positive z component), True for clockwise.
+
+See Also
+--------
+LambertProblem : The sense of motion, in full.)doc";
 
 // --- LambertSolution ---------------------------------------------------------------
 
@@ -177,32 +206,56 @@ Examples
 inline constexpr const char* lambert_solution_departure_velocity = R"doc(Departure velocity at the initial position.
 
 A new list of 3 floats: the inertial velocity on the arc at the initial
-position, in the caller's speed unit and frame.)doc";
+position, in the caller's speed unit and frame.
+
+See Also
+--------
+LambertSolution.arrival_velocity : The velocity at the other end.)doc";
 
 inline constexpr const char* lambert_solution_arrival_velocity = R"doc(Arrival velocity at the final position.
 
 A new list of 3 floats: the inertial velocity on the arc at the final
-position, in the caller's speed unit and frame.)doc";
+position, in the caller's speed unit and frame.
+
+See Also
+--------
+LambertSolution.departure_velocity : The velocity at the other end.)doc";
 
 inline constexpr const char* lambert_solution_x = R"doc(Solver variable of this branch.
 
 A float above -1 (Izzo's x): below 1 for an ellipse, 1 for the parabola,
 above 1 for a hyperbola; 0 is the minimum-energy ellipse. It does not
-depend on the units.)doc";
+depend on the units.
+
+See Also
+--------
+LambertSolution.path : The branch.)doc";
 
 inline constexpr const char* lambert_solution_iterations = R"doc(Householder iterations used for this branch.
 
-An int from 1 to 15.)doc";
+An int from 1 to 15.
+
+See Also
+--------
+LambertSolution.x : The converged variable.)doc";
 
 inline constexpr const char* lambert_solution_revolutions = R"doc(Number of complete revolutions.
 
 An int: 0 for the zero-revolution branch, k for the two branches of k
-revolutions.)doc";
+revolutions.
+
+See Also
+--------
+LambertSolution.path : The branch.)doc";
 
 inline constexpr const char* lambert_solution_path = R"doc(Deterministic branch name: `zero`, `left`, or `right`.
 
 A str: ``'zero'`` exactly when `revolutions` is 0; otherwise ``'left'``
 for the branch of k revolutions with the smaller `x`, ``'right'`` for the
-other.)doc";
+other.
+
+See Also
+--------
+LambertProblem.solutions : The order of the branches.)doc";
 
 }  // namespace orvex::py::doc

@@ -198,7 +198,8 @@ Examples
 --------
 >>> import numpy as np
 >>> import orvex_native as ox
->>> total, time, impulses = ox.hohmann_batch(np.array([1.0, 1.0]), np.array([2.0, 4.0]), 1.0)
+>>> r1, r2 = np.array([1.0, 1.0]), np.array([2.0, 4.0])
+>>> total, time, impulses = ox.hohmann_batch(r1, r2, 1.0)
 >>> impulses.shape
 (2, 2)
 >>> bool(total[0] < total[1])
@@ -315,7 +316,8 @@ Examples
 --------
 >>> import numpy as np
 >>> import orvex_native as ox
->>> total, time, impulses = ox.bielliptic_batch(np.array([1.0]), np.array([20.0]), np.array([40.0]), 1.0)
+>>> r1, r2, rb = np.array([1.0]), np.array([20.0]), np.array([40.0])
+>>> total, time, impulses = ox.bielliptic_batch(r1, r2, rb, 1.0)
 >>> impulses.shape, total.shape
 ((1, 3), (1,)))doc");
 inline constexpr const char* bielliptic_batch = bielliptic_batch_text.data();
@@ -1209,7 +1211,8 @@ Examples
 >>> import orvex_native as ox
 >>> vin = np.array([[3.0, 30.0, 0.0], [0.0, 33.0, 0.0]])
 >>> vp = np.array([[0.0, 30.0, 0.0], [0.0, 30.0, 1.0]])
->>> out = ox.flyby_outgoing_velocity_batch(vin, vp, np.array([0.1, 0.2]), np.array([0.0, 1.0]), 1.0)
+>>> rp, beta = np.array([0.1, 0.2]), np.array([0.0, 1.0])
+>>> out = ox.flyby_outgoing_velocity_batch(vin, vp, rp, beta, 1.0)
 >>> np.round(np.linalg.norm(out - vp, axis=1), 12).tolist()
 [3.0, 3.162277660168])doc");
 inline constexpr const char* flyby_outgoing_velocity_batch = flyby_outgoing_velocity_batch_text.data();
@@ -1227,7 +1230,9 @@ effective_exhaust_velocity : float
 inline constexpr char mima_mass[] = R"doc(The mass is the largest that the engine's thrust accelerates at ``a`` on
 average over the flight, with the propellant it spends::
 
-    maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / effective_exhaust_velocity)))
+    maximum_mass = 2 maximum_thrust / (a (1 + exp(-a time / exhaust_velocity)))
+
+with ``exhaust_velocity`` the effective exhaust velocity.
 
 Units are consistent: with SI inputs (m/s, s, N) the mass is in kg and the
 acceleration in m/s^2.)doc";
