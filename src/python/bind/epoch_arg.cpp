@@ -8,11 +8,9 @@
 
 #include <datetime.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string_view>
 
 namespace orvex::py {
@@ -22,27 +20,34 @@ namespace {
 constexpr double NOT_A_TIME = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t NAT = std::numeric_limits<std::int64_t>::min();
 
-std::atomic<bool> datetime_ready{false};
-std::mutex datetime_mutex;
+// The datetime module's C API (this file's PyDateTimeAPI), imported on first
+// use; the cell holds True once it is.
+OnceCell datetime_api;
 
-// Imports the datetime module's C API once (this file's PyDateTimeAPI). The
-// import runs Python code that may let the interpreter lock go, so waiting
-// threads wait without it.
 bool ensure_datetime() {
-    if (datetime_ready.load(std::memory_order_acquire)) return true;
-    PyThreadState* state = PyEval_SaveThread();
-    std::unique_lock lock(datetime_mutex);
-    PyEval_RestoreThread(state);
-    if (datetime_ready.load(std::memory_order_relaxed)) return true;
-    PyDateTime_IMPORT;
-    if (PyDateTimeAPI == nullptr) return false;
-    datetime_ready.store(true, std::memory_order_release);
-    return true;
+    return datetime_api.get([] {
+        PyDateTime_IMPORT;
+        return PyDateTimeAPI ? Py_NewRef(Py_True) : nullptr;
+    }) != nullptr;
 }
 
+// Interned attribute names, made once.
+template <const char* Name>
+PyObject* name_of() {
+    static OnceCell cell;
+    return cell.get([] { return PyUnicode_InternFromString(Name); });
+}
+constexpr char DTYPE[] = "dtype";
+constexpr char KIND[] = "kind";
+constexpr char JD1[] = "jd1";
+constexpr char JD2[] = "jd2";
+
 // An attribute that may be missing: empty without an error when it is.
-bool optional_attr(PyObject* o, const char* name, Ref& out) {
-    out = Ref(PyObject_GetAttrString(o, name));
+template <const char* Name>
+bool optional_attr(PyObject* o, Ref& out) {
+    PyObject* name = name_of<Name>();
+    if (!name) return false;
+    out = Ref(PyObject_GetAttr(o, name));
     if (out) return true;
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
     PyErr_Clear();
@@ -145,10 +150,10 @@ bool unit_of(PyObject* dtype, UnitOf& out) {
 // The kind character of an object's dtype ('M' datetime64, 'm' timedelta64,
 // 'O' object...), 0 without a dtype; -1 with the error set on failure.
 int dtype_kind(PyObject* o, Ref& dtype) {
-    if (!optional_attr(o, "dtype", dtype)) return -1;
+    if (!optional_attr<DTYPE>(o, dtype)) return -1;
     if (!dtype) return 0;
     Ref kind;
-    if (!optional_attr(dtype.get(), "kind", kind)) return -1;
+    if (!optional_attr<KIND>(dtype.get(), kind)) return -1;
     if (!kind || !PyUnicode_Check(kind.get()) || PyUnicode_GetLength(kind.get()) != 1) return 0;
     return static_cast<int>(PyUnicode_READ_CHAR(kind.get(), 0));
 }
@@ -189,8 +194,8 @@ bool datetime64_scalar(PyObject* o, PyObject* dtype, std::optional<Epoch>& out) 
 
 // Whether `o` has both parts of a two-part Julian date, and they are.
 bool julian_date_parts(PyObject* o, Ref& jd1, Ref& jd2) {
-    if (!optional_attr(o, "jd1", jd1)) return false;
-    if (jd1 && !optional_attr(o, "jd2", jd2)) return false;
+    if (!optional_attr<JD1>(o, jd1)) return false;
+    if (jd1 && !optional_attr<JD2>(o, jd2)) return false;
     if (!jd2) jd1 = Ref();
     return true;
 }
@@ -309,13 +314,14 @@ bool item_days(PyObject* o, std::vector<double>& out) {
 // Whether a list or tuple holds an instant, which no float array can.
 bool holds_instant(PyObject* sequence, bool& out) {
     out = false;
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(sequence);
-    for (Py_ssize_t i = 0; i < n && !out; ++i) {
-        PyObject* item = PySequence_Fast_GET_ITEM(sequence, i);
-        if (PyFloat_Check(item) || PyLong_Check(item)) continue;
+    // The attribute look-ups may run code that changes a list: the item is
+    // held, and the length read afresh.
+    for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(sequence) && !out; ++i) {
+        const Ref item = Ref::borrow(PySequence_Fast_GET_ITEM(sequence, i));
+        if (PyFloat_Check(item.get()) || PyLong_Check(item.get())) continue;
         Form form;
         Ref dtype, jd1, jd2;
-        if (!form_of(item, form, dtype, jd1, jd2)) return false;
+        if (!form_of(item.get(), form, dtype, jd1, jd2)) return false;
         out = form != Form::Other;
     }
     return true;
@@ -480,7 +486,7 @@ bool is_instant(PyObject* o) {
     if (type && (Py_TYPE(o) == type || PyType_IsSubtype(Py_TYPE(o), type))) return true;
     if (!type) PyErr_Clear();
     if (std::strcmp(Py_TYPE(o)->tp_name, "numpy.datetime64") == 0) return true;
-    return datetime_ready.load(std::memory_order_acquire) && PyDate_Check(o);
+    return datetime_api.peek() != nullptr && PyDate_Check(o);
 }
 
 }  // namespace orvex::py
