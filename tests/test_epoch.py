@@ -407,6 +407,19 @@ def test_aware_datetimes_are_shifted_by_their_offset(offset):
         assert Epoch.from_datetime(aware) == Epoch.from_datetime(local) - offset
 
 
+def test_zone_aware_datetimes_follow_their_zones_rules():
+    zoneinfo = pytest.importorskip("zoneinfo")
+    try:
+        paris = zoneinfo.ZoneInfo("Europe/Paris")
+    except zoneinfo.ZoneInfoNotFoundError:
+        pytest.skip("no time zone data")
+    # summer, winter, and the repeated hour of the autumn change, both folds
+    for d in [datetime.datetime(2026, 7, 1, 12), datetime.datetime(2026, 1, 1, 12),
+              datetime.datetime(2026, 10, 25, 2, 30), datetime.datetime(2026, 10, 25, 2, 30, fold=1)]:
+        aware = d.replace(tzinfo=paris)
+        assert us(Epoch.from_datetime(aware)) == us_of(aware.astimezone(UTC))
+
+
 def test_datetime_forms_and_refusals():
     assert Epoch.from_datetime(datetime.date(2026, 11, 1)) == Epoch.from_iso("2026-11-01")
 
