@@ -1,8 +1,12 @@
 """Epoch: calendar, ISO text, day-count scales, arithmetic, comparison, hashing."""
 
 import datetime
+import doctest
+import fractions
+import pickle
 import random
 
+import numpy as np
 import pytest
 
 import _orvex_native as ox
@@ -124,9 +128,13 @@ def test_from_iso_negative_year():
 @pytest.mark.parametrize(
     "text",
     [
-        "2000", "2000-1-01", "2000-01-01T12:00:00Z", "2000-01-01 12:00:00", "2000-01-01t12",
-        "2000-01-01T12:00:00.1234567", "+2000-01-01", "123-01-01", "", "2000-01-01T12:00:00+01:00",
+        "2000", "2000-1-01", "2000-01-01t12", "2000-01-01T12:00:00.1234567", "+2000-01-01", "123-01-01", "",
         "2000-01-01T12:00:00.", "２０００-01-01", "2000-01-01T1", "-2000", "2000-01-01T12:00:00.12a",
+        # zones: only after a time of day, only Z or +hh:mm / -hh:mm within a day
+        "2000-01-01Z", "2000-01Z", "2000-01-01+01:00", "2000-01-01T12:00:00z", "2000-01-01T12:00:00 Z",
+        "2000-01-01T12:00:00+0100", "2000-01-01T12:00:00+01", "2000-01-01T12:00:00+1:00",
+        "2000-01-01T12:00:00+24:00", "2000-01-01T12:00:00+01:60", "2000-01-01T12:00:00+01:00Z", "Z", "+01:00",
+        "2000-01-01T12:00:00ZZ", "2000-01-01  12:00", "2000-01-01T12:00:00+-1:00", "2000-01-01 ",
     ],
 )
 def test_from_iso_refuses(text):
@@ -235,7 +243,7 @@ def test_arithmetic():
     # below one microsecond: truncated towards zero
     assert us(e.add_days(1e-11)) == 0 and us(e.sub_days(1e-11)) == 0
     with pytest.raises(TypeError):
-        e - e
+        e - "1"
     with pytest.raises(TypeError):
         e + e
     with pytest.raises(TypeError):
@@ -326,3 +334,253 @@ def test_now_is_near_the_system_clock():
     lo = (before - base) // datetime.timedelta(microseconds=1)
     hi = (after - base) // datetime.timedelta(microseconds=1)
     assert lo - 1 <= us(e) <= hi + 1
+
+
+# ------------------------------------------------ other forms of an instant
+
+UTC = datetime.timezone.utc
+BASE = datetime.datetime(2000, 1, 1)
+ONE_US = datetime.timedelta(microseconds=1)
+
+
+def us_of(d):
+    """Microseconds since 2000-01-01T00:00 of a datetime, by Python's own
+    arithmetic: an aware one in UTC."""
+    return (d - BASE.replace(tzinfo=d.tzinfo and UTC)) // ONE_US
+
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        ("2000-01-01 12:00:00", 43_200_000_000),
+        ("2000-01-01 12", 43_200_000_000),
+        ("2000-01-01T12:00:00Z", 43_200_000_000),
+        ("2000-01-01T12Z", 43_200_000_000),
+        ("2000-01-01T12:00:00+01:00", 39_600_000_000),
+        ("2000-01-01T12:00-05:30", 63_000_000_000),
+        ("2000-01-01 00:00:00.000001+00:00", 1),
+        ("2000-01-01T00:30:00.5-00:30", 3_600_500_000),
+        ("2000-01-01T00:00:00+23:59", -86_340_000_000),
+        ("-0001-03-01T00:00:00Z", us(Epoch.from_iso("-0001-03-01"))),
+        ("-32767-01-01T00:00+01:00", -1_097_140_464_000_000_000 - 3_600_000_000),
+    ],
+)
+def test_from_iso_takes_a_space_and_a_zone(text, expected):
+    assert us(Epoch.from_iso(text)) == expected
+
+
+def test_from_iso_agrees_with_pythons_own_parser():
+    # datetime.fromisoformat reads the same texts (3.11 on); an aware one is
+    # shifted to UTC as the epoch is.
+    rng = random.Random(5)
+    for _ in range(2000):
+        d = BASE + datetime.timedelta(microseconds=rng.randrange(-6 * 10**16, 2 * 10**17))
+        zone = rng.choice(["", "Z", f"{rng.choice('+-')}{rng.randrange(24):02d}:{rng.randrange(60):02d}"])
+        text = d.isoformat(sep=rng.choice("T "), timespec=rng.choice(["hours", "minutes", "seconds", "microseconds"]))
+        text += zone
+        assert us(Epoch.from_iso(text)) == us_of(datetime.datetime.fromisoformat(text)), text
+
+
+def test_datetimes_round_trip_exactly():
+    rng = random.Random(8)
+    lo, hi = us_of(datetime.datetime.min), us_of(datetime.datetime.max)
+    for count in [lo, hi, 0, -1, 1] + [rng.randrange(lo, hi + 1) for _ in range(3000)]:
+        d = BASE + count * ONE_US
+        e = Epoch.from_datetime(d)
+        assert us(e) == count
+        back = e.to_datetime()
+        assert type(back) is datetime.datetime and back.tzinfo is None and back == d
+        assert Epoch.from_datetime(back) == e
+
+
+@pytest.mark.parametrize("offset", [
+    datetime.timedelta(0), datetime.timedelta(hours=5, minutes=30), -datetime.timedelta(hours=11, minutes=45),
+    datetime.timedelta(hours=23, minutes=59, seconds=59, microseconds=999999),
+    -datetime.timedelta(seconds=7, microseconds=3),
+])
+def test_aware_datetimes_are_shifted_by_their_offset(offset):
+    zone = datetime.timezone(offset)
+    for local in [datetime.datetime(2026, 11, 1, 0, 0, 0, 1), datetime.datetime(1, 1, 1, 23, 59),
+                  datetime.datetime(9999, 12, 31, 0, 0)]:
+        aware = local.replace(tzinfo=zone)
+        assert us(Epoch.from_datetime(aware)) == us_of(local) - offset // ONE_US
+        assert Epoch.from_datetime(aware) == Epoch.from_datetime(local) - offset
+
+
+def test_zone_aware_datetimes_follow_their_zones_rules():
+    zoneinfo = pytest.importorskip("zoneinfo")
+    try:
+        paris = zoneinfo.ZoneInfo("Europe/Paris")
+    except zoneinfo.ZoneInfoNotFoundError:
+        pytest.skip("no time zone data")
+    # summer, winter, and the repeated hour of the autumn change, both folds
+    for d in [datetime.datetime(2026, 7, 1, 12), datetime.datetime(2026, 1, 1, 12),
+              datetime.datetime(2026, 10, 25, 2, 30), datetime.datetime(2026, 10, 25, 2, 30, fold=1)]:
+        aware = d.replace(tzinfo=paris)
+        assert us(Epoch.from_datetime(aware)) == us_of(aware.astimezone(UTC))
+
+
+def test_datetime_forms_and_refusals():
+    assert Epoch.from_datetime(datetime.date(2026, 11, 1)) == Epoch.from_iso("2026-11-01")
+
+    class NoOffset(datetime.tzinfo):
+        def utcoffset(self, dt):
+            return None
+
+    naive_zone = datetime.datetime(2026, 11, 1, 6, tzinfo=NoOffset())
+    assert Epoch.from_datetime(naive_zone) == Epoch.from_iso("2026-11-01T06")
+    for bad in [1.0, "2026-11-01", Epoch(), np.datetime64("2026-11-01"), None]:
+        with pytest.raises(TypeError) as info:
+            Epoch.from_datetime(bad)
+        assert info.value.__notes__ == ["while processing 'value'"]
+    for outside in [Epoch.from_calendar(10000, 1, 1), Epoch.from_calendar(0, 12, 31, 23, 59, 59, 999, 999)]:
+        with pytest.raises(ValueError) as info:
+            outside.to_datetime()
+        assert info.value.args == ("invalid epoch: outside the years 1 to 9999 that datetime.datetime holds",)
+
+
+UNIX_US = -946_684_800_000_000  # 1970-01-01 in microseconds since 2000
+F = fractions.Fraction
+
+
+@pytest.mark.parametrize("unit, per_us", [
+    ("W", F(7 * US_PER_DAY)), ("D", F(US_PER_DAY)), ("h", F(3_600_000_000)), ("m", F(60_000_000)),
+    ("s", F(1_000_000)), ("ms", F(1000)), ("us", F(1)), ("10ms", F(10_000)), ("250ns", F(1, 4)),
+    ("ns", F(1, 1000)), ("ps", F(1, 10**6)), ("fs", F(1, 10**9)), ("as", F(1, 10**12)),
+])
+def test_datetime64_of_every_fixed_unit(unit, per_us):
+    # Against exact rational arithmetic: Python's round() of a Fraction
+    # rounds ties to even.
+    rng = random.Random(unit)
+    limit = min(2**62, int(2**62 / per_us))
+    for count in [0, 1, -1, 499, 500, 501, 1500, 2500, -500, -1500] + [rng.randrange(-limit, limit) for _ in range(500)]:
+        value = np.datetime64(count, unit)
+        assert us(Epoch.from_datetime64(value)) == round(count * per_us) + UNIX_US, (value, count)
+
+
+def test_datetime64_rounds_to_the_nearest_microsecond_ties_to_even():
+    cases = {"2000-01-01T00:00:00.000000500": 0, "2000-01-01T00:00:00.000001500": 2,
+             "2000-01-01T00:00:00.000002500": 2, "2000-01-01T00:00:00.000002501": 3,
+             "2000-01-01T00:00:00.000000499": 0, "1999-12-31T23:59:59.999999500": 0,
+             "1999-12-31T23:59:59.999998500": -2, "1999-12-31T23:59:59.999998499": -2}
+    for text, expected in cases.items():
+        assert us(Epoch.from_datetime64(np.datetime64(text))) == expected, text
+    assert us(Epoch.from_datetime64(np.datetime64(2_500_000, "as"))) == UNIX_US  # 2.5 ps after 1970
+    assert us(Epoch.from_datetime64(np.datetime64(1_500_000, "ps"))) == 2 + UNIX_US
+
+
+def test_datetime64_in_years_and_months_step_through_the_calendar():
+    for year in [1970, 2000, 1, -4713, 30000, -30000, 2400, 1900]:
+        for month in [1, 2, 12]:
+            value = np.datetime64(f"{year:+06d}-{month:02d}" if year < 0 or year > 9999 else f"{year:04d}-{month:02d}")
+            expected = Epoch.from_calendar(year, month, 1)
+            assert Epoch.from_datetime64(value) == expected
+            assert Epoch.from_datetime64(value.astype("M8[Y]")) == Epoch.from_calendar(year, 1, 1)
+    assert Epoch.from_datetime64(np.datetime64(-13, "M")) == Epoch.from_calendar(1968, 12, 1)
+    assert Epoch.from_datetime64(np.datetime64(7, "3M")) == Epoch.from_calendar(1971, 10, 1)
+
+
+def test_datetime64_round_trips_and_refusals():
+    rng = random.Random(64)
+    top = I64_MAX + UNIX_US  # the last epoch whose microseconds since 1970 fit
+    for count in [I64_MIN, top, 0, -1] + [rng.randrange(I64_MIN, top) for _ in range(3000)]:
+        e = Epoch._from_microseconds(count)
+        value = e.to_datetime64()
+        assert value.dtype == np.dtype("M8[us]") and value.astype(np.int64) == count - UNIX_US
+        assert Epoch.from_datetime64(value) == e
+        if -(6 * 10**16) < count < 2 * 10**17:
+            assert e.to_datetime64() == np.datetime64(e.to_datetime())
+    with pytest.raises(ValueError) as info:
+        Epoch._from_microseconds(top + 1).to_datetime64()
+    assert info.value.args == (RANGE_EPOCH,)
+    # beyond the range, never wrapped
+    for value in [np.datetime64(2**62, "ms"), np.datetime64(-(2**62), "ms"), np.datetime64(300_000, "Y"),
+                  np.datetime64(-(2**63) + 1, "us"), np.datetime64(2**63 - 1, "W")]:
+        with pytest.raises(ValueError) as info:
+            Epoch.from_datetime64(value)
+        assert info.value.args == (RANGE_EPOCH,)
+    with pytest.raises(ValueError) as info:
+        Epoch.from_datetime64(np.datetime64("NaT", "s"))
+    assert info.value.args == ("invalid datetime64: NaT is not an epoch",)
+    for bad in [0.0, datetime.datetime(2000, 1, 1), np.array(["2000-01-01"], "M8[D]"), np.timedelta64(1, "D")]:
+        with pytest.raises(TypeError) as info:
+            Epoch.from_datetime64(bad)
+        assert info.value.__notes__ == ["while processing 'value'"]
+
+
+def test_epoch_differences_are_exact_timedeltas():
+    rng = random.Random(11)
+    counts = [I64_MIN, I64_MAX, 0, -1, 1] + [rng.randrange(I64_MIN, I64_MAX) for _ in range(2000)]
+    for a, b in zip(counts, reversed(counts)):
+        difference = Epoch._from_microseconds(a) - Epoch._from_microseconds(b)
+        assert type(difference) is datetime.timedelta
+        assert difference // ONE_US == a - b
+
+
+def test_epoch_plus_or_minus_a_timedelta_is_exact():
+    rng = random.Random(12)
+    for _ in range(2000):
+        a = rng.randrange(-(2**62), 2**62)
+        delta = rng.randrange(-(2**62), 2**62) * ONE_US if rng.random() < 0.5 else rng.randrange(-10**12, 10**12) * ONE_US
+        e = Epoch._from_microseconds(a)
+        assert us(e + delta) == a + delta // ONE_US
+        assert us(e - delta) == a - delta // ONE_US
+        assert (e + delta) - e == delta
+    top = Epoch._from_microseconds(I64_MAX)
+    for call in [lambda: top + ONE_US, lambda: Epoch._from_microseconds(I64_MIN) - ONE_US,
+                 lambda: Epoch() + datetime.timedelta.max, lambda: Epoch() - datetime.timedelta.min]:
+        with pytest.raises(ValueError) as info:
+            call()
+        assert info.value.args == (RANGE_EPOCH,)
+
+
+@pytest.mark.parametrize("delta, expected", [
+    (np.timedelta64(1, "D"), US_PER_DAY), (np.timedelta64(-3, "h"), -10_800_000_000), (np.timedelta64(7, "us"), 7),
+    (np.timedelta64(1500, "ns"), 2), (np.timedelta64(2500, "ns"), 2), (np.timedelta64(-500, "ns"), 0),
+    (np.timedelta64(2, "W"), 14 * US_PER_DAY), (np.timedelta64(3, "10ms"), 30_000),
+])
+def test_epoch_plus_or_minus_a_timedelta64(delta, expected):
+    e = Epoch(1.0)
+    assert us(e + delta) == US_PER_DAY + expected
+    assert us(e - delta) == US_PER_DAY - expected
+
+
+def test_arithmetic_refuses_other_instants_and_undefined_durations():
+    e = Epoch()
+    for other in [datetime.datetime(2000, 1, 1), datetime.date(2000, 1, 1), np.datetime64("2000-01-01"),
+                  np.datetime64("2000-01-01T00:00:00.000000001")]:
+        for call in [lambda: e + other, lambda: e - other]:
+            with pytest.raises(TypeError):
+                call()
+    with pytest.raises(TypeError):
+        datetime.timedelta(1) + e
+    with pytest.raises(TypeError):
+        datetime.timedelta(1) - e
+    for delta, message in [(np.timedelta64(1, "M"), "invalid timedelta64: years and months have no fixed length"),
+                           (np.timedelta64(1, "Y"), "invalid timedelta64: years and months have no fixed length"),
+                           (np.timedelta64("NaT", "ns"), "invalid timedelta64: NaT is not a duration"),
+                           (np.timedelta64(2**62, "D"), "invalid timedelta64: duration is outside the signed "
+                                                         "microsecond range")]:
+        with pytest.raises(ValueError) as info:
+            e + delta
+        assert info.value.args == (message,)
+
+
+def test_pickles_of_epochs_are_unchanged():
+    for e in [Epoch(), Epoch.from_datetime(datetime.datetime(2026, 11, 1, 1, 2, 3, 4)),
+              Epoch.from_datetime64(np.datetime64("1969-07-20T20:17:40.123456789"))]:
+        assert e.__reduce__() == (Epoch._from_microseconds, (us(e),))
+        for protocol in range(2, pickle.HIGHEST_PROTOCOL + 1):
+            assert pickle.loads(pickle.dumps(e, protocol)) == e
+
+
+@pytest.mark.parametrize("name", ["from_datetime", "from_datetime64", "to_datetime", "to_datetime64"])
+def test_the_new_docstrings_examples_run(name):
+    doc = getattr(Epoch, name).__doc__
+    for heading in ["Returns", "Raises", "Examples"]:
+        assert f"\n{heading}\n" in doc
+    test = doctest.DocTestParser().get_doctest(doc, {"Epoch": Epoch}, name, None, 0)
+    assert test.examples
+    runner = doctest.DocTestRunner()
+    runner.run(test)
+    assert runner.summarize(verbose=False).failed == 0

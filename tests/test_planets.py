@@ -9,8 +9,12 @@ Then the refusals with their exact texts and precedence, and the batch forms:
 bit-for-bit equality with the scalar calls for every `workers`, any strides,
 the lowest failing epoch, empty arrays."""
 
+import datetime
 import math
+import pickle
+import random
 import threading
+from fractions import Fraction
 
 import mpmath
 import numpy as np
@@ -712,3 +716,209 @@ def test_planets_shared_between_threads():
     for thread in threads:
         thread.join()
     assert failures == []
+
+
+# ---------------------------------------------------------------- epochs in every form
+
+
+class JulianDate:
+    """What the library reads of astropy's Time: a two-part Julian date."""
+
+    def __init__(self, jd1, jd2):
+        self.jd1, self.jd2 = jd1, jd2
+
+
+J2000_JD = 2451544.5  # 2000-01-01T00:00 as a Julian date
+
+
+def instant_forms(e):
+    """The forms of the instant `e` (whole microseconds, within datetime's
+    years) that the library reads, each naming itself."""
+    d = e.to_datetime()
+    plus_two = datetime.timezone(datetime.timedelta(hours=2))
+    return {
+        "Epoch": e,
+        "datetime": d,
+        "aware datetime": (d + datetime.timedelta(hours=2)).replace(tzinfo=plus_two),
+        "datetime64[us]": e.to_datetime64(),
+        "datetime64[ns]": e.to_datetime64().astype("M8[ns]"),
+        "julian date": JulianDate(J2000_JD, e.microseconds_since_mjd2000 / 86_400_000_000),
+    }
+
+
+FORM_EPOCHS = [ox.Epoch.from_iso("2026-11-01T12:34:56.789012"), ox.Epoch.from_iso("1969-07-20T20:17:40"),
+               ox.Epoch(1.0 / 3.0), ox.Epoch.from_iso("2000-01-01")]
+FORM_PLANETS = [("jpl", lambda: jpl("mars")), ("keplerian", lambda: keplerian(ELLIPTIC, epoch=-1234.5678))]
+
+
+@pytest.mark.parametrize("make", [m for _, m in FORM_PLANETS], ids=[n for n, _ in FORM_PLANETS])
+def test_every_form_of_an_epoch_gives_the_bits_of_its_day_count(make):
+    p = make()
+    for e in FORM_EPOCHS:
+        days = e.mjd2000
+        for name, form in instant_forms(e).items():
+            assert p.state(form) == p.state(days), name
+            assert p.period(form) == p.period(days), name
+            for representation in REPRESENTATIONS[:3]:
+                assert p.elements(form, representation) == p.elements(days, representation), name
+            raises(ox.UnsupportedCapabilityError, f"{p.name} does not support acceleration",
+                   lambda: p.acceleration(form))
+    midnight = ox.Epoch.from_iso("2026-11-01")
+    assert p.state(datetime.date(2026, 11, 1)) == p.state(np.datetime64("2026-11-01")) == p.state(midnight.mjd2000)
+
+
+def test_a_julian_date_is_read_exactly_and_rounded_half_to_even():
+    """Against exact rational arithmetic (Python's round() of a Fraction
+    rounds ties to even), through a Keplerian planet's reference epoch,
+    which holds the instant to the microsecond."""
+    def reference_us(time):
+        return keplerian(LEO, epoch=time).__reduce__()[1][0]
+
+    def truth(jd1, jd2):
+        return round((Fraction(jd1) + Fraction(jd2) - Fraction(J2000_JD)) * 86_400_000_000)
+
+    # One day is 2^13 * 10546875 microseconds, so j / 2^14 days, j odd, is a
+    # tie; the least part beyond it breaks the tie.
+    tiny = 5e-324
+    cases = [(J2000_JD, 1 / 2**14), (J2000_JD, 3 / 2**14), (J2000_JD + 3 / 2**14, tiny),
+             (J2000_JD + 3 / 2**14, -tiny), (J2000_JD + 1 / 2**14, -tiny), (3 / 2**14, J2000_JD),
+             (J2000_JD - 3 / 2**14, 0.0), (0.0, 0.0), (-1e7, 1e7 + J2000_JD), (J2000_JD, 0.1), (2451545.0, -0.5)]
+    rng = random.Random(2)
+    for _ in range(3000):
+        whole = rng.randrange(-10**6, 10**7) + 0.5 * rng.randrange(2)
+        fraction = rng.uniform(-1.0, 1.0) * rng.choice([1.0, 1e-6, 1e-12, 1e3])
+        cases.append((whole, fraction) if rng.random() < 0.8 else (fraction, whole))
+    for jd1, jd2 in cases:
+        assert reference_us(JulianDate(jd1, jd2)) == truth(jd1, jd2), (jd1, jd2)
+    assert truth(J2000_JD, 1 / 2**14) == 5273438 and truth(J2000_JD, 3 / 2**14) == 15820312
+
+
+def test_julian_date_refusals():
+    p = jpl("earth")
+    raises(ValueError, "jd1 must be finite", lambda: p.state(JulianDate(NAN, 0.0)))
+    raises(ValueError, "jd2 must be finite", lambda: p.state(JulianDate(J2000_JD, INF)))
+    range_epoch = "invalid epoch: value is outside the signed microsecond representation"
+    for jd1, jd2 in [(2.0**45, 0.0), (1e9, 0.0), (-1e9, 0.0), (2.0**45, -(2.0**45))]:
+        raises(ValueError, range_epoch, lambda: p.state(JulianDate(jd1, jd2)))
+    with pytest.raises(TypeError) as info:
+        p.state(JulianDate("x", 0.0))
+    assert "while processing 'epoch_mjd2000'" in notes(info)
+
+
+@pytest.mark.filterwarnings("ignore:ERFA function")  # UTC dates beyond the leap-second table
+def test_astropy_time_is_read_in_its_own_scale():
+    time = pytest.importorskip("astropy.time")
+    rng = random.Random(3)
+    p = jpl("venus")
+    base = datetime.datetime(1950, 1, 1)
+    for _ in range(200):
+        d = base + datetime.timedelta(microseconds=rng.randrange(0, 100 * 365 * 86_400_000_000))
+        e = ox.Epoch.from_datetime(d)
+        for scale in ["tdb", "tt", "utc"]:
+            t = time.Time(d, scale=scale)
+            assert keplerian(LEO, epoch=t).__reduce__()[1][0] == e.microseconds_since_mjd2000
+            assert p.state(t) == p.state(e.mjd2000)
+    # A TT time read as TT: the library converts no scales.
+    t = time.Time("2026-11-01T00:00:00", scale="utc")
+    assert p.state(t.tt) == p.state(ox.Epoch.from_iso("2026-11-01T00:01:09.184"))
+    many = time.Time([d.to_datetime() for d in FORM_EPOCHS], scale="tdb")
+    assert np.array_equal(p.states(many), p.states(np.array([e.mjd2000 for e in FORM_EPOCHS])))
+
+
+@pytest.mark.parametrize("factory", ["state", "classical"])
+def test_keplerian_reference_epochs_in_every_form(factory):
+    make = ox.Planet.keplerian_from_state if factory == "state" else ox.Planet.keplerian_from_classical
+    values = ELLIPTIC if factory == "state" else [7.2e6, 0.1, 0.3, 0.2, 0.4, 0.5]
+    for e in FORM_EPOCHS:
+        record = None
+        for name, form in instant_forms(e).items():
+            p = make(form, values, MU_EARTH, name="probe")
+            # The instant goes in to the microsecond: the planet is the one
+            # its record rebuilds, and pickles as it.
+            assert p.__reduce__()[1][0] == e.microseconds_since_mjd2000, name
+            same = ox.Planet._keplerian_from_record(*p.__reduce__()[1])
+            assert p.state(e) == same.state(e) == pickle.loads(pickle.dumps(p)).state(e)
+            record = record or p.__reduce__()
+            assert p.__reduce__() == record and p.state(5.5) == make(e, values, MU_EARTH, name="probe").state(5.5)
+        # A day count is truncated to the microsecond as ever.
+        assert make(e.mjd2000, values, MU_EARTH).__reduce__()[1][0] == ox.Epoch(e.mjd2000).microseconds_since_mjd2000
+    raises(ValueError, "mjd2000 must be finite", lambda: make(np.datetime64("NaT", "s"), values, MU_EARTH))
+    with pytest.raises(TypeError) as info:
+        make("2026-11-01", values, MU_EARTH)
+    assert "while processing 'reference_epoch_mjd2000'" in notes(info)
+
+
+def test_nat_is_an_epoch_that_is_not_finite():
+    p = jpl("earth")
+    for nat in [np.datetime64("NaT", "s"), np.datetime64("NaT", "ns")]:
+        raises(ValueError, "epoch_mjd2000 must be finite", lambda: p.state(nat))
+    raises(ValueError, "epoch_mjd2000 must be finite",
+           lambda: p.states(np.array(["2000-01-01", "NaT", "3000-01-01"], "M8[D]"), workers=2))
+    # Before: a datetime64 in nanoseconds was read as its count, in days.
+    assert p.state(np.datetime64("2000-01-02T00:00:00.000000000")) == p.state(1.0)
+
+
+def epoch_arrays(epochs):
+    """The array forms of a list of Epochs, each naming itself."""
+    counts = np.array([e.microseconds_since_mjd2000 for e in epochs])
+    as_us = (counts + 946_684_800_000_000).astype("M8[us]")
+
+    class DatetimeIndex:  # what a pandas index shows: a datetime64 dtype and __array__
+        dtype = np.dtype("M8[ns]")
+
+        def __array__(self, dtype=None, copy=None):
+            return as_us.astype("M8[ns]")
+
+    return {
+        "datetime64[us]": as_us,
+        "datetime64[ns]": as_us.astype("M8[ns]"),
+        "big-endian datetime64": as_us.astype(">M8[us]"),
+        "strided datetime64": np.repeat(as_us, 2)[::2],
+        "reversed datetime64": as_us[::-1].copy()[::-1],
+        "list of Epochs": list(epochs),
+        "tuple of datetimes": tuple(e.to_datetime() for e in epochs),
+        "mixed list": [epochs[0].mjd2000, *epochs[1:]],
+        "object array": np.array([e.to_datetime() for e in epochs], dtype=object),
+        "julian dates": JulianDate(np.full(len(epochs), J2000_JD), counts / 86_400_000_000),
+        "datetime index": DatetimeIndex(),
+    }
+
+
+@pytest.mark.parametrize("make", [m for _, m in PLANETS], ids=[n for n, _ in PLANETS])
+def test_arrays_of_epochs_in_every_form(make):
+    p = make()
+    rng = random.Random(4)
+    epochs = [ox.Epoch._from_microseconds(rng.randrange(-6 * 10**15, 15 * 10**14)) for _ in range(60)] + FORM_EPOCHS
+    days = np.array([e.mjd2000 for e in epochs])
+    states, periods = p.states(days), p.period_batch(days)
+    elements = p.elements_batch(days, "classical_mean")
+    for name, form in epoch_arrays(epochs).items():
+        for workers in [1, 3]:
+            assert np.array_equal(p.states(form, workers=workers), states), name
+        assert p.period_batch(form) == periods, name
+        assert np.array_equal(p.elements_batch(form, "classical_mean"), elements), name
+        raises(ox.UnsupportedCapabilityError, f"{p.name} does not support acceleration",
+               lambda: p.acceleration_batch(form))
+    for unit in ["D", "h", "s", "ms"]:
+        coarse = np.arange(-50, 50, dtype=np.int64).astype(f"M8[{unit}]")
+        mjd2000 = [ox.Epoch.from_datetime64(v).mjd2000 for v in coarse]
+        assert np.array_equal(p.states(coarse), p.states(np.array(mjd2000)))
+    assert p.states(np.array([], "M8[s]")).shape == (0, 6)
+
+
+def test_arrays_of_epochs_refusals():
+    p = jpl("venus")
+    with pytest.raises(ValueError, match=r"expected a one-dimensional array of epochs, got shape \(2, 2\)") as info:
+        p.states(np.zeros((2, 2), "M8[D]"))
+    assert "while processing 'epochs_mjd2000'" in notes(info)
+    raises(ValueError, "jd1 and jd2 differ in length: 2 and 3",
+           lambda: p.states(JulianDate(np.zeros(2), np.zeros(3))))
+    for bad in [[ox.Epoch(), "2026-11-01"], [datetime.date(2000, 1, 1), None], ox.Epoch(),
+                datetime.datetime(2000, 1, 1)]:
+        with pytest.raises(TypeError) as info:
+            p.states(bad)
+        assert "while processing 'epochs_mjd2000'" in notes(info)
+    raises(ValueError, "invalid epoch: value is outside the signed microsecond representation",
+           lambda: p.period_batch(np.array([0, 2**62], "M8[ms]")))
+    # The lowest failing epoch, whatever its form.
+    raises(ValueError, RANGE_ERROR, lambda: p.states([ox.Epoch(0.0), ox.Epoch(19000.0), datetime.date(1700, 1, 1)]))

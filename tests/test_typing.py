@@ -14,7 +14,7 @@ import pytest
 from cpp_checks import CHECKS_DIR
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-USER_SCRIPT = ROOT / "tests" / "typing_cases" / "user_script.py"
+USER_SCRIPTS = sorted((ROOT / "tests" / "typing_cases").glob("*.py"))
 
 
 def run(*args, cwd=None):
@@ -55,14 +55,15 @@ def test_the_stub_itself_passes_strict_mypy(mypy):
     assert status == 0, output
 
 
-def test_the_examples_and_a_users_script_pass_strict_mypy(mypy, tmp_path):
+def test_the_examples_and_a_users_scripts_pass_strict_mypy(mypy, tmp_path):
     # Run from elsewhere, so that mypy finds the package as a user's
     # installation gives it.
-    files = [*sorted((ROOT / "examples").glob("*.py")), USER_SCRIPT]
+    files = [*sorted((ROOT / "examples").glob("*.py")), *USER_SCRIPTS]
     status, output = mypy(*files, cwd=tmp_path)
     assert status == 0, output
-    script = run(USER_SCRIPT)
-    assert script.returncode == 0, script.stderr
+    for user_script in USER_SCRIPTS:
+        script = run(user_script)
+        assert script.returncode == 0, script.stderr
 
 
 # A user's mistakes, one a snippet, with the error code mypy gives.
@@ -78,7 +79,9 @@ MISTAKES = {
     "missing_argument": ("ox.propagate_lagrangian([1.0] * 6, 1.0)\n", "call-arg"),
     "list_result_as_float": ("x: float = ox.propagate_lagrangian([1.0] * 6, 1.0, 1.0)\n", "assignment"),
     "array_result_as_list": ("x: list[float] = ox.norm_batch(np.zeros((2, 3)))\n", "assignment"),
-    "epoch_minus_epoch": ("d = ox.Epoch(1.0) - ox.Epoch(0.0)\n", "operator"),
+    "epoch_plus_epoch": ("d = ox.Epoch(1.0) + ox.Epoch(0.0)\n", "operator"),
+    "epoch_difference_as_epoch": ("d: ox.Epoch = ox.Epoch(1.0) - ox.Epoch(0.0)\n", "assignment"),
+    "str_for_an_epoch": ("ox.Planet.jpl_low_precision('earth').state('2026-11-01')\n", "arg-type"),
     "int_for_an_enum": ("ox.pontryagin_cartesian_hamiltonian([0.0] * 14, 0, [1.0, 1.0, 1.0])\n", "arg-type"),
     "setting_a_property": ("e = ox.Epoch(1.0)\ne.mjd2000 = 2.0\n", "misc"),
 }

@@ -1,5 +1,6 @@
 // The Python class Epoch: an immutable wrapper around the core Epoch value.
 #include "bind/bodies.hpp"
+#include "bind/epoch_arg.hpp"
 #include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
@@ -57,6 +58,10 @@ PyObject* from_calendar(std::int32_t year, std::uint32_t month, std::uint32_t da
 
 PyObject* now(PyObject*) { return wrap(Epoch::now()); }
 
+PyObject* from_datetime(const DateTimeArg& value) { return new_instance(epoch_type(), Epoch{value.value}); }
+
+PyObject* from_datetime64(const DateTime64Arg& value) { return new_instance(epoch_type(), Epoch{value.value}); }
+
 // Every count of microseconds is an epoch; the day-count and calendar forms
 // reach only some of them, so an epoch pickles as its count.
 PyObject* from_microseconds(std::int64_t microseconds) {
@@ -71,6 +76,10 @@ PyObject* epoch_reduce(PyObject* self) {
 // Methods.
 
 PyObject* to_iso(PyObject* self) { return to_py(value_of(self).to_iso()); }
+
+PyObject* to_datetime(PyObject* self) { return datetime_of(value_of(self)); }
+
+PyObject* to_datetime64(PyObject* self) { return datetime64_of(value_of(self)); }
 
 template <Result<Epoch> (Epoch::*Shift)(double) const>
 PyObject* shifted(Call& call, double amount) {
@@ -108,10 +117,34 @@ PyObject* epoch_richcompare(PyObject* self, PyObject* other, int op) {
     Py_RETURN_RICHCOMPARE(a, b, op);
 }
 
-// epoch + days and epoch - days; anything else is NotImplemented.
-template <Result<Epoch> (Epoch::*Shift)(double) const>
+PyObject* refuse_operands(PyObject* left, PyObject* right, const char* op) {
+    PyErr_Format(PyExc_TypeError, "unsupported operand type(s) for %s: '%s' and '%s'", op, Py_TYPE(left)->tp_name,
+                 Py_TYPE(right)->tp_name);
+    return nullptr;
+}
+
+// epoch + duration and epoch - duration, the duration a number of days or a
+// timedelta (datetime's or NumPy's, exact in microseconds); epoch - epoch, a
+// datetime.timedelta. An instant of another form is refused; anything else
+// is NotImplemented.
+template <Result<Epoch> (Epoch::*Shift)(double) const, int Sign>
 PyObject* epoch_arithmetic(PyObject* left, PyObject* right) {
     if (!is_instance(left, epoch_type())) Py_RETURN_NOTIMPLEMENTED;
+    const std::int64_t self = value_of(left).microseconds_since_mjd2000;
+    if (Sign < 0 && is_instance(right, epoch_type())) {
+        return timedelta_of(WideCount{self} - value_of(right).microseconds_since_mjd2000);
+    }
+    WideCount duration = 0;
+    bool matched = false;
+    if (!duration_operand(right, duration, matched)) return nullptr;
+    if (matched) {
+        const WideCount shifted = WideCount{self} + Sign * duration;
+        if (shifted != static_cast<std::int64_t>(shifted)) return raise(microsecond_range_error());
+        return new_instance(epoch_type(), Epoch{static_cast<std::int64_t>(shifted)});
+    }
+    // Refused here rather than left to the other operand: NumPy would answer
+    // for a datetime64 with the epoch minus its count as a number of days.
+    if (is_instant(right)) return refuse_operands(left, right, Sign > 0 ? "+" : "-");
     double days = 0.0;
     if (!py::convert(right, days)) {
         PyErr_Clear();
@@ -131,6 +164,82 @@ constexpr FnSpec from_calendar_spec{
     typed_body<from_calendar>, "Epoch"};
 constexpr NoArgSpec now_spec{
     "now", doc::epoch_now, now};
+constexpr FnSpec from_datetime_spec{
+    "from_datetime",
+    "from_datetime(value)\n--\n\n"
+    "Return the epoch of a datetime.datetime or datetime.date, exactly.\n"
+    "\n"
+    "A naive datetime is read in the caller's own scale, as every epoch is; an\n"
+    "aware one is shifted back by its UTC offset (12:00+01:00 gives 11:00). A\n"
+    "date is its midnight.\n"
+    "\n"
+    "Parameters\n"
+    "----------\n"
+    "value : datetime.datetime or datetime.date\n"
+    "    The instant, to the microsecond.\n"
+    "\n"
+    "Returns\n"
+    "-------\n"
+    "Epoch\n"
+    "    The same instant, microsecond for microsecond.\n"
+    "\n"
+    "Raises\n"
+    "------\n"
+    "TypeError\n"
+    "    If `value` is not a date or datetime.\n"
+    "\n"
+    "See Also\n"
+    "--------\n"
+    "Epoch.to_datetime, Epoch.from_datetime64\n"
+    "\n"
+    "Examples\n"
+    "--------\n"
+    ">>> import datetime\n"
+    ">>> Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))\n"
+    "Epoch.from_iso('2026-11-01T12:30:00.000000')\n"
+    ">>> plus_two = datetime.timezone(datetime.timedelta(hours=2))\n"
+    ">>> Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30, tzinfo=plus_two))\n"
+    "Epoch.from_iso('2026-11-01T10:30:00.000000')",
+    typed_body<from_datetime>, "Epoch"};
+constexpr FnSpec from_datetime64_spec{
+    "from_datetime64",
+    "from_datetime64(value)\n--\n\n"
+    "Return the epoch of a numpy.datetime64 of any unit.\n"
+    "\n"
+    "Units of a microsecond or coarser are exact (years and months start on\n"
+    "the first day of theirs); finer ones are rounded to the nearest\n"
+    "microsecond, ties to even.\n"
+    "\n"
+    "Parameters\n"
+    "----------\n"
+    "value : numpy.datetime64\n"
+    "    The instant, read in the caller's own scale.\n"
+    "\n"
+    "Returns\n"
+    "-------\n"
+    "Epoch\n"
+    "    The instant to the microsecond.\n"
+    "\n"
+    "Raises\n"
+    "------\n"
+    "TypeError\n"
+    "    If `value` is not a numpy.datetime64.\n"
+    "ValueError\n"
+    "    For NaT, a datetime64 without a unit, or an instant outside the\n"
+    "    epoch's range of about 292,000 years either side of 2000.\n"
+    "\n"
+    "See Also\n"
+    "--------\n"
+    "Epoch.to_datetime64, Epoch.from_datetime\n"
+    "\n"
+    "Examples\n"
+    "--------\n"
+    ">>> import numpy as np\n"
+    ">>> Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))\n"
+    "Epoch.from_iso('2026-11-01T00:00:00.000000')\n"
+    ">>> Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000001500'))\n"
+    "Epoch.from_iso('2026-11-01T00:00:00.000002')",
+    typed_body<from_datetime64>, "Epoch"};
 constexpr FnSpec from_microseconds_spec{
     "_from_microseconds",
     "_from_microseconds(microseconds)\n--\n\n"
@@ -140,6 +249,57 @@ constexpr FnSpec from_microseconds_spec{
 constexpr NoArgSpec to_iso_spec{
     "to_iso", doc::epoch_to_iso,
     to_iso};
+constexpr NoArgSpec to_datetime_spec{
+    "to_datetime",
+    "to_datetime($self)\n--\n\n"
+    "Return the epoch as a naive datetime.datetime, exactly.\n"
+    "\n"
+    "The datetime is in the epoch's own scale and carries no zone.\n"
+    "\n"
+    "Returns\n"
+    "-------\n"
+    "datetime.datetime\n"
+    "    The same instant, microsecond for microsecond.\n"
+    "\n"
+    "Raises\n"
+    "------\n"
+    "ValueError\n"
+    "    If the epoch lies outside the years 1 to 9999 that a datetime holds.\n"
+    "\n"
+    "See Also\n"
+    "--------\n"
+    "Epoch.from_datetime, Epoch.to_datetime64\n"
+    "\n"
+    "Examples\n"
+    "--------\n"
+    ">>> Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()\n"
+    "datetime.datetime(2026, 11, 1, 12, 30, 0, 250000)",
+    to_datetime};
+constexpr NoArgSpec to_datetime64_spec{
+    "to_datetime64",
+    "to_datetime64($self)\n--\n\n"
+    "Return the epoch as a numpy.datetime64 in microseconds, exactly.\n"
+    "\n"
+    "Returns\n"
+    "-------\n"
+    "numpy.datetime64\n"
+    "    The same instant, of unit 'us'.\n"
+    "\n"
+    "Raises\n"
+    "------\n"
+    "ValueError\n"
+    "    If the microseconds since 1970 leave the signed 64-bit range (epochs\n"
+    "    within eleven days of the top of the range).\n"
+    "\n"
+    "See Also\n"
+    "--------\n"
+    "Epoch.from_datetime64, Epoch.to_datetime\n"
+    "\n"
+    "Examples\n"
+    "--------\n"
+    ">>> Epoch.from_iso('2026-11-01T12:30').to_datetime64()\n"
+    "np.datetime64('2026-11-01T12:30:00.000000')",
+    to_datetime64};
 constexpr FnSpec add_days_spec{
     "add_days", doc::epoch_add_days,
     typed_body<shifted<&Epoch::add_days>>, "Epoch"};
@@ -170,6 +330,10 @@ PyMethodDef methods[] = {
     method_def<add_seconds_spec>(FLAGS_METHOD),
     method_def<seconds_since_spec>(FLAGS_METHOD),
     method_def<from_microseconds_spec>(FLAGS_FUNCTION),
+    method_def<from_datetime_spec>(FLAGS_FUNCTION),
+    method_def<to_datetime_spec>(FLAGS_NOARG_METHOD),
+    method_def<from_datetime64_spec>(FLAGS_FUNCTION),
+    method_def<to_datetime64_spec>(FLAGS_NOARG_METHOD),
     method_def<reduce_spec<epoch_reduce>>(FLAGS_NOARG_METHOD),
     method_def<copy_spec<Epoch>>(FLAGS_NOARG_METHOD),
     method_def<deepcopy_spec<Epoch>>(FLAGS_METHOD),
@@ -190,8 +354,8 @@ PyType_Slot slots[] = {
     {Py_tp_str, reinterpret_cast<void*>(unary_entry<to_iso>)},
     {Py_tp_richcompare, reinterpret_cast<void*>(richcompare_entry<epoch_richcompare>)},
     {Py_tp_hash, reinterpret_cast<void*>(epoch_hash)},
-    {Py_nb_add, reinterpret_cast<void*>(binary_entry<epoch_arithmetic<&Epoch::add_days>>)},
-    {Py_nb_subtract, reinterpret_cast<void*>(binary_entry<epoch_arithmetic<&Epoch::sub_days>>)},
+    {Py_nb_add, reinterpret_cast<void*>(binary_entry<epoch_arithmetic<&Epoch::add_days, 1>>)},
+    {Py_nb_subtract, reinterpret_cast<void*>(binary_entry<epoch_arithmetic<&Epoch::sub_days, -1>>)},
 };
 
 const ClassSpec epoch_spec{

@@ -1,5 +1,6 @@
 // The Planet class: a Python handle on one immutable ephemeris provider.
 #include "bind/bodies.hpp"
+#include "bind/epoch_arg.hpp"
 #include "bind/numpy_bridge.hpp"
 #include "bind/pickle.hpp"
 #include "bind/types.hpp"
@@ -83,13 +84,18 @@ PyObject* vsop2013_supported_bodies(PyObject*) { return str_list(VSOP2013_SUPPOR
 PyObject* jpl_supported_bodies(PyObject*) { return str_list(JPL_SUPPORTED_BODIES); }
 
 // keplerian_from_state and keplerian_from_classical: the same parameters,
-// six numbers read as a state or as classical elements.
-template <auto Make>
-PyObject* keplerian(double reference_epoch, const std::vector<double>& values, double central_mu,
+// six numbers read as a state or as classical elements. The planet holds its
+// reference epoch in microseconds: an instant goes in as it is, a day count
+// is truncated to the microsecond.
+template <auto FromDays, auto FromEpoch>
+PyObject* keplerian(const EpochLike& reference_epoch, const std::vector<double>& values, double central_mu,
                     StrOr<"Unknown"> name, std::optional<double> body_mu, std::optional<double> radius,
                     std::optional<double> safe_radius) {
-    return wrap(Make(reference_epoch, values, central_mu, std::string(name.value),
-                     OptionalBodyConstants{body_mu, radius, safe_radius}));
+    const OptionalBodyConstants constants{body_mu, radius, safe_radius};
+    if (reference_epoch.instant) {
+        return wrap(FromEpoch(*reference_epoch.instant, values, central_mu, std::string(name.value), constants));
+    }
+    return wrap(FromDays(reference_epoch.days, values, central_mu, std::string(name.value), constants));
 }
 
 // A Keplerian planet from its record's own fields (the form it pickles as):
@@ -127,21 +133,22 @@ PyObject* planet_reduce(PyObject* self) {
     throw InternalFault("a planet of unknown kind");
 }
 
-// Single-epoch methods; the lock is held throughout.
+// Single-epoch methods; the lock is held throughout. The providers work
+// from the day count: an instant is evaluated at its Epoch's mjd2000.
 
 template <auto Operation>
-PyObject* at_epoch(Call& call, double epoch) {
-    return ret((provider_of(call.self()).*Operation)(epoch));
+PyObject* at_epoch(Call& call, const EpochLike& epoch) {
+    return ret((provider_of(call.self()).*Operation)(epoch.days));
 }
 
-PyObject* elements(Call& call, double epoch, RepresentationText text) {
+PyObject* elements(Call& call, const EpochLike& epoch, RepresentationText text) {
     ElementRepresentation representation;
     if (!parse(text.value, representation)) return nullptr;
-    return ret(provider_of(call.self()).elements(epoch, representation));
+    return ret(provider_of(call.self()).elements(epoch.days, representation));
 }
 
-PyObject* period(Call& call, double epoch) {
-    auto result = provider_of(call.self()).period(epoch);
+PyObject* period(Call& call, const EpochLike& epoch) {
+    auto result = provider_of(call.self()).period(epoch.days);
     if (!result.ok()) return raise(result.take_error());
     return optional_to_py(*result);
 }
@@ -171,15 +178,16 @@ PyObject* rows_result(R&& result) {
 
 // states and acceleration_batch.
 template <auto Operation>
-PyObject* rows_batch(Call& call, const Array1& epoch_array, std::uint64_t workers) {
-    const std::vector<double> epochs = read_values(epoch_array, workers);
+PyObject* rows_batch(Call& call, const EpochsLike& epoch_array, std::uint64_t workers) {
+    const std::vector<double> epochs = epoch_array.days(workers);
     return rows_result(without_gil_on_provider(call.self(), [&](const EphemerisProvider& p) {
         return (p.*Operation)(epochs, workers);
     }));
 }
 
-PyObject* elements_batch(Call& call, const Array1& epoch_array, RepresentationText text, std::uint64_t workers) {
-    const std::vector<double> epochs = read_values(epoch_array, workers);
+PyObject* elements_batch(Call& call, const EpochsLike& epoch_array, RepresentationText text,
+                         std::uint64_t workers) {
+    const std::vector<double> epochs = epoch_array.days(workers);
     ElementRepresentation representation;
     if (!parse(text.value, representation)) return nullptr;
     return rows_result(without_gil_on_provider(call.self(), [&](const EphemerisProvider& p) {
@@ -187,8 +195,8 @@ PyObject* elements_batch(Call& call, const Array1& epoch_array, RepresentationTe
     }));
 }
 
-PyObject* period_batch(Call& call, const Array1& epoch_array, std::uint64_t workers) {
-    const std::vector<double> epochs = read_values(epoch_array, workers);
+PyObject* period_batch(Call& call, const EpochsLike& epoch_array, std::uint64_t workers) {
+    const std::vector<double> epochs = epoch_array.days(workers);
     auto result = without_gil_on_provider(
         call.self(), [&](const EphemerisProvider& p) { return p.period_batch(epochs, workers); });
     if (!result.ok()) return raise(result.take_error());
@@ -239,13 +247,13 @@ constexpr NoArgSpec planet_jpl_supported_bodies_spec{
 constexpr FnSpec planet_keplerian_from_state_spec{
     "keplerian_from_state",
     doc::planet_keplerian_from_state,
-    typed_body<keplerian<&KeplerianPlanet::from_state>>,
+    typed_body<keplerian<&KeplerianPlanet::from_state, &KeplerianPlanet::from_epoch_state>>,
     "Planet"};
 
 constexpr FnSpec planet_keplerian_from_classical_spec{
     "keplerian_from_classical",
     doc::planet_keplerian_from_classical,
-    typed_body<keplerian<&KeplerianPlanet::from_classical>>,
+    typed_body<keplerian<&KeplerianPlanet::from_classical, &KeplerianPlanet::from_epoch_classical>>,
     "Planet"};
 
 constexpr FnSpec planet_keplerian_from_record_spec{

@@ -23,13 +23,6 @@ Status check_six(std::span<const double> values) {
     return ok_status();
 }
 
-// The epoch and the six numbers that every constructor starts from.
-Result<Epoch> checked_reference_epoch(double reference_epoch_mjd2000, std::span<const double> values) {
-    ORVEX_TRY(const Epoch epoch, Epoch::from_day_count(reference_epoch_mjd2000, DayScale::Mjd2000));
-    ORVEX_CHECK(check_six(values));
-    return epoch;
-}
-
 std::array<double, 6> six(std::span<const double> values) {
     std::array<double, 6> out;
     for (std::size_t j = 0; j < 6; ++j) out[j] = values[j];
@@ -53,8 +46,8 @@ Status validate_body_constants(double central_mu, const OptionalBodyConstants& o
 Result<KeplerianPlanet> KeplerianPlanet::from_state(double reference_epoch_mjd2000, std::span<const double> state,
                                                     double central_mu, std::string name,
                                                     const OptionalBodyConstants& optional) {
-    ORVEX_TRY(const Epoch epoch, checked_reference_epoch(reference_epoch_mjd2000, state));
-    return build(epoch, six(state), central_mu, std::move(name), optional);
+    ORVEX_TRY(const Epoch epoch, Epoch::from_day_count(reference_epoch_mjd2000, DayScale::Mjd2000));
+    return from_epoch_state(epoch, state, central_mu, std::move(name), optional);
 }
 
 Result<KeplerianPlanet> KeplerianPlanet::from_epoch_state(Epoch reference_epoch, std::span<const double> state,
@@ -67,11 +60,18 @@ Result<KeplerianPlanet> KeplerianPlanet::from_epoch_state(Epoch reference_epoch,
 Result<KeplerianPlanet> KeplerianPlanet::from_classical(double reference_epoch_mjd2000,
                                                         std::span<const double> elements, double central_mu,
                                                         std::string name, const OptionalBodyConstants& optional) {
-    ORVEX_TRY(const Epoch epoch, checked_reference_epoch(reference_epoch_mjd2000, elements));
+    ORVEX_TRY(const Epoch epoch, Epoch::from_day_count(reference_epoch_mjd2000, DayScale::Mjd2000));
+    return from_epoch_classical(epoch, elements, central_mu, std::move(name), optional);
+}
+
+Result<KeplerianPlanet> KeplerianPlanet::from_epoch_classical(Epoch reference_epoch, std::span<const double> elements,
+                                                              double central_mu, std::string name,
+                                                              const OptionalBodyConstants& optional) {
+    ORVEX_CHECK(check_six(elements));
     // The conversion checks mu itself, under its own name, before the body
     // constants are looked at.
     ORVEX_TRY(const CartesianState state, classical_to_cartesian_checked(six(elements), central_mu));
-    return build(epoch, state, central_mu, std::move(name), optional);
+    return build(reference_epoch, state, central_mu, std::move(name), optional);
 }
 
 Result<KeplerianPlanet> KeplerianPlanet::build(Epoch reference_epoch, const CartesianState& state, double central_mu,

@@ -38,12 +38,17 @@ public:
     static Result<KeplerianPlanet> from_classical(double reference_epoch_mjd2000, std::span<const double> elements,
                                                   double central_mu, std::string name,
                                                   const OptionalBodyConstants& optional);
-    // A reference state at an epoch already on the microsecond grid (the
-    // form a planet's own reference_epoch() and reference_state() give back):
-    // the checks of from_state but the epoch's, which every Epoch passes.
+    // A reference state at an epoch already on the microsecond grid (an
+    // Epoch given by the caller, or the form a planet's own reference_epoch()
+    // and reference_state() give back): the checks of from_state but the
+    // epoch's, which every Epoch passes.
     static Result<KeplerianPlanet> from_epoch_state(Epoch reference_epoch, std::span<const double> state,
                                                     double central_mu, std::string name,
                                                     const OptionalBodyConstants& optional);
+    // Classical elements at an epoch on the microsecond grid.
+    static Result<KeplerianPlanet> from_epoch_classical(Epoch reference_epoch, std::span<const double> elements,
+                                                        double central_mu, std::string name,
+                                                        const OptionalBodyConstants& optional);
 
     Epoch reference_epoch() const noexcept { return reference_epoch_; }
     const CartesianState& reference_state() const noexcept { return reference_state_; }

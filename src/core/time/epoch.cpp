@@ -108,6 +108,29 @@ bool is_valid_rest_length(std::size_t n) {
     }
 }
 
+// Removes a trailing zone designator, "Z" or "+hh:mm" / "-hh:mm" (hours
+// 00..23, minutes 00..59), and gives its offset east of UTC in microseconds;
+// false for a malformed one. The sign of an offset sits six characters from
+// the end, where no other form of the text has a sign before a colon.
+bool strip_zone(std::string_view& text, std::int64_t& offset_us, bool& found) {
+    const std::size_t n = text.size();
+    if (text.back() == 'Z') {
+        text.remove_suffix(1);
+        found = true;
+        return !text.empty();
+    }
+    if (n < 6 || (text[n - 6] != '+' && text[n - 6] != '-') || text[n - 3] != ':') return true;
+    std::uint32_t hours = 0;
+    std::uint32_t minutes = 0;
+    if (!digits_value(text, n - 5, n - 3, hours) || !digits_value(text, n - 2, n, minutes)) return false;
+    if (hours > 23 || minutes > 59) return false;
+    const std::int64_t magnitude = (60 * std::int64_t{hours} + minutes) * 60 * MICROSECONDS_PER_SECOND;
+    offset_us = text[n - 6] == '-' ? -magnitude : magnitude;
+    text.remove_suffix(6);
+    found = true;
+    return true;
+}
+
 }  // namespace
 
 const char* day_scale_name(DayScale scale) noexcept {
@@ -169,6 +192,9 @@ Result<Epoch> Epoch::from_iso(std::string_view text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return iso_format_error();
     }
+    std::int64_t zone_offset = 0;
+    bool has_zone = false;
+    if (!strip_zone(text, zone_offset, has_zone)) return iso_format_error();
     const bool negative = text.front() == '-';
     const std::string_view unsigned_text = text.substr(negative ? 1 : 0);
     const std::size_t year_end = unsigned_text.find('-');
@@ -179,10 +205,13 @@ Result<Epoch> Epoch::from_iso(std::string_view text) {
     const std::string_view rest = unsigned_text.substr(year_end);
     const std::size_t n = rest.size();
     if (!is_valid_rest_length(n)) return iso_format_error();
+    // A zone belongs to a time of day.
+    if (has_zone && n < 9) return iso_format_error();
     constexpr std::array<std::pair<std::size_t, char>, 5> separators{
         {{0, '-'}, {3, '-'}, {6, 'T'}, {9, ':'}, {12, ':'}}};
     for (const auto& [position, separator] : separators) {
-        if (position < n && rest[position] != separator) return iso_format_error();
+        const bool date_time_space = separator == 'T' && position < n && rest[position] == ' ';
+        if (position < n && rest[position] != separator && !date_time_space) return iso_format_error();
     }
     if (n > 15 && rest[15] != '.') return iso_format_error();
 
@@ -199,8 +228,9 @@ Result<Epoch> Epoch::from_iso(std::string_view text) {
 
     const std::int32_t year =
         negative ? -static_cast<std::int32_t>(year_digits) : static_cast<std::int32_t>(year_digits);
-    return from_calendar(year, fields[0], fields[1], fields[2], fields[3], fields[4], fraction / 1000,
-                         fraction % 1000);
+    ORVEX_TRY(const Epoch local, from_calendar(year, fields[0], fields[1], fields[2], fields[3], fields[4],
+                                               fraction / 1000, fraction % 1000));
+    return offset(local.microseconds_since_mjd2000, -zone_offset);
 }
 
 Result<Epoch> epoch_from_unix_time(bool before_1970, std::uint64_t seconds, std::uint32_t nanoseconds) {
@@ -244,7 +274,7 @@ Result<Epoch> Epoch::from_day_count(double value, DayScale scale) {
     return Epoch{out};
 }
 
-std::string Epoch::to_iso() const {
+CalendarFields Epoch::calendar() const noexcept {
     const std::int64_t us = microseconds_since_mjd2000;
     // Floor division written so that no intermediate overflows at the ends
     // of the range.
@@ -255,20 +285,28 @@ std::string Epoch::to_iso() const {
         days -= 1;
     }
     const CivilDate date = civil_from_day_number(days + CIVIL_DAY_OF_2000_01_01 - 1);
-    const std::int64_t hour = t / MICROSECONDS_PER_HOUR;
     const std::int64_t s = t / MICROSECONDS_PER_SECOND;
-    const std::int64_t minute = (s % 3600) / 60;
-    const std::int64_t second = s % 60;
-    const std::int64_t fraction = t % MICROSECONDS_PER_SECOND;
+    return {date.year,
+            static_cast<std::int32_t>(date.month),
+            static_cast<std::int32_t>(date.day),
+            static_cast<std::int32_t>(t / MICROSECONDS_PER_HOUR),
+            static_cast<std::int32_t>((s % 3600) / 60),
+            static_cast<std::int32_t>(s % 60),
+            static_cast<std::int32_t>(t % MICROSECONDS_PER_SECOND)};
+}
 
+std::string Epoch::to_iso() const {
+    const CalendarFields c = calendar();
     char buffer[64];
     const int length = std::snprintf(
-        buffer, sizeof buffer, "%s%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%06lld",
-        date.year < 0 ? "-" : "", static_cast<long long>(date.year < 0 ? -date.year : date.year),
-        static_cast<long long>(date.month), static_cast<long long>(date.day),
-        static_cast<long long>(hour), static_cast<long long>(minute), static_cast<long long>(second),
-        static_cast<long long>(fraction));
+        buffer, sizeof buffer, "%s%04lld-%02d-%02dT%02d:%02d:%02d.%06d", c.year < 0 ? "-" : "",
+        static_cast<long long>(c.year < 0 ? -c.year : c.year), c.month, c.day, c.hour, c.minute, c.second,
+        c.microsecond);
     return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+std::int64_t days_since_2000(std::int64_t year, std::int64_t month, std::int64_t day) noexcept {
+    return civil_day_number(year, month, day) - CIVIL_DAY_OF_2000_01_01;
 }
 
 double Epoch::mjd2000() const noexcept {

@@ -26,6 +26,17 @@ inline constexpr std::int64_t UNIX_EPOCH_MICROSECONDS = -946'684'800'000'000;   
 // The numeric day-count scales an epoch can be read from and written to.
 enum class DayScale : std::uint8_t { Mjd2000, Mjd, Jd };
 
+// The calendar fields of an epoch: proleptic Gregorian, every day 86 400 s.
+struct CalendarFields {
+    std::int64_t year;
+    std::int32_t month;  // 1..12
+    std::int32_t day;    // 1..31
+    std::int32_t hour;
+    std::int32_t minute;
+    std::int32_t second;
+    std::int32_t microsecond;  // 0..999 999
+};
+
 // "mjd2000", "mjd" or "jd": the scale's name, also the name its errors carry.
 const char* day_scale_name(DayScale scale) noexcept;
 // Exact, case-sensitive match of one of the three names.
@@ -39,7 +50,10 @@ struct Epoch {
                                        std::uint32_t hour = 0, std::uint32_t minute = 0,
                                        std::uint32_t second = 0, std::uint32_t millisecond = 0,
                                        std::uint32_t microsecond = 0);
-    // [-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f{1,6}]]]]]
+    // [-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f{1,6}]]][zone]]], where a space may
+    // stand for the "T" and the zone, after a time of day, is "Z" or
+    // "+hh:mm" / "-hh:mm": a time given with an offset is shifted back by it
+    // (12:00+01:00 is 11:00), as an aware datetime is.
     static Result<Epoch> from_iso(std::string_view text);
     // The system's real-time clock, truncated towards 1970 to a microsecond.
     static Result<Epoch> now();
@@ -50,6 +64,8 @@ struct Epoch {
     // YYYY-MM-DDThh:mm:ss.ffffff, the year zero-padded to four digits with a
     // leading "-" when negative. Defined for every count.
     std::string to_iso() const;
+    // Defined for every count.
+    CalendarFields calendar() const noexcept;
 
     double mjd2000() const noexcept;
     double mjd() const noexcept;
@@ -63,6 +79,11 @@ struct Epoch {
 
     friend auto operator<=>(const Epoch&, const Epoch&) = default;
 };
+
+// Days from 2000-01-01 to the given date of the proleptic Gregorian calendar
+// (month 1..12, day counted from 1 and not checked against the month's
+// length); exact for |year| < 2^40.
+std::int64_t days_since_2000(std::int64_t year, std::int64_t month, std::int64_t day) noexcept;
 
 // The clock reading behind Epoch::now, given as the whole seconds and
 // nanoseconds of the distance from 1970-01-01T00:00:00 in either direction.
