@@ -5,7 +5,7 @@ VENV ?= .venv
 BUILD_DIR ?= build/dev
 VPY := $(VENV)/bin/python
 
-.PHONY: venv build test sanitize demo bench clean
+.PHONY: venv build test sanitize docs demo bench clean
 
 $(VPY):
 	@test -n "$(PYTHON)" || { echo "no Python found (set PYTHON)" >&2; exit 1; }
@@ -46,8 +46,19 @@ sanitize: $(VPY)
 	$(SAN_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(SAN_DIR))/"), m.__file__'
 	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys
 
+# The documentation site, from the `docs` extra of pyproject.toml (installed
+# into the venv first), with every warning an error; the gallery's studies run
+# during the build. The result is docs/_build/html/index.html.
+DOCS_EXTRA = $(VPY) -c 'import tomllib; \
+    print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["docs"]))'
+docs: build
+	$(VPY) -m pip install --quiet $$($(DOCS_EXTRA))
+	$(VENV)/bin/sphinx-build -W --keep-going -q -b html docs docs/_build/html
+
+# The gallery's studies as plain scripts, without Sphinx: each checks what it
+# shows and fails loudly when a check fails.
 demo: build
-	$(VPY) examples/tour.py
+	@for f in examples/gallery/[!_]*.py; do echo "== $$f"; MPLBACKEND=Agg $(VPY) $$f || exit 1; done
 
 # The `bench` extra of pyproject.toml. Peers named in BENCH_NO_DEPS are
 # installed without their own dependencies (hapsira's plotting stack does not
@@ -66,4 +77,4 @@ bench: build
 	    if [ -n "$$failed" ]; then echo "failed:$$failed" >&2; exit 1; fi
 
 clean:
-	rm -rf build $(VENV)
+	rm -rf build $(VENV) docs/_build docs/gallery docs/reference/generated

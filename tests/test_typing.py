@@ -58,7 +58,9 @@ def test_the_stub_itself_passes_strict_mypy(mypy):
 def test_the_examples_and_a_users_script_pass_strict_mypy(mypy, tmp_path):
     # Run from elsewhere, so that mypy finds the package as a user's
     # installation gives it.
-    files = [*sorted((ROOT / "examples").glob("*.py")), USER_SCRIPT]
+    # The gallery's checked tour is typed; its studies, on untyped plotting
+    # and optimisation code, are not.
+    files = [*sorted((ROOT / "examples").glob("*.py")), ROOT / "examples" / "gallery" / "plot_08_tour.py", USER_SCRIPT]
     status, output = mypy(*files, cwd=tmp_path)
     assert status == 0, output
     script = run(USER_SCRIPT)
