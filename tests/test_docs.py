@@ -179,11 +179,11 @@ def page_code(page):
     return re.findall(r"^```python\n(.*?)^```$", page.read_text(), re.M | re.S)
 
 
-PAGES = sorted(p for p in DOCS.rglob("*.md")
-               if not {"_build", "gallery", "generated"} & set(p.relative_to(DOCS).parts) and page_code(p))
+PAGES = [ROOT / "README.md", *sorted(p for p in DOCS.rglob("*.md")
+                                     if not {"_build", "gallery", "generated"} & set(p.relative_to(DOCS).parts))]
 
 
-@pytest.mark.parametrize("page", PAGES, ids=lambda p: str(p.relative_to(DOCS)))
+@pytest.mark.parametrize("page", [p for p in PAGES if page_code(p)], ids=lambda p: str(p.relative_to(ROOT)))
 def test_page_code_runs(page, tmp_path):
     # A page's blocks run in order as one script, in a fresh interpreter
     # (a block may start processes, which import it as __main__).
