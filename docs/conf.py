@@ -6,6 +6,7 @@ against the installed package.
 """
 
 import os
+import re
 
 import orvex_native
 
@@ -67,5 +68,27 @@ html_show_sourcelink = False
 # No network: nothing is looked up elsewhere.
 intersphinx_mapping: dict[str, tuple[str, str | None]] = {}
 nitpicky = False
+
+# In the docstrings, single backticks name other objects (`LambertProblem`),
+# as in NumPy's.
+default_role = "obj"
+
+# The docstrings are plain text first (help() shows them): |v| is a norm there,
+# not a reStructuredText substitution. Outside ``literals``, such bars are
+# escaped before numpydoc reads the text.
+_NORM = re.compile(r"\|(?=[^|\s])([^|]*?[^|\s])\|")
+
+
+def _plain_bars(app, what, name, obj, options, lines):
+    for i, line in enumerate(lines):
+        parts = line.split("``")
+        parts[::2] = [_NORM.sub(r"\\|\1\\|", part) for part in parts[::2]]
+        lines[i] = "``".join(parts)
+
+
+def setup(app):
+    # Before numpydoc (priority 500) turns the sections into fields.
+    app.connect("autodoc-process-docstring", _plain_bars, priority=400)
+
 
 assert orvex_native.__all__, "the package to document has no public names"

@@ -13,6 +13,8 @@ import pytest
 
 from cpp_checks import CHECKS_DIR
 
+pytestmark = pytest.mark.source_only
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 USER_SCRIPT = ROOT / "tests" / "typing_cases" / "user_script.py"
 
