@@ -5,7 +5,7 @@ VENV ?= .venv
 BUILD_DIR ?= build/dev
 VPY := $(VENV)/bin/python
 
-.PHONY: venv build test sanitize demo bench clean
+.PHONY: venv build test sanitize sanitize-build docs demo bench clean
 
 $(VPY):
 	@test -n "$(PYTHON)" || { echo "no Python found (set PYTHON)" >&2; exit 1; }
@@ -19,13 +19,20 @@ venv: $(VPY)
 # The build also makes the C++ check programs of tests/cpp, which the tests
 # find through ORVEX_CHECKS_DIR, and the benchmarks' helpers of bench/; a
 # plain `pip install .` leaves them out.
+# BUILD_ARGS are pip's options for the build: CI's first build shows its
+# compiler log and makes every warning an error. Builds into one BUILD_DIR
+# are serialised; builds into different ones (3.13 and 3.11) may overlap.
+BUILD_ARGS ?= --quiet
 build: $(VPY)
 	@mkdir -p build
-	flock build/.lock $(VPY) -m pip install --quiet --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) \
+	flock $(BUILD_DIR).lock $(VPY) -m pip install $(BUILD_ARGS) --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) \
 	    -Ccmake.define.ORVEX_BUILD_CHECKS=ON .
 
+# PYTEST_ARGS narrows a run: CI's sanitizer and 3.11 runs pass
+# -m "not source_only" (the tests that depend only on the sources run once).
+PYTEST_ARGS ?=
 test: build
-	ORVEX_CHECKS_DIR=$(abspath $(BUILD_DIR))/tests/cpp $(VPY) -m pytest -q
+	ORVEX_CHECKS_DIR=$(abspath $(BUILD_DIR))/tests/cpp $(VPY) -m pytest -q $(PYTEST_ARGS)
 
 # The whole suite against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, found first on PYTHONPATH. Any finding ends the
@@ -39,15 +46,27 @@ SAN_DIR := build/sanitize
 SAN_ENV = PYTHONPATH=$(abspath $(SAN_DIR)):$(abspath python) ORVEX_CHECKS_DIR=$(abspath $(SAN_DIR))/tests/cpp \
     LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libstdc++.so.6)" \
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
-sanitize: $(VPY)
+sanitize-build: $(VPY)
 	$(VENV)/bin/cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_SANITIZE=ON -DORVEX_BUILD_CHECKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(VENV)/bin/cmake --build $(SAN_DIR)
+sanitize: sanitize-build
 	$(SAN_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(SAN_DIR))/"), m.__file__'
-	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys
+	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys $(PYTEST_ARGS)
 
+# The documentation site, from the `docs` extra of pyproject.toml (installed
+# into the venv first), with every warning an error; the gallery's studies run
+# during the build. The result is docs/_build/html/index.html.
+DOCS_EXTRA = $(VPY) -c 'import tomllib; \
+    print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["docs"]))'
+docs: build
+	$(VPY) -m pip install --quiet $$($(DOCS_EXTRA))
+	$(VENV)/bin/sphinx-build -W --keep-going -q -j auto -b html docs docs/_build/html
+
+# The gallery's studies as plain scripts, without Sphinx: each checks what it
+# shows and fails loudly when a check fails.
 demo: build
-	$(VPY) examples/tour.py
+	@for f in examples/gallery/[!_]*.py; do echo "== $$f"; MPLBACKEND=Agg $(VPY) $$f || exit 1; done
 
 # The `bench` extra of pyproject.toml. Peers named in BENCH_NO_DEPS are
 # installed without their own dependencies (hapsira's plotting stack does not
@@ -66,4 +85,4 @@ bench: build
 	    if [ -n "$$failed" ]; then echo "failed:$$failed" >&2; exit 1; fi
 
 clean:
-	rm -rf build $(VENV)
+	rm -rf build $(VENV) docs/_build docs/gallery docs/reference/generated

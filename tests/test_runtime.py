@@ -277,6 +277,7 @@ SIGNATURE_MISMATCHES = {
 }
 
 
+@pytest.mark.source_only
 def test_text_signatures_are_checked_against_bodies_at_compile_time():
     import shutil
     import subprocess

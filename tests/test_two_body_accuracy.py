@@ -8,11 +8,16 @@ import re
 import subprocess
 import sys
 
+import pytest
+
 TOOL = pathlib.Path(__file__).resolve().parent.parent / "tools" / "two_body_accuracy.py"
 FUNCTIONS = ["propagate_lagrangian", "propagate_universal", "state_transition_matrix_lagrangian"]
 ROW = re.compile(r"^\| ([^|]+) \| (\d+) \| (\d+)[^|]* \| (\d+) \| (\d+) \| (\d+) \| ([^|]+) \| ([^|]+) \|$")
 
 
+# The tool's smoke run: it reads the build as the rest of the suite has
+# already checked it; once per CI run is enough.
+@pytest.mark.source_only
 def test_quick_mode_measures_every_family(tmp_path):
     note = tmp_path / "accuracy.md"
     subprocess.run([sys.executable, str(TOOL), "--quick", "--output", str(note), "--cache", str(tmp_path)],

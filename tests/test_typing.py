@@ -13,6 +13,8 @@ import pytest
 
 from cpp_checks import CHECKS_DIR
 
+pytestmark = pytest.mark.source_only
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 USER_SCRIPTS = sorted((ROOT / "tests" / "typing_cases").glob("*.py"))
 
@@ -58,7 +60,9 @@ def test_the_stub_itself_passes_strict_mypy(mypy):
 def test_the_examples_and_a_users_scripts_pass_strict_mypy(mypy, tmp_path):
     # Run from elsewhere, so that mypy finds the package as a user's
     # installation gives it.
-    files = [*sorted((ROOT / "examples").glob("*.py")), *USER_SCRIPTS]
+    # The gallery's checked tour is typed; its studies, on untyped plotting
+    # and optimisation code, are not.
+    files = [*sorted((ROOT / "examples").glob("*.py")), ROOT / "examples" / "gallery" / "plot_08_tour.py", *USER_SCRIPTS]
     status, output = mypy(*files, cwd=tmp_path)
     assert status == 0, output
     for user_script in USER_SCRIPTS:

@@ -1,8 +1,13 @@
-"""A short tour of orvex_native (`make demo`): an Earth-to-Mars transfer, then
-the numerical integrators and the low-thrust legs. Every line prints a result
-together with an independent check of it; a failing check stops the tour with
+"""
+A checked tour
+==============
+
+An Earth-to-Mars transfer, then the numerical integrators and the low-thrust
+legs, in a few lines each. Every line prints a result together with an
+independent check of it; a failing check stops the tour (and the build) with
 exit status 1.
 """
+
 
 import math
 import sys
