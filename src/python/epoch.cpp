@@ -195,10 +195,10 @@ constexpr FnSpec from_datetime_spec{
     "Examples\n"
     "--------\n"
     ">>> import datetime\n"
-    ">>> Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))\n"
+    ">>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))\n"
     "Epoch.from_iso('2026-11-01T12:30:00.000000')\n"
     ">>> plus_two = datetime.timezone(datetime.timedelta(hours=2))\n"
-    ">>> Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30, tzinfo=plus_two))\n"
+    ">>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30, tzinfo=plus_two))\n"
     "Epoch.from_iso('2026-11-01T10:30:00.000000')",
     typed_body<from_datetime>, "Epoch"};
 constexpr FnSpec from_datetime64_spec{
@@ -235,9 +235,9 @@ constexpr FnSpec from_datetime64_spec{
     "Examples\n"
     "--------\n"
     ">>> import numpy as np\n"
-    ">>> Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))\n"
+    ">>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))\n"
     "Epoch.from_iso('2026-11-01T00:00:00.000000')\n"
-    ">>> Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000001500'))\n"
+    ">>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000001500'))\n"
     "Epoch.from_iso('2026-11-01T00:00:00.000002')",
     typed_body<from_datetime64>, "Epoch"};
 constexpr FnSpec from_microseconds_spec{
@@ -272,7 +272,7 @@ constexpr NoArgSpec to_datetime_spec{
     "\n"
     "Examples\n"
     "--------\n"
-    ">>> Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()\n"
+    ">>> ox.Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()\n"
     "datetime.datetime(2026, 11, 1, 12, 30, 0, 250000)",
     to_datetime};
 constexpr NoArgSpec to_datetime64_spec{
@@ -297,7 +297,7 @@ constexpr NoArgSpec to_datetime64_spec{
     "\n"
     "Examples\n"
     "--------\n"
-    ">>> Epoch.from_iso('2026-11-01T12:30').to_datetime64()\n"
+    ">>> ox.Epoch.from_iso('2026-11-01T12:30').to_datetime64()\n"
     "np.datetime64('2026-11-01T12:30:00.000000')",
     to_datetime64};
 constexpr FnSpec add_days_spec{

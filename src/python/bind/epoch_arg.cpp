@@ -363,7 +363,7 @@ std::vector<double> EpochsLike::days(std::uint64_t workers) const {
     return floats_ ? read_values(*floats_, workers) : days_;
 }
 
-bool convert(PyObject* o, EpochsLike& out) {
+bool convert(PyObject* o, EpochsLike& out, std::string_view name) {
     out.floats_.reset();
     out.days_.clear();
     Ref dtype;
@@ -386,7 +386,7 @@ bool convert(PyObject* o, EpochsLike& out) {
         }
     }
     Array1 floats;
-    if (!convert(o, floats)) return false;
+    if (!convert(o, floats, name)) return false;
     out.floats_ = std::move(floats);
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace orvex::py {
@@ -44,11 +45,12 @@ public:
     std::vector<double> days(std::uint64_t workers) const;
 
 private:
-    friend bool convert(PyObject* o, EpochsLike& out);
+    friend bool convert(PyObject* o, EpochsLike& out, std::string_view name);
     std::optional<Array1> floats_;
     std::vector<double> days_;
 };
-bool convert(PyObject* o, EpochsLike& out);
+// `name`, the parameter, for the errors of a numeric array.
+bool convert(PyObject* o, EpochsLike& out, std::string_view name);
 
 // A datetime.date or datetime.datetime, nothing else (TypeError).
 struct DateTimeArg {
