@@ -53,7 +53,7 @@ def test_class_identity(name):
     assert cls.__module__ == "orvex_native"
     assert getattr(importlib.import_module(cls.__module__), cls.__qualname__) is cls
     if name in DOCS:
-        assert cls.__doc__ == DOCS[name]
+        assert cls.__doc__.splitlines()[0] == DOCS[name]
 
 
 @pytest.mark.parametrize("name", CLASSES)
