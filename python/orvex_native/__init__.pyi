@@ -1422,10 +1422,10 @@ def universal_kepler_residual(
     Returns
     -------
     float
-        F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi)
-        - sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu),
-        in lengths to the power 3/2: zero where chi is the universal anomaly
-        that the duration gives.
+        F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi) -
+        sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu), in
+        lengths to the power 3/2: zero where chi is the universal anomaly that
+        the duration gives.
 
     Raises
     ------
@@ -1765,8 +1765,8 @@ def normalize(vector: _Floats) -> list[float]:
         expected 3, got <n>"), or a component is not finite ("vector must be
         finite").
     SingularGeometryError
-        If `vector` is zero (or its length underflows to zero): it has no
-        direction ("singular geometry in normalize").
+        If `vector` is zero: it has no direction ("singular geometry in
+        normalize"). Tiny vectors, subnormal components included, normalize.
     OverflowError
         If its length exceeds the double range ("floating-point overflow in
         norm").

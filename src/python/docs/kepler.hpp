@@ -584,10 +584,10 @@ mu : float
 Returns
 -------
 float
-    F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi)
-    - sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu),
-    in lengths to the power 3/2: zero where chi is the universal anomaly
-    that the duration gives.
+    F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi) -
+    sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu), in
+    lengths to the power 3/2: zero where chi is the universal anomaly that
+    the duration gives.
 
 Raises
 ------

@@ -206,8 +206,8 @@ ValueError
     expected 3, got <n>"), or a component is not finite ("vector must be
     finite").
 SingularGeometryError
-    If `vector` is zero (or its length underflows to zero): it has no
-    direction ("singular geometry in normalize").
+    If `vector` is zero: it has no direction ("singular geometry in
+    normalize"). Tiny vectors, subnormal components included, normalize.
 OverflowError
     If its length exceeds the double range ("floating-point overflow in
     norm").
