@@ -662,8 +662,8 @@ def stumpff_c(value: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.stumpff_c(0.0)
     0.5
     >>> math.isclose(ox.stumpff_c(math.pi ** 2), 2 / math.pi ** 2)
@@ -708,8 +708,8 @@ def stumpff_s(value: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.stumpff_s(0.0) == 1 / 6
     True
     >>> math.isclose(ox.stumpff_s(math.pi ** 2), 1 / math.pi ** 2)
@@ -846,8 +846,8 @@ def elliptic_kepler_residual(eccentric_anomaly: float, mean_anomaly: float, ecce
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.elliptic_kepler_residual(math.pi, math.pi, 0.3)
     0.0
     >>> E = ox.mean_to_eccentric_anomaly(1.0, 0.5)
@@ -918,8 +918,8 @@ def elliptic_kepler_second_derivative(eccentric_anomaly: float, eccentricity: fl
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.elliptic_kepler_second_derivative(math.pi / 2, 0.5)
     0.5
     """
@@ -1652,8 +1652,8 @@ def dot_batch(left: NDArray[np.float64], right: NDArray[np.float64], workers: in
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> a = np.array([[1.0, 0.0, 0.0], [1.0, 2.0, 3.0]])
     >>> ox.dot_batch(a, a)
     array([ 1., 14.])
@@ -1738,8 +1738,8 @@ def norm_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.flo
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> ox.norm_batch(np.array([[3.0, 4.0, 0.0], [0.0, 0.0, -2.0]]))
     array([5., 2.])
     """
@@ -1828,8 +1828,8 @@ def normalize_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[n
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> ox.normalize_batch(np.array([[2.0, 0.0, 0.0], [0.0, 3.0, 4.0]]))
     array([[1. , 0. , 0. ],
            [0. , 0.6, 0.8]])
@@ -1922,8 +1922,8 @@ def cross_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> x = np.array([[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
     >>> y = np.array([[0.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
     >>> ox.cross_batch(x, y)
@@ -2008,8 +2008,8 @@ def skew_batch(vectors: NDArray[np.float64], workers: int = 0) -> NDArray[np.flo
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> ox.skew_batch(np.array([[1.0, 2.0, 3.0]])).shape
     (1, 3, 3)
     """
@@ -2908,9 +2908,9 @@ def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
     >>> np.round(ox.cartesian_to_classical(state, 1.0), 6)
     array([1.265823, 0.21    , 0.5     , 0.      , 0.      , 0.      ])
@@ -2967,8 +2967,8 @@ def classical_to_cartesian(elements: _Floats, mu: float) -> list[float]:
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
     >>> np.round(ox.classical_to_cartesian(el, 1.0), 6)
     array([1., 0., 0., 0., 1., 0.])
@@ -3034,8 +3034,8 @@ def classical_to_modified_equinoctial(elements: _Floats, retrograde: bool = Fals
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = [1.0, 0.1, 3.0, 0.0, 0.0, 0.0]
     >>> np.round(ox.classical_to_modified_equinoctial(el, retrograde=True), 6)
     array([0.99    , 0.1     , 0.      , 0.070915, 0.      , 0.      ])
@@ -3092,8 +3092,8 @@ def modified_equinoctial_to_classical(elements: _Floats, retrograde: bool = Fals
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
     >>> eq = ox.classical_to_modified_equinoctial(el)
     >>> np.allclose(ox.modified_equinoctial_to_classical(eq), el, rtol=1e-12)
@@ -3162,9 +3162,9 @@ def cartesian_to_modified_equinoctial(state: _Floats, mu: float, retrograde: boo
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
     >>> np.round(ox.cartesian_to_modified_equinoctial(state, 1.0), 6)
     array([1.21    , 0.21    , 0.      , 0.255342, 0.      , 0.      ])
@@ -3223,8 +3223,8 @@ def modified_equinoctial_to_cartesian(elements: _Floats, mu: float, retrograde: 
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
     >>> np.round(ox.modified_equinoctial_to_cartesian(eq, 1.0), 6)
     array([1., 0., 0., 0., 1., 0.])
@@ -3290,9 +3290,9 @@ def cartesian_to_modified_equinoctial_jacobian(
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
     >>> J = np.array(ox.cartesian_to_modified_equinoctial_jacobian(state, 1.0))
     >>> eq = ox.cartesian_to_modified_equinoctial(state, 1.0)
@@ -3361,8 +3361,8 @@ def modified_equinoctial_to_cartesian_jacobian(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
     >>> J = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
     >>> J.shape
@@ -3432,8 +3432,8 @@ def cartesian_to_classical_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.1],
     ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
     >>> el = ox.cartesian_to_classical_batch(states, 1.0)
@@ -3500,8 +3500,8 @@ def classical_to_cartesian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
     ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
     >>> states = ox.classical_to_cartesian_batch(el, 1.0)
@@ -3569,8 +3569,8 @@ def classical_to_modified_equinoctial_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
     ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
     >>> eq = ox.classical_to_modified_equinoctial_batch(el)
@@ -3636,8 +3636,8 @@ def modified_equinoctial_to_classical_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = np.array([[0.99, 0.1, 0.0, 0.25, 0.0, 0.0],
     ...                [1.5, 0.0, 0.2, 0.0, 0.1, 1.0]])
     >>> np.round(ox.modified_equinoctial_to_classical_batch(eq)[:, :3], 6)
@@ -3708,8 +3708,8 @@ def cartesian_to_modified_equinoctial_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
     ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
     >>> eq = ox.cartesian_to_modified_equinoctial_batch(states, 1.0)
@@ -3778,8 +3778,8 @@ def modified_equinoctial_to_cartesian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
     ...                [1.0, 0.0, 0.0, 0.0, 0.0, np.pi / 2]])
     >>> np.round(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), 6) + 0.0
@@ -3850,8 +3850,8 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.1],
     ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
     >>> J = ox.cartesian_to_modified_equinoctial_jacobian_batch(states, 1.0)
@@ -3921,8 +3921,8 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
     ...                [1.5, 0.1, 0.0, 0.2, 0.0, 1.0]])
     >>> J = ox.modified_equinoctial_to_cartesian_jacobian_batch(eq, 1.0)
@@ -4324,9 +4324,9 @@ def propagate_lagrangian(state: _Floats, time: float, mu: float) -> list[float]:
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]  # a circular orbit, mu = 1
     >>> quarter = ox.propagate_lagrangian(state, math.pi / 2, 1.0)
     >>> np.allclose(quarter, [0, 1, 0, -1, 0, 0])
@@ -4407,9 +4407,9 @@ def propagate_universal(state: _Floats, time: float, mu: float) -> list[float]:
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, math.sqrt(2.0), 0.0]  # parabolic, mu = 1
     >>> final = ox.propagate_universal(state, 2.0, 1.0)
     >>> np.allclose(final, ox.propagate_lagrangian(state, 2.0, 1.0))
@@ -4480,8 +4480,8 @@ def propagate_keplerian(state: _Floats, time: float, mu: float) -> list[float]:
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> state = [7000e3, 0.0, 0.0, 0.0, 7.6e3, 1.0e3]
     >>> a = ox.propagate_keplerian(state, 5000.0, ox.MU_EARTH)
     >>> b = ox.propagate_lagrangian(state, 5000.0, ox.MU_EARTH)
@@ -4560,8 +4560,8 @@ def propagate_lagrangian_with_stm(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.1, 0.2]
     >>> final, stm = ox.propagate_lagrangian_with_stm(state, 2.0, 1.0)
     >>> np.allclose(final, ox.propagate_lagrangian(state, 2.0, 1.0))
@@ -4636,8 +4636,8 @@ def state_transition_matrix_lagrangian(state: _Floats, time: float, mu: float) -
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
     >>> identity = ox.state_transition_matrix_lagrangian(state, 0.0, 1.0)
     >>> np.allclose(identity, np.eye(6))
@@ -4717,8 +4717,8 @@ def state_transition_matrix_reynolds(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> start = [1.0, 0.0, 0.0, 0.0, 1.2, 0.1]
     >>> end = ox.propagate_lagrangian(start, 3.0, 1.0)
     >>> stm = ox.state_transition_matrix_reynolds(start, end, 3.0, 1.0)
@@ -4786,8 +4786,8 @@ def propagate_lagrangian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
     ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
     >>> times = np.array([1.5, 5.0])
@@ -4859,8 +4859,8 @@ def propagate_universal_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
     ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
     >>> times = np.array([1.5, 5.0])
@@ -4931,8 +4931,8 @@ def propagate_keplerian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
     ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
     >>> times = np.array([1.5, 5.0])
@@ -5012,8 +5012,8 @@ def propagate_lagrangian_with_stm_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
     ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
     >>> times = np.array([0.0, 5.0])
@@ -5087,8 +5087,8 @@ def propagate_lagrangian_grid(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> grid = np.array([10.0, 10.0 + np.pi / 2, 10.0 + np.pi])
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
     >>> track = ox.propagate_lagrangian_grid(state, grid, 1.0)
@@ -5667,8 +5667,8 @@ def eccentric_to_mean_anomaly(eccentric_anomaly: float, eccentricity: float) -> 
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.eccentric_to_mean_anomaly(math.pi / 2, 0.5), 12)
     1.070796326795
     >>> math.isclose(ox.eccentric_to_mean_anomaly(7.0, 0.1), 7.0 - 0.1 * math.sin(7.0))
@@ -5711,8 +5711,8 @@ def eccentric_to_true_anomaly(eccentric_anomaly: float, eccentricity: float) -> 
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.eccentric_to_true_anomaly(math.pi / 2, 0.5), 6)
     2.094395
     >>> round(ox.eccentric_to_true_anomaly(3 * math.pi / 2, 0.0), 6)
@@ -5750,8 +5750,8 @@ def true_to_eccentric_anomaly(true_anomaly: float, eccentricity: float) -> float
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.true_to_eccentric_anomaly(2 * math.pi / 3, 0.5), 6)
     1.570796
     """
@@ -5796,8 +5796,8 @@ def mean_to_true_anomaly(mean_anomaly: float, eccentricity: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.mean_to_true_anomaly(1.0, 0.0)
     1.0
     >>> nu = ox.mean_to_true_anomaly(2.0, 0.3)
@@ -5840,8 +5840,8 @@ def true_to_mean_anomaly(true_anomaly: float, eccentricity: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.true_to_mean_anomaly(math.pi / 2, 0.5), 6)
     0.614185
     """
@@ -6153,8 +6153,8 @@ def hyperbolic_mean_to_true(mean_anomaly: float, eccentricity: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> nu = ox.hyperbolic_mean_to_true(3.0, 1.5)
     >>> math.isclose(ox.true_to_hyperbolic_mean(nu, 1.5), 3.0)
     True

@@ -81,9 +81,9 @@ how far one rounding of the state, duration and mu moves it.
 
 Examples
 --------
+>>> import orvex_native as ox
 >>> import math
 >>> import numpy as np
->>> import orvex_native as ox
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]  # a circular orbit, mu = 1
 >>> quarter = ox.propagate_lagrangian(state, math.pi / 2, 1.0)
 >>> np.allclose(quarter, [0, 1, 0, -1, 0, 0])
@@ -165,9 +165,9 @@ change the last bits.
 
 Examples
 --------
+>>> import orvex_native as ox
 >>> import math
 >>> import numpy as np
->>> import orvex_native as ox
 >>> state = [1.0, 0.0, 0.0, 0.0, math.sqrt(2.0), 0.0]  # parabolic, mu = 1
 >>> final = ox.propagate_universal(state, 2.0, 1.0)
 >>> np.allclose(final, ox.propagate_lagrangian(state, 2.0, 1.0))
@@ -239,8 +239,8 @@ and mu are near 1.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> state = [7000e3, 0.0, 0.0, 0.0, 7.6e3, 1.0e3]
 >>> a = ox.propagate_keplerian(state, 5000.0, ox.MU_EARTH)
 >>> b = ox.propagate_lagrangian(state, 5000.0, ox.MU_EARTH)
@@ -316,8 +316,8 @@ At `time` = 0 the matrix is the identity.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.1, 0.2]
 >>> final, stm = ox.propagate_lagrangian_with_stm(state, 2.0, 1.0)
 >>> np.allclose(final, ox.propagate_lagrangian(state, 2.0, 1.0))
@@ -393,8 +393,8 @@ one to use on short arcs, where the Reynolds matrix loses digits.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
 >>> identity = ox.state_transition_matrix_lagrangian(state, 0.0, 1.0)
 >>> np.allclose(identity, np.eye(6))
@@ -470,8 +470,8 @@ nearly straight flights lose every digit. Use
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> start = [1.0, 0.0, 0.0, 0.0, 1.2, 0.1]
 >>> end = ox.propagate_lagrangian(start, 3.0, 1.0)
 >>> stm = ox.state_transition_matrix_reynolds(start, end, 3.0, 1.0)
@@ -535,8 +535,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
 ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
 >>> times = np.array([1.5, 5.0])
@@ -604,8 +604,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
 ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
 >>> times = np.array([1.5, 5.0])
@@ -672,8 +672,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
 ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
 >>> times = np.array([1.5, 5.0])
@@ -749,8 +749,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
 ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
 >>> times = np.array([0.0, 5.0])
@@ -820,8 +820,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> grid = np.array([10.0, 10.0 + np.pi / 2, 10.0 + np.pi])
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
 >>> track = ox.propagate_lagrangian_grid(state, grid, 1.0)
