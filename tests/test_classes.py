@@ -53,6 +53,7 @@ def test_class_identity(name):
     assert cls.__module__ == "orvex_native"
     assert getattr(importlib.import_module(cls.__module__), cls.__qualname__) is cls
     if name in DOCS:
+        # The summary line comes first; a reference docstring may follow it.
         assert cls.__doc__.splitlines()[0] == DOCS[name]
 
 
