@@ -129,8 +129,8 @@ def test_exception_hierarchy():
         assert issubclass(cls, RuntimeError)
         if name != "OrvexError":
             assert cls.__bases__ == (ox.OrvexError,)
-    assert ox.OrvexError.__doc__ == "Base exception for orvex-native numerical failures."
-    assert ox.ConvergenceError.__doc__ == "An iterative numerical algorithm did not converge."
+    assert ox.OrvexError.__doc__.splitlines()[0] == "Base exception for orvex-native numerical failures."
+    assert ox.ConvergenceError.__doc__.splitlines()[0] == "An iterative numerical algorithm did not converge."
 
 
 def test_reimport_keeps_process_wide_objects():

@@ -250,23 +250,165 @@ def port_status() -> str:
 
 
 class OrvexError(RuntimeError):
-    """Base exception for orvex-native numerical failures."""
+    """Base exception for orvex-native numerical failures.
+
+    Derives from `RuntimeError`. `ConvergenceError`, `SingularGeometryError`,
+    `UnsupportedCapabilityError` and `IntegrationError` derive from it, so
+    ``except OrvexError`` catches every numerical failure of the library.
+
+    See Also
+    --------
+    ConvergenceError : An iteration that did not converge.
+    SingularGeometryError : A geometry the operation is undefined for.
+    UnsupportedCapabilityError : A capability the object does not have.
+    IntegrationError : A numerical integration that failed.
+
+    Notes
+    -----
+    The library raises `OrvexError` itself only when a dataset it needs is
+    missing ("required dataset is unavailable: <dataset>", such as the embedded
+    VSOP2013 coefficients of a damaged build). Other failures raise the
+    built-in exceptions: `ValueError` for a bad argument ("invalid <name>:
+    <reason>", "<name> must be finite", "dimension mismatch: expected <n>, got
+    <m>"), `TypeError` for an argument of the wrong type, and `OverflowError`
+    (not an `OrvexError`) for a result beyond the double range ("floating-point
+    overflow in <operation>"). A broken internal invariant raises
+    ``_orvex_native.InternalFault``, which derives from `BaseException`, not
+    from this class.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> issubclass(ox.SingularGeometryError, ox.OrvexError)
+    True
+    >>> try:
+    ...     ox.normalize([0.0, 0.0, 0.0])
+    ... except ox.OrvexError as error:
+    ...     print(type(error).__name__, error)
+    SingularGeometryError singular geometry in normalize
+    """
 
 
 class ConvergenceError(OrvexError):
-    """An iterative numerical algorithm did not converge."""
+    """An iterative numerical algorithm did not converge.
+
+    Raised when an iteration (a Kepler-equation solve, a Lambert solve, a
+    propagation's root search) stops at its iteration limit without meeting its
+    tolerance. Derives from `OrvexError`.
+
+    The message reads "<algorithm> did not converge after <n> iterations".
+
+    See Also
+    --------
+    OrvexError : The base class.
+
+    Notes
+    -----
+    The algorithm named is the one that failed, which may lie below the
+    function called (a propagation names its own solve). Inputs near a
+    method's limits (eccentricities within about 1e-12 of 1, for one) are the
+    usual cause; another method of the library may take them.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.ConvergenceError.__mro__[1:3] == (ox.OrvexError, RuntimeError)
+    True
+    >>> str(ox.ConvergenceError("propagate_universal did not converge after 60 iterations"))
+    'propagate_universal did not converge after 60 iterations'
+    """
 
 
 class SingularGeometryError(OrvexError):
-    """The supplied geometry is singular for the requested operation."""
+    """The supplied geometry is singular for the requested operation.
+
+    Raised where the geometry leaves the operation undefined: a zero position,
+    a zero vector to normalize, an equatorial or exactly circular orbit where
+    classical elements need a node or a periapsis, the singular inclination of
+    an equinoctial set, a Lambert problem whose positions coincide or lie on one
+    line through the centre. Derives from `OrvexError`.
+
+    The message reads "singular geometry in <operation>".
+
+    See Also
+    --------
+    OrvexError : The base class.
+
+    Notes
+    -----
+    The operation named is where the singularity was met, which may lie below
+    the function called (`propagate_keplerian` of a circular orbit names
+    `cartesian_to_classical`). Positions whose squares underflow to zero (below
+    about 1e-162 in the caller's units) count as zero for the analytic
+    propagations.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> try:
+    ...     ox.cartesian_to_classical([7000e3, 0, 0, 0, 7.5e3, 0], ox.MU_EARTH)
+    ... except ox.SingularGeometryError as error:
+    ...     print(error)
+    singular geometry in cartesian_to_classical
+    """
 
 
 class UnsupportedCapabilityError(OrvexError):
-    """A provider or backend does not implement a requested capability."""
+    """A provider or backend does not implement a requested capability.
+
+    Raised when an object is asked for something its kind does not provide,
+    such as the acceleration of a planet whose ephemeris gives none, or the
+    central body's mu of a planet that was built without one. Derives from
+    `OrvexError`.
+
+    The message reads "<provider> does not support <capability>".
+
+    See Also
+    --------
+    OrvexError : The base class.
+    Planet.has_acceleration : Whether a planet gives its acceleration.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> earth = ox.Planet.jpl_low_precision("earth")
+    >>> try:
+    ...     earth.acceleration(0.0)
+    ... except ox.UnsupportedCapabilityError as error:
+    ...     print(error)
+    earth(jpl_lp) does not support acceleration
+    """
 
 
 class IntegrationError(OrvexError):
-    """A numerical integration could not be completed."""
+    """A numerical integration could not be completed.
+
+    Raised by the numerical propagations (the Taylor and DOP853 integrators and
+    the legs built on them) when the integration fails: the step count limit
+    is reached, the step size underflows, or the state or its derivative
+    becomes non-finite. Derives from `OrvexError`.
+
+    The message reads "integration of <system> failed: <reason>".
+
+    See Also
+    --------
+    OrvexError : The base class.
+
+    Notes
+    -----
+    A failure of the dynamics themselves (a model refusing its state, such as
+    a spent mass) raises that model's own error, usually a `ValueError`,
+    instead.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> try:
+    ...     ox.propagate_kepler_dynamics([1, 0, 0, 0, 1, 0], 1e9, 1.0, maximum_step=1e-300)
+    ... except ox.IntegrationError as error:
+    ...     print(error)
+    integration of Kepler dynamics failed: maximum step count exceeded
+    """
 
 
 PI: Final[float]
@@ -543,8 +685,8 @@ def stumpff_c(value: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.stumpff_c(0.0)
     0.5
     >>> math.isclose(ox.stumpff_c(math.pi ** 2), 2 / math.pi ** 2)
@@ -589,8 +731,8 @@ def stumpff_s(value: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.stumpff_s(0.0) == 1 / 6
     True
     >>> math.isclose(ox.stumpff_s(math.pi ** 2), 1 / math.pi ** 2)
@@ -727,8 +869,8 @@ def elliptic_kepler_residual(eccentric_anomaly: float, mean_anomaly: float, ecce
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.elliptic_kepler_residual(math.pi, math.pi, 0.3)
     0.0
     >>> E = ox.mean_to_eccentric_anomaly(1.0, 0.5)
@@ -799,8 +941,8 @@ def elliptic_kepler_second_derivative(eccentric_anomaly: float, eccentricity: fl
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.elliptic_kepler_second_derivative(math.pi / 2, 0.5)
     0.5
     """
@@ -1303,10 +1445,10 @@ def universal_kepler_residual(
     Returns
     -------
     float
-        F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi)
-        - sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu),
-        in lengths to the power 3/2: zero where chi is the universal anomaly
-        that the duration gives.
+        F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi) -
+        sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu), in
+        lengths to the power 3/2: zero where chi is the universal anomaly that
+        the duration gives.
 
     Raises
     ------
@@ -1533,8 +1675,8 @@ def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDAr
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> a = np.array([[1.0, 0.0, 0.0], [1.0, 2.0, 3.0]])
     >>> ox.dot_batch(a, a)
     array([ 1., 14.])
@@ -1619,8 +1761,8 @@ def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> ox.norm_batch(np.array([[3.0, 4.0, 0.0], [0.0, 0.0, -2.0]]))
     array([5., 2.])
     """
@@ -1646,8 +1788,8 @@ def normalize(vector: _Floats) -> list[float]:
         expected 3, got <n>"), or a component is not finite ("vector must be
         finite").
     SingularGeometryError
-        If `vector` is zero (or its length underflows to zero): it has no
-        direction ("singular geometry in normalize").
+        If `vector` is zero: it has no direction ("singular geometry in
+        normalize"). Tiny vectors, subnormal components included, normalize.
     OverflowError
         If its length exceeds the double range ("floating-point overflow in
         norm").
@@ -1709,8 +1851,8 @@ def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> ox.normalize_batch(np.array([[2.0, 0.0, 0.0], [0.0, 3.0, 4.0]]))
     array([[1. , 0. , 0. ],
            [0. , 0.6, 0.8]])
@@ -1799,8 +1941,8 @@ def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> ND
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> x = np.array([[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
     >>> y = np.array([[0.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
     >>> ox.cross_batch(x, y)
@@ -1885,8 +2027,8 @@ def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> ox.skew_batch(np.array([[1.0, 2.0, 3.0]])).shape
     (1, 3, 3)
     """
@@ -2912,7 +3054,51 @@ class SimsFlanaganAlphaLeg:
 
 @final
 class ZohModel:
-    """Built-in dynamics for a generic ZOH leg."""
+    """Built-in dynamics for a generic ZOH leg.
+
+    Selects the dynamical model a `ZohLeg` integrates; pass one of the four
+    variants, which are the class's attributes:
+
+    ========================  ==============================  ==================  =========
+    variant                   state                           control             constants
+    ========================  ==============================  ==================  =========
+    ``ZohModel.Kepler``       x, y, z, vx, vy, vz, m          T, dx, dy, dz       c
+    ``ZohModel.Cr3bp``        x, y, z, vx, vy, vz, m          T, dx, dy, dz       c, mu
+    ``ZohModel.Equinoctial``  p, f, g, h, k, L, m             T, dr, dt, dn       c
+    ``ZohModel.SolarSail``    x, y, z, vx, vy, vz             alpha, beta         lightness
+    ========================  ==============================  ==================  =========
+
+    See Also
+    --------
+    ZohLeg : The leg the model drives.
+    Optimality : The other enumeration of the library.
+
+    Notes
+    -----
+    Kepler is two-body motion about a central body with mu = 1; Cr3bp the
+    circular restricted three-body problem in its rotating frame and units
+    (mass ratio mu in [0, 1]); Equinoctial the same two-body motion written in
+    modified equinoctial elements with the thrust direction in the radial,
+    transverse, normal frame; SolarSail an ideal sail (mu = 1) whose cone and
+    clock angles alpha and beta steer it. The thrust T acts along the
+    direction (dx, dy, dz) as passed (it is not normalised); the mass flows as
+    m' = -c T times exp(-1 / (1e16 m)), a factor of 1 for any ordinary m.
+    The control is held constant over each segment of the leg.
+
+    The variants compare equal to each other and to their integer values
+    (Kepler 0, Cr3bp 1, Equinoctial 2, SolarSail 3), convert with ``int()``,
+    and are not hashable. The class cannot be instantiated: use the variants,
+    which pickle and copy as the very same objects. Functions that take a
+    model refuse a plain int.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.ZohModel.Cr3bp
+    ZohModel.Cr3bp
+    >>> int(ox.ZohModel.SolarSail), ox.ZohModel.Kepler == 0
+    (3, True)
+    """
     def __repr__(self) -> str: ...
     def __lt__(self, value: Never, /) -> bool: ...
     def __le__(self, value: Never, /) -> bool: ...
@@ -3432,7 +3618,39 @@ class ZohLeg:
 
 @final
 class Optimality:
-    """Indirect low-thrust optimality criterion."""
+    """Indirect low-thrust optimality criterion.
+
+    Selects the cost that the Pontryagin functions (the ``pontryagin_*`` and
+    ``propagate_pontryagin_*`` functions) minimise; pass one of the two
+    variants, which are the class's attributes:
+
+    - ``Optimality.Mass``: minimum propellant. The parameter list is
+      [mu, maximum thrust, exhaust velocity, barrier, lambda0], the barrier
+      weight smoothing the bang-bang throttle.
+    - ``Optimality.Time``: minimum time of flight, at full thrust. The
+      parameter list is [mu, maximum thrust, exhaust velocity].
+
+    See Also
+    --------
+    pontryagin_cartesian_rhs : The state and costate dynamics under a criterion.
+    propagate_pontryagin_cartesian : Their propagation.
+    ZohModel : The other enumeration of the library.
+
+    Notes
+    -----
+    The variants compare equal to each other and to their integer values
+    (Mass 0, Time 1), convert with ``int()``, and are not hashable. The class
+    cannot be instantiated: use the variants, which pickle and copy as the
+    very same objects. Functions that take a criterion refuse a plain int.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> ox.Optimality.Time
+    Optimality.Time
+    >>> int(ox.Optimality.Mass), ox.Optimality.Time == 1
+    (0, True)
+    """
     def __repr__(self) -> str: ...
     def __lt__(self, value: Never, /) -> bool: ...
     def __le__(self, value: Never, /) -> bool: ...
@@ -8318,9 +8536,9 @@ def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
     >>> np.round(ox.cartesian_to_classical(state, 1.0), 6)
     array([1.265823, 0.21    , 0.5     , 0.      , 0.      , 0.      ])
@@ -8377,8 +8595,8 @@ def classical_to_cartesian(elements: _Floats, mu: float) -> list[float]:
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
     >>> np.round(ox.classical_to_cartesian(el, 1.0), 6)
     array([1., 0., 0., 0., 1., 0.])
@@ -8444,8 +8662,8 @@ def classical_to_modified_equinoctial(elements: _Floats, retrograde: bool = Fals
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = [1.0, 0.1, 3.0, 0.0, 0.0, 0.0]
     >>> np.round(ox.classical_to_modified_equinoctial(el, retrograde=True), 6)
     array([0.99    , 0.1     , 0.      , 0.070915, 0.      , 0.      ])
@@ -8502,8 +8720,8 @@ def modified_equinoctial_to_classical(elements: _Floats, retrograde: bool = Fals
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
     >>> eq = ox.classical_to_modified_equinoctial(el)
     >>> np.allclose(ox.modified_equinoctial_to_classical(eq), el, rtol=1e-12)
@@ -8572,9 +8790,9 @@ def cartesian_to_modified_equinoctial(state: _Floats, mu: float, retrograde: boo
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
     >>> np.round(ox.cartesian_to_modified_equinoctial(state, 1.0), 6)
     array([1.21    , 0.21    , 0.      , 0.255342, 0.      , 0.      ])
@@ -8633,8 +8851,8 @@ def modified_equinoctial_to_cartesian(elements: _Floats, mu: float, retrograde: 
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
     >>> np.round(ox.modified_equinoctial_to_cartesian(eq, 1.0), 6)
     array([1., 0., 0., 0., 1., 0.])
@@ -8700,9 +8918,9 @@ def cartesian_to_modified_equinoctial_jacobian(
 
     Examples
     --------
+    >>> import orvex_native as ox
     >>> import math
     >>> import numpy as np
-    >>> import orvex_native as ox
     >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
     >>> J = np.array(ox.cartesian_to_modified_equinoctial_jacobian(state, 1.0))
     >>> eq = ox.cartesian_to_modified_equinoctial(state, 1.0)
@@ -8771,8 +8989,8 @@ def modified_equinoctial_to_cartesian_jacobian(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
     >>> J = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
     >>> J.shape
@@ -8838,8 +9056,8 @@ def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int =
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.1],
     ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
     >>> el = ox.cartesian_to_classical_batch(states, 1.0)
@@ -8902,8 +9120,8 @@ def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
     ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
     >>> states = ox.classical_to_cartesian_batch(el, 1.0)
@@ -8971,8 +9189,8 @@ def classical_to_modified_equinoctial_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
     ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
     >>> eq = ox.classical_to_modified_equinoctial_batch(el)
@@ -9038,8 +9256,8 @@ def modified_equinoctial_to_classical_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = np.array([[0.99, 0.1, 0.0, 0.25, 0.0, 0.0],
     ...                [1.5, 0.0, 0.2, 0.0, 0.1, 1.0]])
     >>> np.round(ox.modified_equinoctial_to_classical_batch(eq)[:, :3], 6)
@@ -9110,8 +9328,8 @@ def cartesian_to_modified_equinoctial_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
     ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
     >>> eq = ox.cartesian_to_modified_equinoctial_batch(states, 1.0)
@@ -9180,8 +9398,8 @@ def modified_equinoctial_to_cartesian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
     ...                [1.0, 0.0, 0.0, 0.0, 0.0, np.pi / 2]])
     >>> np.round(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), 6) + 0.0
@@ -9252,8 +9470,8 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.1],
     ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
     >>> J = ox.cartesian_to_modified_equinoctial_jacobian_batch(states, 1.0)
@@ -9323,8 +9541,8 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
 
     Examples
     --------
-    >>> import numpy as np
     >>> import orvex_native as ox
+    >>> import numpy as np
     >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
     ...                [1.5, 0.1, 0.0, 0.2, 0.0, 1.0]])
     >>> J = ox.modified_equinoctial_to_cartesian_jacobian_batch(eq, 1.0)
@@ -12330,23 +12548,407 @@ def mima2_batch(
     """
 
 def propagate_lagrangian(state: _Floats, time: float, mu: float) -> list[float]:
-    """Propagate a Cartesian state with elliptic/hyperbolic Lagrange coefficients."""
+    """Propagate a Cartesian state with elliptic/hyperbolic Lagrange coefficients.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
+        body, in any inertial frame: position in a length unit, velocity in that
+        unit per time unit of `mu`. Every component must be finite, and the
+        position must not be zero.
+    time : float
+        Duration of the flight, in the time unit of `mu`; negative propagates
+        backwards, zero returns the state unchanged (after the checks).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+
+    Returns
+    -------
+    list of float, length 6
+        The Cartesian state after `time`, in the frame and units of `state`.
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), a component is not finite ("state must be finite"), `time`
+        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
+        finite") or not positive ("invalid mu: must be greater than zero").
+    SingularGeometryError
+        If the initial position is zero, or so small that its squares underflow to
+        zero (below about 1e-162 in the caller's units) ("singular geometry in
+        two_body_propagation").
+    ConvergenceError
+        If Kepler's equation is not solved within the iteration limit
+        ("propagate_lagrangian did not converge after <n> iterations").
+    OverflowError
+        If the final state leaves the double range ("floating-point overflow in
+        propagate_lagrangian").
+
+    See Also
+    --------
+    propagate_universal : The universal-variable propagation.
+    propagate_keplerian : Propagation through classical elements.
+    propagate_lagrangian_with_stm : The same with its state-transition matrix.
+    propagate_lagrangian_batch : Many states at once.
+    propagate_lagrangian_grid : One state at many times.
+
+    Notes
+    -----
+    Pure two-body motion. Kepler's equation is solved in anomaly-difference
+    form (elliptic or hyperbolic), so no element set is formed: circular and
+    equatorial orbits need no special care. The final state is
+    R = f R0 + g V0, V = fdot R0 + gdot V0 with the Lagrange coefficients
+    f, g, fdot, gdot. Exactly parabolic and nearly parabolic states, ellipses
+    flown from within a/32 of the centre and some hyperbolic arcs are handed
+    to the universal-variable solution.
+
+    A flight that gravity bends by less than 2**-60 of its speed over the
+    whole arc (from about 1.5e9 times the circular speed) is flown as its
+    straight line, R0 + V0 t and V0, without solving Kepler's equation; a
+    flight aimed exactly at the centre passes through it and comes back out
+    along its line, as the regularized two-body solution does.
+
+    Units are any consistent set: where the caller's are more than 2**64 from
+    the problem's own, the propagation runs in units, exact powers of two
+    away, where the problem's length scale and mu are near 1; a change of
+    units then changes the answer only by rounding.
+
+    The result is as good as the inputs allow on ellipses of any
+    eccentricity, near the parabola, on hyperbolas up to 1e150 times the
+    circular speed and through close approaches: within a small multiple of
+    how far one rounding of the state, duration and mu moves it.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]  # a circular orbit, mu = 1
+    >>> quarter = ox.propagate_lagrangian(state, math.pi / 2, 1.0)
+    >>> np.allclose(quarter, [0, 1, 0, -1, 0, 0])
+    True
+    >>> leo = [7000e3, 0.0, 0.0, 0.0, 7.5e3, 1.0e3]
+    >>> there = ox.propagate_lagrangian(leo, 3600.0, ox.MU_EARTH)
+    >>> back = ox.propagate_lagrangian(there, -3600.0, ox.MU_EARTH)
+    >>> np.allclose(back, leo, rtol=1e-12, atol=1e-6)
+    True
+    """
 
 def propagate_universal(state: _Floats, time: float, mu: float) -> list[float]:
-    """Propagate a Cartesian state with the universal-variable formulation."""
+    """Propagate a Cartesian state with the universal-variable formulation.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
+        body, in any inertial frame: position in a length unit, velocity in that
+        unit per time unit of `mu`. Every component must be finite, and the
+        position must not be zero.
+    time : float
+        Duration of the flight, in the time unit of `mu`; negative propagates
+        backwards, zero returns the state unchanged (after the checks).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+
+    Returns
+    -------
+    list of float, length 6
+        The Cartesian state after `time`, in the frame and units of `state`.
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), a component is not finite ("state must be finite"), `time`
+        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
+        finite") or not positive ("invalid mu: must be greater than zero").
+    SingularGeometryError
+        If the initial position is zero, or so small that its squares underflow to
+        zero (below about 1e-162 in the caller's units) ("singular geometry in
+        two_body_propagation").
+    ConvergenceError
+        If the universal Kepler equation is not solved within the iteration limit
+        ("propagate_universal did not converge after <n> iterations").
+    OverflowError
+        If the final state leaves the double range ("floating-point overflow in
+        propagate_universal").
+
+    See Also
+    --------
+    propagate_lagrangian : The anomaly-difference propagation.
+    universal_kepler_residual : The equation solved.
+    propagate_universal_batch : Many states at once.
+
+    Notes
+    -----
+    Pure two-body motion. One bracketed Newton iteration on the universal form
+    of Kepler's equation serves every conic, the exact parabola included. On
+    an ellipse whole revolutions are dropped from the duration first, so any
+    span ends on the orbit.
+
+    A flight that gravity bends by less than 2**-60 of its speed over the
+    whole arc (from about 1.5e9 times the circular speed) is flown as its
+    straight line, R0 + V0 t and V0, without solving Kepler's equation; a
+    flight aimed exactly at the centre passes through it and comes back out
+    along its line, as the regularized two-body solution does.
+
+    Units are any consistent set: where the caller's are more than 2**64 from
+    the problem's own, the propagation runs in units, exact powers of two
+    away, where the problem's length scale and mu are near 1; a change of
+    units then changes the answer only by rounding.
+    Its solve starts, brackets and stops at fixed values of a variable
+    measured in square roots of a length, so a change of the length unit can
+    change the last bits.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import math
+    >>> import numpy as np
+    >>> state = [1.0, 0.0, 0.0, 0.0, math.sqrt(2.0), 0.0]  # parabolic, mu = 1
+    >>> final = ox.propagate_universal(state, 2.0, 1.0)
+    >>> np.allclose(final, ox.propagate_lagrangian(state, 2.0, 1.0))
+    True
+    """
 
 def propagate_keplerian(state: _Floats, time: float, mu: float) -> list[float]:
-    """Propagate by advancing the mean anomaly of classical elements."""
+    """Propagate by advancing the mean anomaly of classical elements.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
+        body, in any inertial frame: position in a length unit, velocity in that
+        unit per time unit of `mu`. Every component must be finite, and the
+        position must not be zero.
+    time : float
+        Duration of the flight, in the time unit of `mu`; negative propagates
+        backwards, zero returns the state unchanged (after the checks).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+
+    Returns
+    -------
+    list of float, length 6
+        The Cartesian state after `time`, in the frame and units of `state`.
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), a component is not finite ("state must be finite"), `time`
+        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
+        finite") or not positive ("invalid mu: must be greater than zero"), the
+        state is exactly parabolic ("invalid state: exactly parabolic states have
+        no finite semi-major axis"), or a hyperbolic true anomaly rounds onto the
+        asymptote ("invalid true_anomaly: ...").
+    SingularGeometryError
+        If the initial position is zero ("singular geometry in
+        two_body_propagation"), or the state has no classical elements: exactly
+        circular, equatorial or rectilinear ("singular geometry in
+        cartesian_to_classical").
+    ConvergenceError
+        If the anomaly solve does not converge ("mean_to_eccentric_anomaly did not
+        converge after 100 iterations", or the hyperbolic one).
+    OverflowError
+        If an intermediate or the final state leaves the double range
+        ("floating-point overflow in classical_to_cartesian", "... in
+        hyperbolic_mean_to_anomaly").
+
+    See Also
+    --------
+    propagate_lagrangian : Takes circular and equatorial orbits too.
+    propagate_universal : The universal-variable propagation.
+    cartesian_to_classical : The elements it goes through.
+    propagate_keplerian_batch : Many states at once.
+
+    Notes
+    -----
+    The state is converted to classical elements, the mean anomaly (or the
+    hyperbolic mean anomaly) advanced at the mean motion, and the elements
+    converted back. It therefore refuses what has no classical elements, and
+    near e = 1 it is only as accurate as p = a (1 - e**2) can be held, about
+    1e-16 / abs(1 - e**2) relative: prefer `propagate_lagrangian` or
+    `propagate_universal` there. It computes in units where the initial radius
+    and mu are near 1.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state = [7000e3, 0.0, 0.0, 0.0, 7.6e3, 1.0e3]
+    >>> a = ox.propagate_keplerian(state, 5000.0, ox.MU_EARTH)
+    >>> b = ox.propagate_lagrangian(state, 5000.0, ox.MU_EARTH)
+    >>> np.allclose(a, b, rtol=1e-10)
+    True
+    """
 
 def propagate_lagrangian_with_stm(
     state: _Floats,
     time: float,
     mu: float,
 ) -> tuple[list[float], list[list[float]]]:
-    """Propagate and return the row-major Lagrangian state-transition matrix."""
+    """Propagate and return the row-major Lagrangian state-transition matrix.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
+        body, in any inertial frame: position in a length unit, velocity in that
+        unit per time unit of `mu`. Every component must be finite, and the
+        position must not be zero.
+    time : float
+        Duration of the flight, in the time unit of `mu`; negative propagates
+        backwards, zero returns the state unchanged (after the checks).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+
+    Returns
+    -------
+    final_state : list of float, length 6
+        The Cartesian state after `time`, as `propagate_lagrangian` gives it.
+    stm : list of list of float, shape (6, 6)
+        The state-transition matrix d(final state) / d(state), row-major.
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), a component is not finite ("state must be finite"), `time`
+        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
+        finite") or not positive ("invalid mu: must be greater than zero"), or the
+        state is exactly parabolic and `time` is not zero ("invalid state: the
+        Lagrangian STM is undefined at the exact parabolic limit").
+    SingularGeometryError
+        If the initial position is zero, or so small that its squares underflow to
+        zero (below about 1e-162 in the caller's units) ("singular geometry in
+        two_body_propagation").
+    ConvergenceError
+        If Kepler's equation is not solved within the iteration limit
+        ("propagate_lagrangian did not converge after <n> iterations").
+    OverflowError
+        If the final state leaves the double range ("floating-point overflow in
+        propagate_lagrangian"), or an entry of the matrix does ("floating-point
+        overflow in state_transition_matrix_lagrangian").
+
+    See Also
+    --------
+    state_transition_matrix_lagrangian : The matrix alone.
+    propagate_lagrangian : The state alone.
+    propagate_lagrangian_with_stm_batch : Many states at once.
+
+    Notes
+    -----
+    The matrix is d(final state) / d(initial state) at a fixed duration and mu:
+    row i is final component i, column j initial component j, in the order
+    x, y, z, vx, vy, vz. Its blocks carry the units of their ratios (the
+    position-by-velocity block a time, the velocity-by-position block an
+    inverse time). It is the analytic derivative of the Lagrange-coefficient
+    solution, with the implicit derivative of Kepler's equation; each 3 x 3
+    block is within a few ulps of its largest entry or a small multiple of its
+    conditioning. A flight flown as its straight line has the matrix
+    [[I, t I], [0, I]] plus gravity's small correction.
+
+    At `time` = 0 the matrix is the identity.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.1, 0.2]
+    >>> final, stm = ox.propagate_lagrangian_with_stm(state, 2.0, 1.0)
+    >>> np.allclose(final, ox.propagate_lagrangian(state, 2.0, 1.0))
+    True
+    >>> reynolds = ox.state_transition_matrix_reynolds(state, final, 2.0, 1.0)
+    >>> np.allclose(stm, reynolds)
+    True
+    """
 
 def state_transition_matrix_lagrangian(state: _Floats, time: float, mu: float) -> list[list[float]]:
-    """Return the row-major Lagrangian state-transition matrix."""
+    """Return the row-major Lagrangian state-transition matrix.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
+        body, in any inertial frame: position in a length unit, velocity in that
+        unit per time unit of `mu`. Every component must be finite, and the
+        position must not be zero.
+    time : float
+        Duration of the flight, in the time unit of `mu`; negative propagates
+        backwards, zero returns the state unchanged (after the checks).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+
+    Returns
+    -------
+    list of list of float, shape (6, 6)
+        The state-transition matrix d(final state) / d(state), row-major.
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), a component is not finite ("state must be finite"), `time`
+        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
+        finite") or not positive ("invalid mu: must be greater than zero"), or the
+        state is exactly parabolic and `time` is not zero ("invalid state: the
+        Lagrangian STM is undefined at the exact parabolic limit").
+    SingularGeometryError
+        If the initial position is zero, or so small that its squares underflow to
+        zero (below about 1e-162 in the caller's units) ("singular geometry in
+        two_body_propagation").
+    ConvergenceError
+        If Kepler's equation is not solved within the iteration limit
+        ("propagate_lagrangian did not converge after <n> iterations").
+    OverflowError
+        If the final state leaves the double range ("floating-point overflow in
+        propagate_lagrangian"), or an entry of the matrix does ("floating-point
+        overflow in state_transition_matrix_lagrangian").
+
+    See Also
+    --------
+    propagate_lagrangian_with_stm : The matrix with the final state.
+    state_transition_matrix_reynolds : The same matrix from both end states.
+
+    Notes
+    -----
+    The matrix is d(final state) / d(initial state) at a fixed duration and mu:
+    row i is final component i, column j initial component j, in the order
+    x, y, z, vx, vy, vz. Its blocks carry the units of their ratios (the
+    position-by-velocity block a time, the velocity-by-position block an
+    inverse time). It is the analytic derivative of the Lagrange-coefficient
+    solution, with the implicit derivative of Kepler's equation; each 3 x 3
+    block is within a few ulps of its largest entry or a small multiple of its
+    conditioning. A flight flown as its straight line has the matrix
+    [[I, t I], [0, I]] plus gravity's small correction.
+
+    At `time` = 0 the matrix is the identity. Of the two matrices, this is the
+    one to use on short arcs, where the Reynolds matrix loses digits.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+    >>> identity = ox.state_transition_matrix_lagrangian(state, 0.0, 1.0)
+    >>> np.allclose(identity, np.eye(6))
+    True
+    >>> h = 1e-6
+    >>> nudged = [1.0 + h, 0.0, 0.0, 0.0, 1.0, 0.0]
+    >>> column = (np.array(ox.propagate_lagrangian(nudged, 1.0, 1.0))
+    ...           - ox.propagate_lagrangian(state, 1.0, 1.0)) / h
+    >>> stm = np.array(ox.state_transition_matrix_lagrangian(state, 1.0, 1.0))
+    >>> np.allclose(stm[:, 0], column, atol=1e-5)
+    True
+    """
 
 def state_transition_matrix_reynolds(
     initial_state: _Floats,
@@ -12354,7 +12956,74 @@ def state_transition_matrix_reynolds(
     time: float,
     mu: float,
 ) -> list[list[float]]:
-    """Return the row-major Reynolds state-transition matrix."""
+    """Return the row-major Reynolds state-transition matrix.
+
+    Parameters
+    ----------
+    initial_state : sequence of float, length 6
+        Cartesian state [x, y, z, vx, vy, vz] at the start of the arc, as for
+        `propagate_lagrangian`. Finite, with a non-zero position.
+    final_state : sequence of float, length 6
+        The state the arc reaches after `time`, in the same frame and units
+        (from `propagate_lagrangian`, say). Finite, with a non-zero position.
+        Not checked against `initial_state`: a state off the arc gives a
+        matrix of no meaning.
+    time : float
+        Duration of the arc, in the time unit of `mu`; finite.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+
+    Returns
+    -------
+    list of list of float, shape (6, 6)
+        The state-transition matrix d(final state) / d(initial state),
+        row-major.
+
+    Raises
+    ------
+    ValueError
+        If a state does not have six components ("dimension mismatch: expected 6,
+        got <n>"), a component of either state is not finite ("state must be
+        finite", for the final state too), `time` is not finite, or `mu` is not
+        finite or not positive.
+    SingularGeometryError
+        If either position is zero ("singular geometry in two_body_propagation"),
+        or the fundamental matrix at the start cannot be inverted: a pivot of at
+        most one machine epsilon ("singular geometry in
+        state_transition_matrix_reynolds").
+    OverflowError
+        If an entry leaves the double range ("floating-point overflow in
+        state_transition_matrix_reynolds").
+
+    See Also
+    --------
+    state_transition_matrix_lagrangian : The same matrix from the start alone.
+    propagate_lagrangian : The final state to pass.
+
+    Notes
+    -----
+    The matrix is Y(t) Y(0)**-1, with Y a fundamental matrix of the two-body
+    variational equations (Reynolds' universal form), computed in the arc's own
+    units. Rows and columns are ordered x, y, z, vx, vy, vz.
+
+    On short arcs it loses digits: a final state rounded to doubles fixes
+    r - r0 only to about eps / abs(dN) of its size (dN the mean anomaly
+    swept), so its blocks are off by up to about 1.5e-9 of their largest entry
+    for abs(dN) between 1e-5 and 1e-4 on ellipses, and far more on hyperbolas;
+    nearly straight flights lose every digit. Use
+    `state_transition_matrix_lagrangian` for short arcs.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> start = [1.0, 0.0, 0.0, 0.0, 1.2, 0.1]
+    >>> end = ox.propagate_lagrangian(start, 3.0, 1.0)
+    >>> stm = ox.state_transition_matrix_reynolds(start, end, 3.0, 1.0)
+    >>> np.allclose(stm, ox.state_transition_matrix_lagrangian(start, 3.0, 1.0))
+    True
+    """
 
 def propagate_lagrangian_batch(
     states: _RealArray2D,
@@ -12362,7 +13031,71 @@ def propagate_lagrangian_batch(
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Propagate `N x 6` states for `N` durations, releasing the Python GIL."""
+    """Propagate `N x 6` states for `N` durations, releasing the Python GIL.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        Initial Cartesian states, one a row [x, y, z, vx, vy, vz]; each row
+        follows the rules of the scalar form.
+    times : array_like of float, shape (N,)
+        One duration per row of `states`, in the time unit of `mu` (negative:
+        backwards).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``propagate_lagrangian(states[i], times[i], mu)`` for each row, in input
+        order, bit for bit.
+
+    Raises
+    ------
+    ValueError
+        If `states` does not have six columns, or `times` does not have one value
+        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        duration or `mu` is not valid as for the scalar form, or if `workers`
+        exceeds 1024 ("invalid workers: must not exceed 1024").
+    SingularGeometryError, ConvergenceError, OverflowError
+        As `propagate_lagrangian` raises them for the first failing row.
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    propagate_lagrangian : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Each row is propagated with Lagrange coefficients, as by
+    `propagate_lagrangian`.
+
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
+    ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
+    >>> times = np.array([1.5, 5.0])
+    >>> out = ox.propagate_lagrangian_batch(states, times, 1.0)
+    >>> out.shape
+    (2, 6)
+    >>> np.array_equal(out[1], ox.propagate_lagrangian(states[1], times[1], 1.0))
+    True
+    """
 
 def propagate_universal_batch(
     states: _RealArray2D,
@@ -12370,7 +13103,72 @@ def propagate_universal_batch(
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Universally propagate `N x 6` states for `N` durations, releasing the GIL."""
+    """Universally propagate `N x 6` states for `N` durations, releasing the GIL.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        Initial Cartesian states, one a row [x, y, z, vx, vy, vz]; each row
+        follows the rules of the scalar form.
+    times : array_like of float, shape (N,)
+        One duration per row of `states`, in the time unit of `mu` (negative:
+        backwards).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``propagate_universal(states[i], times[i], mu)`` for each row, in input
+        order, bit for bit.
+
+    Raises
+    ------
+    ValueError
+        If `states` does not have six columns, or `times` does not have one value
+        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        duration or `mu` is not valid as for the scalar form, or if `workers`
+        exceeds 1024 ("invalid workers: must not exceed 1024").
+    SingularGeometryError, ConvergenceError, OverflowError
+        As `propagate_universal` raises them for the first failing row.
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    propagate_universal : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Each row is propagated with the universal variable, as by
+    `propagate_universal`; rows run a few at a time side by side, each bit for
+    bit what the scalar form gives.
+
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
+    ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
+    >>> times = np.array([1.5, 5.0])
+    >>> out = ox.propagate_universal_batch(states, times, 1.0)
+    >>> out.shape
+    (2, 6)
+    >>> np.array_equal(out[1], ox.propagate_universal(states[1], times[1], 1.0))
+    True
+    """
 
 def propagate_keplerian_batch(
     states: _RealArray2D,
@@ -12378,7 +13176,71 @@ def propagate_keplerian_batch(
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL."""
+    """Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        Initial Cartesian states, one a row [x, y, z, vx, vy, vz]; each row
+        follows the rules of the scalar form.
+    times : array_like of float, shape (N,)
+        One duration per row of `states`, in the time unit of `mu` (negative:
+        backwards).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (N, 6)
+        ``propagate_keplerian(states[i], times[i], mu)`` for each row, in input
+        order, bit for bit.
+
+    Raises
+    ------
+    ValueError
+        If `states` does not have six columns, or `times` does not have one value
+        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        duration or `mu` is not valid as for the scalar form, or if `workers`
+        exceeds 1024 ("invalid workers: must not exceed 1024").
+    SingularGeometryError, ConvergenceError, OverflowError
+        As `propagate_keplerian` raises them for the first failing row.
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    propagate_keplerian : The scalar form, whose rules each row follows.
+
+    Notes
+    -----
+    Each row is propagated through classical elements, as by
+    `propagate_keplerian`: circular and equatorial rows are refused.
+
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.2],
+    ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
+    >>> times = np.array([1.5, 5.0])
+    >>> out = ox.propagate_keplerian_batch(states, times, 1.0)
+    >>> out.shape
+    (2, 6)
+    >>> np.array_equal(out[1], ox.propagate_keplerian(states[1], times[1], 1.0))
+    True
+    """
 
 def propagate_lagrangian_with_stm_batch(
     states: _RealArray2D,
@@ -12386,7 +13248,80 @@ def propagate_lagrangian_with_stm_batch(
     mu: float,
     workers: int = 0,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
-    """Propagate `N` states and analytic STMs, releasing the GIL."""
+    """Propagate `N` states and analytic STMs, releasing the GIL.
+
+    Parameters
+    ----------
+    states : array_like of float, shape (N, 6)
+        Initial Cartesian states, one a row [x, y, z, vx, vy, vz]; each row
+        follows the rules of the scalar form.
+    times : array_like of float, shape (N,)
+        One duration per row of `states`, in the time unit of `mu` (negative:
+        backwards).
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    final_states : numpy.ndarray of float64, shape (N, 6)
+        The final state of each row, as `propagate_lagrangian_with_stm` gives
+        it.
+    stms : numpy.ndarray of float64, shape (N, 6, 6)
+        The state-transition matrix of each row, d(final state) / d(state).
+
+    Raises
+    ------
+    ValueError
+        If `states` does not have six columns, or `times` does not have one value
+        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        duration or `mu` is not valid as for the scalar form, or if `workers`
+        exceeds 1024 ("invalid workers: must not exceed 1024").
+    SingularGeometryError, ConvergenceError, OverflowError
+        As `propagate_lagrangian_with_stm` raises them for the first failing row.
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    propagate_lagrangian_with_stm : The scalar form, for one row.
+
+    Notes
+    -----
+    The matrix is d(final state) / d(initial state) at a fixed duration and mu:
+    row i is final component i, column j initial component j, in the order
+    x, y, z, vx, vy, vz. Its blocks carry the units of their ratios (the
+    position-by-velocity block a time, the velocity-by-position block an
+    inverse time). It is the analytic derivative of the Lagrange-coefficient
+    solution, with the implicit derivative of Kepler's equation; each 3 x 3
+    block is within a few ulps of its largest entry or a small multiple of its
+    conditioning. A flight flown as its straight line has the matrix
+    [[I, t I], [0, I]] plus gravity's small correction.
+
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
+    ...                    [2.0, 0.0, 0.0, 0.0, 0.8, 0.1]])
+    >>> times = np.array([0.0, 5.0])
+    >>> finals, stms = ox.propagate_lagrangian_with_stm_batch(states, times, 1.0)
+    >>> finals.shape, stms.shape
+    ((2, 6), (2, 6, 6))
+    >>> np.array_equal(stms[0], np.eye(6))
+    True
+    """
 
 def propagate_lagrangian_grid(
     state: _Floats,
@@ -12394,7 +13329,71 @@ def propagate_lagrangian_grid(
     mu: float,
     workers: int = 0,
 ) -> NDArray[np.float64]:
-    """Propagate one state over a time grid relative to its first entry."""
+    """Propagate one state over a time grid relative to its first entry.
+
+    Parameters
+    ----------
+    state : sequence of float, length 6
+        Cartesian state [x, y, z, vx, vy, vz] at the time ``time_grid[0]``, as
+        for `propagate_lagrangian`.
+    time_grid : array_like of float, shape (M,)
+        Times, in the time unit of `mu`, in any order; the state is given at
+        the first. Each must be finite.
+    mu : float
+        Gravitational parameter of the central body, length**3 / time**2 (for
+        example m**3/s**2 with metres and seconds). Finite and positive.
+    workers : int, default 0
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
+
+    Returns
+    -------
+    numpy.ndarray of float64, shape (M, 6)
+        Row i is ``propagate_lagrangian(state, time_grid[i] - time_grid[0], mu)``;
+        the first row is `state` itself. An empty grid gives shape (0, 6).
+
+    Raises
+    ------
+    ValueError
+        If the state does not have six components ("dimension mismatch: expected
+        6, got <n>"), a component or a time is not finite ("state must be finite",
+        "time must be finite"), `mu` is not finite or not positive, or `workers`
+        exceeds 1024.
+    SingularGeometryError, ConvergenceError, OverflowError
+        As `propagate_lagrangian` raises them for the first failing time.
+    OverflowError
+        If `workers` is negative.
+    TypeError
+        If an argument is of the wrong type.
+
+    See Also
+    --------
+    propagate_lagrangian : The propagation each row is.
+    propagate_lagrangian_batch : Many states, one duration each.
+
+    Notes
+    -----
+    Each row is propagated from the given state directly (not from the row
+    before), over the difference ``time_grid[i] - time_grid[0]`` as a double,
+    so errors do not accumulate along the grid. An empty grid returns at once,
+    without checking the other arguments.
+
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> import numpy as np
+    >>> grid = np.array([10.0, 10.0 + np.pi / 2, 10.0 + np.pi])
+    >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+    >>> track = ox.propagate_lagrangian_grid(state, grid, 1.0)
+    >>> np.allclose(track[:, :2], [[1, 0], [0, 1], [-1, 0]])
+    True
+    """
 
 
 @final
@@ -12490,7 +13489,6 @@ class Epoch:
             digits with an optional leading "-", then the month, and optionally the
             day, hour, minute, second and one to six fraction digits. Fields left
             out are the start of their period (day 1, hour, minute and second 0).
-            No time zone suffix ("Z", "+01:00") and no spaces are accepted.
 
         Returns
         -------
@@ -12838,10 +13836,10 @@ class Epoch:
         Examples
         --------
         >>> import datetime
-        >>> Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))
+        >>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))
         Epoch.from_iso('2026-11-01T12:30:00.000000')
         >>> plus_two = datetime.timezone(datetime.timedelta(hours=2))
-        >>> Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30, tzinfo=plus_two))
+        >>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30, tzinfo=plus_two))
         Epoch.from_iso('2026-11-01T10:30:00.000000')
         """
     def to_datetime(self) -> datetime.datetime:
@@ -12865,7 +13863,7 @@ class Epoch:
 
         Examples
         --------
-        >>> Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()
+        >>> ox.Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()
         datetime.datetime(2026, 11, 1, 12, 30, 0, 250000)
         """
     @staticmethod
@@ -12901,9 +13899,9 @@ class Epoch:
         Examples
         --------
         >>> import numpy as np
-        >>> Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))
+        >>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))
         Epoch.from_iso('2026-11-01T00:00:00.000000')
-        >>> Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000001500'))
+        >>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000001500'))
         Epoch.from_iso('2026-11-01T00:00:00.000002')
         """
     def to_datetime64(self) -> np.datetime64:
@@ -12926,7 +13924,7 @@ class Epoch:
 
         Examples
         --------
-        >>> Epoch.from_iso('2026-11-01T12:30').to_datetime64()
+        >>> ox.Epoch.from_iso('2026-11-01T12:30').to_datetime64()
         np.datetime64('2026-11-01T12:30:00.000000')
         """
     def __reduce__(self) -> tuple[Any, ...]: ...
@@ -13091,8 +14089,8 @@ def eccentric_to_mean_anomaly(eccentric_anomaly: float, eccentricity: float) -> 
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.eccentric_to_mean_anomaly(math.pi / 2, 0.5), 12)
     1.070796326795
     >>> math.isclose(ox.eccentric_to_mean_anomaly(7.0, 0.1), 7.0 - 0.1 * math.sin(7.0))
@@ -13135,8 +14133,8 @@ def eccentric_to_true_anomaly(eccentric_anomaly: float, eccentricity: float) -> 
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.eccentric_to_true_anomaly(math.pi / 2, 0.5), 6)
     2.094395
     >>> round(ox.eccentric_to_true_anomaly(3 * math.pi / 2, 0.0), 6)
@@ -13174,8 +14172,8 @@ def true_to_eccentric_anomaly(true_anomaly: float, eccentricity: float) -> float
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.true_to_eccentric_anomaly(2 * math.pi / 3, 0.5), 6)
     1.570796
     """
@@ -13220,8 +14218,8 @@ def mean_to_true_anomaly(mean_anomaly: float, eccentricity: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> ox.mean_to_true_anomaly(1.0, 0.0)
     1.0
     >>> nu = ox.mean_to_true_anomaly(2.0, 0.3)
@@ -13264,8 +14262,8 @@ def true_to_mean_anomaly(true_anomaly: float, eccentricity: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> round(ox.true_to_mean_anomaly(math.pi / 2, 0.5), 6)
     0.614185
     """
@@ -13577,8 +14575,8 @@ def hyperbolic_mean_to_true(mean_anomaly: float, eccentricity: float) -> float:
 
     Examples
     --------
-    >>> import math
     >>> import orvex_native as ox
+    >>> import math
     >>> nu = ox.hyperbolic_mean_to_true(3.0, 1.5)
     >>> math.isclose(ox.true_to_hyperbolic_mean(nu, 1.5), 3.0)
     True

@@ -4,6 +4,7 @@
 #include "bind/pickle.hpp"
 #include "bind/types.hpp"
 #include "classes.hpp"
+#include "docs/enums.hpp"
 
 #include <array>
 #include <cstddef>
@@ -112,7 +113,7 @@ struct ZohModelEnum : EnumClass<ZohModelEnum> {
     static inline const std::array<ClassAttr, ZohModels::size> attrs =
         variant_attrs(std::make_index_sequence<ZohModels::size>());
     static inline const ClassSpec spec{
-        "ZohModel", nullptr, "Built-in dynamics for a generic ZOH leg.", instance_size<Variant>(),
+        "ZohModel", nullptr, doc::zoh_model_class, instance_size<Variant>(),
         dealloc_instance<Variant>, methods, {}, slots, attrs,
     };
     static inline TypeCell cell;
@@ -127,7 +128,7 @@ struct OptimalityEnum : EnumClass<OptimalityEnum> {
         {"Time", make_variant<1>},
     };
     static inline const ClassSpec spec{
-        "Optimality", nullptr, "Indirect low-thrust optimality criterion.", instance_size<Variant>(),
+        "Optimality", nullptr, doc::optimality_class, instance_size<Variant>(),
         dealloc_instance<Variant>, methods, {}, slots, attrs,
     };
     static inline TypeCell cell;

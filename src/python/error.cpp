@@ -2,6 +2,7 @@
 #include "bind/errors.hpp"
 
 #include "bind/fault.hpp"
+#include "docs/error.hpp"
 
 namespace orvex::py {
 
@@ -13,18 +14,13 @@ struct ExceptionClass {
     OnceCell cell;
 };
 
-ExceptionClass orvex_error{"_orvex_native.OrvexError",
-                           "Base exception for orvex-native numerical failures.", {}};
-ExceptionClass convergence_error{"_orvex_native.ConvergenceError",
-                                 "An iterative numerical algorithm did not converge.", {}};
-ExceptionClass singular_geometry_error{
-    "_orvex_native.SingularGeometryError",
-    "The supplied geometry is singular for the requested operation.", {}};
-ExceptionClass unsupported_capability_error{
-    "_orvex_native.UnsupportedCapabilityError",
-    "A provider or backend does not implement a requested capability.", {}};
-ExceptionClass integration_error{"_orvex_native.IntegrationError",
-                                 "A numerical integration could not be completed.", {}};
+ExceptionClass orvex_error{"_orvex_native.OrvexError", doc::orvex_error_class, {}};
+ExceptionClass convergence_error{"_orvex_native.ConvergenceError", doc::convergence_error_class, {}};
+ExceptionClass singular_geometry_error{"_orvex_native.SingularGeometryError",
+                                       doc::singular_geometry_error_class, {}};
+ExceptionClass unsupported_capability_error{"_orvex_native.UnsupportedCapabilityError",
+                                            doc::unsupported_capability_error_class, {}};
+ExceptionClass integration_error{"_orvex_native.IntegrationError", doc::integration_error_class, {}};
 
 PyObject* create(ExceptionClass& cls, PyObject* (*base)()) {
     return cls.cell.get([&]() -> PyObject* {

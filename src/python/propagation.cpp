@@ -1,6 +1,7 @@
 #include "registry.hpp"
 
 #include "bind/bodies.hpp"
+#include "docs/propagation.hpp"
 #include "bind/numpy_bridge.hpp"
 
 #include "core/astro/propagation/keplerian.hpp"
@@ -166,90 +167,57 @@ PyObject* propagate_lagrangian_grid_body(std::vector<double> values, Array1 time
 
 constexpr FnSpec propagate_lagrangian_spec{
     "propagate_lagrangian",
-    "propagate_lagrangian(state, time, mu)\n"
-    "--\n"
-    "\n"
-    "Propagate a Cartesian state with elliptic/hyperbolic Lagrange coefficients.",
+    doc::propagate_lagrangian,
     typed_body<propagate_scalar<two_body_final_state>>};
 
 constexpr FnSpec propagate_universal_spec{
     "propagate_universal",
-    "propagate_universal(state, time, mu)\n"
-    "--\n"
-    "\n"
-    "Propagate a Cartesian state with the universal-variable formulation.",
+    doc::propagate_universal,
     typed_body<propagate_scalar<propagate_universal>>};
 
 constexpr FnSpec propagate_keplerian_spec{
     "propagate_keplerian",
-    "propagate_keplerian(state, time, mu)\n"
-    "--\n"
-    "\n"
-    "Propagate by advancing the mean anomaly of classical elements.",
+    doc::propagate_keplerian,
     typed_body<propagate_scalar<propagate_keplerian>>};
 
 constexpr FnSpec propagate_lagrangian_with_stm_spec{
     "propagate_lagrangian_with_stm",
-    "propagate_lagrangian_with_stm(state, time, mu)\n"
-    "--\n"
-    "\n"
-    "Propagate and return the row-major Lagrangian state-transition matrix.",
+    doc::propagate_lagrangian_with_stm,
     typed_body<propagate_lagrangian_with_stm_body>};
 
 constexpr FnSpec state_transition_matrix_lagrangian_spec{
     "state_transition_matrix_lagrangian",
-    "state_transition_matrix_lagrangian(state, time, mu)\n"
-    "--\n"
-    "\n"
-    "Return the row-major Lagrangian state-transition matrix.",
+    doc::state_transition_matrix_lagrangian,
     typed_body<state_transition_matrix_lagrangian_body>};
 
 constexpr FnSpec state_transition_matrix_reynolds_spec{
     "state_transition_matrix_reynolds",
-    "state_transition_matrix_reynolds(initial_state, final_state, time, mu)\n"
-    "--\n"
-    "\n"
-    "Return the row-major Reynolds state-transition matrix.",
+    doc::state_transition_matrix_reynolds,
     typed_body<state_transition_matrix_reynolds_body>};
 
 constexpr FnSpec propagate_lagrangian_batch_spec{
     "propagate_lagrangian_batch",
-    "propagate_lagrangian_batch(states, times, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Propagate `N x 6` states for `N` durations, releasing the Python GIL.",
+    doc::propagate_lagrangian_batch,
     typed_body<run_propagation_batch<two_body_final_states_in_place>>};
 
 constexpr FnSpec propagate_universal_batch_spec{
     "propagate_universal_batch",
-    "propagate_universal_batch(states, times, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Universally propagate `N x 6` states for `N` durations, releasing the GIL.",
+    doc::propagate_universal_batch,
     typed_body<run_propagation_batch<propagate_universal_in_place>>};
 
 constexpr FnSpec propagate_keplerian_batch_spec{
     "propagate_keplerian_batch",
-    "propagate_keplerian_batch(states, times, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.",
+    doc::propagate_keplerian_batch,
     typed_body<run_propagation_batch<propagate_each_in_place<propagate_keplerian>>>};
 
 constexpr FnSpec propagate_lagrangian_with_stm_batch_spec{
     "propagate_lagrangian_with_stm_batch",
-    "propagate_lagrangian_with_stm_batch(states, times, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Propagate `N` states and analytic STMs, releasing the GIL.",
+    doc::propagate_lagrangian_with_stm_batch,
     typed_body<propagate_lagrangian_with_stm_batch_body>};
 
 constexpr FnSpec propagate_lagrangian_grid_spec{
     "propagate_lagrangian_grid",
-    "propagate_lagrangian_grid(state, time_grid, mu, workers=0)\n"
-    "--\n"
-    "\n"
-    "Propagate one state over a time grid relative to its first entry.",
+    doc::propagate_lagrangian_grid,
     typed_body<propagate_lagrangian_grid_body>};
 
 }  // namespace

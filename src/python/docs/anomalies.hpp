@@ -90,8 +90,8 @@ eccentric_to_mean_anomaly_batch : The same over a sequence.
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> round(ox.eccentric_to_mean_anomaly(math.pi / 2, 0.5), 12)
 1.070796326795
 >>> math.isclose(ox.eccentric_to_mean_anomaly(7.0, 0.1), 7.0 - 0.1 * math.sin(7.0))
@@ -135,8 +135,8 @@ turns of E are dropped (the result is the principal value).
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> round(ox.eccentric_to_true_anomaly(math.pi / 2, 0.5), 6)
 2.094395
 >>> round(ox.eccentric_to_true_anomaly(3 * math.pi / 2, 0.0), 6)
@@ -175,8 +175,8 @@ true_to_eccentric_anomaly_batch : The same over a sequence.
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> round(ox.true_to_eccentric_anomaly(2 * math.pi / 3, 0.5), 6)
 1.570796)doc";
 
@@ -222,8 +222,8 @@ Exactly `mean_to_eccentric_anomaly` followed by
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> ox.mean_to_true_anomaly(1.0, 0.0)
 1.0
 >>> nu = ox.mean_to_true_anomaly(2.0, 0.3)
@@ -267,8 +267,8 @@ Exactly `true_to_eccentric_anomaly` followed by
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> round(ox.true_to_mean_anomaly(math.pi / 2, 0.5), 6)
 0.614185)doc";
 
@@ -587,8 +587,8 @@ Exactly `hyperbolic_mean_to_anomaly` followed by
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> nu = ox.hyperbolic_mean_to_true(3.0, 1.5)
 >>> math.isclose(ox.true_to_hyperbolic_mean(nu, 1.5), 3.0)
 True)doc";

@@ -64,9 +64,9 @@ parabolic orbits convert only to about 1e-16 / abs(1 - e**2) relative.
 
 Examples
 --------
+>>> import orvex_native as ox
 >>> import math
 >>> import numpy as np
->>> import orvex_native as ox
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
 >>> np.round(ox.cartesian_to_classical(state, 1.0), 6)
 array([1.265823, 0.21    , 0.5     , 0.      , 0.      , 0.      ]))doc";
@@ -124,8 +124,8 @@ wherever both are in range.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> el = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
 >>> np.round(ox.classical_to_cartesian(el, 1.0), 6)
 array([1., 0., 0., 0., 1., 0.])
@@ -192,8 +192,8 @@ No mu is needed: the conversion is purely geometric.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> el = [1.0, 0.1, 3.0, 0.0, 0.0, 0.0]
 >>> np.round(ox.classical_to_modified_equinoctial(el, retrograde=True), 6)
 array([0.99    , 0.1     , 0.      , 0.070915, 0.      , 0.      ]))doc";
@@ -251,8 +251,8 @@ cot(i / 2) for the retrograde one.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
 >>> eq = ox.classical_to_modified_equinoctial(el)
 >>> np.allclose(ox.modified_equinoctial_to_classical(eq), el, rtol=1e-12)
@@ -322,9 +322,9 @@ wherever both are in range.
 
 Examples
 --------
+>>> import orvex_native as ox
 >>> import math
 >>> import numpy as np
->>> import orvex_native as ox
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
 >>> np.round(ox.cartesian_to_modified_equinoctial(state, 1.0), 6)
 array([1.21    , 0.21    , 0.      , 0.255342, 0.      , 0.      ]))doc";
@@ -384,8 +384,8 @@ cot(i / 2) for the retrograde one.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
 >>> np.round(ox.modified_equinoctial_to_cartesian(eq, 1.0), 6)
 array([1., 0., 0., 0., 1., 0.]))doc";
@@ -448,9 +448,9 @@ cot(i / 2) for the retrograde one.
 
 Examples
 --------
+>>> import orvex_native as ox
 >>> import math
 >>> import numpy as np
->>> import orvex_native as ox
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
 >>> J = np.array(ox.cartesian_to_modified_equinoctial_jacobian(state, 1.0))
 >>> eq = ox.cartesian_to_modified_equinoctial(state, 1.0)
@@ -516,8 +516,8 @@ cot(i / 2) for the retrograde one.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
 >>> J = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
 >>> J.shape
@@ -584,8 +584,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.1],
 ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
 >>> el = ox.cartesian_to_classical_batch(states, 1.0)
@@ -649,8 +649,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
 ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
 >>> states = ox.classical_to_cartesian_batch(el, 1.0)
@@ -715,8 +715,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> el = np.array([[1.0, 0.1, 0.5, 0.0, 0.0, 0.0],
 ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
 >>> eq = ox.classical_to_modified_equinoctial_batch(el)
@@ -779,8 +779,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> eq = np.array([[0.99, 0.1, 0.0, 0.25, 0.0, 0.0],
 ...                [1.5, 0.0, 0.2, 0.0, 0.1, 1.0]])
 >>> np.round(ox.modified_equinoctial_to_classical_batch(eq)[:, :3], 6)
@@ -847,8 +847,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.0],
 ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
 >>> eq = ox.cartesian_to_modified_equinoctial_batch(states, 1.0)
@@ -913,8 +913,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
 ...                [1.0, 0.0, 0.0, 0.0, 0.0, np.pi / 2]])
 >>> np.round(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), 6) + 0.0
@@ -981,8 +981,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> states = np.array([[1.0, 0.0, 0.0, 0.0, 1.0, 0.1],
 ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
 >>> J = ox.cartesian_to_modified_equinoctial_jacobian_batch(states, 1.0)
@@ -1048,8 +1048,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> eq = np.array([[1.0, 0.0, 0.0, 0.0, 0.0, 0.0],
 ...                [1.5, 0.1, 0.0, 0.2, 0.0, 1.0]])
 >>> J = ox.modified_equinoctial_to_cartesian_jacobian_batch(eq, 1.0)

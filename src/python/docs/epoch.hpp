@@ -80,7 +80,6 @@ text : str
     digits with an optional leading "-", then the month, and optionally the
     day, hour, minute, second and one to six fraction digits. Fields left
     out are the start of their period (day 1, hour, minute and second 0).
-    No time zone suffix ("Z", "+01:00") and no spaces are accepted.
 
 Returns
 -------

@@ -41,8 +41,8 @@ mean_to_eccentric_anomaly : Solves F(E) = 0.
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> ox.elliptic_kepler_residual(math.pi, math.pi, 0.3)
 0.0
 >>> E = ox.mean_to_eccentric_anomaly(1.0, 0.5)
@@ -115,8 +115,8 @@ elliptic_kepler_derivative : The first derivative.
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> ox.elliptic_kepler_second_derivative(math.pi / 2, 0.5)
 0.5)doc";
 
@@ -584,10 +584,10 @@ mu : float
 Returns
 -------
 float
-    F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi)
-    - sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu),
-    in lengths to the power 3/2: zero where chi is the universal anomaly
-    that the duration gives.
+    F(chi) = r0 chi + (1 - alpha r0) chi**3 S(psi) + sigma chi**2 C(psi) -
+    sqrt(mu) dt, with psi = alpha chi**2 and sigma = r0 vr0 / sqrt(mu), in
+    lengths to the power 3/2: zero where chi is the universal anomaly that
+    the duration gives.
 
 Raises
 ------

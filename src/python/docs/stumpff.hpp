@@ -43,8 +43,8 @@ cancellation, and taken from the closed form elsewhere, written with
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> ox.stumpff_c(0.0)
 0.5
 >>> math.isclose(ox.stumpff_c(math.pi ** 2), 2 / math.pi ** 2)
@@ -90,8 +90,8 @@ cancellation, and taken from the closed form elsewhere.
 
 Examples
 --------
->>> import math
 >>> import orvex_native as ox
+>>> import math
 >>> ox.stumpff_s(0.0) == 1 / 6
 True
 >>> math.isclose(ox.stumpff_s(math.pi ** 2), 1 / math.pi ** 2)

@@ -90,8 +90,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> a = np.array([[1.0, 0.0, 0.0], [1.0, 2.0, 3.0]])
 >>> ox.dot_batch(a, a)
 array([ 1., 14.]))doc";
@@ -178,8 +178,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> ox.norm_batch(np.array([[3.0, 4.0, 0.0], [0.0, 0.0, -2.0]]))
 array([5., 2.]))doc";
 
@@ -206,8 +206,8 @@ ValueError
     expected 3, got <n>"), or a component is not finite ("vector must be
     finite").
 SingularGeometryError
-    If `vector` is zero (or its length underflows to zero): it has no
-    direction ("singular geometry in normalize").
+    If `vector` is zero: it has no direction ("singular geometry in
+    normalize"). Tiny vectors, subnormal components included, normalize.
 OverflowError
     If its length exceeds the double range ("floating-point overflow in
     norm").
@@ -270,8 +270,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> ox.normalize_batch(np.array([[2.0, 0.0, 0.0], [0.0, 3.0, 4.0]]))
 array([[1. , 0. , 0. ],
        [0. , 0.6, 0.8]]))doc";
@@ -362,8 +362,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> x = np.array([[1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
 >>> y = np.array([[0.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
 >>> ox.cross_batch(x, y)
@@ -450,8 +450,8 @@ the first failing case in input order.
 
 Examples
 --------
->>> import numpy as np
 >>> import orvex_native as ox
+>>> import numpy as np
 >>> ox.skew_batch(np.array([[1.0, 2.0, 3.0]])).shape
 (1, 3, 3))doc";
 
