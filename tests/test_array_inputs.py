@@ -243,8 +243,10 @@ def stub_array_parameters():
             if isinstance(node, ast.ClassDef):
                 visit(node.body, node.name + ".")
             elif isinstance(node, ast.FunctionDef):
+                # Arrays of epochs take real arrays too (days since MJD2000).
                 params = [a.arg for a in node.args.args + node.args.kwonlyargs
-                          if a.annotation is not None and "_RealArray" in ast.unparse(a.annotation)]
+                          if a.annotation is not None and ("_RealArray" in ast.unparse(a.annotation)
+                                                           or "_Epochs" in ast.unparse(a.annotation))]
                 if params:
                     found[owner + node.name] = params
 
@@ -382,6 +384,8 @@ REFUSED = {
 @pytest.mark.parametrize("bad, exc, text", REFUSED.values(), ids=REFUSED.keys())
 @pytest.mark.parametrize("name, param", CASES, ids=[f"{n}-{p}" for n, p in CASES])
 def test_what_is_not_a_real_array_is_refused_by_name(name, param, bad, exc, text):
+    if name.startswith("Planet.") and bad is REFUSED["datetime64 array"][0]:
+        pytest.skip("an array of epochs takes datetime64 arrays (tests/test_planets.py)")
     fn, kwargs = ENTRIES[name]
     with pytest.raises(exc) as info:
         fn(**{**kwargs, param: bad})

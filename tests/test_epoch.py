@@ -579,7 +579,7 @@ def test_the_new_docstrings_examples_run(name):
     doc = getattr(Epoch, name).__doc__
     for heading in ["Returns", "Raises", "Examples"]:
         assert f"\n{heading}\n" in doc
-    test = doctest.DocTestParser().get_doctest(doc, {"Epoch": Epoch}, name, None, 0)
+    test = doctest.DocTestParser().get_doctest(doc, {"Epoch": Epoch, "ox": ox}, name, None, 0)
     assert test.examples
     runner = doctest.DocTestRunner()
     runner.run(test)

@@ -4,6 +4,7 @@
 #include "bind/errors.hpp"
 #include "bind/fault.hpp"
 #include "classes.hpp"
+#include "docs/module.hpp"
 #include "registry.hpp"
 
 #include "core/constants.hpp"
@@ -15,9 +16,7 @@ namespace {
 PyObject* port_status(PyObject*) { return PyUnicode_FromString("phase 18: release candidate"); }
 
 constexpr NoArgSpec port_status_spec{
-    "port_status",
-    "port_status()\n--\n\nReturn the implementation status of the native core.",
-    port_status};
+    "port_status", doc::port_status, port_status};
 
 PyMethodDef port_status_def = method_def<port_status_spec>();
 
