@@ -1,8 +1,15 @@
 #include "taylor_kepler.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
+#include "core/dynamics/kepler.hpp"
+#include "core/integration/taylor/integrator.hpp"
+#include "core/integration/taylor/lanes.hpp"
+#include "model_request.hpp"
 
 namespace orvex {
 
@@ -13,38 +20,297 @@ double cauchy_product_coefficient(const TaylorRow& a, const TaylorRow& b, std::s
     return s;
 }
 
+namespace {
+
+using lanes::V4;
+
+// Factors j / 2 - 3 k / 2 of the power rule for |r|^-3 = (r.r)^-3/2, all exact.
+constexpr auto POWER_FACTORS = [] {
+    std::array<std::array<double, TAYLOR_MAX_ORDER + 1>, TAYLOR_MAX_ORDER + 1> f{};
+    for (std::size_t k = 0; k <= TAYLOR_MAX_ORDER; ++k) {
+        for (std::size_t j = 0; j < k; ++j) f[k][j] = static_cast<double>(j) * 0.5 - static_cast<double>(k) * 1.5;
+    }
+    return f;
+}();
+
+// w_0 = s_0^-3/2, lane by lane.
+inline void power_start(double s0, double& w0) { w0 = library_pow(s0, -1.5); }
+__attribute__((always_inline)) inline void power_start(const V4& s0, V4& w0) {
+    for (int l = 0; l < 4; ++l) w0[l] = library_pow(s0[l], -1.5);
+}
+
+// Two sums side by side, term j of each in turn, so that the processor
+// overlaps their dependency chains; each sum still adds its terms in order.
+template <class A, class B>
+__attribute__((always_inline)) inline void side_by_side(std::size_t na, A&& a, std::size_t nb, B&& b) {
+    const std::size_t both = std::min(na, nb);
+    std::size_t j = 0;
+    for (; j < both; ++j) {
+        a(j);
+        b(j);
+    }
+    for (; j < na; ++j) a(j);
+    for (; j < nb; ++j) b(j);
+}
+
+// The two-body recurrences, for T = double (one problem) or T = V4 (four
+// problems, one per lane, each lane computing exactly what the scalar form
+// computes). With s = r.r, w = s^-3/2:
+//   s_n = sum_{j=0..n} (x_j x_{n-j} + y_j y_{n-j}) + z_j z_{n-j}
+//   w_n = (sum_{j<n} w_j (s_{n-j} (j/2 - 3n/2))) / (s_0 n)
+//   v_{n+1} = ((sum_{j=0..n} r_j w_{n-j}) (-mu)) / (n + 1),  r_{n+1} = v_n / (n + 1)
+// each sum from 0 in the order written. Order n of the velocities needs w
+// of order n - 1, which needs s of order n - 1, which needs the positions of
+// order n - 1: the three sums of one order form a chain. The chains of
+// neighbouring orders are independent in part, and the schedule below runs
+// them in pairs (S for s, W for w, C for the velocities, index = order):
+//   C_k with W_{k+1};  S_{k+2} with C_{k+1};  W_{k+2} with S_{k+3};  k += 2
+// so that two orders take three chains' time instead of six.
+template <class T>
+__attribute__((always_inline)) inline void kepler_recurrences(T* const position[3], T* const velocity[3], T mu,
+                                                             std::size_t order) {
+    if (order == 0) return;
+    T s[TAYLOR_MAX_ORDER + 1], w[TAYLOR_MAX_ORDER + 1];
+    T* const X = position[0];
+    T* const Y = position[1];
+    T* const Z = position[2];
+    const T neg_mu = -mu;
+    const T zero{};
+    struct Sum {
+        T acc;
+    };
+    // S_n, term j
+    auto s_sum = [&](std::size_t n, Sum& a) {
+        return [&a, n, X, Y, Z](std::size_t j) { a.acc += (X[j] * X[n - j] + Y[j] * Y[n - j]) + Z[j] * Z[n - j]; };
+    };
+    // W_n, term j
+    auto w_sum = [&](std::size_t n, Sum& a) {
+        const auto& f = POWER_FACTORS[n];
+        return [&a, &f, &w, &s, n](std::size_t j) { a.acc += w[j] * (s[n - j] * f[j]); };
+    };
+    struct Sum3 {
+        T x, y, z;
+    };
+    // C_n, term j
+    auto c_sum = [&](std::size_t n, Sum3& a) {
+        return [&a, &w, n, X, Y, Z](std::size_t j) {
+            a.x += X[j] * w[n - j];
+            a.y += Y[j] * w[n - j];
+            a.z += Z[j] * w[n - j];
+        };
+    };
+    auto finish_w = [&](std::size_t n, const Sum& a) { w[n] = a.acc / (s[0] * static_cast<double>(n)); };
+    // The velocities of order n + 1 and the positions of order n + 2.
+    auto finish_c = [&](std::size_t n, const Sum3& a) {
+        const double m = static_cast<double>(n + 1);
+        const T v[3] = {(a.x * neg_mu) / m, (a.y * neg_mu) / m, (a.z * neg_mu) / m};
+        for (std::size_t i = 0; i < 3; ++i) {
+            velocity[i][n + 1] = v[i];
+            if (n + 2 <= order) position[i][n + 2] = v[i] / static_cast<double>(n + 2);
+        }
+    };
+    for (std::size_t i = 0; i < 3; ++i) position[i][1] = velocity[i][0] / 1.0;
+    {
+        Sum a{zero};
+        s_sum(0, a)(0);
+        s[0] = a.acc;
+        power_start(s[0], w[0]);
+    }
+    if (order > 1) {
+        Sum a{zero};
+        auto term = s_sum(1, a);
+        for (std::size_t j = 0; j <= 1; ++j) term(j);
+        s[1] = a.acc;
+    }
+    for (std::size_t k = 0; k < order; k += 2) {
+        // C_k with W_{k+1}
+        {
+            Sum3 c{zero, zero, zero};
+            Sum ww{zero};
+            const bool has_w = k + 1 < order;
+            side_by_side(k + 1, c_sum(k, c), has_w ? k + 1 : 0, w_sum(k + 1, ww));
+            finish_c(k, c);
+            if (has_w) finish_w(k + 1, ww);
+        }
+        if (k + 1 >= order) break;
+        // S_{k+2} with C_{k+1}
+        {
+            Sum ss{zero};
+            Sum3 c{zero, zero, zero};
+            const bool has_s = k + 2 < order;
+            side_by_side(has_s ? k + 3 : 0, s_sum(k + 2, ss), k + 2, c_sum(k + 1, c));
+            finish_c(k + 1, c);
+            if (has_s) s[k + 2] = ss.acc;
+        }
+        if (k + 2 >= order) break;
+        // W_{k+2} with S_{k+3}
+        {
+            Sum ww{zero};
+            Sum ss{zero};
+            const bool has_s = k + 3 < order;
+            side_by_side(k + 2, w_sum(k + 2, ww), has_s ? k + 4 : 0, s_sum(k + 3, ss));
+            finish_w(k + 2, ww);
+            if (has_s) s[k + 3] = ss.acc;
+        }
+    }
+}
+
+ORVEX_LANE_CLONES void kepler_scalar(const std::array<double, 6>& state, double mu, std::size_t order,
+                                     TaylorCoefficientTable& table) {
+    for (std::size_t i = 0; i < 6; ++i) table[i][0] = state[i];
+    double* const position[3] = {table[0].data(), table[1].data(), table[2].data()};
+    double* const velocity[3] = {table[3].data(), table[4].data(), table[5].data()};
+    kepler_recurrences<double>(position, velocity, mu, order);
+}
+
+
+// --- four propagations in lanes ------------------------------------------------------
+
+using LaneRow = std::array<V4, TAYLOR_MAX_ORDER + 1>;
+using LaneTable = std::array<LaneRow, 6>;
+using U4 = long __attribute__((vector_size(32)));
+
+__attribute__((always_inline)) inline V4 lane_fabs(const V4& v) { return (V4)((U4)v & 0x7fffffffffffffffL); }
+__attribute__((always_inline)) inline V4 splat(double v) { return V4{v, v, v, v}; }
+
+// taylor_step_size lane by lane: the same operations in the same order.
+ORVEX_LANE_CLONES void lane_step_size(const LaneTable& table, const V4* state, std::size_t order,
+                                      double relative_tolerance, double absolute_tolerance, V4& size) {
+    V4 tol[6];
+    for (std::size_t i = 0; i < 6; ++i) {
+        const V4 a = lane_fabs(state[i]);
+        const V4 larger = a < 1.0 ? splat(1.0) : a;  // std::max(a, 1.0)
+        tol[i] = absolute_tolerance + relative_tolerance * larger;
+    }
+    V4 rho = splat(std::numeric_limits<double>::infinity());
+    for (std::size_t k = order - 1; k <= order; ++k) {
+        V4 m{};
+        for (std::size_t i = 0; i < 6; ++i) {
+            const V4 ratio = lane_fabs(table[i][k]) / tol[i];
+            m = ratio > m ? ratio : m;
+        }
+        V4 r;
+        for (int l = 0; l < 4; ++l) {
+            r[l] = m[l] > 0.0 ? std::pow(m[l], -1.0 / static_cast<double>(k)) : std::numeric_limits<double>::infinity();
+        }
+        rho = r < rho ? r : rho;  // std::min(rho, r)
+    }
+    size = 0.75 * rho;
+}
+
+// taylor_sum_series lane by lane.
+ORVEX_FMA_CLONES void lane_sum_series(const LaneTable& table, std::size_t order, const V4& h, V4* x) {
+    for (int l = 0; l < 4; ++l) {
+        const double hl = h[l];
+        for (std::size_t i = 0; i < 6; ++i) {
+            const LaneRow& c = table[i];
+            double acc = 0.0;
+            for (std::size_t k = order; k >= 1; --k) acc = std::fma(acc, hl, c[k][l]);
+            x[i][l] = std::fma(acc, hl, c[0][l]);
+        }
+    }
+}
+
+ORVEX_LANE_CLONES void lane_coefficients(const V4* x, double mu, std::size_t order, LaneTable& table) {
+    for (std::size_t i = 0; i < 6; ++i) table[i][0] = x[i];
+    V4* const position[3] = {table[0].data(), table[1].data(), table[2].data()};
+    V4* const velocity[3] = {table[3].data(), table[4].data(), table[5].data()};
+    kepler_recurrences<V4>(position, velocity, splat(mu), order);
+}
+
+}  // namespace
+
+void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOptions& options, std::size_t count,
+                         const std::array<double, 6>* states, const double* final_times,
+                         std::array<double, 6>* finals, bool* done) {
+    for (std::size_t i = 0; i < count; ++i) done[i] = false;
+    const std::size_t p = taylor_order(options.relative_tolerance, options.absolute_tolerance);
+    const KeplerDynamics::Constants constants = KeplerDynamics::constants(std::array<double, 1>{mu});
+    struct Lane {
+        std::size_t index = 0;
+        double t = 0.0, final_time = 0.0, d = 0.0, h = 0.0;
+        std::uint64_t steps = 0;
+        bool busy = false;
+    };
+    Lane lane[4];
+    LaneTable table{};  // the columns above the order stay zero
+    V4 x[6] = {};
+    std::size_t next = 0;
+    // The next case that needs steps into lane l; trivial cases are finished
+    // here, and a case that fails its checks is left to the scalar path.
+    auto load = [&](int l) {
+        Lane& a = lane[l];
+        a.busy = false;
+        while (next < count && !a.busy) {
+            const std::size_t i = next++;
+            ModelRequest<KeplerDynamics> request{{mu}, initial_time, states[i], final_times[i]};
+            if (!validate_propagation_inputs<KeplerDynamics>(request, options).ok()) continue;
+            const double d = std::copysign(1.0, request.final_time - initial_time);
+            if (!((request.final_time - initial_time) * d > 0.0)) {
+                finals[i] = states[i];
+                done[i] = true;
+                continue;
+            }
+            a = Lane{i, initial_time, request.final_time, d, 0.0, 0, true};
+            for (std::size_t c = 0; c < 6; ++c) x[c][l] = states[i][c];
+        }
+    };
+    for (int l = 0; l < 4; ++l) load(l);
+    for (;;) {
+        int first_busy = -1;
+        for (int l = 3; l >= 0; --l) {
+            if (lane[l].busy) first_busy = l;
+        }
+        if (first_busy < 0) break;
+        // An idle lane repeats a busy one, so that it computes only ordinary numbers.
+        for (int l = 0; l < 4; ++l) {
+            if (!lane[l].busy) {
+                for (std::size_t c = 0; c < 6; ++c) x[c][l] = x[c][first_busy];
+            }
+        }
+        lane_coefficients(x, mu, p, table);
+        V4 size;
+        lane_step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance, size);
+        V4 h{};
+        for (int l = 0; l < 4; ++l) {
+            Lane& a = lane[l];
+            if (!a.busy) continue;
+            double hl = size[l];
+            if (a.steps == options.maximum_steps) hl = 0.0;  // the scalar path reports it
+            if (a.steps == 0 && options.initial_step) hl = std::min(hl, *options.initial_step);
+            if (options.maximum_step) hl = std::min(hl, *options.maximum_step);
+            hl = a.d * std::min(hl, std::fabs(a.final_time - a.t));
+            if (!std::isfinite(hl) || hl == 0.0 || a.t + hl == a.t) {
+                a.busy = false;  // left to the scalar path
+                continue;
+            }
+            h[l] = hl;
+        }
+        lane_sum_series(table, p, h, x);
+        for (int l = 0; l < 4; ++l) {
+            Lane& a = lane[l];
+            if (!a.busy) {
+                load(l);
+                continue;
+            }
+            const std::array<double, 6> xl = {x[0][l], x[1][l], x[2][l], x[3][l], x[4][l], x[5][l]};
+            a.t = a.t + h[l];
+            a.steps += 1;
+            if (!KeplerDynamics::check_point(constants, xl, a.t).ok()) {
+                load(l);  // the scalar path reports it
+            } else if (!((a.final_time - a.t) * a.d > 0.0)) {
+                finals[a.index] = xl;
+                done[a.index] = true;
+                load(l);
+            }
+        }
+    }
+}
+
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,
                                 TaylorCoefficientTable& table) {
     if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
-    for (std::size_t i = 0; i < 6; ++i) table[i][0] = state[i];
-    const double neg_mu = -mu;
-    TaylorRow s{}, w{};
-    TaylorRow& x = table[0];
-    TaylorRow& y = table[1];
-    TaylorRow& z = table[2];
-    for (std::size_t k = 0; k < order; ++k) {
-        double sk = 0.0;
-        for (std::size_t j = 0; j <= k; ++j) sk += (x[j] * x[k - j] + y[j] * y[k - j]) + z[j] * z[k - j];
-        s[k] = sk;
-        const double kd = static_cast<double>(k);
-        if (k == 0) {
-            w[0] = library_pow(s[0], -1.5);
-        } else {
-            double acc = 0.0;
-            for (std::size_t j = 0; j < k; ++j) {
-                const double factor = static_cast<double>(j) * 0.5 - kd * 1.5;
-                acc += w[j] * (s[k - j] * factor);
-            }
-            w[k] = acc / (s[0] * kd);
-        }
-        const double m = static_cast<double>(k + 1);
-        for (std::size_t axis = 0; axis < 3; ++axis) {
-            TaylorRow& position = table[axis];
-            TaylorRow& velocity = table[axis + 3];
-            position[k + 1] = velocity[k] / m;
-            velocity[k + 1] = (cauchy_product_coefficient(position, w, k) * neg_mu) / m;
-        }
-    }
+    kepler_scalar(state, mu, order, table);
 }
 
 void kepler_taylor_table(const std::array<double, 6>& state, double mu, std::size_t order,
