@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <limits>
 #include <stdexcept>
 
@@ -35,8 +39,9 @@ constexpr auto POWER_FACTORS = [] {
 
 // w_0 = s_0^-3/2, lane by lane.
 inline void power_start(double s0, double& w0) { w0 = library_pow(s0, -1.5); }
-__attribute__((always_inline)) inline void power_start(const V4& s0, V4& w0) {
-    for (int l = 0; l < 4; ++l) w0[l] = library_pow(s0[l], -1.5);
+template <class V>
+__attribute__((always_inline)) inline void power_start(const V& s0, V& w0) {
+    for (std::size_t l = 0; l < sizeof(V) / sizeof(double); ++l) w0[l] = library_pow(s0[l], -1.5);
 }
 
 // Two sums side by side, term j of each in turn, so that the processor
@@ -45,6 +50,7 @@ template <class A, class B>
 __attribute__((always_inline)) inline void side_by_side(std::size_t na, A&& a, std::size_t nb, B&& b) {
     const std::size_t both = std::min(na, nb);
     std::size_t j = 0;
+#pragma GCC unroll 4
     for (; j < both; ++j) {
         a(j);
         b(j);
@@ -79,9 +85,16 @@ __attribute__((always_inline)) inline void kepler_recurrences(T* const position[
     struct Sum {
         T acc;
     };
-    // S_n, term j
+    // S_n, term j. Terms j and n - j are equal to the last bit (the same
+    // products, added in the same order): each is formed once, before the
+    // sum, off its dependency chain.
+    T terms[TAYLOR_MAX_ORDER + 1];
     auto s_sum = [&](std::size_t n, Sum& a) {
-        return [&a, n, X, Y, Z](std::size_t j) { a.acc += (X[j] * X[n - j] + Y[j] * Y[n - j]) + Z[j] * Z[n - j]; };
+        for (std::size_t j = 0; 2 * j <= n; ++j) {
+            terms[j] = (X[j] * X[n - j] + Y[j] * Y[n - j]) + Z[j] * Z[n - j];
+            terms[n - j] = terms[j];
+        }
+        return [&a, &terms](std::size_t j) { a.acc += terms[j]; };
     };
     // W_n, term j
     auto w_sum = [&](std::size_t n, Sum& a) {
@@ -164,115 +177,152 @@ ORVEX_LANE_CLONES void kepler_scalar(const std::array<double, 6>& state, double 
 }
 
 
-// --- four propagations in lanes ------------------------------------------------------
+// --- propagations in lanes -----------------------------------------------------------
 
-using LaneRow = std::array<V4, TAYLOR_MAX_ORDER + 1>;
-using LaneTable = std::array<LaneRow, 6>;
-using U4 = long __attribute__((vector_size(32)));
+// Vectors of L doubles, and of as many integers.
+template <int L>
+struct LaneVectors;
+template <>
+struct LaneVectors<4> {
+    using V = double __attribute__((vector_size(32)));
+    using Mask = long __attribute__((vector_size(32)));
+};
+template <>
+struct LaneVectors<8> {
+    using V = double __attribute__((vector_size(64)));
+    using Mask = long __attribute__((vector_size(64)));
+};
 
-__attribute__((always_inline)) inline V4 lane_fabs(const V4& v) { return (V4)((U4)v & 0x7fffffffffffffffL); }
-__attribute__((always_inline)) inline V4 splat(double v) { return V4{v, v, v, v}; }
+// L propagations side by side, one per lane of a vector of L doubles.
+template <int L>
+struct Lanes {
+    using V = typename LaneVectors<L>::V;
+    using Mask = typename LaneVectors<L>::Mask;
+    using Row = std::array<V, TAYLOR_MAX_ORDER + 1>;
+    using Table = std::array<Row, 6>;
 
-// taylor_step_size lane by lane: the same operations in the same order.
-ORVEX_LANE_CLONES void lane_step_size(const LaneTable& table, const V4* state, std::size_t order,
-                                      double relative_tolerance, double absolute_tolerance, V4& size) {
-    V4 tol[6];
-    for (std::size_t i = 0; i < 6; ++i) {
-        const V4 a = lane_fabs(state[i]);
-        const V4 larger = a < 1.0 ? splat(1.0) : a;  // std::max(a, 1.0)
-        tol[i] = absolute_tolerance + relative_tolerance * larger;
+    __attribute__((always_inline)) static V splat(double v) {
+        V out;
+        for (int l = 0; l < L; ++l) out[l] = v;
+        return out;
     }
-    V4 rho = splat(std::numeric_limits<double>::infinity());
-    for (std::size_t k = order - 1; k <= order; ++k) {
-        V4 m{};
+    __attribute__((always_inline)) static V fabs(const V& v) { return (V)((Mask)v & 0x7fffffffffffffffL); }
+
+    // taylor_step_size lane by lane: the same operations in the same order.
+    __attribute__((always_inline)) static void step_size(const Table& table, const V* state, std::size_t order,
+                                                         double relative_tolerance, double absolute_tolerance,
+                                                         V& size) {
+        V tol[6];
         for (std::size_t i = 0; i < 6; ++i) {
-            const V4 ratio = lane_fabs(table[i][k]) / tol[i];
-            m = ratio > m ? ratio : m;
+            const V a = fabs(state[i]);
+            const V larger = a < 1.0 ? splat(1.0) : a;  // std::max(a, 1.0)
+            tol[i] = absolute_tolerance + relative_tolerance * larger;
         }
-        V4 r;
-        for (int l = 0; l < 4; ++l) {
-            r[l] = m[l] > 0.0 ? std::pow(m[l], -1.0 / static_cast<double>(k)) : std::numeric_limits<double>::infinity();
+        V rho = splat(std::numeric_limits<double>::infinity());
+        for (std::size_t k = order - 1; k <= order; ++k) {
+            V m{};
+            for (std::size_t i = 0; i < 6; ++i) {
+                const V ratio = fabs(table[i][k]) / tol[i];
+                m = ratio > m ? ratio : m;
+            }
+            V r;
+            for (int l = 0; l < L; ++l) {
+                r[l] = m[l] > 0.0 ? std::pow(m[l], -1.0 / static_cast<double>(k))
+                                  : std::numeric_limits<double>::infinity();
+            }
+            rho = r < rho ? r : rho;  // std::min(rho, r)
         }
-        rho = r < rho ? r : rho;  // std::min(rho, r)
+        size = 0.75 * rho;
     }
-    size = 0.75 * rho;
-}
 
-// taylor_sum_series lane by lane.
-ORVEX_FMA_CLONES void lane_sum_series(const LaneTable& table, std::size_t order, const V4& h, V4* x) {
-    for (int l = 0; l < 4; ++l) {
-        const double hl = h[l];
-        for (std::size_t i = 0; i < 6; ++i) {
-            const LaneRow& c = table[i];
-            double acc = 0.0;
-            for (std::size_t k = order; k >= 1; --k) acc = std::fma(acc, hl, c[k][l]);
-            x[i][l] = std::fma(acc, hl, c[0][l]);
+    // taylor_sum_series lane by lane, one lane at a time (the builds with a
+    // vector fused multiply-add have their own).
+    __attribute__((always_inline)) static void sum_series(const Table& table, std::size_t order, const V& h, V* x) {
+        for (int l = 0; l < L; ++l) {
+            for (std::size_t i = 0; i < 6; ++i) {
+                double acc = 0.0;
+                for (std::size_t k = order; k >= 1; --k) acc = std::fma(acc, h[l], table[i][k][l]);
+                x[i][l] = std::fma(acc, h[l], table[i][0][l]);
+            }
         }
     }
-}
 
-ORVEX_LANE_CLONES void lane_coefficients(const V4* x, double mu, std::size_t order, LaneTable& table) {
-    for (std::size_t i = 0; i < 6; ++i) table[i][0] = x[i];
-    V4* const position[3] = {table[0].data(), table[1].data(), table[2].data()};
-    V4* const velocity[3] = {table[3].data(), table[4].data(), table[5].data()};
-    kepler_recurrences<V4>(position, velocity, splat(mu), order);
-}
+    __attribute__((always_inline)) static void coefficients(const V* x, double mu, std::size_t order, Table& table) {
+        for (std::size_t i = 0; i < 6; ++i) table[i][0] = x[i];
+        V* const position[3] = {table[0].data(), table[1].data(), table[2].data()};
+        V* const velocity[3] = {table[3].data(), table[4].data(), table[5].data()};
+        kepler_recurrences<V>(position, velocity, splat(mu), order);
+    }
+};
 
-}  // namespace
+struct LaneCases {
+    double mu, initial_time;
+    const IntegrationOptions& options;
+    std::size_t count;
+    const std::array<double, 6>* states;
+    const double* final_times;
+    std::array<double, 6>* finals;
+    bool* done;
+};
 
-void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOptions& options, std::size_t count,
-                         const std::array<double, 6>* states, const double* final_times,
-                         std::array<double, 6>* finals, bool* done) {
-    for (std::size_t i = 0; i < count; ++i) done[i] = false;
+// The integrator of taylor_integrate, L cases at a time: a lane that finishes
+// takes the next case; a case that fails anywhere leaves its lane, for the
+// scalar path to report. SumSeries(table, order, h, x) is the lanes' Horner sum.
+template <int L, class SumSeries>
+__attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSeries sum_series) {
+    using Ln = Lanes<L>;
+    using V = typename Ln::V;
+    const IntegrationOptions& options = in.options;
+    for (std::size_t i = 0; i < in.count; ++i) in.done[i] = false;
     const std::size_t p = taylor_order(options.relative_tolerance, options.absolute_tolerance);
-    const KeplerDynamics::Constants constants = KeplerDynamics::constants(std::array<double, 1>{mu});
+    const KeplerDynamics::Constants constants = KeplerDynamics::constants(std::array<double, 1>{in.mu});
     struct Lane {
         std::size_t index = 0;
-        double t = 0.0, final_time = 0.0, d = 0.0, h = 0.0;
+        double t = 0.0, final_time = 0.0, d = 0.0;
         std::uint64_t steps = 0;
         bool busy = false;
     };
-    Lane lane[4];
-    LaneTable table{};  // the columns above the order stay zero
-    V4 x[6] = {};
+    Lane lane[L];
+    typename Ln::Table table{};  // the columns above the order stay zero
+    V x[6] = {};
     std::size_t next = 0;
     // The next case that needs steps into lane l; trivial cases are finished
     // here, and a case that fails its checks is left to the scalar path.
-    auto load = [&](int l) {
+    auto load = [&](int l) __attribute__((always_inline)) {
         Lane& a = lane[l];
         a.busy = false;
-        while (next < count && !a.busy) {
+        while (next < in.count && !a.busy) {
             const std::size_t i = next++;
-            ModelRequest<KeplerDynamics> request{{mu}, initial_time, states[i], final_times[i]};
+            const ModelRequest<KeplerDynamics> request{{in.mu}, in.initial_time, in.states[i], in.final_times[i]};
             if (!validate_propagation_inputs<KeplerDynamics>(request, options).ok()) continue;
-            const double d = std::copysign(1.0, request.final_time - initial_time);
-            if (!((request.final_time - initial_time) * d > 0.0)) {
-                finals[i] = states[i];
-                done[i] = true;
+            const double d = std::copysign(1.0, request.final_time - in.initial_time);
+            if (!((request.final_time - in.initial_time) * d > 0.0)) {
+                in.finals[i] = in.states[i];
+                in.done[i] = true;
                 continue;
             }
-            a = Lane{i, initial_time, request.final_time, d, 0.0, 0, true};
-            for (std::size_t c = 0; c < 6; ++c) x[c][l] = states[i][c];
+            a = Lane{i, in.initial_time, request.final_time, d, 0, true};
+            for (std::size_t c = 0; c < 6; ++c) x[c][l] = in.states[i][c];
         }
     };
-    for (int l = 0; l < 4; ++l) load(l);
+    for (int l = 0; l < L; ++l) load(l);
     for (;;) {
         int first_busy = -1;
-        for (int l = 3; l >= 0; --l) {
+        for (int l = L - 1; l >= 0; --l) {
             if (lane[l].busy) first_busy = l;
         }
         if (first_busy < 0) break;
         // An idle lane repeats a busy one, so that it computes only ordinary numbers.
-        for (int l = 0; l < 4; ++l) {
+        for (int l = 0; l < L; ++l) {
             if (!lane[l].busy) {
                 for (std::size_t c = 0; c < 6; ++c) x[c][l] = x[c][first_busy];
             }
         }
-        lane_coefficients(x, mu, p, table);
-        V4 size;
-        lane_step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance, size);
-        V4 h{};
-        for (int l = 0; l < 4; ++l) {
+        Ln::coefficients(x, in.mu, p, table);
+        V size;
+        Ln::step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance, size);
+        V h{};
+        for (int l = 0; l < L; ++l) {
             Lane& a = lane[l];
             if (!a.busy) continue;
             double hl = size[l];
@@ -286,8 +336,8 @@ void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOption
             }
             h[l] = hl;
         }
-        lane_sum_series(table, p, h, x);
-        for (int l = 0; l < 4; ++l) {
+        sum_series(table, p, h, x);
+        for (int l = 0; l < L; ++l) {
             Lane& a = lane[l];
             if (!a.busy) {
                 load(l);
@@ -299,12 +349,65 @@ void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOption
             if (!KeplerDynamics::check_point(constants, xl, a.t).ok()) {
                 load(l);  // the scalar path reports it
             } else if (!((a.final_time - a.t) * a.d > 0.0)) {
-                finals[a.index] = xl;
-                done[a.index] = true;
+                in.finals[a.index] = xl;
+                in.done[a.index] = true;
                 load(l);
             }
         }
     }
+}
+
+void lanes_baseline(const LaneCases& in) { run_lanes<4>(in, Lanes<4>::sum_series); }
+
+// x86-64 builds also run four lanes with AVX2 and the vector fused
+// multiply-add, or eight with AVX-512, chosen by the processor at run time.
+// Either computes exactly what the scalar path computes, lane by lane.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
+#define ORVEX_KEPLER_WIDE_LANES 1
+
+__attribute__((target("avx2,fma"))) void sum_series_avx2(const Lanes<4>::Table& t, std::size_t order,
+                                                          const Lanes<4>::V& h, Lanes<4>::V* x) {
+    for (std::size_t i = 0; i < 6; ++i) {
+        __m256d acc = _mm256_setzero_pd();
+        for (std::size_t k = order; k >= 1; --k) acc = _mm256_fmadd_pd(acc, h, t[i][k]);
+        x[i] = _mm256_fmadd_pd(acc, h, t[i][0]);
+    }
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void sum_series_avx512(const Lanes<8>::Table& t, std::size_t order,
+                                                                   const Lanes<8>::V& h, Lanes<8>::V* x) {
+    for (std::size_t i = 0; i < 6; ++i) {
+        __m512d acc = _mm512_setzero_pd();
+        for (std::size_t k = order; k >= 1; --k) acc = _mm512_fmadd_pd(acc, h, t[i][k]);
+        x[i] = _mm512_fmadd_pd(acc, h, t[i][0]);
+    }
+}
+
+__attribute__((target("avx2,fma"))) void lanes_avx2(const LaneCases& in) { run_lanes<4>(in, sum_series_avx2); }
+__attribute__((target("avx512f,avx2,fma"))) void lanes_avx512(const LaneCases& in) {
+    run_lanes<8>(in, sum_series_avx512);
+}
+#endif
+
+}  // namespace
+
+void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOptions& options, std::size_t count,
+                         const std::array<double, 6>* states, const double* final_times,
+                         std::array<double, 6>* finals, bool* done) {
+    const LaneCases in{mu, initial_time, options, count, states, final_times, finals, done};
+#ifdef ORVEX_KEPLER_WIDE_LANES
+    static const int width = [] {
+        const int widest = __builtin_cpu_supports("avx512f")                                    ? 8
+                           : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
+                                                                                               : 0;
+        const char* asked = std::getenv("ORVEX_KEPLER_LANES");  // a narrower kind, for the tests
+        const int narrower = asked ? std::atoi(asked) : widest;
+        return narrower == 0 || (narrower == 4 && widest >= 4) ? narrower : widest;
+    }();
+    if (width == 8) return lanes_avx512(in);
+    if (width == 4) return lanes_avx2(in);
+#endif
+    lanes_baseline(in);
 }
 
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,
