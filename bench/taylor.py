@@ -30,6 +30,7 @@ skipped. Our step counts come from a small C++ program built with the core
 
 import math
 import os
+import time
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
@@ -134,13 +135,15 @@ def compare(case):
     # Reference: the orbit's own start for the periodic orbit, else a much tighter run.
     reference = case["state"] if case["model"] == "cr3bp" else ours(case, 1e-16)
     our_error = error(ours(case), reference)
-    t_ours = best_of(lambda: ours(case), 30)
-    print(f"ours:       {t_ours * 1e6:9.1f} us per propagation, error {our_error:.1e}, "
-          f"{our_steps(case)} steps")
     if hy is not None:
         ta = heyoka_integrator(case)
         state, steps = heyoka_run(ta, case)
-        t_hy = best_of(lambda: heyoka_run(ta, case), 30)
+        t_ours, t_hy = best_of_pair(lambda: ours(case), lambda: heyoka_run(ta, case), 40)
+    else:
+        t_ours = best_of(lambda: ours(case), 30)
+    print(f"ours:       {t_ours * 1e6:9.1f} us per propagation, error {our_error:.1e}, "
+          f"{our_steps(case)} steps")
+    if hy is not None:
         print(f"heyoka.py:  {t_hy * 1e6:9.1f} us per propagation, error {error(state, reference):.1e}, "
               f"{steps} steps; ours / heyoka.py = {t_ours / t_hy:.2f} (goal <= 1.0)")
     else:
@@ -215,6 +218,18 @@ def kepler_heyoka(mu, tol, batch_size=None):
                                     pars=np.full((1, batch_size), mu))
 
 
+def best_of_pair(first, second, repeat):
+    """The fastest of `repeat` calls of each, the calls alternating, so that
+    both see the same load of a shared machine."""
+    best = [math.inf, math.inf]
+    for _ in range(repeat):
+        for i, fn in enumerate((first, second)):
+            t0 = time.perf_counter()
+            fn()
+            best[i] = min(best[i], time.perf_counter() - t0)
+    return best
+
+
 def kepler_compare(case, tol):
     mu = case["parameters"][0]
     reference = ox.propagate_lagrangian(case["state"], case["duration"], mu)
@@ -222,11 +237,11 @@ def kepler_compare(case, tol):
     def position_error(state):  # metres
         return error(state[:3], reference[:3]) * case["length"]
     our_error = position_error(ours_kepler(case, tol))
-    t_ours = best_of(lambda: ours_kepler(case, tol), 30)
     print(f"-- {case['name']}, tolerance {tol:g}")
-    print(f"ours:       {t_ours * 1e6:9.1f} us per propagation, error {our_error:.1e} m, "
-          f"{our_steps(case, tol)} steps")
     if hy is None:
+        t_ours = best_of(lambda: ours_kepler(case, tol), 30)
+        print(f"ours:       {t_ours * 1e6:9.1f} us per propagation, error {our_error:.1e} m, "
+              f"{our_steps(case, tol)} steps")
         return
     chosen = None
     for hy_tol in HEYOKA_TOLERANCES:
@@ -242,7 +257,9 @@ def kepler_compare(case, tol):
     if chosen is None:
         chosen, note = best, " (its smallest error on the grid, still above ours)"
     hy_tol, ta, e, steps = chosen
-    t_hy = best_of(lambda: heyoka_run(ta, case), 30)
+    t_ours, t_hy = best_of_pair(lambda: ours_kepler(case, tol), lambda: heyoka_run(ta, case), 40)
+    print(f"ours:       {t_ours * 1e6:9.1f} us per propagation, error {our_error:.1e} m, "
+          f"{our_steps(case, tol)} steps")
     print(f"heyoka.py:  {t_hy * 1e6:9.1f} us per propagation, error {e:.1e} m at tol {hy_tol:.1e}{note}, "
           f"{steps} steps; ours / heyoka.py = {t_ours / t_hy:.2f} (goal <= 1.2)")
     return hy_tol
@@ -259,9 +276,8 @@ def kepler_batch(case, tol, hy_tol, n=1024):
     mu = case["parameters"][0]
     print(f"-- propagate_kepler_dynamics_batch, {n} dispersed {case['name']} states, tolerance {tol:g}, workers=1")
     run = lambda: ox.propagate_kepler_dynamics_batch(states, times, mu, 0.0, tol, tol, workers=1)  # noqa: E731
-    t_ours = best_of(run, 3) / n
-    print(f"ours:       {t_ours * 1e6:9.1f} us per trajectory")
     if hy is None:
+        print(f"ours:       {best_of(run, 3) / n * 1e6:9.1f} us per trajectory")
         return
     width = hy.recommended_simd_size()
     ta = kepler_heyoka(mu, hy_tol, width)
@@ -274,7 +290,8 @@ def kepler_batch(case, tol, hy_tol, n=1024):
             ta.propagate_until(case["duration"])
             out[first:first + width] = ta.state.T
         return out
-    t_hy = best_of(heyoka_batch, 3) / n
+    t_ours, t_hy = (t / n for t in best_of_pair(run, heyoka_batch, 4))
+    print(f"ours:       {t_ours * 1e6:9.1f} us per trajectory")
     print(f"heyoka.py batch mode (width {width}, tol {hy_tol:.1e}): {t_hy * 1e6:9.1f} us per trajectory; "
           f"ours / heyoka.py = {t_ours / t_hy:.2f} (goal < 1)")
 

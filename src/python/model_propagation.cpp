@@ -14,6 +14,7 @@
 #include "core/propagation/uncontrolled.hpp"
 #include "core/propagation/with_stm.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -110,18 +111,25 @@ Result<BatchVector<std::array<double, 6>>> kepler_batch(const Batch<KeplerDynami
     const std::size_t n = in.states.size();
     BatchVector<std::array<double, 6>> out(n);
     ORVEX_CHECK(batch_over_ranges(n, workers, [&](std::size_t begin, std::size_t end, FirstError& errors) {
-        std::vector<char> done(end - begin);
-        static_assert(sizeof(bool) == sizeof(char));
-        kepler_taylor_lanes(in.shared.parameters[0], in.shared.initial_time, in.options, end - begin,
-                            in.states.data() + begin, in.final_times.data() + begin, out.data() + begin,
-                            reinterpret_cast<bool*>(done.data()));
-        for (std::size_t i = begin; i < end; ++i) {
-            if (done[i - begin]) continue;
-            auto r = final_state<KeplerDynamics>(in.request(i), in.options);
-            if (r.ok()) {
-                out[i] = *r;
-            } else {
-                errors.record(i, r.take_error());
+        constexpr std::size_t BLOCK = 256;
+        bool done[BLOCK];
+        for (std::size_t first = begin; first < end; first += BLOCK) {
+            const std::size_t count = std::min(BLOCK, end - first);
+            // A single case runs alone.
+            std::fill(done, done + count, false);
+            if (count > 1) {
+                kepler_taylor_lanes(in.shared.parameters[0], in.shared.initial_time, in.options, count,
+                                    in.states.data() + first, in.final_times.data() + first, out.data() + first,
+                                    done);
+            }
+            for (std::size_t i = first; i < first + count; ++i) {
+                if (done[i - first]) continue;
+                auto r = final_state<KeplerDynamics>(in.request(i), in.options);
+                if (r.ok()) {
+                    out[i] = *r;
+                } else {
+                    errors.record(i, r.take_error());
+                }
             }
         }
     }));
