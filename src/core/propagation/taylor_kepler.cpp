@@ -44,13 +44,13 @@ __attribute__((always_inline)) inline void power_start(const V& s0, V& w0) {
     for (std::size_t l = 0; l < sizeof(V) / sizeof(double); ++l) w0[l] = library_pow(s0[l], -1.5);
 }
 
-// Two sums side by side, term j of each in turn, so that the processor
-// overlaps their dependency chains; each sum still adds its terms in order.
+// Two sums side by side, terms 1.. of each in turn (term 0 starts each sum
+// before), so that the processor overlaps their dependency chains; each sum
+// still adds its terms in order.
 template <class A, class B>
 __attribute__((always_inline)) inline void side_by_side(std::size_t na, A&& a, std::size_t nb, B&& b) {
     const std::size_t both = std::min(na, nb);
-    std::size_t j = 0;
-#pragma GCC unroll 4
+    std::size_t j = 1;
     for (; j < both; ++j) {
         a(j);
         b(j);
@@ -80,90 +80,128 @@ __attribute__((always_inline)) inline void kepler_recurrences(T* const position[
     T* const X = position[0];
     T* const Y = position[1];
     T* const Z = position[2];
+    const T x0 = X[0], y0 = Y[0], z0 = Z[0];
     const T neg_mu = -mu;
     const T zero{};
+    // Each sum starts from 0 with its term 0, which holds the newest value
+    // (the newest positions, s or w): term 0 is formed from the value still in
+    // registers, so that the chain does not wait for a store to reach a load.
+    struct Position {
+        T x, y, z;
+    };
     struct Sum {
         T acc;
     };
-    // S_n, term j. Terms j and n - j are equal to the last bit (the same
-    // products, added in the same order): each is formed once, before the
-    // sum, off its dependency chain.
+    // S_n from the positions of order n. Terms j and n - j are equal to the
+    // last bit (the same products, added in the same order): each is formed
+    // once, before the sum, off its dependency chain.
     T terms[TAYLOR_MAX_ORDER + 1];
-    auto s_sum = [&](std::size_t n, Sum& a) {
-        for (std::size_t j = 0; 2 * j <= n; ++j) {
+    auto s_sum = [&](std::size_t n, const Position& newest, Sum& a) {
+        const T first = (x0 * newest.x + y0 * newest.y) + z0 * newest.z;
+        a.acc = zero + first;
+        terms[n] = first;
+        for (std::size_t j = 1; 2 * j <= n; ++j) {
             terms[j] = (X[j] * X[n - j] + Y[j] * Y[n - j]) + Z[j] * Z[n - j];
             terms[n - j] = terms[j];
         }
         return [&a, &terms](std::size_t j) { a.acc += terms[j]; };
     };
-    // W_n, term j
-    auto w_sum = [&](std::size_t n, Sum& a) {
+    // W_n from s_n
+    auto w_sum = [&](std::size_t n, const T& newest, Sum& a) {
         const auto& f = POWER_FACTORS[n];
+        a.acc = zero + w[0] * (newest * f[0]);
         return [&a, &f, &w, &s, n](std::size_t j) { a.acc += w[j] * (s[n - j] * f[j]); };
     };
-    struct Sum3 {
-        T x, y, z;
-    };
-    // C_n, term j
-    auto c_sum = [&](std::size_t n, Sum3& a) {
+    // C_n from w_n
+    auto c_sum = [&](std::size_t n, const T& newest, Position& a) {
+        a = Position{zero + x0 * newest, zero + y0 * newest, zero + z0 * newest};
         return [&a, &w, n, X, Y, Z](std::size_t j) {
             a.x += X[j] * w[n - j];
             a.y += Y[j] * w[n - j];
             a.z += Z[j] * w[n - j];
         };
     };
-    auto finish_w = [&](std::size_t n, const Sum& a) { w[n] = a.acc / (s[0] * static_cast<double>(n)); };
+    auto finish_w = [&](std::size_t n, const Sum& a) {
+        w[n] = a.acc / (s[0] * static_cast<double>(n));
+        return w[n];
+    };
     // The velocities of order n + 1 and the positions of order n + 2.
-    auto finish_c = [&](std::size_t n, const Sum3& a) {
+    auto finish_c = [&](std::size_t n, const Position& a) {
         const double m = static_cast<double>(n + 1);
         const T v[3] = {(a.x * neg_mu) / m, (a.y * neg_mu) / m, (a.z * neg_mu) / m};
-        for (std::size_t i = 0; i < 3; ++i) {
-            velocity[i][n + 1] = v[i];
-            if (n + 2 <= order) position[i][n + 2] = v[i] / static_cast<double>(n + 2);
+        const double m2 = static_cast<double>(n + 2);
+        const Position p{v[0] / m2, v[1] / m2, v[2] / m2};
+        for (std::size_t i = 0; i < 3; ++i) velocity[i][n + 1] = v[i];
+        if (n + 2 <= order) {
+            X[n + 2] = p.x;
+            Y[n + 2] = p.y;
+            Z[n + 2] = p.z;
         }
+        return p;
     };
     for (std::size_t i = 0; i < 3; ++i) position[i][1] = velocity[i][0] / 1.0;
+    T w_k, s_k1;  // w of order k, s of order k + 1
     {
-        Sum a{zero};
-        s_sum(0, a)(0);
+        Sum a;
+        s_sum(0, Position{x0, y0, z0}, a);
         s[0] = a.acc;
         power_start(s[0], w[0]);
+        w_k = w[0];
     }
     if (order > 1) {
-        Sum a{zero};
-        auto term = s_sum(1, a);
-        for (std::size_t j = 0; j <= 1; ++j) term(j);
-        s[1] = a.acc;
+        Sum a;
+        auto term = s_sum(1, Position{X[1], Y[1], Z[1]}, a);
+        term(1);
+        s[1] = s_k1 = a.acc;
     }
     for (std::size_t k = 0; k < order; k += 2) {
         // C_k with W_{k+1}
+        Position p_k2;  // positions of order k + 2
+        T w_k1;
         {
-            Sum3 c{zero, zero, zero};
-            Sum ww{zero};
+            Position c;
+            Sum ww;
             const bool has_w = k + 1 < order;
-            side_by_side(k + 1, c_sum(k, c), has_w ? k + 1 : 0, w_sum(k + 1, ww));
-            finish_c(k, c);
-            if (has_w) finish_w(k + 1, ww);
+            auto c_terms = c_sum(k, w_k, c);
+            if (has_w) {
+                side_by_side(k + 1, c_terms, k + 1, w_sum(k + 1, s_k1, ww));
+            } else {
+                side_by_side(k + 1, c_terms, 0, [](std::size_t) {});
+            }
+            p_k2 = finish_c(k, c);
+            if (!has_w) break;
+            w_k1 = finish_w(k + 1, ww);
         }
-        if (k + 1 >= order) break;
         // S_{k+2} with C_{k+1}
+        Position p_k3;  // positions of order k + 3
+        T s_k2;
         {
-            Sum ss{zero};
-            Sum3 c{zero, zero, zero};
+            Sum ss;
+            Position c;
             const bool has_s = k + 2 < order;
-            side_by_side(has_s ? k + 3 : 0, s_sum(k + 2, ss), k + 2, c_sum(k + 1, c));
-            finish_c(k + 1, c);
-            if (has_s) s[k + 2] = ss.acc;
+            auto c_terms = c_sum(k + 1, w_k1, c);
+            if (has_s) {
+                side_by_side(k + 3, s_sum(k + 2, p_k2, ss), k + 2, c_terms);
+            } else {
+                side_by_side(0, [](std::size_t) {}, k + 2, c_terms);
+            }
+            p_k3 = finish_c(k + 1, c);
+            if (!has_s) break;
+            s[k + 2] = s_k2 = ss.acc;
         }
-        if (k + 2 >= order) break;
         // W_{k+2} with S_{k+3}
         {
-            Sum ww{zero};
-            Sum ss{zero};
+            Sum ww;
+            Sum ss;
             const bool has_s = k + 3 < order;
-            side_by_side(k + 2, w_sum(k + 2, ww), has_s ? k + 4 : 0, s_sum(k + 3, ss));
-            finish_w(k + 2, ww);
-            if (has_s) s[k + 3] = ss.acc;
+            auto w_terms = w_sum(k + 2, s_k2, ww);
+            if (has_s) {
+                side_by_side(k + 2, w_terms, k + 4, s_sum(k + 3, p_k3, ss));
+            } else {
+                side_by_side(k + 2, w_terms, 0, [](std::size_t) {});
+            }
+            w_k = finish_w(k + 2, ww);
+            if (has_s) s[k + 3] = s_k1 = ss.acc;
         }
     }
 }
