@@ -4,6 +4,7 @@ forms, against independent truths (a periodic orbit, the Jacobi constant, the
 analytic two-body solution, a high-accuracy DOP853 run, time reversal)."""
 
 import math
+import os
 import subprocess
 import sys
 
@@ -231,6 +232,50 @@ def test_batch_equals_scalar_for_every_worker_count(model):
     # A reversed view reads like its contiguous copy.
     got = BATCH[model](states[::-1], times[::-1], *params, 0.25, 1e-11, 1e-12, 0.5)
     assert got.tobytes() == expected[::-1].tobytes()
+
+
+# The two-body batch runs its propagations side by side in SIMD lanes (eight
+# with AVX-512, four with AVX2, four in the baseline build);
+# ORVEX_KEPLER_LANES=4 or 0 asks for a narrower kind than the processor's.
+LANE_CHECK = """
+import math, sys, numpy as np, _orvex_native as ox
+rng = np.random.default_rng(41)
+mu, scale, tol, t0, step = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), 0.75, None
+speed = math.sqrt(mu / scale)
+structured = [[1, 0, 0, 0, 1, 0], [0, 1, 0, 0, 0, 1], [0, 0, 1, 1, 0, 0], [1, 0, 0, 0, -1, 0],
+              [0, 0, -1, 0, -1.3, 0], [1, 0, 0, 0, 0.2, 0], [1, 0, 0, 0, 1.6, 0], [-1, 0, 0, 0, 0, 0.9],
+              [1, 1, 0, -0.7, 0.7, 0], [1, 0, 0, 0, 1e-3, 1]]
+states = [np.multiply(s, [scale] * 3 + [speed] * 3) for s in structured]
+for i in range(53):  # dispersed: elliptic, near-parabolic, hyperbolic, every orientation
+    r = rng.normal(size=3)
+    v = rng.normal(size=3)
+    states.append(np.concatenate([r * scale / np.linalg.norm(r),
+                                  v * rng.uniform(0.2, 2.2) * speed / np.linalg.norm(v)]))
+states = np.array(states)
+period = 2 * math.pi * math.sqrt(scale ** 3 / mu)
+times = t0 + rng.uniform(-2.5, 2.5, len(states)) * period
+times[[3, 17, 40]] = t0  # nothing to integrate
+if tol == 1e-9:
+    step = period / 40
+scalar = np.array([ox.propagate_kepler_dynamics(list(s), t, mu, t0, tol, tol, step) for s, t in zip(states, times)])
+for workers in (1, 3):
+    batch = ox.propagate_kepler_dynamics_batch(states, times, mu, t0, tol, tol, step, workers=workers)
+    assert batch.tobytes() == scalar.tobytes(), np.flatnonzero((batch != scalar).any(axis=1))
+print("ok")
+"""
+
+
+@pytest.mark.parametrize("lanes", ["widest", "4", "0"])
+@pytest.mark.parametrize("mu, scale, tol", [(1.0, 1.0, 1e-15), (ox.MU_EARTH, 2.4e7, 1e-12),
+                                             (1e-12, 3.0, 1e-9), (1e22, 4e11, 1e-13)])
+def test_kepler_batch_lanes_give_the_scalar_bits(lanes, mu, scale, tol):
+    env = dict(os.environ)
+    env.pop("ORVEX_KEPLER_LANES", None)
+    if lanes != "widest":
+        env["ORVEX_KEPLER_LANES"] = lanes
+    run = subprocess.run([sys.executable, "-c", LANE_CHECK, repr(mu), repr(scale), repr(tol)],
+                         capture_output=True, text=True, timeout=300, env=env)
+    assert run.stdout.strip() == "ok", run.stderr
 
 
 def test_batch_errors():

@@ -11,12 +11,15 @@
 #include "core/batch.hpp"
 #include "core/dynamics/models.hpp"
 #include "core/integration/options.hpp"
+#include "core/propagation/taylor_kepler.hpp"
 #include "core/propagation/uncontrolled.hpp"
 #include "core/propagation/with_stm.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,6 +105,38 @@ struct WithStm {
     }
 };
 
+// The plain two-body batch: four propagations at a time in SIMD lanes, each
+// with the bits of its own scalar run; a case the lanes leave (a failure)
+// runs alone and reports its error.
+Result<BatchVector<std::array<double, 6>>> kepler_batch(const Batch<KeplerDynamics>& in, std::uint64_t workers) {
+    const std::size_t n = in.states.size();
+    BatchVector<std::array<double, 6>> out(n);
+    ORVEX_CHECK(batch_over_ranges(n, workers, [&](std::size_t begin, std::size_t end, FirstError& errors) {
+        constexpr std::size_t BLOCK = 256;
+        bool done[BLOCK];
+        for (std::size_t first = begin; first < end; first += BLOCK) {
+            const std::size_t count = std::min(BLOCK, end - first);
+            // A single case runs alone.
+            std::fill(done, done + count, false);
+            if (count > 1) {
+                kepler_taylor_lanes(in.shared.parameters[0], in.shared.initial_time, in.options, count,
+                                    in.states.data() + first, in.final_times.data() + first, out.data() + first,
+                                    done);
+            }
+            for (std::size_t i = first; i < first + count; ++i) {
+                if (done[i - first]) continue;
+                auto r = final_state<KeplerDynamics>(in.request(i), in.options);
+                if (r.ok()) {
+                    out[i] = *r;
+                } else {
+                    errors.record(i, r.take_error());
+                }
+            }
+        }
+    }));
+    return out;
+}
+
 template <DynamicalModel M, class = ParameterIndices<M>>
 struct Entries;
 
@@ -137,6 +172,11 @@ struct Entries<M, std::index_sequence<I...>> {
         auto in = read_batch<M>(states, final_times, request(0.0, parameters..., initial_time), options, workers);
         if (!in.ok()) return raise(in.take_error());
         using Value = typename decltype(Case(in->shared, options))::value_type;
+        if constexpr (std::is_same_v<M, KeplerDynamics> && std::is_same_v<Out, Plain>) {
+            auto result = without_gil([&] { return kepler_batch(*in, workers); });
+            if (!result.ok()) return raise(result.take_error());
+            return Out::to_python(std::move(result).value());
+        }
         auto result = without_gil([&]() -> Result<decltype(Out::gather(BatchVector<Value>{}))> {
             ORVEX_TRY(auto values, batch_map<Value>(in->states.size(), workers, [&](std::size_t i) {
                 return Case(in->request(i), in->options);

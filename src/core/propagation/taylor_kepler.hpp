@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "core/error.hpp"
+#include "core/integration/options.hpp"
 #include "core/integration/taylor/tape.hpp"
 
 namespace orvex {
@@ -22,5 +23,14 @@ void kepler_taylor_table(const std::array<double, 6>& state, double mu, std::siz
 // order are left as they are.
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,
                                 TaylorCoefficientTable& table);
+
+// Two-body propagations that share mu, the initial time and the options,
+// four at a time in SIMD lanes: for each case i < count, the final state of
+// its Taylor propagation, bit for bit as taylor_propagate gives it, into
+// finals[i] with done[i] = true; or done[i] = false for a case the lanes
+// leave to taylor_propagate (any failure: it reports it).
+void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOptions& options, std::size_t count,
+                         const std::array<double, 6>* states, const double* final_times,
+                         std::array<double, 6>* finals, bool* done);
 
 }  // namespace orvex
