@@ -246,7 +246,20 @@ __all__ = [
 ]
 
 def port_status() -> str:
-    """Return the implementation status of the native core."""
+    """Return the implementation status of the native core.
+
+    Returns
+    -------
+    str
+        A short text naming the state of the native core's implementation, for
+        bug reports alongside the package version.
+
+    Examples
+    --------
+    >>> import orvex_native as ox
+    >>> isinstance(ox.port_status(), str)
+    True
+    """
 
 
 class OrvexError(RuntimeError):
