@@ -58,6 +58,11 @@ def write_block(store, i, j, departures, arrivals, earth, mars):
         group[name][rows, columns] = block[..., k].astype(dtype)
 
 
+def one_thread():
+    """A worker's environment, as the Dask workers' (their batches run at workers=1 anyway)."""
+    os.environ.update({"ORVEX_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"})
+
+
 def block_tasks(store, departures, arrivals, earth, mars):
     """Arguments of write_block for every block of the grid."""
     return [(store, i, j, departures[i * CHUNK:(i + 1) * CHUNK], arrivals[j * CHUNK:(j + 1) * CHUNK], earth, mars)
@@ -100,8 +105,7 @@ def main():
         print(f"  one process:               {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
 
         context = multiprocessing.get_context("spawn")
-        with concurrent.futures.ProcessPoolExecutor(2, mp_context=context, initializer=os.environ.update,
-                                                    initargs=({"ORVEX_NUM_THREADS": "1"},)) as pool:
+        with concurrent.futures.ProcessPoolExecutor(2, mp_context=context, initializer=one_thread) as pool:
             list(pool.map(abs, range(4)))  # the workers start and import the module
 
             def on_pool(store, group):

@@ -114,7 +114,7 @@ def open_store(path: str, departures: NDArray[np.float64], arrivals: NDArray[np.
 
     shape, chunks = (len(departures), len(arrivals)), (chunk, chunk)
     if os.path.exists(path):
-        group = zarr.open_group(path, mode="r+")
+        group: Any = zarr.open_group(path, mode="r+")
         same = (np.array_equal(group["departures"][:], departures) and np.array_equal(group["arrivals"][:], arrivals)
                 and group["status"].chunks == chunks)
         if not same:
@@ -132,37 +132,64 @@ def open_store(path: str, departures: NDArray[np.float64], arrivals: NDArray[np.
 
 def written_blocks(group: Any) -> NDArray[np.bool_]:
     """Which blocks the store holds whole, as a (row blocks, column blocks)
-    array, found on the workers: a block whose three fields hold no -1."""
+    array, found on the workers: a block whose three fields can be read and
+    hold no -1 (a block cut short between its fields, or whose chunk was cut
+    short on disk, is written again)."""
     import dask.array as da
 
-    fields = [da.from_zarr(group[name]) for name in FIELDS]
+    arrays = [group[name] for name in FIELDS]
+    chunk, shape = arrays[0].chunks[0], arrays[0].shape
+    grid = (math.ceil(shape[0] / chunk), math.ceil(shape[1] / chunk))
+    if all(array.nchunks_initialized == 0 for array in arrays):
+        return np.zeros(grid, dtype=bool)  # a new store: nothing to read
 
-    def whole(*blocks: NDArray[Any]) -> NDArray[np.bool_]:
-        return np.array([[all(bool((b != UNWRITTEN).all()) for b in blocks)]])
+    def whole(_: Any, block_info: Any = None) -> NDArray[np.bool_]:
+        i, j = block_info[None]["chunk-location"]
+        region = (slice(i * chunk, (i + 1) * chunk), slice(j * chunk, (j + 1) * chunk))
+        try:
+            return np.array([[all(bool((array[region] != UNWRITTEN).all()) for array in arrays)]])
+        except Exception:  # a chunk that cannot be read is a block to compute again
+            return np.array([[False]])
 
-    blocks: NDArray[np.bool_] = da.map_blocks(whole, *fields, chunks=(1, 1), dtype=bool).compute()
+    blocks: NDArray[np.bool_] = da.zeros(grid, chunks=1, dtype=bool).map_blocks(whole, dtype=bool).compute()
     return blocks
+
+
+def write_fields(fields: dict[str, Any], group: Any, region: tuple[slice, slice] | None = None) -> list[Any]:
+    """Lazy writes of the fields (dask arrays) into the store's arrays, in
+    the store's own chunks: to_zarr would otherwise gather the blocks into
+    chunks of its default size (128 MiB) before writing them."""
+    import dask
+    import dask.array as da
+
+    writes = []
+    for name, field in fields.items():
+        target = group[name]
+        with dask.config.set({"array.chunk-size": math.prod(target.chunks) * target.dtype.itemsize}):
+            writes.append(da.to_zarr(field if region is None else field[region], target, region=region,
+                                     compute=False))
+    return writes
 
 
 def scan(group: Any, earth: ox.Planet, mars: ox.Planet, max_blocks: int | None = None) -> int:
     """Computes and writes on the workers every block the store lacks (at
     most `max_blocks` of them); returns how many were written."""
-    import dask
-    import dask.array as da
+    from dask.base import compute
 
     departures, arrivals = group["departures"][:], group["arrivals"][:]
     chunk = group["status"].chunks[0]
     lazy = porkchop_array(departures, arrivals, earth, mars, chunk)
     fields = {"c3": lazy[..., 0], "v_infinity": lazy[..., 1], "status": lazy[..., 2].astype(np.int8)}
     missing = np.argwhere(~written_blocks(group))[:max_blocks]
-    writes = []
-    for i, j in missing:
-        region = (slice(i * chunk, min((i + 1) * chunk, len(departures))),
-                  slice(j * chunk, min((j + 1) * chunk, len(arrivals))))
-        # One block's slice of each field: the three writes share the block's task.
-        writes += [da.to_zarr(field[region], group[name], region=region, compute=False)
-                   for name, field in fields.items()]
-    dask.compute(*writes)
+    if len(missing) == math.prod(lazy.numblocks[:2]):
+        writes = write_fields(fields, group)  # every block: one write of each field
+    else:
+        # Each missing block's slice of each field: its three writes share the block's task.
+        writes = []
+        for i, j in missing:
+            writes += write_fields(fields, group, (slice(i * chunk, min((i + 1) * chunk, len(departures))),
+                                                   slice(j * chunk, min((j + 1) * chunk, len(arrivals)))))
+    compute(*writes)
     return len(missing)
 
 
@@ -179,11 +206,11 @@ def status_counts(group: Any) -> dict[int, int]:
 
 def least_c3(group: Any) -> tuple[int, int, float]:
     """Row, column and value of the window's least C3, found on the workers."""
-    import dask
     import dask.array as da
+    from dask.base import compute
 
     c3 = da.from_zarr(group["c3"])
-    where, value = dask.compute(da.nanargmin(c3.ravel()), da.nanmin(c3))
+    where, value = compute(da.nanargmin(c3.ravel()), da.nanmin(c3))
     i, j = divmod(int(where), c3.shape[1])
     return i, j, float(value)
 
@@ -201,8 +228,9 @@ def calendar_dates(days: NDArray[np.float64]) -> NDArray[Any]:
 
     import matplotlib.dates as mdates
 
-    return mdates.date2num([datetime.datetime.fromisoformat(ox.Epoch(float(d), "mjd2000").to_iso()[:19])
-                            for d in days])
+    dates: NDArray[Any] = mdates.date2num(
+        [datetime.datetime.fromisoformat(ox.Epoch(float(d), "mjd2000").to_iso()[:19]) for d in days])
+    return dates
 
 
 def save_plot(group: Any, least: tuple[int, int, float], path: str) -> None:
@@ -266,13 +294,12 @@ def main() -> None:
                         help="write at most this many blocks, then stop (run again to go on)")
     args = parser.parse_args()
 
-    import dask
     from dask.distributed import Client
 
     earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
     departures, arrivals = porkchop_grid(args.cells)
     group = open_store(args.store, departures, arrivals, args.chunk)
-    with local_cluster(args.processes) as cluster, Client(cluster), dask.config.set(CLUSTER_CONFIG):
+    with local_cluster(args.processes) as cluster, Client(cluster):
         started = time.perf_counter()
         written = scan(group, earth, mars, args.max_blocks)
         seconds = time.perf_counter() - started
