@@ -293,6 +293,8 @@ def main() -> None:
     parser.add_argument("--max-blocks", type=int, default=None,
                         help="write at most this many blocks, then stop (run again to go on)")
     args = parser.parse_args()
+    if min(args.cells, args.processes, args.chunk, 1 if args.max_blocks is None else args.max_blocks) < 1:
+        parser.error("--cells, --processes, --chunk and --max-blocks must be at least 1")
 
     from dask.distributed import Client
 
