@@ -1,24 +1,32 @@
 """The ten-million-cell Earth-Mars porkchop of examples/porkchop_dask.py on
-worker processes.
+worker processes, end to end as the example runs it: every block computed
+and written to a fresh Zarr store (C3, arrival v-infinity and the status of
+each cell), nothing but the writes' completion coming back.
 
 Prints the cells per second of
-  - one process: the blocks one after the other in this process, one thread;
-  - a dask.distributed LocalCluster of one and of two worker processes, one
-    thread each (the example's worker environment), the planets passed to
-    every task as arguments;
-(each the best of three runs)
-and the two-process speed-up over one process -- goal >= 1.8x -- with a check
-that every block of the cluster's grid is the bits this process computes.
-Each block is reduced to a digest on the worker that computes it, so that the
-time measured is the scan's and not the transfer of 160 MB of results.
-Needs the `distributed` extra (dask.distributed).
+  - one process: the blocks one after the other in this process, one thread,
+    each written to the store as it is computed;
+  - concurrent.futures.ProcessPoolExecutor(2) (spawn) over the same blocks,
+    each task computing and writing its block;
+  - the example's dask.distributed LocalCluster of two worker processes of
+    one thread each (its worker environment and scheduler setting), running
+    the example's own scan;
+(each the best of three runs, the pools started and warmed up before) and
+the ratios against their goals: Dask(2) over one process >= 1.85x, Dask(2)
+within 5 % of ProcessPoolExecutor(2). The three stores are checked to hold
+the same bits. Prints the machine's load beside the figures: on a loaded
+machine the processes compete with others for the CPUs.
+Needs the `distributed` and `zarr` extras.
 """
 
-import hashlib
+import concurrent.futures
 import math
+import multiprocessing
 import os
 import pathlib
+import shutil
 import sys
+import tempfile
 import time
 
 # NumPy's BLAS threads busy-wait and steal cores from the processes measured.
@@ -27,9 +35,10 @@ os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 import numpy as np  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "examples"))
-from porkchop_dask import local_cluster, porkchop_array, porkchop_block, porkchop_grid  # noqa: E402
+from porkchop_dask import (FIELDS, local_cluster, open_store, porkchop_block, porkchop_grid,  # noqa: E402
+                           scan)
 
-from _timing import best_of, load_note  # noqa: E402
+from _timing import load_note  # noqa: E402
 
 import orvex_native as ox  # noqa: E402
 
@@ -38,56 +47,91 @@ CHUNK = 400
 REPEAT = 3
 
 
-def digest(block):
-    """The block's bytes as one 64-bit number, in an array of the block's rank."""
-    value = int.from_bytes(hashlib.blake2b(np.ascontiguousarray(block).tobytes(), digest_size=8).digest(), "little")
-    return np.full((1, 1, 1), value - (1 << 63), dtype=np.int64)
+def write_block(store, i, j, departures, arrivals, earth, mars):
+    """Computes the block at block row i, column j and writes it to the store."""
+    import zarr
+
+    group = zarr.open_group(store, mode="r+")
+    block = porkchop_block(departures, arrivals, earth, mars)
+    rows, columns = slice(i * CHUNK, i * CHUNK + len(departures)), slice(j * CHUNK, j * CHUNK + len(arrivals))
+    for k, (name, dtype) in enumerate(FIELDS.items()):
+        group[name][rows, columns] = block[..., k].astype(dtype)
 
 
-def in_one_process(departures, arrivals, earth, mars):
-    """Digests of every block, computed here, in the cluster's block order."""
-    rows = []
-    for i in range(0, len(departures), CHUNK):
-        rows.append([digest(porkchop_block(departures[i:i + CHUNK], arrivals[j:j + CHUNK], earth, mars))[0, 0, 0]
-                     for j in range(0, len(arrivals), CHUNK)])
-    return np.array(rows, dtype=np.int64)[..., None]
+def one_thread():
+    """A worker's environment, as the Dask workers' (their batches run at workers=1 anyway)."""
+    os.environ.update({"ORVEX_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"})
 
 
-def on_cluster(processes, departures, arrivals, earth, mars):
-    """Seconds and digests of the grid scanned on a LocalCluster of `processes` workers."""
-    from dask.distributed import Client
+def block_tasks(store, departures, arrivals, earth, mars):
+    """Arguments of write_block for every block of the grid."""
+    return [(store, i, j, departures[i * CHUNK:(i + 1) * CHUNK], arrivals[j * CHUNK:(j + 1) * CHUNK], earth, mars)
+            for i in range(math.ceil(len(departures) / CHUNK)) for j in range(math.ceil(len(arrivals) / CHUNK))]
 
-    with local_cluster(processes) as cluster, Client(cluster) as client:
-        lazy = porkchop_array(departures, arrivals, earth, mars, CHUNK).map_blocks(
-            digest, dtype=np.int64, chunks=(1, 1, 1))
-        small = porkchop_array(departures[:CHUNK], arrivals[:CHUNK], earth, mars, CHUNK)
-        client.compute(small).result()  # the workers import the module and build their pools
-        best = math.inf
-        for _ in range(REPEAT):
-            start = time.perf_counter()
-            digests = client.compute(lazy).result()
-            best = min(best, time.perf_counter() - start)
-        return best, digests
+
+def timed_runs(run, folder, departures, arrivals):
+    """Best seconds of REPEAT runs of run(store), each on a fresh store; the last store is kept."""
+    best = math.inf
+    for k in range(REPEAT):
+        store = str(folder / f"run{k}.zarr")
+        group = open_store(store, departures, arrivals, CHUNK)
+        start = time.perf_counter()
+        run(store, group)
+        best = min(best, time.perf_counter() - start)
+        if k < REPEAT - 1:
+            shutil.rmtree(store)
+    return best, store
+
+
+def same_store(a, b):
+    import zarr
+
+    ga, gb = zarr.open_group(a, mode="r"), zarr.open_group(b, mode="r")
+    return all(np.array_equal(ga[name][:], gb[name][:], equal_nan=True) for name in FIELDS)
 
 
 def main():
+    from dask.distributed import Client
+
     earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
     departures, arrivals = porkchop_grid(CELLS)
     cells = len(departures) * len(arrivals)
-    reference = in_one_process(departures, arrivals, earth, mars)
-    one = best_of(lambda: in_one_process(departures, arrivals, earth, mars), REPEAT)
-    print(f"Earth-Mars porkchop, {cells:,} cells in blocks of {CHUNK} x {CHUNK} ({load_note()})")
-    print(f"  one process:        {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
-    for processes in (1, 2):
-        seconds, digests = on_cluster(processes, departures, arrivals, earth, mars)
-        same = np.array_equal(digests, reference)
-        line = f"  {processes} worker process{'es' if processes > 1 else '  '}: {cells / seconds / 1e6:6.2f} M cells/s " \
-               f"({seconds:.2f} s), bit-identical to one process: {same}"
-        if processes == 2:
-            line += f"\n  two processes over one: {one / seconds:.2f}x (goal >= 1.8x)"
-        print(line)
-        if not same:
-            raise SystemExit("the cluster's porkchop differs from one process's")
+    print(f"Earth-Mars porkchop, {cells:,} cells in blocks of {CHUNK} x {CHUNK}, written to Zarr ({load_note()})")
+    with tempfile.TemporaryDirectory() as name:
+        folder = pathlib.Path(name)
+        one, one_store = timed_runs(
+            lambda store, group: [write_block(*task) for task in block_tasks(store, departures, arrivals, earth, mars)],
+            folder / "one", departures, arrivals)
+        print(f"  one process:               {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
+
+        context = multiprocessing.get_context("spawn")
+        with concurrent.futures.ProcessPoolExecutor(2, mp_context=context, initializer=one_thread) as pool:
+            list(pool.map(abs, range(4)))  # the workers start and import the module
+
+            def on_pool(store, group):
+                for done in concurrent.futures.as_completed(
+                        [pool.submit(write_block, *task) for task in block_tasks(store, departures, arrivals, earth,
+                                                                                  mars)]):
+                    done.result()
+
+            executor, executor_store = timed_runs(on_pool, folder / "executor", departures, arrivals)
+        print(f"  ProcessPoolExecutor(2):    {cells / executor / 1e6:6.2f} M cells/s ({executor:.2f} s), "
+              f"the same bits: {same_store(one_store, executor_store)}")
+
+        with local_cluster(2) as cluster, Client(cluster):
+            warm = open_store(str(folder / "warm.zarr"), departures[:CHUNK], arrivals[:CHUNK], CHUNK)
+            scan(warm, earth, mars)  # the workers import the module and the store's codecs
+            dask_seconds, dask_store = timed_runs(lambda store, group: scan(group, earth, mars), folder / "dask",
+                                                  departures, arrivals)
+        same = same_store(one_store, dask_store)
+        print(f"  Dask, 2 worker processes:  {cells / dask_seconds / 1e6:6.2f} M cells/s ({dask_seconds:.2f} s), "
+              f"the same bits: {same}")
+        print(f"  Dask(2) over one process: {one / dask_seconds:.2f}x (goal >= 1.85x); "
+              f"ProcessPoolExecutor(2) over one process: {one / executor:.2f}x")
+        print(f"  Dask(2) against ProcessPoolExecutor(2): {executor / dask_seconds:.3f} (goal >= 0.95)")
+        print(f"  ({load_note()} at the end)")
+        if not same or not same_store(one_store, executor_store):
+            raise SystemExit("the worker processes' porkchop differs from one process's")
 
 
 if __name__ == "__main__":

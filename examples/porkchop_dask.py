@@ -1,25 +1,38 @@
 # mypy: disallow-untyped-calls=False
-# (dask.array and dask.distributed are not typed)
+# (dask.array, dask.distributed and zarr are not typed)
 """An Earth-to-Mars porkchop of ten million date pairs, scanned on a local
-Dask cluster of worker processes, saved as a plot.
+Dask cluster of worker processes into a Zarr store, and plotted.
+
+The pattern for any scan larger than one machine's memory:
+
+- each block of (departure, arrival) pairs is computed *and written* on the
+  worker that runs it (`dask.array.to_zarr`): nothing but small summaries
+  comes back to this process, whatever the grid's size;
+- the store keeps, beside the values (departure energy C3 and arrival excess
+  speed), `lambert_scan`'s status of every cell, and its meaning;
+- a scan that stops part way (Ctrl-C, a lost machine, `--max-blocks`) is
+  resumed by running the same command again: the blocks already written are
+  found in the store and skipped;
+- refused cells are counted by kind, on the workers;
+- the plot reads a thinned copy of the store, computed on the workers.
 
 Each task receives the two `Planet` objects as arguments (they travel to the
-worker processes by pickle), evaluates their states over its block of
-departure and arrival dates and solves the block's Lambert arcs with
-`lambert_scan`, which returns arrays and marks refused cells (arrival before
-departure, here) instead of failing the block. Each task runs on one thread
-(`workers=1`), so that the processes, not the thread pools, share the CPUs.
+worker processes by pickle) and runs on one thread (`workers=1`, and
+ORVEX_NUM_THREADS=1 in the workers' environment), so that the processes, not
+the library's thread pools, share the CPUs.
 
-    python examples/porkchop_dask.py [--cells N] [--processes P] [--output FILE]
+    python examples/porkchop_dask.py [--cells N] [--processes P] [--chunk C]
+                                     [--store DIR] [--output FILE] [--max-blocks K]
 
-Needs the `distributed` and `plot` extras (dask.distributed, matplotlib).
-The printed figures are checked: the cluster's grid equals the same block
-computed here in one process, bit for bit, and the window's least departure
-energy lies where Hohmann's estimate says it should.
+Needs the `distributed`, `zarr` and `plot` extras. The printed figures are
+checked: a block of the store equals the same block computed here, bit for
+bit, and the window's least departure energy lies where Hohmann's estimate
+says it should.
 """
 
 import argparse
 import math
+import os
 import sys
 import time
 from typing import Any
@@ -33,22 +46,48 @@ DAY = 86400.0
 # Departures over the late-2028 window, arrivals over the year after.
 DEPARTURES = (10_350.0, 10_750.0)  # MJD2000
 ARRIVALS = (10_500.0, 11_200.0)
+# Fields of the store, each an (departures, arrivals) array. A cell not yet
+# written holds -1, which no computed cell does (C3 and speeds are >= 0 or
+# NaN, the statuses 0 to 10).
+FIELDS = {"c3": np.float64, "v_infinity": np.float64, "status": np.int8}
+UNWRITTEN = -1
+# lambert_scan's status codes.
+STATUS = {0: "solved", 1: "position not finite", 2: "time of flight not finite",
+          3: "time of flight zero or negative", 4: "zero or equal positions",
+          5: "positions on one line through the Sun", 6: "no prograde sense", 7: "too many revolutions",
+          8: "no such branch", 9: "no convergence", 10: "a value beyond the doubles"}
+
+# The worker processes' environment and the scheduler's setting. Set through
+# `distributed.nanny.environ`, which each worker process applies to itself
+# as it starts: this process's own environment is left as it was (the
+# default pre-spawn environment would be set here too, and its
+# MALLOC_TRIM_THRESHOLD_ makes every large array a fresh mapping of the
+# allocator's, which slows the blocks by some 14 %: it is emptied). With
+# root-task queuing off, every block is handed to a worker at once, so the
+# workers never sit idle waiting for the scheduler between blocks.
+CLUSTER_CONFIG = {
+    "distributed.nanny.pre-spawn-environ": {},
+    "distributed.nanny.environ": {"ORVEX_NUM_THREADS": "1", "OMP_NUM_THREADS": "1", "MKL_NUM_THREADS": "1",
+                                  "OPENBLAS_NUM_THREADS": "1"},
+    "distributed.scheduler.worker-saturation": float("inf"),
+}
 
 
 def porkchop_block(departures: NDArray[np.float64], arrivals: NDArray[np.float64], earth: ox.Planet,
                    mars: ox.Planet) -> NDArray[np.float64]:
-    """Departure energy C3 (km^2/s^2) and arrival excess speed (km/s) of the
-    zero-revolution arc for every (departure, arrival) pair of the block, as
-    an array of shape (departures, arrivals, 2); NaN where no arc exists."""
+    """C3 (km^2/s^2), arrival excess speed (km/s) and lambert_scan's status
+    of the zero-revolution arc of every (departure, arrival) pair of the
+    block, as an array of shape (departures, arrivals, 3); the values are
+    NaN where the status is not 0."""
     leave = earth.states(departures, workers=1)
     reach = mars.states(arrivals, workers=1)
     n, m = len(departures), len(arrivals)
     times = ((arrivals[None, :] - departures[:, None]) * DAY).ravel()
-    v1, v2, _ = ox.lambert_scan(np.repeat(leave[:, :3], m, axis=0), np.tile(reach[:, :3], (n, 1)), times,
-                                ox.MU_SUN, workers=1)
+    v1, v2, status = ox.lambert_scan(np.repeat(leave[:, :3], m, axis=0), np.tile(reach[:, :3], (n, 1)), times,
+                                     ox.MU_SUN, workers=1)
     c3 = (np.linalg.norm(v1 - np.repeat(leave[:, 3:], m, axis=0), axis=1) / 1e3) ** 2
     v_arrival = np.linalg.norm(v2 - np.tile(reach[:, 3:], (n, 1)), axis=1) / 1e3
-    return np.stack([c3, v_arrival], axis=-1).reshape(n, m, 2)
+    return np.stack([c3, v_arrival, status], axis=-1).reshape(n, m, 3)
 
 
 def porkchop_grid(cells: int) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
@@ -59,30 +98,121 @@ def porkchop_grid(cells: int) -> tuple[NDArray[np.float64], NDArray[np.float64]]
 
 def porkchop_array(departures: NDArray[np.float64], arrivals: NDArray[np.float64], earth: ox.Planet,
                    mars: ox.Planet, chunk: int) -> Any:
-    """The porkchop as a lazy dask array over the grid, blocks of chunk x chunk pairs."""
+    """The porkchop as a lazy dask array of shape (departures, arrivals, 3)
+    over the grid, in blocks of chunk x chunk pairs."""
     import dask.array as da
 
     return da.blockwise(porkchop_block, "ijk", da.from_array(departures, chunks=chunk), "i",
-                        da.from_array(arrivals, chunks=chunk), "j", new_axes={"k": 2}, dtype=float,
+                        da.from_array(arrivals, chunks=chunk), "j", new_axes={"k": 3}, dtype=float,
                         earth=earth, mars=mars)
 
 
-# The worker processes' environment. Each task runs on one thread, so the
-# library's pools (and NumPy's BLAS) stay at one thread per process. Dask's
-# own default also sets MALLOC_TRIM_THRESHOLD_, which makes every large
-# array a fresh mapping of the allocator's: the scan's blocks then run some
-# 14 % slower, so it is left out.
-WORKER_ENVIRONMENT = {"ORVEX_NUM_THREADS": 1, "OMP_NUM_THREADS": 1, "MKL_NUM_THREADS": 1, "OPENBLAS_NUM_THREADS": 1}
+def open_store(path: str, departures: NDArray[np.float64], arrivals: NDArray[np.float64], chunk: int) -> Any:
+    """The store's group, made if it does not exist; an existing one must
+    hold the same grid in the same blocks."""
+    import zarr
+
+    shape, chunks = (len(departures), len(arrivals)), (chunk, chunk)
+    if os.path.exists(path):
+        group: Any = zarr.open_group(path, mode="r+")
+        same = (np.array_equal(group["departures"][:], departures) and np.array_equal(group["arrivals"][:], arrivals)
+                and group["status"].chunks == chunks)
+        if not same:
+            sys.exit(f"porkchop: {path} holds another grid or other blocks; give another --store")
+        return group
+    group = zarr.open_group(path, mode="w")
+    group.create_array("departures", data=departures)
+    group.create_array("arrivals", data=arrivals)
+    for name, dtype in FIELDS.items():
+        group.create_array(name, shape=shape, chunks=chunks, dtype=dtype, fill_value=UNWRITTEN)
+    group["status"].attrs["codes"] = {str(code): text for code, text in STATUS.items()}
+    group.attrs["description"] = "Earth to Mars, zero-revolution arcs: C3 (km^2/s^2), arrival v-infinity (km/s)"
+    return group
 
 
-def local_cluster(processes: int) -> Any:
-    """A LocalCluster of `processes` worker processes of one thread each."""
+def written_blocks(group: Any) -> NDArray[np.bool_]:
+    """Which blocks the store holds whole, as a (row blocks, column blocks)
+    array, found on the workers: a block whose three fields can be read and
+    hold no -1 (a block cut short between its fields, or whose chunk was cut
+    short on disk, is written again)."""
+    import dask.array as da
+
+    arrays = [group[name] for name in FIELDS]
+    chunk, shape = arrays[0].chunks[0], arrays[0].shape
+    grid = (math.ceil(shape[0] / chunk), math.ceil(shape[1] / chunk))
+    if all(array.nchunks_initialized == 0 for array in arrays):
+        return np.zeros(grid, dtype=bool)  # a new store: nothing to read
+
+    def whole(_: Any, block_info: Any = None) -> NDArray[np.bool_]:
+        i, j = block_info[None]["chunk-location"]
+        region = (slice(i * chunk, (i + 1) * chunk), slice(j * chunk, (j + 1) * chunk))
+        try:
+            return np.array([[all(bool((array[region] != UNWRITTEN).all()) for array in arrays)]])
+        except Exception:  # a chunk that cannot be read is a block to compute again
+            return np.array([[False]])
+
+    blocks: NDArray[np.bool_] = da.zeros(grid, chunks=1, dtype=bool).map_blocks(whole, dtype=bool).compute()
+    return blocks
+
+
+def write_fields(fields: dict[str, Any], group: Any, region: tuple[slice, slice] | None = None) -> list[Any]:
+    """Lazy writes of the fields (dask arrays) into the store's arrays, in
+    the store's own chunks: to_zarr would otherwise gather the blocks into
+    chunks of its default size (128 MiB) before writing them."""
     import dask
-    from dask.distributed import LocalCluster
+    import dask.array as da
 
-    with dask.config.set({"distributed.nanny.pre-spawn-environ": WORKER_ENVIRONMENT}):
-        return LocalCluster(n_workers=processes, threads_per_worker=1, processes=True, dashboard_address=None,
-                            silence_logs=50)
+    writes = []
+    for name, field in fields.items():
+        target = group[name]
+        with dask.config.set({"array.chunk-size": math.prod(target.chunks) * target.dtype.itemsize}):
+            writes.append(da.to_zarr(field if region is None else field[region], target, region=region,
+                                     compute=False))
+    return writes
+
+
+def scan(group: Any, earth: ox.Planet, mars: ox.Planet, max_blocks: int | None = None) -> int:
+    """Computes and writes on the workers every block the store lacks (at
+    most `max_blocks` of them); returns how many were written."""
+    from dask.base import compute
+
+    departures, arrivals = group["departures"][:], group["arrivals"][:]
+    chunk = group["status"].chunks[0]
+    lazy = porkchop_array(departures, arrivals, earth, mars, chunk)
+    fields = {"c3": lazy[..., 0], "v_infinity": lazy[..., 1], "status": lazy[..., 2].astype(np.int8)}
+    missing = np.argwhere(~written_blocks(group))[:max_blocks]
+    if len(missing) == math.prod(lazy.numblocks[:2]):
+        writes = write_fields(fields, group)  # every block: one write of each field
+    else:
+        # Each missing block's slice of each field: its three writes share the block's task.
+        writes = []
+        for i, j in missing:
+            writes += write_fields(fields, group, (slice(i * chunk, min((i + 1) * chunk, len(departures))),
+                                                   slice(j * chunk, min((j + 1) * chunk, len(arrivals)))))
+    compute(*writes)
+    return len(missing)
+
+
+def status_counts(group: Any) -> dict[int, int]:
+    """The cells of each status in the store, counted on the workers."""
+    import dask.array as da
+
+    codes = len(STATUS)
+    counts = da.from_zarr(group["status"]).map_blocks(
+        lambda b: np.bincount(b.ravel().astype(np.intp), minlength=codes)[None, None, :codes], new_axis=2,
+        chunks=(1, 1, codes), dtype=np.int64).sum(axis=(0, 1)).compute()
+    return {code: int(count) for code, count in enumerate(counts) if count}
+
+
+def least_c3(group: Any) -> tuple[int, int, float]:
+    """Row, column and value of the window's least C3, found on the workers."""
+    import dask.array as da
+    from dask.base import compute
+
+    c3 = da.from_zarr(group["c3"])
+    where, value = compute(da.nanargmin(c3.ravel()), da.nanmin(c3))
+    i, j = divmod(int(where), c3.shape[1])
+    return i, j, float(value)
 
 
 def hohmann_c3() -> float:
@@ -92,27 +222,65 @@ def hohmann_c3() -> float:
     return (v_inf / 1e3) ** 2
 
 
-def save_plot(departures: NDArray[np.float64], arrivals: NDArray[np.float64], grid: NDArray[np.float64],
-              path: str) -> None:
+def calendar_dates(days: NDArray[np.float64]) -> NDArray[Any]:
+    """MJD2000 days as matplotlib dates, through the library's Epoch."""
+    import datetime
+
+    import matplotlib.dates as mdates
+
+    dates: NDArray[Any] = mdates.date2num(
+        [datetime.datetime.fromisoformat(ox.Epoch(float(d), "mjd2000").to_iso()[:19]) for d in days])
+    return dates
+
+
+def save_plot(group: Any, least: tuple[int, int, float], path: str) -> None:
+    """Contours of C3 with a colour bar, labelled contours of arrival
+    v-infinity, lines of equal time of flight and the window's least C3,
+    on calendar dates."""
+    import dask.array as da
     import matplotlib
 
     matplotlib.use("Agg")
+    import matplotlib.dates as mdates
     import matplotlib.pyplot as plt
 
+    departures, arrivals = group["departures"][:], group["arrivals"][:]
     step = max(1, len(departures) // 800)  # a contour plot needs no more than this
-    fig, ax = plt.subplots(figsize=(8, 6.5))
-    c3 = grid[::step, ::step, 0].T
-    levels = [8, 9, 10, 12, 14, 16, 20, 25, 30, 40, 50]
-    shown = ax.contour(departures[::step], arrivals[::step], c3, levels=levels, cmap="viridis")
-    ax.clabel(shown, fmt="%g", fontsize=7)
-    ax.contour(departures[::step], arrivals[::step], grid[::step, ::step, 1].T, levels=[2.5, 3, 4, 5, 7],
-               colors="grey", linestyles="dashed", linewidths=0.7)
-    ax.set_xlabel("departure (MJD2000)")
-    ax.set_ylabel("arrival (MJD2000)")
-    ax.set_title(f"Earth to Mars: C3 (km$^2$/s$^2$, solid), arrival $v_\\infty$ (km/s, dashed); "
-                 f"{grid.shape[0] * grid.shape[1]:,} arcs", fontsize=9)
+    c3 = da.from_zarr(group["c3"])[::step, ::step].compute().T
+    v_inf = da.from_zarr(group["v_infinity"])[::step, ::step].compute().T
+    x, y = calendar_dates(departures[::step]), calendar_dates(arrivals[::step])
+    fig, ax = plt.subplots(figsize=(9, 7))
+    filled = ax.contourf(x, y, c3, levels=[8, 9, 10, 11, 12, 14, 16, 20, 25, 30, 40, 50], cmap="viridis_r")
+    fig.colorbar(filled, ax=ax, label="departure energy C3 (km$^2$/s$^2$)")
+    speeds = ax.contour(x, y, v_inf, levels=[2.5, 3, 3.5, 4, 5, 7], colors="firebrick", linewidths=0.8)
+    ax.clabel(speeds, fmt="%g km/s", fontsize=7)
+    flight = (arrivals[::step][:, None] - departures[::step][None, :])
+    times = ax.contour(x, y, flight, levels=[150, 200, 250, 300, 350, 400, 450], colors="dimgray",
+                       linestyles="dotted", linewidths=0.7)
+    ax.clabel(times, fmt="%g d", fontsize=7)
+    i, j, value = least
+    ax.plot(calendar_dates(departures[i:i + 1]), calendar_dates(arrivals[j:j + 1]), marker="*", color="red",
+            markersize=12, label=f"least C3 {value:.2f} km$^2$/s$^2$, {arrivals[j] - departures[i]:.0f} days")
+    ax.legend(loc="upper left", fontsize=8)
+    for axis in (ax.xaxis, ax.yaxis):
+        axis.set_major_formatter(mdates.DateFormatter("%Y-%m-%d"))
+    fig.autofmt_xdate()
+    ax.set_xlabel("departure from Earth")
+    ax.set_ylabel("arrival at Mars")
+    ax.set_title(f"Earth to Mars: C3 (colour), arrival $v_\\infty$ (red), time of flight (dotted); "
+                 f"{len(departures) * len(arrivals):,} arcs", fontsize=9)
     fig.savefig(path, dpi=120)
     plt.close(fig)
+
+
+def local_cluster(processes: int) -> Any:
+    """A LocalCluster of `processes` worker processes of one thread each, with CLUSTER_CONFIG."""
+    import dask
+    from dask.distributed import LocalCluster
+
+    with dask.config.set(CLUSTER_CONFIG):
+        return LocalCluster(n_workers=processes, threads_per_worker=1, processes=True, dashboard_address=None,
+                            silence_logs=50)
 
 
 def main() -> None:
@@ -120,37 +288,48 @@ def main() -> None:
     parser.add_argument("--cells", type=int, default=10_000_000)
     parser.add_argument("--processes", type=int, default=2)
     parser.add_argument("--chunk", type=int, default=400)
+    parser.add_argument("--store", default="porkchop.zarr")
     parser.add_argument("--output", default="porkchop.png")
+    parser.add_argument("--max-blocks", type=int, default=None,
+                        help="write at most this many blocks, then stop (run again to go on)")
     args = parser.parse_args()
+    if min(args.cells, args.processes, args.chunk, 1 if args.max_blocks is None else args.max_blocks) < 1:
+        parser.error("--cells, --processes, --chunk and --max-blocks must be at least 1")
 
-    from dask.distributed import Client, progress
+    from dask.distributed import Client
 
     earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
     departures, arrivals = porkchop_grid(args.cells)
-    with local_cluster(args.processes) as cluster, Client(cluster) as client:
+    group = open_store(args.store, departures, arrivals, args.chunk)
+    with local_cluster(args.processes) as cluster, Client(cluster):
         started = time.perf_counter()
-        future = client.compute(porkchop_array(departures, arrivals, earth, mars, args.chunk))
-        progress(future)
-        grid = future.result()
+        written = scan(group, earth, mars, args.max_blocks)
         seconds = time.perf_counter() - started
-    cells = grid.shape[0] * grid.shape[1]
-    print(f"\n{cells:,} arcs on {args.processes} processes in {seconds:.1f} s ({cells / seconds / 1e6:.2f} M/s)")
+        done = written_blocks(group)
+        print(f"{written} blocks of {args.chunk} x {args.chunk} written to {args.store} on {args.processes} "
+              f"processes in {seconds:.1f} s; {int(done.sum())} of {done.size} blocks in the store")
+        if not done.all():
+            print("the scan is not finished: run the same command again to go on")
+            return
+        counts = status_counts(group)
+        least = least_c3(group)
 
-    # One block again in this process: the cluster's cells are the same bits.
+    # One block again in this process: the store holds the same bits.
     block = slice(0, min(args.chunk, len(departures)))
     here = porkchop_block(departures[block], arrivals[block], earth, mars)
-    if not np.array_equal(here, grid[block, block], equal_nan=True):
-        sys.exit("porkchop: the cluster's block differs from the same block computed here")
+    stored = np.stack([group[name][block, block] for name in FIELDS], axis=-1)
+    if not np.array_equal(here, stored, equal_nan=True):
+        sys.exit("porkchop: the store's block differs from the same block computed here")
 
-    c3 = grid[..., 0]
-    i, j = np.unravel_index(np.nanargmin(c3), c3.shape)
-    refused = int(np.isnan(c3).sum())
-    print(f"least C3 {c3[i, j]:.2f} km^2/s^2: departure MJD2000 {departures[i]:.1f}, "
-          f"{arrivals[j] - departures[i]:.0f} days of flight (Hohmann between mean orbits: {hohmann_c3():.2f})")
-    print(f"{refused:,} cells refused (arrival before departure)")
-    if not 0.7 * hohmann_c3() < c3[i, j] < 2.0 * hohmann_c3():
+    i, j, value = least
+    date = ox.Epoch(float(departures[i]), "mjd2000").to_iso()[:10]
+    print(f"least C3 {value:.2f} km^2/s^2: departure {date}, {arrivals[j] - departures[i]:.0f} days of flight "
+          f"(Hohmann between mean orbits: {hohmann_c3():.2f})")
+    for code, count in counts.items():
+        print(f"  {count:12,} cells {STATUS[code]} (status {code})")
+    if not 0.7 * hohmann_c3() < value < 2.0 * hohmann_c3():
         sys.exit("porkchop: the least C3 is far from Hohmann's estimate")
-    save_plot(departures, arrivals, grid, args.output)
+    save_plot(group, least, args.output)
     print(f"saved {args.output}")
 
 

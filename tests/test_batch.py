@@ -404,11 +404,36 @@ def test_pool_that_cannot_start_every_thread(workers, env):
     assert lines[4] == "True"
 
 
-def test_default_pool_size_is_capped():
+def test_default_pool_size_reaches_the_limit():
     code = "import os, numpy as np, _orvex_native as ox\nox.norm_batch(np.ones((100, 3)))\nprint(len(os.listdir('/proc/self/task')))\n"
-    counts = [int(run_python(code, {"ORVEX_NUM_THREADS": n})) for n in ("1024", "5000", "99999999999999999999")]
-    assert counts[0] == counts[1] and counts[0] >= 1024
-    assert counts[2] < 1024  # not a number that fits: the processor count
+    assert int(run_python(code, {"ORVEX_NUM_THREADS": "1024"})) >= 1024
+
+
+@pytest.mark.parametrize("value, shown", [
+    ("abc", "'abc'"), ("0", "'0'"), ("5000", "'5000'"), ("-1", "'-1'"), ("", "''"), (" 4", "' 4'"), ("4.0", "'4.0'"),
+    ("99999999999999999999", "'99999999999999999999'"), ("\u00e9", "'\\xc3\\xa9'"), ("7" * 50, "'" + "7" * 40 + "...'"),
+])
+def test_a_bad_thread_count_in_the_environment_is_refused(value, shown):
+    # The first batch that would build the default pool raises, naming the
+    # variable and its text, and builds no threads; every other pool works,
+    # and so does the default pool once the variable is right.
+    code = (
+        "import os, numpy as np, _orvex_native as ox\n"
+        "rows = np.ones((100, 3))\n"
+        "one = ox.norm_batch(rows, workers=1).tolist()\n"
+        "before = len(os.listdir('/proc/self/task'))\n"
+        "for _ in range(2):\n"
+        "    try:\n"
+        "        ox.norm_batch(rows)\n"
+        "    except ValueError as e:\n"
+        "        print(e)\n"
+        "print(len(os.listdir('/proc/self/task')) - before)\n"
+        "print(ox.norm_batch(rows, workers=3).tolist() == one)\n"
+        "os.environ['ORVEX_NUM_THREADS'] = '2'\n"
+        "print(ox.norm_batch(rows).tolist() == one)\n"
+    )
+    message = f"invalid ORVEX_NUM_THREADS: expected an integer from 1 to 1024, got {shown}"
+    assert run_python(code, {"ORVEX_NUM_THREADS": value}).splitlines() == [message, message, "0", "True", "True"]
 
 
 @pytest.mark.parametrize("workers", [0, 3])

@@ -17,7 +17,8 @@ README_EXAMPLES = re.findall(r"^```python\n(.*?)^```$", (ROOT / "README.md").rea
 
 
 # Arguments that keep a script's run short and its files out of the tree.
-ARGUMENTS = {"porkchop_dask.py": lambda tmp: ["--cells", "250000", "--chunk", "250", "--output", str(tmp / "p.png")]}
+ARGUMENTS = {"porkchop_dask.py": lambda tmp: ["--cells", "250000", "--chunk", "250", "--output", str(tmp / "p.png"),
+                                            "--store", str(tmp / "p.zarr")]}
 
 
 @pytest.mark.parametrize("script", EXAMPLES, ids=lambda path: path.name)

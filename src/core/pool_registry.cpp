@@ -16,16 +16,45 @@
 
 namespace orvex {
 
-std::size_t default_pool_size() {
+namespace {
+
+// The variable's text as the error shows it: printable ASCII as it is, any
+// other byte as \xNN, cut after 40 bytes.
+std::string quoted_environment_value(const char* value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text = "'";
+    std::size_t length = 0;
+    for (const char* c = value; *c; ++c, ++length) {
+        if (length == 40) {
+            text += "...";
+            break;
+        }
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\' && byte != '\'') {
+            text += static_cast<char>(byte);
+        } else {
+            text += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+        }
+    }
+    return text + "'";
+}
+
+}  // namespace
+
+Result<std::size_t> default_pool_size() {
     if (const char* env = std::getenv("ORVEX_NUM_THREADS")) {
-        // Decimal digits only, and a value that fits: anything else is ignored.
+        // Decimal digits only, 1 to MAXIMUM_WORKERS: anything else is refused
+        // rather than ignored or clamped, so a mistyped setting is seen.
         std::size_t v = 0;
         bool valid = *env != '\0';
         for (const char* c = env; valid && *c; ++c) {
             valid = *c >= '0' && *c <= '9' && !__builtin_mul_overflow(v, 10, &v) &&
                     !__builtin_add_overflow(v, static_cast<std::size_t>(*c - '0'), &v);
         }
-        if (valid && v > 0) return std::min<std::size_t>(v, MAXIMUM_WORKERS);
+        if (valid && v >= 1 && v <= MAXIMUM_WORKERS) return v;
+        return CoreError::invalid("ORVEX_NUM_THREADS", "expected an integer from 1 to " +
+                                                           std::to_string(MAXIMUM_WORKERS) + ", got " +
+                                                           quoted_environment_value(env));
     }
     // Measured as the pool is built, after whatever affinity the process
     // has given itself by then.
@@ -116,7 +145,8 @@ Result<std::shared_ptr<WorkerPool>> default_pool() {
     PoolRegistry& pools = registry();
     std::lock_guard lock(pools.mutex);
     if (!pools.default_pool) {
-        ORVEX_TRY(pools.default_pool, pools.build(default_pool_size(), false));
+        ORVEX_TRY(const std::size_t size, default_pool_size());
+        ORVEX_TRY(pools.default_pool, pools.build(size, false));
         default_pool_is_built.store(true, std::memory_order_release);
     }
     return pools.default_pool;

@@ -30,11 +30,12 @@ Result<std::shared_ptr<WorkerPool>> default_pool();
 // calling thread without taking the registry's lock.
 bool default_pool_built() noexcept;
 
-// Size of the default pool: ORVEX_NUM_THREADS when it holds a positive
-// integer, else the number of CPUs this process may use (its affinity, and a
-// CPU quota where one is set; see usable_processors.hpp); at most
+// Size of the default pool: ORVEX_NUM_THREADS where it is set (an integer
+// from 1 to MAXIMUM_WORKERS, else an Invalid error naming the variable and
+// its text), else the number of CPUs this process may use (its affinity, and
+// a CPU quota where one is set; see usable_processors.hpp), at most
 // MAXIMUM_WORKERS.
-std::size_t default_pool_size();
+Result<std::size_t> default_pool_size();
 
 // The pool that `workers` (at most MAXIMUM_WORKERS) selects if it exists and
 // the registry's lock is free right now, else null: never builds a pool or
