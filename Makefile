@@ -12,7 +12,7 @@ $(VPY):
 	$(PYTHON) -m venv $(VENV)
 	$(VPY) -m pip install --quiet --upgrade pip
 	$(VPY) -m pip install --quiet "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
-	    pytest hypothesis scipy mpmath pyerfa cloudpickle mypy "dask[array,distributed]" matplotlib
+	    pytest hypothesis scipy mpmath pyerfa cloudpickle mypy "dask[array,distributed]" matplotlib tqdm
 
 venv: $(VPY)
 

@@ -27,6 +27,7 @@ enum class ErrorKind : std::uint8_t {
     Overflow,            // context               "floating-point overflow in {}"
     Integration,         // system, reason        "integration of {} failed: {}"
     DatasetUnavailable,  // dataset               "required dataset is unavailable: {}"
+    Interrupted,         //                       "interrupted": a batch its watch stopped (batch_watch.hpp)
 };
 
 class CoreError {
@@ -59,6 +60,8 @@ public:
     static CoreError dataset_unavailable(const char* dataset) {
         return CoreError(ErrorKind::DatasetUnavailable, dataset);
     }
+    // A batch stopped by its watch: the caller that stopped it knows why.
+    static CoreError interrupted() { return CoreError(ErrorKind::Interrupted, ""); }
 
     ErrorKind kind() const noexcept { return kind_; }
     // The fixed text: name, context, algorithm, capability, system or dataset.
