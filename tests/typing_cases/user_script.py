@@ -45,6 +45,10 @@ arc: NDArray[np.float64] = ox.propagate_lagrangian_batch(states, times, ox.MU_SU
 assert arc.shape == (5, 6)
 assert_type(ox.cross_batch(arc[:, :3], arc[:, 3:]), NDArray[np.float64])
 anomalies: list[float] = ox.mean_to_eccentric_anomaly_batch([0.1, 0.2], 0.3, workers=0)
+reports: list[tuple[int, int]] = []
+with ox.batch_progress(lambda done, total: reports.append((done, total))):
+    ox.propagate_lagrangian_batch(states, times, ox.MU_SUN)
+assert reports[-1] == (5, 5)
 
 model: ox.ZohModel = ox.ZohModel.Kepler
 assert int(model) == 0 and model == ox.ZohModel.Kepler
