@@ -59,7 +59,7 @@ def same(a, b):
 # batch's time per row on one thread, starts a batch long enough to take
 # some RUN seconds uninterrupted, sends the signal SIGNAL_AT seconds in and
 # prints how long the call took to raise, against the time it would have
-# taken; then checks the same pool on a small batch and the inputs' counts.
+# taken; then checks the same pool on a small batch.
 INTERRUPT = BATCHES + '''
 import os, signal, sys, threading, time
 
@@ -68,9 +68,15 @@ RUN, SIGNAL_AT = 4.0, 0.1
 make = globals()[name]
 small = make(200)
 expected = small(1)
-start = time.perf_counter()
-make(2000)(1)
-per_row = (time.perf_counter() - start) / 2000
+m = 200
+while True:  # time enough rows for a tenth of a second
+    start = time.perf_counter()
+    make(m)(1)
+    took = time.perf_counter() - start
+    if took > 0.1:
+        break
+    m *= 10
+per_row = took / m
 threads = 1 if workers == 1 else 2
 n = max(2000, int(RUN * threads / per_row))
 call = make(n)
