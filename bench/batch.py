@@ -3,10 +3,14 @@
 Goals: (a) workers=1 within 1.5x of numpy.linalg.norm(a, axis=1), faster than
 NumPy from 2 workers on; (b) a 2-case batch on a warm pool below 20 us;
 (c) a one-row propagate_lagrangian_batch within 1.5x of its scalar call, and
-workers=0 never slower than workers=1 for small batches.
+workers=0 never slower than workers=1 for small batches; (d) a long batch
+raises KeyboardInterrupt within 0.2 s of SIGINT, at any workers.
 """
 
 import os
+import signal
+import threading
+import time
 
 # NumPy's BLAS threads busy-wait and steal cores from the pools being measured.
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
@@ -35,6 +39,7 @@ def main():
         t = per_call("ox.norm_batch(two, workers=w)", {"ox": ox, "two": two, "w": workers}, number=2000)
         print(f"2-case batch, warm pool workers={workers}: {t * 1e6:6.2f} us   (goal < 20 us)")
     small_batches()
+    interrupt_latency()
     print(f"(machine: {os.cpu_count()} processors)")
 
 
@@ -55,6 +60,38 @@ def small_batches():
         worst = max(worst, w0 / w1)
         print(f"  N={n:3d}: workers=0 {w0 * 1e6:7.2f} us, workers=1 {w1 * 1e6:7.2f} us, ratio {w0 / w1:5.2f}")
     print(f"small batches, worst workers=0 / workers=1: {worst:5.2f}  (goal <= 1.0, noise aside)")
+
+
+def interrupt_latency():
+    """Seconds from SIGINT to KeyboardInterrupt, in long batches of cheap and
+    of costly rows (some seconds each uninterrupted)."""
+    n = 8_000_000
+    states = np.broadcast_to(np.array([7.0e6, 1.0e5, 2.0e4, 100.0, 7546.0, 10.0]), (n, 6))
+    times = np.broadcast_to(np.array(1.0e5), (n,))
+    dv = np.broadcast_to(np.array([10.0, 20.0, 0.0]), (n, 3))
+    batches = {
+        "propagate_lagrangian_batch": lambda w: ox.propagate_lagrangian_batch(states, times, ox.MU_EARTH, w),
+        "mima2_batch": lambda w: ox.mima2_batch(states[:20000], dv[:20000], dv[:20000], times[:20000] * 0.03,
+                                                0.5, 30000.0, ox.MU_EARTH, w),
+    }
+    worst = 0.0
+    for name, call in batches.items():
+        for workers in (0, 1, 2):
+            sent = []
+
+            def interrupt():
+                sent.append(time.perf_counter())
+                os.kill(os.getpid(), signal.SIGINT)
+
+            threading.Timer(0.3, interrupt).start()
+            try:
+                call(workers)
+                raise SystemExit(f"{name} workers={workers} ended before the signal")
+            except KeyboardInterrupt:
+                latency = time.perf_counter() - sent[0]
+            worst = max(worst, latency)
+            print(f"  {name} workers={workers}: KeyboardInterrupt {latency * 1e3:6.1f} ms after SIGINT")
+    print(f"Ctrl-C, worst: {worst * 1e3:6.1f} ms  (goal < 200 ms)")
 
 
 if __name__ == "__main__":

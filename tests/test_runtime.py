@@ -222,7 +222,8 @@ def test_package_reexports_module():
     import orvex_native
 
     assert orvex_native.jd_to_mjd is ox.jd_to_mjd
-    assert orvex_native.__all__ == ox.__all__
+    # ... and adds its own context managers for the batches' progress.
+    assert orvex_native.__all__ == [*ox.__all__, "batch_progress", "tqdm_progress"]
 
 
 class LyingSequence:

@@ -88,6 +88,8 @@ MISTAKES = {
     "str_for_an_epoch": ("ox.Planet.jpl_low_precision('earth').state('2026-11-01')\n", "arg-type"),
     "int_for_an_enum": ("ox.pontryagin_cartesian_hamiltonian([0.0] * 14, 0, [1.0, 1.0, 1.0])\n", "arg-type"),
     "setting_a_property": ("e = ox.Epoch(1.0)\ne.mjd2000 = 2.0\n", "misc"),
+    "progress_callback_of_one_argument": (
+        "def report(done: int) -> None: ...\nwith ox.batch_progress(report):\n    pass\n", "arg-type"),
 }
 
 

@@ -5,8 +5,9 @@
 The stub follows the module: its names in the order of `__all__`, the
 parameters of every function, method and constructor with their names, kinds
 and defaults from the text signatures, the classes' members, the exception
-classes with their bases, the constants, the docstrings. The type of every
-parameter comes from the binding layer itself: the library spec_dump.so
+classes with their bases, the constants, the docstrings; the functions the
+pure-Python package adds with their own annotations. The type of every
+parameter of the compiled module comes from the binding layer itself: the library spec_dump.so
 (tools/spec_dump.cpp, built with the C++ checks) holds, for each entry, the
 types its body reads its parameters as. What the binding layer cannot say,
 the results and the few types of its own that name a class, the tables below
@@ -256,7 +257,8 @@ HEADER = '''\
 # edit the generator, not this file.
 
 import datetime
-from collections.abc import Sequence
+from collections.abc import Callable, Sequence
+from contextlib import AbstractContextManager
 from typing import Any, ClassVar, Final, Never, Protocol, Self, TypeAlias, final, overload
 
 import numpy as np
@@ -437,6 +439,8 @@ class Generator:
                 kind = "exception"
             elif isinstance(obj, type):
                 kind = "class"
+            elif inspect.isfunction(obj):
+                kind = "python_function"
             elif callable(obj):
                 kind = "function"
             elif isinstance(obj, float):
@@ -449,9 +453,29 @@ class Generator:
                     self.emit()
             kinds.append(kind)
             {"exception": self.exception, "class": self.klass, "function": self.function,
-             "constant": self.constant}[kind](name, obj)
+             "python_function": self.python_function, "constant": self.constant}[kind](name, obj)
         self.check_tables_used()
         return "\n".join(self.lines) + "\n"
+
+    def python_function(self, name, obj):
+        """A function of the pure-Python package: its own annotations, which
+        it writes as text (`from __future__ import annotations`)."""
+        signature = inspect.signature(obj)
+        rendered = []
+        for p in signature.parameters.values():
+            if not isinstance(p.annotation, str):
+                raise StubError(f"{name}: parameter {p.name} has no annotation written as text")
+            prefix = {inspect.Parameter.VAR_POSITIONAL: "*", inspect.Parameter.VAR_KEYWORD: "**"}.get(p.kind, "")
+            if p.kind is inspect.Parameter.KEYWORD_ONLY and "*" not in rendered:
+                rendered.append("*")
+            text = f"{prefix}{p.name}: {p.annotation}"
+            if p.default is not inspect.Parameter.empty:
+                text += f" = {default_text(p.default, name)}"
+            rendered.append(text)
+        if not isinstance(signature.return_annotation, str):
+            raise StubError(f"{name}: a result without an annotation written as text")
+        self.signature(name, rendered, signature.return_annotation, 0)
+        self.docstring(obj.__doc__, 1)
 
     def constant(self, name, obj):
         self.emit(f"{name}: Final[float]")

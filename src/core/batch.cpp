@@ -17,6 +17,57 @@ void run_here_timed(std::size_t n, RangeFn body, CaseCost& cost) {
     cost.record(std::chrono::steady_clock::now() - start, n);
 }
 
+// Runs the n cases on the calling thread in steps (StepPacing), polling the
+// watch between them; false if it said stop (the cases after that step are
+// skipped). Times the batch for the call site's record.
+bool run_here_watched(std::size_t n, RangeFn body, BatchWatch& watch, CaseCost* cost) {
+    const auto start = std::chrono::steady_clock::now();
+    WatchPacing pacing(watch, start);
+    StepPacing steps(cost ? cost->per_case_ns() : UNKNOWN_COST, start);
+    auto now = start;
+    for (std::size_t at = 0; at < n;) {
+        const std::size_t step = steps.next(n - at);
+        body(at, at + step);
+        now = steps.ran(step);
+        at += step;
+        if (at < n && pacing.due(now) && !pacing.poll(at, n)) return false;
+    }
+    if (cost) cost->record(now - start, n);
+    return true;
+}
+
+// batch_run's choices for a watched batch: the same as unwatched, but a
+// batch that may run long polls the watch, on this thread between steps of
+// cases or while a pool computes. Batches small by the call site's record
+// run as unwatched, but for a timing now and then that keeps the record.
+// Returns false if the watch said stop.
+Result<bool> run_watched(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost, SideWork side,
+                         BatchWatch& watch) {
+    const auto small = [&] { return is_small_batch(cost, n) && !cost->timing_due(); };
+    if (n < 2) {
+        if (n > 0) body(0, n);
+        return true;
+    }
+    if (workers == 1) {
+        if (small()) {
+            body(0, n);
+            return true;
+        }
+        return run_here_watched(n, body, watch, cost);
+    }
+    if (workers == 0 && is_small_batch(cost, n) && default_pool_built()) {
+        run_here_timed(n, body, *cost);
+        return true;
+    }
+    ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
+    if (pool->size() < 2) return small() ? (body(0, n), true) : run_here_watched(n, body, watch, cost);
+    if (is_small_batch(cost, n)) {
+        run_here_timed(n, body, *cost);
+        return true;
+    }
+    return pool->run(body, n, cost, side, &watch);
+}
+
 }  // namespace
 
 bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
@@ -28,6 +79,16 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
 
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost, SideWork side) {
     ORVEX_CHECK(check_workers(workers));
+    if (BatchWatch* const watch = batch_watch()) {
+        Result<bool> went_on = [&] {
+            // Batches the cases start run unwatched, as nested batches do.
+            const BatchWatchScope unwatched(nullptr);
+            return run_watched(n, workers, body, cost, side, *watch);
+        }();
+        if (!went_on.ok()) return went_on.take_error();
+        if (!*went_on || (watch->wants_end() && !end_watch(*watch, n))) return CoreError::interrupted();
+        return ok_status();
+    }
     if (n < 2 || workers == 1) {
         if (n > 0) body(0, n);
         return ok_status();

@@ -11,6 +11,11 @@
 // lowest-index failing case is the batch's error, so the outcome never depends
 // on the number of workers or on thread timing. The caller must have released
 // the interpreter lock: nothing here touches Python.
+//
+// A batch submitted under a watch (batch_watch.hpp) that may run long polls
+// it from the calling thread; stopped, it skips the cases not started, waits
+// for those under way and fails with CoreError::interrupted(), whatever its
+// cases gave.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +29,7 @@
 
 #include "batch_policy.hpp"
 #include "batch_storage.hpp"
+#include "batch_watch.hpp"
 #include "error.hpp"
 #include "pool_registry.hpp"
 #include "worker_pool.hpp"

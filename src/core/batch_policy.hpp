@@ -8,6 +8,7 @@
 // pacing).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -39,6 +40,8 @@ public:
     // unknown: a steadier measure than the first cases' timing, which a cold
     // start inflates.
     std::uint64_t pooled_per_case_ns() const { return pooled_ns_.load(std::memory_order_relaxed); }
+    // The time of one case on the calling thread, UNKNOWN_COST when unknown.
+    std::uint64_t per_case_ns() const { return nanoseconds_.load(std::memory_order_relaxed); }
     bool total_below(std::size_t cases, std::chrono::nanoseconds limit) const {
         const std::uint64_t each = nanoseconds_.load(std::memory_order_relaxed);
         std::uint64_t total;
@@ -143,6 +146,41 @@ private:
     static constexpr std::chrono::nanoseconds LONGEST = std::chrono::milliseconds(2);
     std::chrono::steady_clock::time_point start_;
     std::chrono::nanoseconds sleep_ = SHORTEST / 2;
+};
+
+// The steps in which the cases of a watched batch run (batch_watch.hpp),
+// on the calling thread or a pool's: a step ends where the batch may stop,
+// so it lasts about STEP_TIME at the pace of the step before (the first at
+// the pace recorded, one case when none is), at most 16 times as many cases
+// as that one. One clock read a step: a batch of cheap cases runs a pool
+// thread's whole chunk in one step, as unwatched.
+inline constexpr std::chrono::nanoseconds STEP_TIME = std::chrono::milliseconds(1);
+
+class StepPacing {
+public:
+    explicit StepPacing(std::uint64_t case_ns = UNKNOWN_COST,
+                        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now())
+        : last_(start),
+          step_(case_ns == UNKNOWN_COST || case_ns == 0
+                    ? 1
+                    : std::max<std::uint64_t>(1, static_cast<std::uint64_t>(STEP_TIME.count()) / case_ns)) {}
+    // The next step, at most `left` cases.
+    std::size_t next(std::size_t left) const { return static_cast<std::size_t>(std::min<std::uint64_t>(step_, left)); }
+    // After a step of `cases`: sizes the next one; returns the time now.
+    std::chrono::steady_clock::time_point ran(std::size_t cases) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_).count());
+        const std::uint64_t most = 16 * static_cast<std::uint64_t>(cases);
+        const double paced = ns == 0 ? static_cast<double>(most)
+                                     : static_cast<double>(STEP_TIME.count()) * static_cast<double>(cases) / static_cast<double>(ns);
+        step_ = std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::min(paced, static_cast<double>(most))), 1, most);
+        last_ = now;
+        return now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_;
+    std::uint64_t step_;
 };
 
 }  // namespace orvex

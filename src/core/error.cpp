@@ -48,6 +48,9 @@ std::string CoreError::display() const {
         case ErrorKind::DatasetUnavailable:
             out.append("required dataset is unavailable: ").append(name_);
             break;
+        case ErrorKind::Interrupted:
+            out.append("interrupted");
+            break;
     }
     return out;
 }

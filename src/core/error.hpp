@@ -28,6 +28,7 @@ enum class ErrorKind : std::uint8_t {
     Overflow,            // context               "floating-point overflow in {}"
     Integration,         // system, reason        "integration of {} failed: {}"
     DatasetUnavailable,  // dataset               "required dataset is unavailable: {}"
+    Interrupted,         //                       "interrupted": a batch its watch stopped (batch_watch.hpp)
 };
 
 // Why a refusal was made, for the callers that act on it rather than show
@@ -84,6 +85,8 @@ public:
     static CoreError dataset_unavailable(const char* dataset) {
         return CoreError(ErrorKind::DatasetUnavailable, dataset);
     }
+    // A batch stopped by its watch: the caller that stopped it knows why.
+    static CoreError interrupted() { return CoreError(ErrorKind::Interrupted, ""); }
 
     // A singular geometry whose reason says what is singular, in the
     // reason's own message; `context` names the check that refused.

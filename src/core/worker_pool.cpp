@@ -16,12 +16,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 namespace orvex {
 
 constinit thread_local bool detail::inside_pool_worker = false;
+constinit thread_local BatchWatch* detail::batch_watch [[gnu::tls_model("initial-exec")]] = nullptr;
 
 namespace {
 
@@ -95,6 +97,26 @@ private:
 
 }  // namespace
 
+// Watches
+
+BatchWatch* batch_watch() noexcept { return inside_pool_worker() ? nullptr : detail::batch_watch; }
+
+bool poll_watch(BatchWatch& watch, std::size_t done, std::size_t total) {
+    const AsPoolThread as_pool_thread;
+    return watch.poll(done, total);
+}
+
+bool end_watch(BatchWatch& watch, std::size_t total) {
+    const AsPoolThread as_pool_thread;
+    return watch.end(total);
+}
+
+bool WatchPacing::poll(std::size_t done, std::size_t total) {
+    const bool go_on = poll_watch(watch_, done, total);
+    next_ = std::chrono::steady_clock::now() + watch_.interval();
+    return go_on;
+}
+
 // Job
 
 inline void WorkerPool::Job::await_completion(const std::chrono::nanoseconds* timeout) {
@@ -120,10 +142,12 @@ inline bool WorkerPool::Job::join() {
     return true;
 }
 
-inline void WorkerPool::Job::reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit) {
+inline void WorkerPool::Job::reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit,
+                                   bool watch) {
     body = b;
     n = count;
     chunk = chunk_size;
+    watched = watch;
     runner_limit = limit;
     runners.store(0, std::memory_order_relaxed);
     first_joined_ns.store(0, std::memory_order_relaxed);
@@ -132,6 +156,8 @@ inline void WorkerPool::Job::reset(RangeFn b, std::size_t count, std::size_t chu
     state.store(PROBING, std::memory_order_relaxed);
     next.store(0, std::memory_order_relaxed);
     done.store(0, std::memory_order_relaxed);
+    cancelled.store(false, std::memory_order_relaxed);
+    case_ns.store(UNKNOWN_COST, std::memory_order_relaxed);
     complete.store(0, std::memory_order_relaxed);
     awaited.store(0, std::memory_order_relaxed);
     fault = nullptr;
@@ -192,14 +218,16 @@ inline bool WorkerPool::await_prepared() {
 
 // Submitting a batch
 
-// Should the side work be ended by a forced unwind, the pool's threads may
-// still be running cases on the caller's data: the unwinding waits for them.
+// Should the side work or the watch be ended by a forced unwind, the pool's
+// threads may still be running cases on the caller's data: the unwinding
+// skips the cases not started and waits for those under way.
 struct WorkerPool::WithdrawOnUnwind {
     WorkerPool& pool;
     Job& job;
     bool armed = true;
     ~WithdrawOnUnwind() {
         if (!armed) return;
+        cancel(job);
         job.await_completion();
         pool.withdraw();
     }
@@ -209,26 +237,38 @@ struct WorkerPool::WithdrawOnUnwind {
 // first cases alone and keeps the rest too when they are cheap; otherwise it
 // hands them to the pool's threads and waits, doing its side work while
 // there is some: a pool of `workers` threads has `workers` threads computing
-// (fewer when the sit-out applies).
-void WorkerPool::run_submitted(RangeFn body, std::size_t n, CaseCost* cost, SideWork side) {
+// (fewer when the sit-out applies). With a watch, the submitter polls it
+// while it waits or does its side work; once it says stop, the cases not
+// started are skipped, and the batch ends (false) when those under way have.
+bool WorkerPool::run_submitted(RangeFn body, std::size_t n, CaseCost* cost, SideWork side, BatchWatch* watch) {
+    const auto start = std::chrono::steady_clock::now();
     wait_for_previous_batch();
-    idle_spin_ns_.store(idle_spin_.at_batch_start(std::chrono::steady_clock::now()).count(),
-                        std::memory_order_relaxed);
-    Job& job = publish(body, n, computing_threads(threads_, cost, static_cast<bool>(side), side.per_case_ns()));
+    idle_spin_ns_.store(idle_spin_.at_batch_start(start).count(), std::memory_order_relaxed);
+    std::optional<WatchPacing> pacing;
+    if (watch) pacing.emplace(*watch, start);
+    WatchPacing* const watching = pacing ? &*pacing : nullptr;
+    Job& job = publish(body, n, computing_threads(threads_, cost, static_cast<bool>(side), side.per_case_ns()),
+                       watching != nullptr);
     WithdrawOnUnwind unwinding{*this, job};
+    bool go_on = true;
     {
         const AsPoolThread as_pool_thread;
         // Closed once the submitter keeps the cases; an open job stays
         // open, for workers yet to look at it must join.
         if (!probe_then_hand_over(job, cost)) job.state.store(Job::CLOSED, std::memory_order_release);
-        if (side) side_work_until_complete(job, side);
+        if (side) go_on = side_work_until_complete(job, side, watching);
+    }
+    if (go_on) go_on = wait_until_complete(job, watching);
+    if (!go_on) {
+        cancel(job);
+        job.await_completion();
     }
     unwinding.armed = false;
-    wait_until_complete(job);
-    record_pooled_time(job, cost);
+    if (go_on) record_pooled_time(job, cost);
     withdraw();
     idle_spin_.at_batch_end(std::chrono::steady_clock::now());
     if (job.fault) std::rethrow_exception(std::exchange(job.fault, nullptr));
+    return go_on;
 }
 
 // Waits for every worker still holding the previous batch: spinning
@@ -247,10 +287,10 @@ inline void WorkerPool::wait_for_previous_batch() {
 
 // Sets the job up for the batch and wakes the pool's threads to it, of which
 // `runner_limit` may run its cases.
-inline WorkerPool::Job& WorkerPool::publish(RangeFn body, std::size_t n, std::size_t runner_limit) {
+inline WorkerPool::Job& WorkerPool::publish(RangeFn body, std::size_t n, std::size_t runner_limit, bool watched) {
     const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
     Job& job = job_storage_;
-    job.reset(body, n, chunk, runner_limit);
+    job.reset(body, n, chunk, runner_limit, watched);
     job_.store(&job, std::memory_order_seq_cst);
     generation_.fetch_add(1, std::memory_order_seq_cst);
     wake_sleepers();
@@ -278,6 +318,9 @@ inline bool WorkerPool::probe_then_hand_over(Job& job, CaseCost* cost) {
                 keep_rest(job);
                 return false;
             case ProbeVerdict::HAND_OVER:
+                job.case_ns.store(static_cast<std::uint64_t>(
+                                      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / ran,
+                                  std::memory_order_relaxed);
                 job.state.store(Job::OPEN, std::memory_order_release);
                 return true;
         }
@@ -294,21 +337,55 @@ inline void WorkerPool::keep_rest(Job& job) {
 
 // Side work while the pool's threads compute: at once again while it finds
 // some, else after a sleep as SideWorkPacing sets it, which the job's
-// completion cuts short.
-inline void WorkerPool::side_work_until_complete(Job& job, SideWork side) {
+// completion (or the watch's next poll) cuts short. False: the watch said
+// stop.
+inline bool WorkerPool::side_work_until_complete(Job& job, SideWork side, WatchPacing* watch) {
     SideWorkPacing pacing;
     while (job.complete.load(std::memory_order_acquire) == 0) {
+        std::chrono::steady_clock::time_point now;
+        if (watch) {
+            now = std::chrono::steady_clock::now();
+            if (!watch_says_go_on(job, *watch, now)) return false;
+        }
         if (side()) continue;
-        const std::chrono::nanoseconds sleep = pacing.next_sleep(job.done.load(std::memory_order_relaxed), job.n);
+        std::chrono::nanoseconds sleep = pacing.next_sleep(job.done.load(std::memory_order_relaxed), job.n);
+        if (watch) sleep = std::clamp<std::chrono::nanoseconds>(watch->next() - now, std::chrono::nanoseconds(0), sleep);
         job.await_completion(&sleep);
+    }
+    return true;
+}
+
+// Spins for the job's completion, then sleeps until it, waking for the
+// watch's polls. False: the watch said stop.
+inline bool WorkerPool::wait_until_complete(Job& job, WatchPacing* watch) {
+    const auto complete = [&] { return job.complete.load(std::memory_order_acquire) != 0; };
+    if (spin_until(complete)) return true;
+    if (!watch) {
+        job.await_completion();
+        return true;
+    }
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!watch_says_go_on(job, *watch, now)) return false;
+        const auto sleep = std::max<std::chrono::nanoseconds>(watch->next() - now, std::chrono::nanoseconds(1000));
+        job.await_completion(&sleep);
+        if (complete()) return true;
     }
 }
 
-// Spins for the job's completion, then sleeps until it.
-inline void WorkerPool::wait_until_complete(Job& job) {
-    if (!spin_until([&] { return job.complete.load(std::memory_order_acquire) != 0; })) {
-        job.await_completion();
-    }
+// Polls the watch if a poll is due and cases remain; false: stop.
+inline bool WorkerPool::watch_says_go_on(Job& job, WatchPacing& watch, std::chrono::steady_clock::time_point now) {
+    if (!watch.due(now)) return true;
+    const std::size_t done = job.done.load(std::memory_order_relaxed);
+    return done >= job.n || watch.poll(done, job.n);
+}
+
+// Skips the cases not yet handed out; the workers of a job run in steps stop
+// at their step's end. The job completes when the cases under way have.
+inline void WorkerPool::cancel(Job& job) {
+    job.cancelled.store(true, std::memory_order_relaxed);
+    const std::size_t rest = job.next.exchange(job.n, std::memory_order_relaxed);
+    if (rest < job.n) skip_range(job, rest, job.n);
 }
 
 // Records at the call site how long a case took on the pool's threads, if
@@ -361,13 +438,43 @@ inline bool WorkerPool::run_range(Job& job, std::size_t begin, std::size_t end) 
            job.mark_complete();
 }
 
+// Counts cases [begin, end) as done without running them; returns whether
+// they completed the job and a thread sleeping until then must be woken.
+inline bool WorkerPool::skip_range(Job& job, std::size_t begin, std::size_t end) {
+    return job.done.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == job.n &&
+           job.mark_complete();
+}
+
 // Runs chunks until none is left; returns run_range's wake-up, if any.
 inline bool WorkerPool::run_chunks(Job& job) {
+    if (job.watched) return run_chunks_in_steps(job);
     bool wake = false;
     for (;;) {
         const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
         if (begin >= job.n) return wake;
         wake = run_range(job, begin, std::min(job.n, begin + job.chunk)) || wake;
+    }
+}
+
+// run_chunks for a watched job: each chunk in steps, and once the job is
+// cancelled the rest of the chunk skipped.
+inline bool WorkerPool::run_chunks_in_steps(Job& job) {
+    bool wake = false;
+    StepPacing steps(job.case_ns.load(std::memory_order_relaxed));
+    for (;;) {
+        const std::size_t begin = job.next.fetch_add(job.chunk, std::memory_order_relaxed);
+        if (begin >= job.n) return wake;
+        const std::size_t end = std::min(job.n, begin + job.chunk);
+        for (std::size_t at = begin; at < end;) {
+            if (job.cancelled.load(std::memory_order_relaxed)) {
+                wake = skip_range(job, at, end) || wake;
+                break;
+            }
+            const std::size_t step = steps.next(end - at);
+            wake = run_range(job, at, at + step) || wake;
+            steps.ran(step);
+            at += step;
+        }
     }
 }
 

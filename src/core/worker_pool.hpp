@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "batch_policy.hpp"
+#include "batch_watch.hpp"
 #include "error.hpp"
 
 namespace orvex {
@@ -77,6 +78,13 @@ extern constinit thread_local bool inside_pool_worker;
 // on this one) could never end.
 inline bool inside_pool_worker() noexcept { return detail::inside_pool_worker; }
 
+// The watch's poll and end (batch_watch.hpp), run as on a pool thread: a
+// batch started by what the watch calls (a signal handler, a progress
+// callback) runs inline on this thread, unwatched, never waiting on a pool
+// that this thread's own batch holds.
+bool poll_watch(BatchWatch& watch, std::size_t done, std::size_t total);
+bool end_watch(BatchWatch& watch, std::size_t total);
+
 // A fixed set of threads running one job at a time. Cases are handed out in
 // chunks through an atomic counter, so no lock is taken on the hot path;
 // submitters from several threads queue on `submit_mutex_`. Destroying an
@@ -97,9 +105,14 @@ public:
     std::size_t size() const { return threads_; }
 
     // Runs the job on the pool's threads; blocks until every case is done.
-    void run(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {}) {
+    // With a watch, the calling thread polls it while the pool computes and
+    // the cases run in steps (StepPacing); when the watch stops the batch,
+    // the cases not started are skipped and this returns false once those
+    // under way have ended.
+    bool run(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {},
+             BatchWatch* watch = nullptr) {
         std::unique_lock submit(submit_mutex_);
-        run_submitted(body, n, cost, side);
+        return run_submitted(body, n, cost, side, watch);
     }
 
     // Runs the job only if no other job holds the pool; false if it is busy.
@@ -116,18 +129,23 @@ private:
 
     explicit WorkerPool(std::size_t threads);
 
-    void run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {});
+    bool run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {},
+                       BatchWatch* watch = nullptr);
     void wait_for_previous_batch();
-    Job& publish(RangeFn body, std::size_t n, std::size_t runner_limit);
+    Job& publish(RangeFn body, std::size_t n, std::size_t runner_limit, bool watched);
     static bool probe_then_hand_over(Job& job, CaseCost* cost);
     static void keep_rest(Job& job);
-    static void side_work_until_complete(Job& job, SideWork side);
-    static void wait_until_complete(Job& job);
+    static bool side_work_until_complete(Job& job, SideWork side, WatchPacing* watch);
+    static bool wait_until_complete(Job& job, WatchPacing* watch);
+    static bool watch_says_go_on(Job& job, WatchPacing& watch, std::chrono::steady_clock::time_point now);
+    static void cancel(Job& job);
     void record_pooled_time(const Job& job, CaseCost* cost) const;
     void withdraw();
     static bool wait_for_opening(Job& job);
     static bool run_range(Job& job, std::size_t begin, std::size_t end);
+    static bool skip_range(Job& job, std::size_t begin, std::size_t end);
     static bool run_chunks(Job& job);
+    static bool run_chunks_in_steps(Job& job);
     void wake_sleepers();
     void stop();
     bool await_prepared();
@@ -145,10 +163,13 @@ private:
         RangeFn body{no_cases};
         std::size_t n = 0;
         std::size_t chunk = 1;
+        bool watched = false;  // run in steps, each followed by a look at `cancelled`
         std::chrono::steady_clock::time_point open_at;
         alignas(64) std::atomic<int> state{CLOSED};  // read by idle workers; apart from the counters
         alignas(64) std::atomic<std::size_t> next{0};  // first case not yet handed out
-        std::atomic<std::size_t> done{0};  // cases finished
+        std::atomic<std::size_t> done{0};  // cases finished or skipped
+        std::atomic<bool> cancelled{false};  // cases not started are skipped
+        std::atomic<std::uint64_t> case_ns{UNKNOWN_COST};  // a case's time by the probe
         std::atomic<int> complete{0};
         std::atomic<int> awaited{0};  // whether a thread may sleep until `complete`
         std::size_t runner_limit = 0;  // pool threads that may run cases
@@ -168,7 +189,7 @@ private:
         bool mark_complete();
         // Whether a pool thread that comes to the job may run its cases.
         bool join();
-        void reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit);
+        void reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit, bool watch);
     };
 
     const std::size_t threads_;

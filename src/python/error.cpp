@@ -47,6 +47,12 @@ PyObject* unsupported_capability_error_type() {
 PyObject* integration_error_type() { return create(integration_error, orvex_error_type); }
 
 PyObject* raise(CoreError&& error) {
+    // A batch stopped by its watch: the exception that stopped it (a signal
+    // handler's, a progress callback's) is already set and is the call's.
+    if (error.kind() == ErrorKind::Interrupted) {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "a batch was stopped without an exception");
+        return nullptr;
+    }
     const std::string message = error.display();
     PyObject* cls = nullptr;
     switch (error.kind()) {
@@ -72,6 +78,8 @@ PyObject* raise(CoreError&& error) {
             break;
         case ErrorKind::DatasetUnavailable:
             cls = orvex_error_type();
+            break;
+        case ErrorKind::Interrupted:
             break;
     }
     if (!cls) return nullptr;

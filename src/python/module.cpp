@@ -1,5 +1,6 @@
 // Module start-up: the definition handed to the interpreter and the exec
 // function that fills the module, in a fixed order that `__all__` records.
+#include "bind/batch_lock.hpp"
 #include "bind/entry.hpp"
 #include "bind/errors.hpp"
 #include "bind/fault.hpp"
@@ -160,7 +161,13 @@ bool populate_module(PyObject* module) {
     }
     if (!add_functions(module, name, anomaly_functions())) return false;
     // Added after the others, so that no earlier name moves in `__all__`.
-    return add_functions(module, name, lambert_scan_functions());
+    if (!add_functions(module, name, lambert_scan_functions())) return false;
+    // Not in `__all__`.
+    for (PyMethodDef& def : private_functions()) {
+        Ref fn(PyCMethod_New(&def, module, name, nullptr));
+        if (!fn || PyModule_AddObjectRef(module, def.ml_name, fn.get()) < 0) return false;
+    }
+    return true;
 }
 
 int module_exec(PyObject* module) {
@@ -190,7 +197,7 @@ int module_exec(PyObject* module) {
         // Before anything that may fault: raising the fault class must not
         // need memory then.
         if (!make_fault_type()) return -1;
-        return populate_module(module) ? 0 : -1;
+        return remember_main_thread() && populate_module(module) ? 0 : -1;
     });
 }
 

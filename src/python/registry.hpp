@@ -23,5 +23,7 @@ std::span<PyMethodDef> mission_functions();
 std::span<PyMethodDef> propagation_functions();
 std::span<PyMethodDef> anomaly_functions();
 std::span<PyMethodDef> lambert_scan_functions();
+// Functions of the module that the package uses and `__all__` does not list.
+std::span<PyMethodDef> private_functions();
 
 }  // namespace orvex::py

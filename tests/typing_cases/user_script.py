@@ -51,6 +51,10 @@ assert_type(norms, NDArray[np.float64])
 assert norms.tolist() == [5.0, 3.0]
 circular: NDArray[np.int64] = np.tile(np.array([1, 0, 0, 0, 1, 0]), (2, 1))
 assert_type(ox.propagate_lagrangian_batch(circular, [0.5, 1], 1.0), NDArray[np.float64])
+reports: list[tuple[int, int]] = []
+with ox.batch_progress(lambda done, total: reports.append((done, total))):
+    ox.propagate_lagrangian_batch(states, times, ox.MU_SUN)
+assert reports[-1] == (5, 5)
 
 model: ox.ZohModel = ox.ZohModel.Kepler
 assert int(model) == 0 and model == ox.ZohModel.Kepler

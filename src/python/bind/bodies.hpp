@@ -297,28 +297,23 @@ PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t worker
     Ref list(new_hidden_list(items));
     if (!list) return nullptr;
     std::size_t built = 0;  // groups
-    // Whether the lock is ours: a forced unwind while it is being re-taken
-    // (the thread ended at finalisation) leaves it with nobody.
-    enum { RELEASED, RETAKING, HELD } lock = RELEASED;
-    PyThreadState* thread = PyEval_SaveThread();
+    ReleasedLock lock;
+    lock.count_items(items, groups);
     auto build = [&](std::size_t begin, std::size_t end, T* done) {
-        lock = RETAKING;
-        PyEval_RestoreThread(thread);  // may end the thread (finalisation)
-        lock = HELD;
+        lock.hold();  // may end the thread (finalisation)
         built = put(list.get(), begin, end, done);
         if (built != end) PyErr_Clear();  // made again below, where the error is raised
-        thread = PyEval_SaveThread();
-        lock = RELEASED;
+        lock.release();
         return built == end;
     };
     std::optional<Result<BatchVector<T>>> result;
     try {
         result.emplace(batch_map<T>(groups, workers, f, build));
     } catch (...) {
-        if (lock == RELEASED) PyEval_RestoreThread(thread);
+        lock.retake_after_exception();
         throw;
     }
-    PyEval_RestoreThread(thread);
+    lock.retake();
     if (!result->ok()) return raise(result->take_error());
     if (put(list.get(), built, groups, (*result)->data() + built) != groups) return nullptr;
     return reveal_list(list.release());

@@ -4,6 +4,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include "batch_lock.hpp"
+
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -66,28 +68,30 @@ private:
 
 // Runs f with the interpreter lock released and returns its result. The lock
 // is re-taken outside any destructor, so that the forced unwind of a thread
-// ended by finalisation passes up to the interpreter.
+// ended by finalisation passes up to the interpreter. The batches f runs are
+// watched meanwhile (batch_lock.hpp): a signal whose handler raises, or a
+// progress callback that raises, stops them.
 template <class F>
 decltype(auto) without_gil(F&& f) {
     using R = decltype(f());
-    PyThreadState* state = PyEval_SaveThread();
+    ReleasedLock lock;
     if constexpr (std::is_void_v<R>) {
         try {
             f();
         } catch (...) {
-            PyEval_RestoreThread(state);
+            lock.retake_after_exception();
             throw;
         }
-        PyEval_RestoreThread(state);
+        lock.retake();
     } else {
         std::optional<R> result;
         try {
             result.emplace(f());
         } catch (...) {
-            PyEval_RestoreThread(state);
+            lock.retake_after_exception();
             throw;
         }
-        PyEval_RestoreThread(state);
+        lock.retake();
         return R(std::move(*result));
     }
 }
