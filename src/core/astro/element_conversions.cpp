@@ -28,12 +28,6 @@ constexpr double ENERGY_ROUNDOFF = 8.881784197001252e-16;
 constexpr double ECCENTRICITY_BELOW_ONE = 0.9999999999999999;  // 1 - 2^-53
 constexpr double ECCENTRICITY_ABOVE_ONE = 1.0000000000000002;  // 1 + 2^-52
 
-// Below -1 becomes -1, above 1 becomes 1; NaN passes through.
-double clamp_unit(double value) noexcept {
-    if (value < -1.0) return -1.0;
-    if (value > 1.0) return 1.0;
-    return value;
-}
 
 double square(double value) noexcept { return value * value; }
 
