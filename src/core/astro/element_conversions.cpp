@@ -28,7 +28,6 @@ constexpr double ENERGY_ROUNDOFF = 8.881784197001252e-16;
 constexpr double ECCENTRICITY_BELOW_ONE = 0.9999999999999999;  // 1 - 2^-53
 constexpr double ECCENTRICITY_ABOVE_ONE = 1.0000000000000002;  // 1 + 2^-52
 
-
 double square(double value) noexcept { return value * value; }
 
 // The checks every conversion from a Cartesian state starts with.
