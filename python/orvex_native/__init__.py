@@ -5,8 +5,6 @@ re-exports it, and adds the context managers that report the progress of its
 batches.
 """
 
-from __future__ import annotations
-
 import _orvex_native
 from _orvex_native import *  # noqa: F401,F403
 
@@ -23,7 +21,7 @@ __all__ = [*_orvex_native.__all__, "batch_progress", "tqdm_progress"]
 class _ProgressScope:
     """Installs a progress callback for the calling thread while in a ``with`` block."""
 
-    def __init__(self, callback: Callable[[int, int], object] | None) -> None:
+    def __init__(self, callback: "Callable[[int, int], object] | None") -> None:
         if callback is not None and not callable(callback):
             raise TypeError(f"the progress callback must be callable or None, not {type(callback).__name__!r}")
         self._callback = callback
@@ -32,12 +30,12 @@ class _ProgressScope:
     def __enter__(self) -> None:
         self._before.append(_orvex_native._batch_progress(self._callback))
 
-    def __exit__(self, kind: type[BaseException] | None, value: BaseException | None,
-                 traceback: TracebackType | None) -> None:
+    def __exit__(self, kind: "type[BaseException] | None", value: "BaseException | None",
+                 traceback: "TracebackType | None") -> None:
         _orvex_native._batch_progress(self._before.pop())
 
 
-def batch_progress(callback: Callable[[int, int], object] | None) -> AbstractContextManager[None]:
+def batch_progress(callback: "Callable[[int, int], object] | None") -> "AbstractContextManager[None]":
     """Report the progress of the batches that the calling thread runs.
 
     Within the ``with`` block, every batch function that this thread calls
@@ -99,7 +97,7 @@ def batch_progress(callback: Callable[[int, int], object] | None) -> AbstractCon
 class _TqdmScope:
     """One tqdm bar for every batch that the calling thread runs within a ``with`` block."""
 
-    def __init__(self, tqdm_kwargs: dict[str, Any]) -> None:
+    def __init__(self, tqdm_kwargs: "dict[str, Any]") -> None:
         from tqdm.auto import tqdm
 
         tqdm_kwargs.setdefault("unit", "row")
@@ -124,17 +122,17 @@ class _TqdmScope:
         else:
             self._batch = (done, total)
 
-    def __enter__(self) -> Any:
+    def __enter__(self) -> "Any":
         self._scope.__enter__()
         return self._bar
 
-    def __exit__(self, kind: type[BaseException] | None, value: BaseException | None,
-                 traceback: TracebackType | None) -> None:
+    def __exit__(self, kind: "type[BaseException] | None", value: "BaseException | None",
+                 traceback: "TracebackType | None") -> None:
         self._scope.__exit__(kind, value, traceback)
         self._bar.close()
 
 
-def tqdm_progress(**tqdm_kwargs: Any) -> AbstractContextManager[Any]:
+def tqdm_progress(**tqdm_kwargs: "Any") -> "AbstractContextManager[Any]":
     """Show the progress of the batches that the calling thread runs on a tqdm bar.
 
     A ready adapter of `batch_progress` for tqdm: within the ``with`` block,
