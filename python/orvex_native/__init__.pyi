@@ -282,8 +282,10 @@ class OrvexError(RuntimeError):
     missing ("required dataset is unavailable: <dataset>", such as the embedded
     VSOP2013 coefficients of a damaged build). Other failures raise the
     built-in exceptions: `ValueError` for a bad argument ("invalid <name>:
-    <reason>", "<name> must be finite", "dimension mismatch: expected <n>, got
-    <m>"), `TypeError` for an argument of the wrong type, and `OverflowError`
+    <reason>", "<name> must be finite", "<name>: expected a sequence of length 3, got
+    length 2", "<name>: expected an array of shape (N, 6), got shape (4, 5)",
+    and for a few inner checks "dimension mismatch: expected <n>, got <m>"),
+    `TypeError` for an argument of the wrong type, and `OverflowError`
     (not an `OrvexError`) for a result beyond the double range ("floating-point
     overflow in <operation>"). A broken internal invariant raises
     ``_orvex_native.InternalFault``, which derives from `BaseException`, not
@@ -1623,14 +1625,15 @@ def dot(left: _Floats, right: _Floats) -> float:
     Raises
     ------
     ValueError
-        If a vector does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("left must be
-        finite", "right must be finite").
+        If a vector does not have three components ("left: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("left must be finite", "right must be finite").
     OverflowError
         If the product overflows the double range ("floating-point overflow in
         dot").
     TypeError
-        If an argument is not a sequence of real numbers.
+        If an argument is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1665,14 +1668,17 @@ def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDAr
     Raises
     ------
     ValueError
-        If an array does not have three columns or the row counts differ
-        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024"), or if a row is not finite.
+        If an array does not have three columns ("left: expected an array of
+        shape (N, 3), got shape (...)") or the row counts differ ("right:
+        expected an array of shape (N, 3) to match left, got shape (...)"),
+        if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"),
+        or if a row is not finite.
     OverflowError
         If a product overflows ("floating-point overflow in dot"), or
         `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1711,14 +1717,15 @@ def norm(vector: _Floats) -> float:
     Raises
     ------
     ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
+        If `vector` does not have three components ("vector: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("vector must be finite").
     OverflowError
         If the length exceeds the double range ("floating-point overflow in
         norm").
     TypeError
-        If `vector` is not a sequence of real numbers.
+        If `vector` is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1751,14 +1758,15 @@ def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     Raises
     ------
     ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
+        If `vectors` does not have three columns ("vectors: expected an array
+        of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+        a row is not finite ("vector must be finite").
     OverflowError
         If a length exceeds the double range ("floating-point overflow in
         norm"), or `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1797,9 +1805,9 @@ def normalize(vector: _Floats) -> list[float]:
     Raises
     ------
     ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
+        If `vector` does not have three components ("vector: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("vector must be finite").
     SingularGeometryError
         If `vector` is zero: it has no direction ("singular geometry in
         normalize"). Tiny vectors, subnormal components included, normalize.
@@ -1807,7 +1815,8 @@ def normalize(vector: _Floats) -> list[float]:
         If its length exceeds the double range ("floating-point overflow in
         norm").
     TypeError
-        If `vector` is not a sequence of real numbers.
+        If `vector` is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1840,15 +1849,16 @@ def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float
     Raises
     ------
     ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
+        If `vectors` does not have three columns ("vectors: expected an array
+        of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+        a row is not finite ("vector must be finite").
     SingularGeometryError
         If a row is zero ("singular geometry in normalize").
     OverflowError
         If a length exceeds the double range, or `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1889,14 +1899,15 @@ def cross(left: _Floats, right: _Floats) -> list[float]:
     Raises
     ------
     ValueError
-        If a vector does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("left must be
-        finite", "right must be finite").
+        If a vector does not have three components ("left: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("left must be finite", "right must be finite").
     OverflowError
         If a component of the product overflows ("floating-point overflow in
         cross").
     TypeError
-        If an argument is not a sequence of real numbers.
+        If an argument is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1931,14 +1942,16 @@ def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> ND
     Raises
     ------
     ValueError
-        If an array does not have three columns or the row counts differ
-        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024,
-        or if a row is not finite.
+        If an array does not have three columns ("left: expected an array of
+        shape (N, 3), got shape (...)") or the row counts differ ("right:
+        expected an array of shape (N, 3) to match left, got shape (...)"),
+        if `workers` exceeds 1024, or if a row is not finite.
     OverflowError
         If a product overflows ("floating-point overflow in cross"), or
         `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1981,11 +1994,12 @@ def skew(vector: _Floats) -> list[list[float]]:
     Raises
     ------
     ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
+        If `vector` does not have three components ("vector: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("vector must be finite").
     TypeError
-        If `vector` is not a sequence of real numbers.
+        If `vector` is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -2018,13 +2032,14 @@ def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     Raises
     ------
     ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
+        If `vectors` does not have three columns ("vectors: expected an array
+        of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+        a row is not finite ("vector must be finite").
     OverflowError
         If `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -2101,8 +2116,9 @@ class SimsFlanaganLeg:
         If an argument has the wrong type (a str for a sequence, an object
         without ``__float__``).
     ValueError
-        If a state does not hold 6 values or a throttle row 3 ("dimension
-        mismatch: expected 6, got 5"); if a value is not finite ("state must
+        If a state does not hold 6 values or a throttle row 3
+        ("departure_state: expected a sequence of length 6, got length 5",
+        "throttles[0]: expected a sequence of length 3, got length 2"); if a value is not finite ("state must
         be finite", "throttles must be finite", ...); if a mass,
         ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
         ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
@@ -2604,8 +2620,9 @@ class SimsFlanaganAlphaLeg:
         If an argument has the wrong type (a str for a sequence, an object
         without ``__float__``).
     ValueError
-        If a state does not hold 6 values or a throttle row 3 ("dimension
-        mismatch: expected 6, got 5"); if a value is not finite ("state must
+        If a state does not hold 6 values or a throttle row 3
+        ("departure_state: expected a sequence of length 6, got length 5",
+        "throttles[0]: expected a sequence of length 3, got length 2"); if a value is not finite ("state must
         be finite", "throttles must be finite", ...); if a mass,
         ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
         ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
@@ -2740,8 +2757,9 @@ class SimsFlanaganAlphaLeg:
             If an argument has the wrong type (a str for a sequence, an object
             without ``__float__``).
         ValueError
-            If a state does not hold 6 values or a throttle row 3 ("dimension
-            mismatch: expected 6, got 5"); if a value is not finite ("state must
+            If a state does not hold 6 values or a throttle row 3
+            ("departure_state: expected a sequence of length 6, got length 5",
+            "throttles[0]: expected a sequence of length 3, got length 2"); if a value is not finite ("state must
             be finite", "throttles must be finite", ...); if a mass,
             ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
             ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
@@ -3194,9 +3212,11 @@ class ZohLeg:
         If an argument has the wrong type (``model`` not a ``ZohModel``, a str
         for a sequence).
     ValueError
-        If a state, a control row or ``constants`` has the wrong length, or
-        ``time_grid`` not n + 1 values ("dimension mismatch: expected ..., got
-        ..."); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
+        If a state, a control row or ``constants`` has the wrong length
+        ("initial_state: expected a sequence of length 7, got length 6",
+        "controls[0]: expected a sequence of length 4, got length 3"), or
+        ``time_grid`` not n + 1 values ("dimension mismatch: expected <n + 1>,
+        got <m>"); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
         or ``maximum_steps`` is not finite or not positive; if ``controls`` is
         empty, a value not finite or ``time_grid`` not strictly increasing; if
         the model refuses an endpoint (a mass or semilatus rectum not positive,
@@ -3698,8 +3718,8 @@ def kepler_rhs(state: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3751,16 +3771,17 @@ def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArr
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3814,8 +3835,8 @@ def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3873,16 +3894,17 @@ def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArra
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3956,8 +3978,8 @@ def bcp_rhs(
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4035,16 +4057,17 @@ def bcp_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4100,8 +4123,8 @@ def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4158,16 +4181,17 @@ def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: in
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4222,8 +4246,8 @@ def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4277,16 +4301,17 @@ def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4354,7 +4379,8 @@ def zoh_kepler_rhs(
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4424,16 +4450,18 @@ def zoh_kepler_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4505,7 +4533,8 @@ def zoh_cr3bp_rhs(
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4578,16 +4607,18 @@ def zoh_cr3bp_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4658,7 +4689,8 @@ def zoh_equinoctial_rhs(
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4728,16 +4760,18 @@ def zoh_equinoctial_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4800,7 +4834,8 @@ def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: flo
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4869,16 +4904,18 @@ def zoh_solar_sail_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -5081,9 +5118,12 @@ def propagate_zoh_kepler_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5306,9 +5346,12 @@ def propagate_zoh_cr3bp_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5521,9 +5564,12 @@ def propagate_zoh_equinoctial_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5732,9 +5778,12 @@ def propagate_zoh_solar_sail_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5835,8 +5884,8 @@ def propagate_kepler_dynamics(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -5934,14 +5983,15 @@ def propagate_kepler_dynamics_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6038,8 +6088,8 @@ def propagate_cr3bp(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6141,14 +6191,15 @@ def propagate_cr3bp_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6254,8 +6305,8 @@ def propagate_bcp(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6370,14 +6421,15 @@ def propagate_bcp_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6476,8 +6528,8 @@ def propagate_kepler_dynamics_with_stm(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6579,14 +6631,15 @@ def propagate_kepler_dynamics_with_stm_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6676,8 +6729,8 @@ def propagate_cr3bp_with_stm(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6778,14 +6831,15 @@ def propagate_cr3bp_with_stm_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6887,8 +6941,8 @@ def propagate_bcp_with_stm(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -7001,14 +7055,15 @@ def propagate_bcp_with_stm_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -7160,9 +7215,10 @@ def pontryagin_cartesian_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7322,9 +7378,10 @@ def pontryagin_equinoctial_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7493,9 +7550,10 @@ def pontryagin_cartesian_control_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7668,9 +7726,10 @@ def pontryagin_equinoctial_control_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7830,9 +7889,10 @@ def pontryagin_cartesian_hamiltonian_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7988,9 +8048,10 @@ def pontryagin_equinoctial_hamiltonian_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -8514,11 +8575,11 @@ def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero"), or
-        the state is exactly parabolic ("invalid state: exactly parabolic states
-        have no finite semi-major axis").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), the state is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero"), or the state is exactly parabolic ("invalid state: exactly
+        parabolic states have no finite semi-major axis").
     SingularGeometryError
         If the elements are undefined: the radius is zero, the angular momentum is
         zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
@@ -8581,13 +8642,14 @@ def classical_to_cartesian(elements: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), e <
-        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-        pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or
-        not positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-        true_anomaly: lies at or beyond a hyperbolic asymptote").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), e < 0 ("invalid eccentricity: must be non-negative"), the
+        orbit is parabolic (a = 0 or e = 1), a and e break the sign convention, i
+        lies outside [0, pi] ("invalid inclination: must lie in 0..=pi"), if `mu`
+        is not finite or not positive, or if nu lies at or beyond a hyperbola's
+        asymptote ("invalid true_anomaly: lies at or beyond a hyperbolic
+        asymptote").
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
         classical_to_cartesian").
@@ -8643,13 +8705,13 @@ def classical_to_modified_equinoctial(elements: _Floats, retrograde: bool = Fals
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), e <
-        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-        pi] ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is
-        not positive ("invalid elements: must define a positive semilatus
-        rectum").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), e < 0 ("invalid eccentricity: must be non-negative"), the
+        orbit is parabolic (a = 0 or e = 1), a and e break the sign convention, i
+        lies outside [0, pi] ("invalid inclination: must lie in 0..=pi"), or if p
+        = a (1 - e**2) is not positive ("invalid elements: must define a positive
+        semilatus rectum").
     SingularGeometryError
         If the set is singular for the orbit: i within about 2e-15 of pi for the
         prograde set, of 0 for the retrograde set ("singular geometry in
@@ -8706,11 +8768,11 @@ def modified_equinoctial_to_classical(elements: _Floats, retrograde: bool = Fals
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), p
-        is not positive ("invalid semilatus_rectum: must be greater than zero"),
-        or if the orbit is exactly parabolic ("invalid elements: exactly parabolic
-        elements have no finite semi-major axis").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), or if the orbit is exactly parabolic ("invalid elements:
+        exactly parabolic elements have no finite semi-major axis").
     SingularGeometryError
         If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
         ("singular geometry in modified_equinoctial_to_classical").
@@ -8767,9 +8829,10 @@ def cartesian_to_modified_equinoctial(state: _Floats, mu: float, retrograde: boo
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), or the state is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
@@ -8838,11 +8901,11 @@ def modified_equinoctial_to_cartesian(elements: _Floats, mu: float, retrograde: 
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), p
-        is not positive ("invalid semilatus_rectum: must be greater than zero"),
-        if `mu` is not finite or not positive, or if L lies at or beyond an
-        asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), if `mu` is not finite or not positive, or if L lies at or
+        beyond an asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
         true_longitude: lies at or beyond an orbital asymptote").
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
@@ -8901,9 +8964,10 @@ def cartesian_to_modified_equinoctial_jacobian(
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), or the state is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination ("singular geometry in
@@ -8973,12 +9037,12 @@ def modified_equinoctial_to_cartesian_jacobian(
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), if
-        `mu` is not finite or not positive, if p is not positive ("invalid
-        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-        an asymptote ("invalid elements: true longitude is at or beyond an orbital
-        asymptote").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), if `mu` is not finite or not positive, if p is not positive
+        ("invalid semilatus_rectum: must be greater than zero"), or if L lies at
+        or beyond an asymptote ("invalid elements: true longitude is at or beyond
+        an orbital asymptote").
     OverflowError
         If an entry exceeds the double range ("floating-point overflow in
         modified_equinoctial_to_cartesian_jacobian").
@@ -9037,13 +9101,13 @@ def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int =
     Raises
     ------
     ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or the
-        state is exactly parabolic ("invalid state: exactly parabolic states have
-        no finite semi-major axis"), or if `workers` exceeds 1024 ("invalid
-        workers: must not exceed 1024"). Each row is checked as the scalar form
-        checks it.
+        If `states` does not have six columns ("states: expected an array of shape
+        (N, 6), got shape (...)"), a row is not finite ("state must be finite"),
+        `mu` is not finite or not positive ("invalid mu: must be greater than
+        zero"), or the state is exactly parabolic ("invalid state: exactly
+        parabolic states have no finite semi-major axis"), or if `workers` exceeds
+        1024 ("invalid workers: must not exceed 1024"). Each row is checked as the
+        scalar form checks it.
     SingularGeometryError
         If the elements are undefined: the radius is zero, the angular momentum is
         zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
@@ -9104,15 +9168,15 @@ def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), e < 0
-        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-        ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or not
-        positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-        true_anomaly: lies at or beyond a hyperbolic asymptote"), or if `workers`
-        exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
-        checked as the scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), e < 0 ("invalid eccentricity: must be non-negative"), the orbit
+        is parabolic (a = 0 or e = 1), a and e break the sign convention, i lies
+        outside [0, pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is
+        not finite or not positive, or if nu lies at or beyond a hyperbola's
+        asymptote ("invalid true_anomaly: lies at or beyond a hyperbolic
+        asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
+        exceed 1024"). Each row is checked as the scalar form checks it.
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
         classical_to_cartesian"), or if `workers` is negative.
@@ -9170,14 +9234,14 @@ def classical_to_modified_equinoctial_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), e < 0
-        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-        ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is not
-        positive ("invalid elements: must define a positive semilatus rectum"), or
-        if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each
-        row is checked as the scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), e < 0 ("invalid eccentricity: must be non-negative"), the orbit
+        is parabolic (a = 0 or e = 1), a and e break the sign convention, i lies
+        outside [0, pi] ("invalid inclination: must lie in 0..=pi"), or if p = a
+        (1 - e**2) is not positive ("invalid elements: must define a positive
+        semilatus rectum"), or if `workers` exceeds 1024 ("invalid workers: must
+        not exceed 1024"). Each row is checked as the scalar form checks it.
     SingularGeometryError
         If the set is singular for the orbit: i within about 2e-15 of pi for the
         prograde set, of 0 for the retrograde set ("singular geometry in
@@ -9239,13 +9303,13 @@ def modified_equinoctial_to_classical_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), p is not
-        positive ("invalid semilatus_rectum: must be greater than zero"), or if
-        the orbit is exactly parabolic ("invalid elements: exactly parabolic
-        elements have no finite semi-major axis"), or if `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024"). Each row is checked as the
-        scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), or if the orbit is exactly parabolic ("invalid elements:
+        exactly parabolic elements have no finite semi-major axis"), or if
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
+        is checked as the scalar form checks it.
     SingularGeometryError
         If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
         ("singular geometry in modified_equinoctial_to_classical").
@@ -9312,11 +9376,11 @@ def cartesian_to_modified_equinoctial_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or if
-        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-        is checked as the scalar form checks it.
+        If `states` does not have six columns ("states: expected an array of shape
+        (N, 6), got shape (...)"), or a row is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero"), or if `workers` exceeds 1024 ("invalid workers: must not
+        exceed 1024"). Each row is checked as the scalar form checks it.
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
@@ -9383,14 +9447,14 @@ def modified_equinoctial_to_cartesian_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), p is not
-        positive ("invalid semilatus_rectum: must be greater than zero"), if `mu`
-        is not finite or not positive, or if L lies at or beyond an asymptote of a
-        hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid true_longitude: lies at
-        or beyond an orbital asymptote"), or if `workers` exceeds 1024 ("invalid
-        workers: must not exceed 1024"). Each row is checked as the scalar form
-        checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), if `mu` is not finite or not positive, or if L lies at or
+        beyond an asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
+        true_longitude: lies at or beyond an orbital asymptote"), or if `workers`
+        exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
+        checked as the scalar form checks it.
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
         modified_equinoctial_to_cartesian"), or if `workers` is negative.
@@ -9454,11 +9518,11 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or if
-        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-        is checked as the scalar form checks it.
+        If `states` does not have six columns ("states: expected an array of shape
+        (N, 6), got shape (...)"), or a row is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero"), or if `workers` exceeds 1024 ("invalid workers: must not
+        exceed 1024"). Each row is checked as the scalar form checks it.
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination ("singular geometry in
@@ -9527,13 +9591,13 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), if `mu` is
-        not finite or not positive, if p is not positive ("invalid
-        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-        an asymptote ("invalid elements: true longitude is at or beyond an orbital
-        asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
-        exceed 1024"). Each row is checked as the scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), if `mu` is not finite or not positive, if p is not positive
+        ("invalid semilatus_rectum: must be greater than zero"), or if L lies at
+        or beyond an asymptote ("invalid elements: true longitude is at or beyond
+        an orbital asymptote"), or if `workers` exceeds 1024 ("invalid workers:
+        must not exceed 1024"). Each row is checked as the scalar form checks it.
     OverflowError
         If an entry exceeds the double range ("floating-point overflow in
         modified_equinoctial_to_cartesian_jacobian"), or if `workers` is negative.
@@ -12585,10 +12649,11 @@ def propagate_lagrangian(state: _Floats, time: float, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12675,10 +12740,11 @@ def propagate_universal(state: _Floats, time: float, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12753,13 +12819,13 @@ def propagate_keplerian(state: _Floats, time: float, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero"), the
-        state is exactly parabolic ("invalid state: exactly parabolic states have
-        no finite semi-major axis"), or a hyperbolic true anomaly rounds onto the
-        asymptote ("invalid true_anomaly: ...").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero"), the state is exactly parabolic ("invalid state: exactly
+        parabolic states have no finite semi-major axis"), or a hyperbolic true
+        anomaly rounds onto the asymptote ("invalid true_anomaly: ...").
     SingularGeometryError
         If the initial position is zero ("singular geometry in
         two_body_propagation"), or the state has no classical elements: exactly
@@ -12832,12 +12898,13 @@ def propagate_lagrangian_with_stm(
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero"), or the
-        state is exactly parabolic and `time` is not zero ("invalid state: the
-        Lagrangian STM is undefined at the exact parabolic limit").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero"), or the state is exactly parabolic and `time` is not zero
+        ("invalid state: the Lagrangian STM is undefined at the exact parabolic
+        limit").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12908,12 +12975,13 @@ def state_transition_matrix_lagrangian(state: _Floats, time: float, mu: float) -
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero"), or the
-        state is exactly parabolic and `time` is not zero ("invalid state: the
-        Lagrangian STM is undefined at the exact parabolic limit").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero"), or the state is exactly parabolic and `time` is not zero
+        ("invalid state: the Lagrangian STM is undefined at the exact parabolic
+        limit").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12996,8 +13064,9 @@ def state_transition_matrix_reynolds(
     Raises
     ------
     ValueError
-        If a state does not have six components ("dimension mismatch: expected 6,
-        got <n>"), a component of either state is not finite ("state must be
+        If a state does not have six components ("initial_state: expected a
+        sequence of length 6, got length <n>", the same for `final_state`), a
+        component of either state is not finite ("state must be
         finite", for the final state too), `time` is not finite, or `mu` is not
         finite or not positive.
     SingularGeometryError
@@ -13070,8 +13139,10 @@ def propagate_lagrangian_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13142,8 +13213,10 @@ def propagate_universal_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13215,8 +13288,10 @@ def propagate_keplerian_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13289,8 +13364,10 @@ def propagate_lagrangian_with_stm_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13368,8 +13445,10 @@ def propagate_lagrangian_grid(
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component or a time is not finite ("state must be finite",
+        If the state does not have six components ("state: expected a sequence
+        of length 6, got length <n>"), `time_grid` is not one-dimensional
+        ("time_grid: expected an array of shape (N,), got shape (...)"), a
+        component or a time is not finite ("state must be finite",
         "time must be finite"), `mu` is not finite or not positive, or `workers`
         exceeds 1024.
     SingularGeometryError, ConvergenceError, OverflowError
