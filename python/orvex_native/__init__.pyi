@@ -10053,11 +10053,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
 
         Returns
         -------
@@ -10122,10 +10125,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -10193,10 +10200,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -10250,10 +10261,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         representation : str, default "classical_true"
             As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
             ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
@@ -10308,10 +10323,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -10361,11 +10380,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
 
         Returns
         -------
@@ -10399,11 +10421,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
         representation : str, default "classical_true"
             ``'classical_true'`` for ``[a, e, i, Omega, omega, nu]``,
             ``'classical_mean'`` for ``[a, e, i, Omega, omega, M]`` (elliptic orbits
@@ -10458,11 +10483,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
 
         Returns
         -------
@@ -13522,6 +13550,8 @@ class Epoch:
     Epoch.from_iso : An epoch from ISO 8601 calendar text.
     Epoch.from_calendar : An epoch from calendar fields.
     Epoch.now : The current time.
+    Epoch.from_datetime : An epoch from a datetime.datetime or datetime.date.
+    Epoch.from_datetime64 : An epoch from a numpy.datetime64.
 
     Notes
     -----
@@ -13536,10 +13566,27 @@ class Epoch:
     towards zero to a whole microsecond, then shifted to MJD2000.
 
     Epochs are immutable. They compare (``==``, ``<``, ...) and hash by their
-    microsecond count; ``epoch + days`` and ``epoch - days`` with a real number
-    of days give new epochs, as `add_days` and `sub_days` do. ``str(epoch)`` is
-    `to_iso`, and ``repr(epoch)`` an expression that rebuilds it. Epochs pickle
-    and copy exactly.
+    microsecond count. Arithmetic takes the epoch on the left:
+
+    - ``epoch + days`` and ``epoch - days`` with a real number of days give new
+      epochs, as `add_days` and `sub_days` do;
+    - ``epoch + delta`` and ``epoch - delta`` with a `datetime.timedelta` or a
+      `numpy.timedelta64` give new epochs, exactly (both count microseconds; a
+      finer timedelta64 rounds to the nearest microsecond, ties to even, and
+      one in years or months raises ValueError);
+    - ``epoch - other`` with another epoch gives a `datetime.timedelta`,
+      exactly.
+
+    ``delta + epoch``, ``days + epoch``, ``epoch + epoch`` and ``epoch -
+    datetime`` (or any other instant than an Epoch) raise TypeError.
+    ``str(epoch)`` is `to_iso`, and ``repr(epoch)`` an expression that rebuilds
+    it. Epochs pickle and copy exactly.
+
+    Every epoch parameter of the library (`Planet.state` and its siblings, the
+    Keplerian planets' reference epochs) takes an Epoch as well as a day count
+    since MJD2000; `from_datetime` and `from_datetime64` convert from the
+    standard library's and NumPy's instants, `to_datetime` and `to_datetime64`
+    back.
 
     Examples
     --------
@@ -13550,6 +13597,11 @@ class Epoch:
     True
     >>> (ox.Epoch() + 1.5).mjd2000
     1.5
+    >>> import datetime
+    >>> ox.Epoch.from_iso("2026-11-02T06:00") - ox.Epoch.from_iso("2026-11-01")
+    datetime.timedelta(days=1, seconds=21600)
+    >>> ox.Epoch.from_iso("2026-11-01") + datetime.timedelta(hours=1)
+    Epoch.from_iso('2026-11-01T01:00:00.000000')
     """
 
     def __new__(cls, value: float = 0.0, scale: str = "mjd2000") -> Self: ...
@@ -13577,10 +13629,14 @@ class Epoch:
         ----------
         text : str
             An ISO 8601 calendar date and time of the form
-            ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]]]]``: a year of four or five
-            digits with an optional leading "-", then the month, and optionally the
-            day, hour, minute, second and one to six fraction digits. Fields left
-            out are the start of their period (day 1, hour, minute and second 0).
+            ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]][offset]]]``: a year of four or
+            five digits with an optional leading "-", then the month, and optionally
+            the day, hour, minute, second and one to six fraction digits. The date
+            and the time are separated by "T" or one space. Fields left out are the
+            start of their period (day 1, hour, minute and second 0). After a time
+            (at least its hour), an optional offset: "Z" (zero) or "+hh:mm" /
+            "-hh:mm" (hours 00..23, minutes 00..59), which is subtracted, so that
+            "12:00+01:00" gives 11:00.
 
         Returns
         -------
@@ -13591,7 +13647,8 @@ class Epoch:
         ------
         ValueError
             If `text` does not have the form above ("invalid iso: expected
-            YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ..."), or if a field is out of
+            YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ...": also an offset after a date
+            alone, a lower-case "z", or "+hhmm" without the colon), or if a field is out of
             range: a year outside -32767..32767, a month outside 1..12, a day beyond
             the month's length, an hour above 23, a minute or second above 59
             ("invalid <field>: must be in ...").
@@ -13619,6 +13676,10 @@ class Epoch:
         Epoch.from_iso('2024-03-01T12:30:00.250000')
         >>> ox.Epoch.from_iso("-0001-03-01").to_iso()
         '-0001-03-01T00:00:00.000000'
+        >>> ox.Epoch.from_iso("2026-11-01 12:00:00Z")
+        Epoch.from_iso('2026-11-01T12:00:00.000000')
+        >>> ox.Epoch.from_iso("2026-11-01T12:00+01:00")
+        Epoch.from_iso('2026-11-01T11:00:00.000000')
         """
     @staticmethod
     def from_calendar(
@@ -13927,6 +13988,7 @@ class Epoch:
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> import datetime
         >>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))
         Epoch.from_iso('2026-11-01T12:30:00.000000')
@@ -13955,6 +14017,7 @@ class Epoch:
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> ox.Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()
         datetime.datetime(2026, 11, 1, 12, 30, 0, 250000)
         """
@@ -13990,6 +14053,7 @@ class Epoch:
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> import numpy as np
         >>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))
         Epoch.from_iso('2026-11-01T00:00:00.000000')
@@ -14016,6 +14080,7 @@ class Epoch:
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> ox.Epoch.from_iso('2026-11-01T12:30').to_datetime64()
         np.datetime64('2026-11-01T12:30:00.000000')
         """
