@@ -680,7 +680,8 @@ def stumpff_c(value: float) -> float:
     Raises
     ------
     ValueError
-        If `value` is not finite ("x must be finite").
+        If `value` is not finite ("x must be finite": the text names the
+        Stumpff argument x, not the parameter).
     OverflowError
         If the result exceeds the double range, for psi below about -5.05e5
         ("floating-point overflow in stumpff_c").
@@ -727,7 +728,8 @@ def stumpff_s(value: float) -> float:
     Raises
     ------
     ValueError
-        If `value` is not finite ("x must be finite").
+        If `value` is not finite ("x must be finite": the text names the
+        Stumpff argument x, not the parameter).
     OverflowError
         If the result exceeds the double range, for psi below about -5.05e5
         ("floating-point overflow in stumpff_s").
@@ -773,8 +775,8 @@ def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
     Raises
     ------
     ValueError
-        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024").
+        If a value is not finite ("x must be finite", as the scalar form), or
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024").
     OverflowError
         If a result exceeds the double range ("floating-point overflow in
         stumpff_c"), or `workers` is negative.
@@ -820,8 +822,8 @@ def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
     Raises
     ------
     ValueError
-        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024").
+        If a value is not finite ("x must be finite", as the scalar form), or
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024").
     OverflowError
         If a result exceeds the double range ("floating-point overflow in
         stumpff_s"), or `workers` is negative.
@@ -11675,10 +11677,12 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
     Raises
     ------
     ValueError
-        If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-        finite ("mu must be finite", "radius must be finite") or not positive
+        If a vector does not hold 3 values ("incoming: expected a sequence of
+        length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
+        ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component is not finite ("left must be finite").
+        component of either vector is not finite ("left must be finite", for
+        ``outgoing`` as for ``incoming``).
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -11757,9 +11761,12 @@ def flyby_constraints_batch(
     Raises
     ------
     ValueError
-        If an array is not N x 3 or their row counts differ; if ``mu`` or
+        If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+        got shape (...)") or their row counts differ ("outgoing: expected an
+        array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        is not finite.
+        of either array is not finite ("left must be finite", for ``outgoing``
+        as for ``incoming``).
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -11838,10 +11845,12 @@ def flyby_constraints_jacobian(
     Raises
     ------
     ValueError
-        If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-        finite ("mu must be finite", "radius must be finite") or not positive
+        If a vector does not hold 3 values ("incoming: expected a sequence of
+        length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
+        ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component is not finite ("left must be finite").
+        component of either vector is not finite ("left must be finite", for
+        ``outgoing`` as for ``incoming``).
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -11909,9 +11918,12 @@ def flyby_constraints_jacobian_batch(
     Raises
     ------
     ValueError
-        If an array is not N x 3 or their row counts differ; if ``mu`` or
+        If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+        got shape (...)") or their row counts differ ("outgoing: expected an
+        array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        is not finite.
+        of either array is not finite ("left must be finite", for ``outgoing``
+        as for ``incoming``).
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -11984,9 +11996,10 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     Raises
     ------
     ValueError
-        If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-        finite or not positive; if a velocity component is not finite ("vector
-        must be finite").
+        If a vector does not hold 3 values ("incoming: expected a sequence of
+        length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite or
+        not positive; if a velocity component is not finite ("vector must be
+        finite").
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_delta_v").
     OverflowError
@@ -12073,9 +12086,11 @@ def flyby_delta_v_batch(
     Raises
     ------
     ValueError
-        If an array is not N x 3 or their row counts differ; if ``mu`` or
+        If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+        got shape (...)") or their row counts differ ("outgoing: expected an
+        array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        is not finite.
+        of either array is not finite ("vector must be finite").
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
