@@ -524,7 +524,8 @@ TypeError
 
 See Also
 --------
-Epoch.to_datetime, Epoch.from_datetime64
+Epoch.to_datetime : The inverse: the epoch as a naive datetime.
+Epoch.from_datetime64 : The same from a numpy.datetime64.
 
 Examples
 --------
@@ -565,7 +566,8 @@ ValueError
 
 See Also
 --------
-Epoch.to_datetime64, Epoch.from_datetime
+Epoch.to_datetime64 : The inverse: the epoch as a datetime64 in microseconds.
+Epoch.from_datetime : The same from a datetime.datetime or datetime.date.
 
 Examples
 --------
@@ -601,7 +603,8 @@ ValueError
 
 See Also
 --------
-Epoch.from_datetime, Epoch.to_datetime64
+Epoch.from_datetime : The inverse: an epoch from a datetime.
+Epoch.to_datetime64 : The same as a numpy.datetime64.
 
 Examples
 --------
@@ -627,7 +630,8 @@ ValueError
 
 See Also
 --------
-Epoch.from_datetime64, Epoch.to_datetime
+Epoch.from_datetime64 : The inverse: an epoch from a datetime64.
+Epoch.to_datetime : The same as a datetime.datetime.
 
 Examples
 --------
