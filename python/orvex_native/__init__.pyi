@@ -285,8 +285,10 @@ class OrvexError(RuntimeError):
     missing ("required dataset is unavailable: <dataset>", such as the embedded
     VSOP2013 coefficients of a damaged build). Other failures raise the
     built-in exceptions: `ValueError` for a bad argument ("invalid <name>:
-    <reason>", "<name> must be finite", "dimension mismatch: expected <n>, got
-    <m>"), `TypeError` for an argument of the wrong type, and `OverflowError`
+    <reason>", "<name> must be finite", "<name>: expected a sequence of length 3, got
+    length 2", "<name>: expected an array of shape (N, 6), got shape (4, 5)",
+    and for a few inner checks "dimension mismatch: expected <n>, got <m>"),
+    `TypeError` for an argument of the wrong type, and `OverflowError`
     (not an `OrvexError`) for a result beyond the double range ("floating-point
     overflow in <operation>"). A broken internal invariant raises
     ``_orvex_native.InternalFault``, which derives from `BaseException`, not
@@ -681,7 +683,8 @@ def stumpff_c(value: float) -> float:
     Raises
     ------
     ValueError
-        If `value` is not finite ("x must be finite").
+        If `value` is not finite ("x must be finite": the text names the
+        Stumpff argument x, not the parameter).
     OverflowError
         If the result exceeds the double range, for psi below about -5.05e5
         ("floating-point overflow in stumpff_c").
@@ -728,7 +731,8 @@ def stumpff_s(value: float) -> float:
     Raises
     ------
     ValueError
-        If `value` is not finite ("x must be finite").
+        If `value` is not finite ("x must be finite": the text names the
+        Stumpff argument x, not the parameter).
     OverflowError
         If the result exceeds the double range, for psi below about -5.05e5
         ("floating-point overflow in stumpff_s").
@@ -774,8 +778,8 @@ def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
     Raises
     ------
     ValueError
-        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024").
+        If a value is not finite ("x must be finite", as the scalar form), or
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024").
     OverflowError
         If a result exceeds the double range ("floating-point overflow in
         stumpff_c"), or `workers` is negative.
@@ -821,8 +825,8 @@ def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
     Raises
     ------
     ValueError
-        If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024").
+        If a value is not finite ("x must be finite", as the scalar form), or
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024").
     OverflowError
         If a result exceeds the double range ("floating-point overflow in
         stumpff_s"), or `workers` is negative.
@@ -1626,14 +1630,15 @@ def dot(left: _Floats, right: _Floats) -> float:
     Raises
     ------
     ValueError
-        If a vector does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("left must be
-        finite", "right must be finite").
+        If a vector does not have three components ("left: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("left must be finite", "right must be finite").
     OverflowError
         If the product overflows the double range ("floating-point overflow in
         dot").
     TypeError
-        If an argument is not a sequence of real numbers.
+        If an argument is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1668,14 +1673,17 @@ def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDAr
     Raises
     ------
     ValueError
-        If an array does not have three columns or the row counts differ
-        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024"), or if a row is not finite.
+        If an array does not have three columns ("left: expected an array of
+        shape (N, 3), got shape (...)") or the row counts differ ("right:
+        expected an array of shape (N, 3) to match left, got shape (...)"),
+        if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"),
+        or if a row is not finite.
     OverflowError
         If a product overflows ("floating-point overflow in dot"), or
         `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1714,14 +1722,15 @@ def norm(vector: _Floats) -> float:
     Raises
     ------
     ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
+        If `vector` does not have three components ("vector: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("vector must be finite").
     OverflowError
         If the length exceeds the double range ("floating-point overflow in
         norm").
     TypeError
-        If `vector` is not a sequence of real numbers.
+        If `vector` is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1754,14 +1763,15 @@ def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     Raises
     ------
     ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
+        If `vectors` does not have three columns ("vectors: expected an array
+        of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+        a row is not finite ("vector must be finite").
     OverflowError
         If a length exceeds the double range ("floating-point overflow in
         norm"), or `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1800,9 +1810,9 @@ def normalize(vector: _Floats) -> list[float]:
     Raises
     ------
     ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
+        If `vector` does not have three components ("vector: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("vector must be finite").
     SingularGeometryError
         If `vector` is zero: it has no direction ("singular geometry in
         normalize"). Tiny vectors, subnormal components included, normalize.
@@ -1810,7 +1820,8 @@ def normalize(vector: _Floats) -> list[float]:
         If its length exceeds the double range ("floating-point overflow in
         norm").
     TypeError
-        If `vector` is not a sequence of real numbers.
+        If `vector` is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1843,15 +1854,16 @@ def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float
     Raises
     ------
     ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
+        If `vectors` does not have three columns ("vectors: expected an array
+        of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+        a row is not finite ("vector must be finite").
     SingularGeometryError
         If a row is zero ("singular geometry in normalize").
     OverflowError
         If a length exceeds the double range, or `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1892,14 +1904,15 @@ def cross(left: _Floats, right: _Floats) -> list[float]:
     Raises
     ------
     ValueError
-        If a vector does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("left must be
-        finite", "right must be finite").
+        If a vector does not have three components ("left: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("left must be finite", "right must be finite").
     OverflowError
         If a component of the product overflows ("floating-point overflow in
         cross").
     TypeError
-        If an argument is not a sequence of real numbers.
+        If an argument is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -1934,14 +1947,16 @@ def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> ND
     Raises
     ------
     ValueError
-        If an array does not have three columns or the row counts differ
-        ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024,
-        or if a row is not finite.
+        If an array does not have three columns ("left: expected an array of
+        shape (N, 3), got shape (...)") or the row counts differ ("right:
+        expected an array of shape (N, 3) to match left, got shape (...)"),
+        if `workers` exceeds 1024, or if a row is not finite.
     OverflowError
         If a product overflows ("floating-point overflow in cross"), or
         `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -1984,11 +1999,12 @@ def skew(vector: _Floats) -> list[list[float]]:
     Raises
     ------
     ValueError
-        If `vector` does not have three components ("dimension mismatch:
-        expected 3, got <n>"), or a component is not finite ("vector must be
-        finite").
+        If `vector` does not have three components ("vector: expected a
+        sequence of length 3, got length <n>"), or a component is not finite
+        ("vector must be finite").
     TypeError
-        If `vector` is not a sequence of real numbers.
+        If `vector` is not a sequence of real numbers (bytes and bytearray
+        are refused).
 
     See Also
     --------
@@ -2021,13 +2037,14 @@ def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     Raises
     ------
     ValueError
-        If `vectors` does not have three columns ("dimension mismatch: expected
-        3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-        ("vector must be finite").
+        If `vectors` does not have three columns ("vectors: expected an array
+        of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+        a row is not finite ("vector must be finite").
     OverflowError
         If `workers` is negative.
     TypeError
-        If an argument is of the wrong type.
+        If an array is not an array of real numbers ("<name>: expected an array
+        of real numbers, got <what>"), or `workers` is not an integer.
 
     See Also
     --------
@@ -2104,8 +2121,9 @@ class SimsFlanaganLeg:
         If an argument has the wrong type (a str for a sequence, an object
         without ``__float__``).
     ValueError
-        If a state does not hold 6 values or a throttle row 3 ("dimension
-        mismatch: expected 6, got 5"); if a value is not finite ("state must
+        If a state does not hold 6 values or a throttle row 3
+        ("departure_state: expected a sequence of length 6, got length 5",
+        "throttles[0]: expected a sequence of length 3, got length 2"); if a value is not finite ("state must
         be finite", "throttles must be finite", ...); if a mass,
         ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
         ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
@@ -2607,8 +2625,9 @@ class SimsFlanaganAlphaLeg:
         If an argument has the wrong type (a str for a sequence, an object
         without ``__float__``).
     ValueError
-        If a state does not hold 6 values or a throttle row 3 ("dimension
-        mismatch: expected 6, got 5"); if a value is not finite ("state must
+        If a state does not hold 6 values or a throttle row 3
+        ("departure_state: expected a sequence of length 6, got length 5",
+        "throttles[0]: expected a sequence of length 3, got length 2"); if a value is not finite ("state must
         be finite", "throttles must be finite", ...); if a mass,
         ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
         ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
@@ -2743,8 +2762,9 @@ class SimsFlanaganAlphaLeg:
             If an argument has the wrong type (a str for a sequence, an object
             without ``__float__``).
         ValueError
-            If a state does not hold 6 values or a throttle row 3 ("dimension
-            mismatch: expected 6, got 5"); if a value is not finite ("state must
+            If a state does not hold 6 values or a throttle row 3
+            ("departure_state: expected a sequence of length 6, got length 5",
+            "throttles[0]: expected a sequence of length 3, got length 2"); if a value is not finite ("state must
             be finite", "throttles must be finite", ...); if a mass,
             ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
             ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
@@ -3197,9 +3217,11 @@ class ZohLeg:
         If an argument has the wrong type (``model`` not a ``ZohModel``, a str
         for a sequence).
     ValueError
-        If a state, a control row or ``constants`` has the wrong length, or
-        ``time_grid`` not n + 1 values ("dimension mismatch: expected ..., got
-        ..."); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
+        If a state, a control row or ``constants`` has the wrong length
+        ("initial_state: expected a sequence of length 7, got length 6",
+        "controls[0]: expected a sequence of length 4, got length 3"), or
+        ``time_grid`` not n + 1 values ("dimension mismatch: expected <n + 1>,
+        got <m>"); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
         or ``maximum_steps`` is not finite or not positive; if ``controls`` is
         empty, a value not finite or ``time_grid`` not strictly increasing; if
         the model refuses an endpoint (a mass or semilatus rectum not positive,
@@ -3701,8 +3723,8 @@ def kepler_rhs(state: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3754,16 +3776,17 @@ def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArr
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3817,8 +3840,8 @@ def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3876,16 +3899,17 @@ def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArra
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -3959,8 +3983,8 @@ def bcp_rhs(
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4038,16 +4062,17 @@ def bcp_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4103,8 +4128,8 @@ def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4161,16 +4186,17 @@ def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: in
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4225,8 +4251,8 @@ def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
     Raises
     ------
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4280,16 +4306,17 @@ def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If ``state`` does not hold 6 values ("dimension mismatch: expected 6,
-        got 5"), a value is not finite ("state must be finite", "mu must be
+        If ``state`` does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
     SingularGeometryError
@@ -4357,7 +4384,8 @@ def zoh_kepler_rhs(
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4427,16 +4455,18 @@ def zoh_kepler_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4508,7 +4538,8 @@ def zoh_cr3bp_rhs(
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4581,16 +4612,18 @@ def zoh_cr3bp_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4661,7 +4694,8 @@ def zoh_equinoctial_rhs(
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4731,16 +4765,18 @@ def zoh_equinoctial_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4803,7 +4839,8 @@ def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: flo
     ------
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -4872,16 +4909,18 @@ def zoh_solar_sail_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
-        wrong length ("dimension mismatch: expected 7, got 6"), a value
+        wrong length ("state: expected a sequence of length 7, got length
+        6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
@@ -5084,9 +5123,12 @@ def propagate_zoh_kepler_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5309,9 +5351,12 @@ def propagate_zoh_cr3bp_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5524,9 +5569,12 @@ def propagate_zoh_equinoctial_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5735,9 +5783,12 @@ def propagate_zoh_solar_sail_batch(
         If ``states`` cannot be read as an array of floats, or ``boundaries``
         or ``controls`` is not a sequence of sequences of floats.
     ValueError
-        If ``states`` has the wrong width, or ``boundaries`` or ``controls``
-        does not hold one entry per row ("dimension mismatch: expected N, got
-        M").
+        If ``states`` has the wrong width ("states: expected an array of shape
+        (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+        one entry per row ("boundaries: expected a sequence of length N to
+        match states, got length M"), or a row's schedule is inconsistent (a
+        control row of the wrong width, or not one boundary more than controls:
+        "dimension mismatch: expected <n>, got <m>").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -5838,8 +5889,8 @@ def propagate_kepler_dynamics(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -5937,14 +5988,15 @@ def propagate_kepler_dynamics_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6041,8 +6093,8 @@ def propagate_cr3bp(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6144,14 +6196,15 @@ def propagate_cr3bp_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6257,8 +6310,8 @@ def propagate_bcp(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6373,14 +6426,15 @@ def propagate_bcp_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6479,8 +6533,8 @@ def propagate_kepler_dynamics_with_stm(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6582,14 +6636,15 @@ def propagate_kepler_dynamics_with_stm_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6679,8 +6734,8 @@ def propagate_cr3bp_with_stm(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6781,14 +6836,15 @@ def propagate_cr3bp_with_stm_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -6890,8 +6946,8 @@ def propagate_bcp_with_stm(
     Raises
     ------
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -7004,14 +7060,15 @@ def propagate_bcp_with_stm_batch(
         If ``states`` or ``final_times`` cannot be read as an array of floats.
     ValueError
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
-        N values ("dimension mismatch: expected N, got M").
+        N values ("final_times: expected an array of shape (N,) to match
+        states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
         If ``workers`` is above 1024.
     ValueError
-        If a state does not hold 6 values ("dimension mismatch: expected 6, got
-        5"); if a time, the state or a parameter is not finite
+        If a state does not hold 6 values ("state: expected a sequence of
+        length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
@@ -7163,9 +7220,10 @@ def pontryagin_cartesian_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7325,9 +7383,10 @@ def pontryagin_equinoctial_rhs_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7496,9 +7555,10 @@ def pontryagin_cartesian_control_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7671,9 +7731,10 @@ def pontryagin_equinoctial_control_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7833,9 +7894,10 @@ def pontryagin_cartesian_hamiltonian_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -7991,9 +8053,10 @@ def pontryagin_equinoctial_hamiltonian_batch(
         If ``states`` or another array argument cannot be read as an array of
         floats.
     ValueError
-        If ``states`` does not have the model's width, or another array does
-        not hold one value (or row) per state ("dimension mismatch: expected
-        N, got M").
+        If ``states`` does not have the model's width ("states: expected an
+        array of shape (N, 6), got shape (...)"), or another array does not
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -8517,11 +8580,11 @@ def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero"), or
-        the state is exactly parabolic ("invalid state: exactly parabolic states
-        have no finite semi-major axis").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), the state is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero"), or the state is exactly parabolic ("invalid state: exactly
+        parabolic states have no finite semi-major axis").
     SingularGeometryError
         If the elements are undefined: the radius is zero, the angular momentum is
         zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
@@ -8584,13 +8647,14 @@ def classical_to_cartesian(elements: _Floats, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), e <
-        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-        pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or
-        not positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-        true_anomaly: lies at or beyond a hyperbolic asymptote").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), e < 0 ("invalid eccentricity: must be non-negative"), the
+        orbit is parabolic (a = 0 or e = 1), a and e break the sign convention, i
+        lies outside [0, pi] ("invalid inclination: must lie in 0..=pi"), if `mu`
+        is not finite or not positive, or if nu lies at or beyond a hyperbola's
+        asymptote ("invalid true_anomaly: lies at or beyond a hyperbolic
+        asymptote").
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
         classical_to_cartesian").
@@ -8646,13 +8710,13 @@ def classical_to_modified_equinoctial(elements: _Floats, retrograde: bool = Fals
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), e <
-        0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-        (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-        pi] ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is
-        not positive ("invalid elements: must define a positive semilatus
-        rectum").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), e < 0 ("invalid eccentricity: must be non-negative"), the
+        orbit is parabolic (a = 0 or e = 1), a and e break the sign convention, i
+        lies outside [0, pi] ("invalid inclination: must lie in 0..=pi"), or if p
+        = a (1 - e**2) is not positive ("invalid elements: must define a positive
+        semilatus rectum").
     SingularGeometryError
         If the set is singular for the orbit: i within about 2e-15 of pi for the
         prograde set, of 0 for the retrograde set ("singular geometry in
@@ -8709,11 +8773,11 @@ def modified_equinoctial_to_classical(elements: _Floats, retrograde: bool = Fals
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), p
-        is not positive ("invalid semilatus_rectum: must be greater than zero"),
-        or if the orbit is exactly parabolic ("invalid elements: exactly parabolic
-        elements have no finite semi-major axis").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), or if the orbit is exactly parabolic ("invalid elements:
+        exactly parabolic elements have no finite semi-major axis").
     SingularGeometryError
         If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
         ("singular geometry in modified_equinoctial_to_classical").
@@ -8770,9 +8834,10 @@ def cartesian_to_modified_equinoctial(state: _Floats, mu: float, retrograde: boo
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), or the state is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
@@ -8841,11 +8906,11 @@ def modified_equinoctial_to_cartesian(elements: _Floats, mu: float, retrograde: 
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), p
-        is not positive ("invalid semilatus_rectum: must be greater than zero"),
-        if `mu` is not finite or not positive, or if L lies at or beyond an
-        asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), if `mu` is not finite or not positive, or if L lies at or
+        beyond an asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
         true_longitude: lies at or beyond an orbital asymptote").
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
@@ -8904,9 +8969,10 @@ def cartesian_to_modified_equinoctial_jacobian(
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-        not finite or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), or the state is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination ("singular geometry in
@@ -8976,12 +9042,12 @@ def modified_equinoctial_to_cartesian_jacobian(
     Raises
     ------
     ValueError
-        If `elements` does not have six components ("dimension mismatch: expected
-        6, got <n>"), if an element is not finite ("elements must be finite"), if
-        `mu` is not finite or not positive, if p is not positive ("invalid
-        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-        an asymptote ("invalid elements: true longitude is at or beyond an orbital
-        asymptote").
+        If `elements` does not have six components ("elements: expected a sequence
+        of length 6, got length <n>"), if an element is not finite ("elements must
+        be finite"), if `mu` is not finite or not positive, if p is not positive
+        ("invalid semilatus_rectum: must be greater than zero"), or if L lies at
+        or beyond an asymptote ("invalid elements: true longitude is at or beyond
+        an orbital asymptote").
     OverflowError
         If an entry exceeds the double range ("floating-point overflow in
         modified_equinoctial_to_cartesian_jacobian").
@@ -9040,13 +9106,13 @@ def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int =
     Raises
     ------
     ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or the
-        state is exactly parabolic ("invalid state: exactly parabolic states have
-        no finite semi-major axis"), or if `workers` exceeds 1024 ("invalid
-        workers: must not exceed 1024"). Each row is checked as the scalar form
-        checks it.
+        If `states` does not have six columns ("states: expected an array of shape
+        (N, 6), got shape (...)"), a row is not finite ("state must be finite"),
+        `mu` is not finite or not positive ("invalid mu: must be greater than
+        zero"), or the state is exactly parabolic ("invalid state: exactly
+        parabolic states have no finite semi-major axis"), or if `workers` exceeds
+        1024 ("invalid workers: must not exceed 1024"). Each row is checked as the
+        scalar form checks it.
     SingularGeometryError
         If the elements are undefined: the radius is zero, the angular momentum is
         zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
@@ -9107,15 +9173,15 @@ def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), e < 0
-        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-        ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or not
-        positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-        true_anomaly: lies at or beyond a hyperbolic asymptote"), or if `workers`
-        exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
-        checked as the scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), e < 0 ("invalid eccentricity: must be non-negative"), the orbit
+        is parabolic (a = 0 or e = 1), a and e break the sign convention, i lies
+        outside [0, pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is
+        not finite or not positive, or if nu lies at or beyond a hyperbola's
+        asymptote ("invalid true_anomaly: lies at or beyond a hyperbolic
+        asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
+        exceed 1024"). Each row is checked as the scalar form checks it.
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
         classical_to_cartesian"), or if `workers` is negative.
@@ -9173,14 +9239,14 @@ def classical_to_modified_equinoctial_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), e < 0
-        ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-        = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-        ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is not
-        positive ("invalid elements: must define a positive semilatus rectum"), or
-        if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each
-        row is checked as the scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), e < 0 ("invalid eccentricity: must be non-negative"), the orbit
+        is parabolic (a = 0 or e = 1), a and e break the sign convention, i lies
+        outside [0, pi] ("invalid inclination: must lie in 0..=pi"), or if p = a
+        (1 - e**2) is not positive ("invalid elements: must define a positive
+        semilatus rectum"), or if `workers` exceeds 1024 ("invalid workers: must
+        not exceed 1024"). Each row is checked as the scalar form checks it.
     SingularGeometryError
         If the set is singular for the orbit: i within about 2e-15 of pi for the
         prograde set, of 0 for the retrograde set ("singular geometry in
@@ -9242,13 +9308,13 @@ def modified_equinoctial_to_classical_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), p is not
-        positive ("invalid semilatus_rectum: must be greater than zero"), or if
-        the orbit is exactly parabolic ("invalid elements: exactly parabolic
-        elements have no finite semi-major axis"), or if `workers` exceeds 1024
-        ("invalid workers: must not exceed 1024"). Each row is checked as the
-        scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), or if the orbit is exactly parabolic ("invalid elements:
+        exactly parabolic elements have no finite semi-major axis"), or if
+        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
+        is checked as the scalar form checks it.
     SingularGeometryError
         If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
         ("singular geometry in modified_equinoctial_to_classical").
@@ -9315,11 +9381,11 @@ def cartesian_to_modified_equinoctial_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or if
-        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-        is checked as the scalar form checks it.
+        If `states` does not have six columns ("states: expected an array of shape
+        (N, 6), got shape (...)"), or a row is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero"), or if `workers` exceeds 1024 ("invalid workers: must not
+        exceed 1024"). Each row is checked as the scalar form checks it.
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
@@ -9386,14 +9452,14 @@ def modified_equinoctial_to_cartesian_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), p is not
-        positive ("invalid semilatus_rectum: must be greater than zero"), if `mu`
-        is not finite or not positive, or if L lies at or beyond an asymptote of a
-        hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid true_longitude: lies at
-        or beyond an orbital asymptote"), or if `workers` exceeds 1024 ("invalid
-        workers: must not exceed 1024"). Each row is checked as the scalar form
-        checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), p is not positive ("invalid semilatus_rectum: must be greater
+        than zero"), if `mu` is not finite or not positive, or if L lies at or
+        beyond an asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
+        true_longitude: lies at or beyond an orbital asymptote"), or if `workers`
+        exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
+        checked as the scalar form checks it.
     OverflowError
         If a component exceeds the double range ("floating-point overflow in
         modified_equinoctial_to_cartesian"), or if `workers` is negative.
@@ -9457,11 +9523,11 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-        finite or not positive ("invalid mu: must be greater than zero"), or if
-        `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-        is checked as the scalar form checks it.
+        If `states` does not have six columns ("states: expected an array of shape
+        (N, 6), got shape (...)"), or a row is not finite ("state must be
+        finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+        than zero"), or if `workers` exceeds 1024 ("invalid workers: must not
+        exceed 1024"). Each row is checked as the scalar form checks it.
     SingularGeometryError
         If the radius or the angular momentum is zero, or the orbit lies within
         about 2e-15 of the set's singular inclination ("singular geometry in
@@ -9530,13 +9596,13 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
     Raises
     ------
     ValueError
-        If `elements` does not have six columns ("dimension mismatch: expected 6,
-        got <n>"), if a row is not finite ("elements must be finite"), if `mu` is
-        not finite or not positive, if p is not positive ("invalid
-        semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-        an asymptote ("invalid elements: true longitude is at or beyond an orbital
-        asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
-        exceed 1024"). Each row is checked as the scalar form checks it.
+        If `elements` does not have six columns ("elements: expected an array of
+        shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+        finite"), if `mu` is not finite or not positive, if p is not positive
+        ("invalid semilatus_rectum: must be greater than zero"), or if L lies at
+        or beyond an asymptote ("invalid elements: true longitude is at or beyond
+        an orbital asymptote"), or if `workers` exceeds 1024 ("invalid workers:
+        must not exceed 1024"). Each row is checked as the scalar form checks it.
     OverflowError
         If an entry exceeds the double range ("floating-point overflow in
         modified_equinoctial_to_cartesian_jacobian"), or if `workers` is negative.
@@ -9992,11 +10058,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
 
         Returns
         -------
@@ -10061,10 +10130,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -10132,10 +10205,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -10189,10 +10266,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         representation : str, default "classical_true"
             As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
             ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
@@ -10247,10 +10328,14 @@ class Planet:
         Parameters
         ----------
         epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-            The epochs: days since MJD2000 in the caller's time scale (an array of
-            floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-            (or object array) of epochs in any form `Planet.state` takes; or an
-            astropy ``Time`` array (its two-part Julian date, in its own scale).
+            One-dimensional. The epochs: days since MJD2000 in the caller's time
+            scale (any real array-like: a list, a tuple, an int or float array); an
+            array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+            object array of epochs in any form `Planet.state` takes, numbers
+            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+            length, such as an astropy ``Time`` array (read in its own scale). A
+            single epoch is not an array (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -10300,11 +10385,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
 
         Returns
         -------
@@ -10338,11 +10426,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
         representation : str, default "classical_true"
             ``'classical_true'`` for ``[a, e, i, Omega, omega, nu]``,
             ``'classical_mean'`` for ``[a, e, i, Omega, omega, M]`` (elliptic orbits
@@ -10397,11 +10488,14 @@ class Planet:
         Parameters
         ----------
         epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-            The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-            time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-            caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-            (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-            two-part Julian date, in its own scale). Finite.
+            The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+            in the caller's time scale (an int, a float or a NumPy scalar); or an
+            `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+            aware: shifted back by its UTC offset); a ``datetime.date`` (its
+            midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+            or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+            refused. A str is not an epoch (TypeError).
 
         Returns
         -------
@@ -11586,10 +11680,12 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
     Raises
     ------
     ValueError
-        If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-        finite ("mu must be finite", "radius must be finite") or not positive
+        If a vector does not hold 3 values ("incoming: expected a sequence of
+        length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
+        ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component is not finite ("left must be finite").
+        component of either vector is not finite ("left must be finite", for
+        ``outgoing`` as for ``incoming``).
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -11668,9 +11764,12 @@ def flyby_constraints_batch(
     Raises
     ------
     ValueError
-        If an array is not N x 3 or their row counts differ; if ``mu`` or
+        If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+        got shape (...)") or their row counts differ ("outgoing: expected an
+        array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        is not finite.
+        of either array is not finite ("left must be finite", for ``outgoing``
+        as for ``incoming``).
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -11749,10 +11848,12 @@ def flyby_constraints_jacobian(
     Raises
     ------
     ValueError
-        If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-        finite ("mu must be finite", "radius must be finite") or not positive
+        If a vector does not hold 3 values ("incoming: expected a sequence of
+        length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
+        ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component is not finite ("left must be finite").
+        component of either vector is not finite ("left must be finite", for
+        ``outgoing`` as for ``incoming``).
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -11820,9 +11921,12 @@ def flyby_constraints_jacobian_batch(
     Raises
     ------
     ValueError
-        If an array is not N x 3 or their row counts differ; if ``mu`` or
+        If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+        got shape (...)") or their row counts differ ("outgoing: expected an
+        array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        is not finite.
+        of either array is not finite ("left must be finite", for ``outgoing``
+        as for ``incoming``).
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -11895,9 +11999,10 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     Raises
     ------
     ValueError
-        If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-        finite or not positive; if a velocity component is not finite ("vector
-        must be finite").
+        If a vector does not hold 3 values ("incoming: expected a sequence of
+        length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite or
+        not positive; if a velocity component is not finite ("vector must be
+        finite").
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_delta_v").
     OverflowError
@@ -11984,9 +12089,11 @@ def flyby_delta_v_batch(
     Raises
     ------
     ValueError
-        If an array is not N x 3 or their row counts differ; if ``mu`` or
+        If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+        got shape (...)") or their row counts differ ("outgoing: expected an
+        array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        is not finite.
+        of either array is not finite ("vector must be finite").
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -12588,10 +12695,11 @@ def propagate_lagrangian(state: _Floats, time: float, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12678,10 +12786,11 @@ def propagate_universal(state: _Floats, time: float, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12756,13 +12865,13 @@ def propagate_keplerian(state: _Floats, time: float, mu: float) -> list[float]:
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero"), the
-        state is exactly parabolic ("invalid state: exactly parabolic states have
-        no finite semi-major axis"), or a hyperbolic true anomaly rounds onto the
-        asymptote ("invalid true_anomaly: ...").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero"), the state is exactly parabolic ("invalid state: exactly
+        parabolic states have no finite semi-major axis"), or a hyperbolic true
+        anomaly rounds onto the asymptote ("invalid true_anomaly: ...").
     SingularGeometryError
         If the initial position is zero ("singular geometry in
         two_body_propagation"), or the state has no classical elements: exactly
@@ -12835,12 +12944,13 @@ def propagate_lagrangian_with_stm(
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero"), or the
-        state is exactly parabolic and `time` is not zero ("invalid state: the
-        Lagrangian STM is undefined at the exact parabolic limit").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero"), or the state is exactly parabolic and `time` is not zero
+        ("invalid state: the Lagrangian STM is undefined at the exact parabolic
+        limit").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12911,12 +13021,13 @@ def state_transition_matrix_lagrangian(state: _Floats, time: float, mu: float) -
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component is not finite ("state must be finite"), `time`
-        is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-        finite") or not positive ("invalid mu: must be greater than zero"), or the
-        state is exactly parabolic and `time` is not zero ("invalid state: the
-        Lagrangian STM is undefined at the exact parabolic limit").
+        If the state does not have six components ("state: expected a sequence of
+        length 6, got length <n>"), a component is not finite ("state must be
+        finite"), `time` is not finite ("time must be finite"), or `mu` is not
+        finite ("mu must be finite") or not positive ("invalid mu: must be greater
+        than zero"), or the state is exactly parabolic and `time` is not zero
+        ("invalid state: the Lagrangian STM is undefined at the exact parabolic
+        limit").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -12999,8 +13110,9 @@ def state_transition_matrix_reynolds(
     Raises
     ------
     ValueError
-        If a state does not have six components ("dimension mismatch: expected 6,
-        got <n>"), a component of either state is not finite ("state must be
+        If a state does not have six components ("initial_state: expected a
+        sequence of length 6, got length <n>", the same for `final_state`), a
+        component of either state is not finite ("state must be
         finite", for the final state too), `time` is not finite, or `mu` is not
         finite or not positive.
     SingularGeometryError
@@ -13073,8 +13185,10 @@ def propagate_lagrangian_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13145,8 +13259,10 @@ def propagate_universal_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13218,8 +13334,10 @@ def propagate_keplerian_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13292,8 +13410,10 @@ def propagate_lagrangian_with_stm_batch(
     Raises
     ------
     ValueError
-        If `states` does not have six columns, or `times` does not have one value
-        per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+        If `states` does not have six columns ("states: expected an array of
+        shape (N, 6), got shape (...)"), or `times` is not one value per row
+        ("times: expected an array of shape (N,) to match states, got shape
+        (...)"), if a row, a
         duration or `mu` is not valid as for the scalar form, or if `workers`
         exceeds 1024 ("invalid workers: must not exceed 1024").
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13371,8 +13491,10 @@ def propagate_lagrangian_grid(
     Raises
     ------
     ValueError
-        If the state does not have six components ("dimension mismatch: expected
-        6, got <n>"), a component or a time is not finite ("state must be finite",
+        If the state does not have six components ("state: expected a sequence
+        of length 6, got length <n>"), `time_grid` is not one-dimensional
+        ("time_grid: expected an array of shape (N,), got shape (...)"), a
+        component or a time is not finite ("state must be finite",
         "time must be finite"), `mu` is not finite or not positive, or `workers`
         exceeds 1024.
     SingularGeometryError, ConvergenceError, OverflowError
@@ -13446,6 +13568,8 @@ class Epoch:
     Epoch.from_iso : An epoch from ISO 8601 calendar text.
     Epoch.from_calendar : An epoch from calendar fields.
     Epoch.now : The current time.
+    Epoch.from_datetime : An epoch from a datetime.datetime or datetime.date.
+    Epoch.from_datetime64 : An epoch from a numpy.datetime64.
 
     Notes
     -----
@@ -13460,10 +13584,27 @@ class Epoch:
     towards zero to a whole microsecond, then shifted to MJD2000.
 
     Epochs are immutable. They compare (``==``, ``<``, ...) and hash by their
-    microsecond count; ``epoch + days`` and ``epoch - days`` with a real number
-    of days give new epochs, as `add_days` and `sub_days` do. ``str(epoch)`` is
-    `to_iso`, and ``repr(epoch)`` an expression that rebuilds it. Epochs pickle
-    and copy exactly.
+    microsecond count. Arithmetic takes the epoch on the left:
+
+    - ``epoch + days`` and ``epoch - days`` with a real number of days give new
+      epochs, as `add_days` and `sub_days` do;
+    - ``epoch + delta`` and ``epoch - delta`` with a `datetime.timedelta` or a
+      `numpy.timedelta64` give new epochs, exactly (both count microseconds; a
+      finer timedelta64 rounds to the nearest microsecond, ties to even, and
+      one in years or months raises ValueError);
+    - ``epoch - other`` with another epoch gives a `datetime.timedelta`,
+      exactly.
+
+    ``delta + epoch``, ``days + epoch``, ``epoch + epoch`` and ``epoch -
+    datetime`` (or any other instant than an Epoch) raise TypeError.
+    ``str(epoch)`` is `to_iso`, and ``repr(epoch)`` an expression that rebuilds
+    it. Epochs pickle and copy exactly.
+
+    Every epoch parameter of the library (`Planet.state` and its siblings, the
+    Keplerian planets' reference epochs) takes an Epoch as well as a day count
+    since MJD2000; `from_datetime` and `from_datetime64` convert from the
+    standard library's and NumPy's instants, `to_datetime` and `to_datetime64`
+    back.
 
     Examples
     --------
@@ -13474,6 +13615,11 @@ class Epoch:
     True
     >>> (ox.Epoch() + 1.5).mjd2000
     1.5
+    >>> import datetime
+    >>> ox.Epoch.from_iso("2026-11-02T06:00") - ox.Epoch.from_iso("2026-11-01")
+    datetime.timedelta(days=1, seconds=21600)
+    >>> ox.Epoch.from_iso("2026-11-01") + datetime.timedelta(hours=1)
+    Epoch.from_iso('2026-11-01T01:00:00.000000')
     """
 
     def __new__(cls, value: float = 0.0, scale: str = "mjd2000") -> Self: ...
@@ -13501,10 +13647,14 @@ class Epoch:
         ----------
         text : str
             An ISO 8601 calendar date and time of the form
-            ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]]]]``: a year of four or five
-            digits with an optional leading "-", then the month, and optionally the
-            day, hour, minute, second and one to six fraction digits. Fields left
-            out are the start of their period (day 1, hour, minute and second 0).
+            ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]][offset]]]``: a year of four or
+            five digits with an optional leading "-", then the month, and optionally
+            the day, hour, minute, second and one to six fraction digits. The date
+            and the time are separated by "T" or one space. Fields left out are the
+            start of their period (day 1, hour, minute and second 0). After a time
+            (at least its hour), an optional offset: "Z" (zero) or "+hh:mm" /
+            "-hh:mm" (hours 00..23, minutes 00..59), which is subtracted, so that
+            "12:00+01:00" gives 11:00.
 
         Returns
         -------
@@ -13515,7 +13665,8 @@ class Epoch:
         ------
         ValueError
             If `text` does not have the form above ("invalid iso: expected
-            YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ..."), or if a field is out of
+            YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ...": also an offset after a date
+            alone, a lower-case "z", or "+hhmm" without the colon), or if a field is out of
             range: a year outside -32767..32767, a month outside 1..12, a day beyond
             the month's length, an hour above 23, a minute or second above 59
             ("invalid <field>: must be in ...").
@@ -13543,6 +13694,10 @@ class Epoch:
         Epoch.from_iso('2024-03-01T12:30:00.250000')
         >>> ox.Epoch.from_iso("-0001-03-01").to_iso()
         '-0001-03-01T00:00:00.000000'
+        >>> ox.Epoch.from_iso("2026-11-01 12:00:00Z")
+        Epoch.from_iso('2026-11-01T12:00:00.000000')
+        >>> ox.Epoch.from_iso("2026-11-01T12:00+01:00")
+        Epoch.from_iso('2026-11-01T11:00:00.000000')
         """
     @staticmethod
     def from_calendar(
@@ -13847,10 +14002,12 @@ class Epoch:
 
         See Also
         --------
-        Epoch.to_datetime, Epoch.from_datetime64
+        Epoch.to_datetime : The inverse: the epoch as a naive datetime.
+        Epoch.from_datetime64 : The same from a numpy.datetime64.
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> import datetime
         >>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))
         Epoch.from_iso('2026-11-01T12:30:00.000000')
@@ -13875,10 +14032,12 @@ class Epoch:
 
         See Also
         --------
-        Epoch.from_datetime, Epoch.to_datetime64
+        Epoch.from_datetime : The inverse: an epoch from a datetime.
+        Epoch.to_datetime64 : The same as a numpy.datetime64.
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> ox.Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()
         datetime.datetime(2026, 11, 1, 12, 30, 0, 250000)
         """
@@ -13910,10 +14069,12 @@ class Epoch:
 
         See Also
         --------
-        Epoch.to_datetime64, Epoch.from_datetime
+        Epoch.to_datetime64 : The inverse: the epoch as a datetime64 in microseconds.
+        Epoch.from_datetime : The same from a datetime.datetime or datetime.date.
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> import numpy as np
         >>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))
         Epoch.from_iso('2026-11-01T00:00:00.000000')
@@ -13936,10 +14097,12 @@ class Epoch:
 
         See Also
         --------
-        Epoch.from_datetime64, Epoch.to_datetime
+        Epoch.from_datetime64 : The inverse: an epoch from a datetime64.
+        Epoch.to_datetime : The same as a datetime.datetime.
 
         Examples
         --------
+        >>> import orvex_native as ox
         >>> ox.Epoch.from_iso('2026-11-01T12:30').to_datetime64()
         np.datetime64('2026-11-01T12:30:00.000000')
         """

@@ -165,140 +165,22 @@ constexpr FnSpec from_calendar_spec{
 constexpr NoArgSpec now_spec{
     "now", doc::epoch_now, now};
 constexpr FnSpec from_datetime_spec{
-    "from_datetime",
-    "from_datetime(value)\n--\n\n"
-    "Return the epoch of a datetime.datetime or datetime.date, exactly.\n"
-    "\n"
-    "A naive datetime is read in the caller's own scale, as every epoch is; an\n"
-    "aware one is shifted back by its UTC offset (12:00+01:00 gives 11:00). A\n"
-    "date is its midnight.\n"
-    "\n"
-    "Parameters\n"
-    "----------\n"
-    "value : datetime.datetime or datetime.date\n"
-    "    The instant, to the microsecond.\n"
-    "\n"
-    "Returns\n"
-    "-------\n"
-    "Epoch\n"
-    "    The same instant, microsecond for microsecond.\n"
-    "\n"
-    "Raises\n"
-    "------\n"
-    "TypeError\n"
-    "    If `value` is not a date or datetime.\n"
-    "\n"
-    "See Also\n"
-    "--------\n"
-    "Epoch.to_datetime, Epoch.from_datetime64\n"
-    "\n"
-    "Examples\n"
-    "--------\n"
-    ">>> import datetime\n"
-    ">>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))\n"
-    "Epoch.from_iso('2026-11-01T12:30:00.000000')\n"
-    ">>> plus_two = datetime.timezone(datetime.timedelta(hours=2))\n"
-    ">>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30, tzinfo=plus_two))\n"
-    "Epoch.from_iso('2026-11-01T10:30:00.000000')",
+    "from_datetime", doc::epoch_from_datetime,
     typed_body<from_datetime>, "Epoch"};
 constexpr FnSpec from_datetime64_spec{
-    "from_datetime64",
-    "from_datetime64(value)\n--\n\n"
-    "Return the epoch of a numpy.datetime64 of any unit.\n"
-    "\n"
-    "Units of a microsecond or coarser are exact (years and months start on\n"
-    "the first day of theirs); finer ones are rounded to the nearest\n"
-    "microsecond, ties to even.\n"
-    "\n"
-    "Parameters\n"
-    "----------\n"
-    "value : numpy.datetime64\n"
-    "    The instant, read in the caller's own scale.\n"
-    "\n"
-    "Returns\n"
-    "-------\n"
-    "Epoch\n"
-    "    The instant to the microsecond.\n"
-    "\n"
-    "Raises\n"
-    "------\n"
-    "TypeError\n"
-    "    If `value` is not a numpy.datetime64.\n"
-    "ValueError\n"
-    "    For NaT, a datetime64 without a unit, or an instant outside the\n"
-    "    epoch's range of about 292,000 years either side of 2000.\n"
-    "\n"
-    "See Also\n"
-    "--------\n"
-    "Epoch.to_datetime64, Epoch.from_datetime\n"
-    "\n"
-    "Examples\n"
-    "--------\n"
-    ">>> import numpy as np\n"
-    ">>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))\n"
-    "Epoch.from_iso('2026-11-01T00:00:00.000000')\n"
-    ">>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000001500'))\n"
-    "Epoch.from_iso('2026-11-01T00:00:00.000002')",
+    "from_datetime64", doc::epoch_from_datetime64,
     typed_body<from_datetime64>, "Epoch"};
 constexpr FnSpec from_microseconds_spec{
-    "_from_microseconds",
-    "_from_microseconds(microseconds)\n--\n\n"
-    "Rebuild an epoch from its signed microseconds since 2000-01-01T00:00:00\n"
-    "(the form an epoch pickles as).",
+    "_from_microseconds", doc::epoch_from_microseconds,
     typed_body<from_microseconds>, "Epoch"};
 constexpr NoArgSpec to_iso_spec{
     "to_iso", doc::epoch_to_iso,
     to_iso};
 constexpr NoArgSpec to_datetime_spec{
-    "to_datetime",
-    "to_datetime($self)\n--\n\n"
-    "Return the epoch as a naive datetime.datetime, exactly.\n"
-    "\n"
-    "The datetime is in the epoch's own scale and carries no zone.\n"
-    "\n"
-    "Returns\n"
-    "-------\n"
-    "datetime.datetime\n"
-    "    The same instant, microsecond for microsecond.\n"
-    "\n"
-    "Raises\n"
-    "------\n"
-    "ValueError\n"
-    "    If the epoch lies outside the years 1 to 9999 that a datetime holds.\n"
-    "\n"
-    "See Also\n"
-    "--------\n"
-    "Epoch.from_datetime, Epoch.to_datetime64\n"
-    "\n"
-    "Examples\n"
-    "--------\n"
-    ">>> ox.Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()\n"
-    "datetime.datetime(2026, 11, 1, 12, 30, 0, 250000)",
+    "to_datetime", doc::epoch_to_datetime,
     to_datetime};
 constexpr NoArgSpec to_datetime64_spec{
-    "to_datetime64",
-    "to_datetime64($self)\n--\n\n"
-    "Return the epoch as a numpy.datetime64 in microseconds, exactly.\n"
-    "\n"
-    "Returns\n"
-    "-------\n"
-    "numpy.datetime64\n"
-    "    The same instant, of unit 'us'.\n"
-    "\n"
-    "Raises\n"
-    "------\n"
-    "ValueError\n"
-    "    If the microseconds since 1970 leave the signed 64-bit range (epochs\n"
-    "    within eleven days of the top of the range).\n"
-    "\n"
-    "See Also\n"
-    "--------\n"
-    "Epoch.from_datetime64, Epoch.to_datetime\n"
-    "\n"
-    "Examples\n"
-    "--------\n"
-    ">>> ox.Epoch.from_iso('2026-11-01T12:30').to_datetime64()\n"
-    "np.datetime64('2026-11-01T12:30:00.000000')",
+    "to_datetime64", doc::epoch_to_datetime64,
     to_datetime64};
 constexpr FnSpec add_days_spec{
     "add_days", doc::epoch_add_days,

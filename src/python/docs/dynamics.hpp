@@ -17,8 +17,8 @@ namespace orvex::py::doc {
     "    The derivative of each row."
 
 #define ORVEX_DOC_MODEL_RAISES "ValueError\n" \
-    "    If ``state`` does not hold 6 values (\"dimension mismatch: expected 6,\n" \
-    "    got 5\"), a value is not finite (\"state must be finite\", \"mu must be\n" \
+    "    If ``state`` does not hold 6 values (\"state: expected a sequence of\n" \
+    "    length 6, got length 5\"), a value is not finite (\"state must be finite\", \"mu must be\n" \
     "    finite\", ...), or a parameter lies out of its range (\"invalid mu:\n" \
     "    ...\").\n" \
     "SingularGeometryError\n" \
@@ -31,9 +31,10 @@ namespace orvex::py::doc {
     "    If ``states`` or another array argument cannot be read as an array of\n" \
     "    floats.\n" \
     "ValueError\n" \
-    "    If ``states`` does not have the model's width, or another array does\n" \
-    "    not hold one value (or row) per state (\"dimension mismatch: expected\n" \
-    "    N, got M\").\n" \
+    "    If ``states`` does not have the model's width (\"states: expected an\n" \
+    "    array of shape (N, 6), got shape (...)\"), or another array does not\n" \
+    "    hold one value (or row) per state (\"times: expected an array of shape\n" \
+    "    (N,) to match states, got shape (...)\").\n" \
     ORVEX_DOC_WORKERS_RAISES
 
 #define ORVEX_DOC_MODEL_BATCH_RAISES ORVEX_DOC_STATES_RAISES \
@@ -434,7 +435,8 @@ True)doc";
 
 #define ORVEX_DOC_ZOH_RHS_RAISES "ValueError\n" \
     "    If ``state`` or a thrusted model's direction (checked first) has the\n" \
-    "    wrong length (\"dimension mismatch: expected 7, got 6\"), a value\n" \
+    "    wrong length (\"state: expected a sequence of length 7, got length\n" \
+    "    6\"), a value\n" \
     "    is not finite (\"state must be finite\", \"parameters must be finite\"), or\n" \
     "    the model refuses the state (a mass or semilatus rectum not positive, a\n" \
     "    CR3BP mu outside [0, 1]).\n" \

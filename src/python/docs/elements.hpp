@@ -29,11 +29,11 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), the state is not finite ("state must be finite"), `mu` is
-    not finite or not positive ("invalid mu: must be greater than zero"), or
-    the state is exactly parabolic ("invalid state: exactly parabolic states
-    have no finite semi-major axis").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), the state is not finite ("state must be
+    finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+    than zero"), or the state is exactly parabolic ("invalid state: exactly
+    parabolic states have no finite semi-major axis").
 SingularGeometryError
     If the elements are undefined: the radius is zero, the angular momentum is
     zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
@@ -97,13 +97,14 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If `elements` does not have six components ("dimension mismatch: expected
-    6, got <n>"), if an element is not finite ("elements must be finite"), e <
-    0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-    (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-    pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or
-    not positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-    true_anomaly: lies at or beyond a hyperbolic asymptote").
+    If `elements` does not have six components ("elements: expected a sequence
+    of length 6, got length <n>"), if an element is not finite ("elements must
+    be finite"), e < 0 ("invalid eccentricity: must be non-negative"), the
+    orbit is parabolic (a = 0 or e = 1), a and e break the sign convention, i
+    lies outside [0, pi] ("invalid inclination: must lie in 0..=pi"), if `mu`
+    is not finite or not positive, or if nu lies at or beyond a hyperbola's
+    asymptote ("invalid true_anomaly: lies at or beyond a hyperbolic
+    asymptote").
 OverflowError
     If a component exceeds the double range ("floating-point overflow in
     classical_to_cartesian").
@@ -160,13 +161,13 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If `elements` does not have six components ("dimension mismatch: expected
-    6, got <n>"), if an element is not finite ("elements must be finite"), e <
-    0 ("invalid eccentricity: must be non-negative"), the orbit is parabolic
-    (a = 0 or e = 1), a and e break the sign convention, i lies outside [0,
-    pi] ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is
-    not positive ("invalid elements: must define a positive semilatus
-    rectum").
+    If `elements` does not have six components ("elements: expected a sequence
+    of length 6, got length <n>"), if an element is not finite ("elements must
+    be finite"), e < 0 ("invalid eccentricity: must be non-negative"), the
+    orbit is parabolic (a = 0 or e = 1), a and e break the sign convention, i
+    lies outside [0, pi] ("invalid inclination: must lie in 0..=pi"), or if p
+    = a (1 - e**2) is not positive ("invalid elements: must define a positive
+    semilatus rectum").
 SingularGeometryError
     If the set is singular for the orbit: i within about 2e-15 of pi for the
     prograde set, of 0 for the retrograde set ("singular geometry in
@@ -224,11 +225,11 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If `elements` does not have six components ("dimension mismatch: expected
-    6, got <n>"), if an element is not finite ("elements must be finite"), p
-    is not positive ("invalid semilatus_rectum: must be greater than zero"),
-    or if the orbit is exactly parabolic ("invalid elements: exactly parabolic
-    elements have no finite semi-major axis").
+    If `elements` does not have six components ("elements: expected a sequence
+    of length 6, got length <n>"), if an element is not finite ("elements must
+    be finite"), p is not positive ("invalid semilatus_rectum: must be greater
+    than zero"), or if the orbit is exactly parabolic ("invalid elements:
+    exactly parabolic elements have no finite semi-major axis").
 SingularGeometryError
     If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
     ("singular geometry in modified_equinoctial_to_classical").
@@ -286,9 +287,10 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-    not finite or not positive ("invalid mu: must be greater than zero").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), or the state is not finite ("state must be
+    finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+    than zero").
 SingularGeometryError
     If the radius or the angular momentum is zero, or the orbit lies within
     about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
@@ -358,11 +360,11 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If `elements` does not have six components ("dimension mismatch: expected
-    6, got <n>"), if an element is not finite ("elements must be finite"), p
-    is not positive ("invalid semilatus_rectum: must be greater than zero"),
-    if `mu` is not finite or not positive, or if L lies at or beyond an
-    asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
+    If `elements` does not have six components ("elements: expected a sequence
+    of length 6, got length <n>"), if an element is not finite ("elements must
+    be finite"), p is not positive ("invalid semilatus_rectum: must be greater
+    than zero"), if `mu` is not finite or not positive, or if L lies at or
+    beyond an asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
     true_longitude: lies at or beyond an orbital asymptote").
 OverflowError
     If a component exceeds the double range ("floating-point overflow in
@@ -418,9 +420,10 @@ list of list of float, shape (6, 6)
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), or the state is not finite ("state must be finite"), `mu` is
-    not finite or not positive ("invalid mu: must be greater than zero").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), or the state is not finite ("state must be
+    finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+    than zero").
 SingularGeometryError
     If the radius or the angular momentum is zero, or the orbit lies within
     about 2e-15 of the set's singular inclination ("singular geometry in
@@ -487,12 +490,12 @@ list of list of float, shape (6, 6)
 Raises
 ------
 ValueError
-    If `elements` does not have six components ("dimension mismatch: expected
-    6, got <n>"), if an element is not finite ("elements must be finite"), if
-    `mu` is not finite or not positive, if p is not positive ("invalid
-    semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-    an asymptote ("invalid elements: true longitude is at or beyond an orbital
-    asymptote").
+    If `elements` does not have six components ("elements: expected a sequence
+    of length 6, got length <n>"), if an element is not finite ("elements must
+    be finite"), if `mu` is not finite or not positive, if p is not positive
+    ("invalid semilatus_rectum: must be greater than zero"), or if L lies at
+    or beyond an asymptote ("invalid elements: true longitude is at or beyond
+    an orbital asymptote").
 OverflowError
     If an entry exceeds the double range ("floating-point overflow in
     modified_equinoctial_to_cartesian_jacobian").
@@ -552,13 +555,13 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `states` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), a row is not finite ("state must be finite"), `mu` is not
-    finite or not positive ("invalid mu: must be greater than zero"), or the
-    state is exactly parabolic ("invalid state: exactly parabolic states have
-    no finite semi-major axis"), or if `workers` exceeds 1024 ("invalid
-    workers: must not exceed 1024"). Each row is checked as the scalar form
-    checks it.
+    If `states` does not have six columns ("states: expected an array of shape
+    (N, 6), got shape (...)"), a row is not finite ("state must be finite"),
+    `mu` is not finite or not positive ("invalid mu: must be greater than
+    zero"), or the state is exactly parabolic ("invalid state: exactly
+    parabolic states have no finite semi-major axis"), or if `workers` exceeds
+    1024 ("invalid workers: must not exceed 1024"). Each row is checked as the
+    scalar form checks it.
 SingularGeometryError
     If the elements are undefined: the radius is zero, the angular momentum is
     zero (rectilinear motion), the orbit is equatorial (no node: i = 0 or pi)
@@ -620,15 +623,15 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `elements` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), if a row is not finite ("elements must be finite"), e < 0
-    ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-    = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-    ("invalid inclination: must lie in 0..=pi"), if `mu` is not finite or not
-    positive, or if nu lies at or beyond a hyperbola's asymptote ("invalid
-    true_anomaly: lies at or beyond a hyperbolic asymptote"), or if `workers`
-    exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
-    checked as the scalar form checks it.
+    If `elements` does not have six columns ("elements: expected an array of
+    shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+    finite"), e < 0 ("invalid eccentricity: must be non-negative"), the orbit
+    is parabolic (a = 0 or e = 1), a and e break the sign convention, i lies
+    outside [0, pi] ("invalid inclination: must lie in 0..=pi"), if `mu` is
+    not finite or not positive, or if nu lies at or beyond a hyperbola's
+    asymptote ("invalid true_anomaly: lies at or beyond a hyperbolic
+    asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
+    exceed 1024"). Each row is checked as the scalar form checks it.
 OverflowError
     If a component exceeds the double range ("floating-point overflow in
     classical_to_cartesian"), or if `workers` is negative.
@@ -683,14 +686,14 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `elements` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), if a row is not finite ("elements must be finite"), e < 0
-    ("invalid eccentricity: must be non-negative"), the orbit is parabolic (a
-    = 0 or e = 1), a and e break the sign convention, i lies outside [0, pi]
-    ("invalid inclination: must lie in 0..=pi"), or if p = a (1 - e**2) is not
-    positive ("invalid elements: must define a positive semilatus rectum"), or
-    if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each
-    row is checked as the scalar form checks it.
+    If `elements` does not have six columns ("elements: expected an array of
+    shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+    finite"), e < 0 ("invalid eccentricity: must be non-negative"), the orbit
+    is parabolic (a = 0 or e = 1), a and e break the sign convention, i lies
+    outside [0, pi] ("invalid inclination: must lie in 0..=pi"), or if p = a
+    (1 - e**2) is not positive ("invalid elements: must define a positive
+    semilatus rectum"), or if `workers` exceeds 1024 ("invalid workers: must
+    not exceed 1024"). Each row is checked as the scalar form checks it.
 SingularGeometryError
     If the set is singular for the orbit: i within about 2e-15 of pi for the
     prograde set, of 0 for the retrograde set ("singular geometry in
@@ -749,13 +752,13 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `elements` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), if a row is not finite ("elements must be finite"), p is not
-    positive ("invalid semilatus_rectum: must be greater than zero"), or if
-    the orbit is exactly parabolic ("invalid elements: exactly parabolic
-    elements have no finite semi-major axis"), or if `workers` exceeds 1024
-    ("invalid workers: must not exceed 1024"). Each row is checked as the
-    scalar form checks it.
+    If `elements` does not have six columns ("elements: expected an array of
+    shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+    finite"), p is not positive ("invalid semilatus_rectum: must be greater
+    than zero"), or if the orbit is exactly parabolic ("invalid elements:
+    exactly parabolic elements have no finite semi-major axis"), or if
+    `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
+    is checked as the scalar form checks it.
 SingularGeometryError
     If f = g = 0 (circular: no periapsis) or h = k = 0 (equatorial: no node)
     ("singular geometry in modified_equinoctial_to_classical").
@@ -818,11 +821,11 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `states` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-    finite or not positive ("invalid mu: must be greater than zero"), or if
-    `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-    is checked as the scalar form checks it.
+    If `states` does not have six columns ("states: expected an array of shape
+    (N, 6), got shape (...)"), or a row is not finite ("state must be
+    finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+    than zero"), or if `workers` exceeds 1024 ("invalid workers: must not
+    exceed 1024"). Each row is checked as the scalar form checks it.
 SingularGeometryError
     If the radius or the angular momentum is zero, or the orbit lies within
     about 2e-15 of the set's singular inclination (i = pi prograde, i = 0
@@ -885,14 +888,14 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `elements` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), if a row is not finite ("elements must be finite"), p is not
-    positive ("invalid semilatus_rectum: must be greater than zero"), if `mu`
-    is not finite or not positive, or if L lies at or beyond an asymptote of a
-    hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid true_longitude: lies at
-    or beyond an orbital asymptote"), or if `workers` exceeds 1024 ("invalid
-    workers: must not exceed 1024"). Each row is checked as the scalar form
-    checks it.
+    If `elements` does not have six columns ("elements: expected an array of
+    shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+    finite"), p is not positive ("invalid semilatus_rectum: must be greater
+    than zero"), if `mu` is not finite or not positive, or if L lies at or
+    beyond an asymptote of a hyperbola, 1 + f cos(L) + g sin(L) <= 0 ("invalid
+    true_longitude: lies at or beyond an orbital asymptote"), or if `workers`
+    exceeds 1024 ("invalid workers: must not exceed 1024"). Each row is
+    checked as the scalar form checks it.
 OverflowError
     If a component exceeds the double range ("floating-point overflow in
     modified_equinoctial_to_cartesian"), or if `workers` is negative.
@@ -952,11 +955,11 @@ numpy.ndarray of float64, shape (N, 6, 6)
 Raises
 ------
 ValueError
-    If `states` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), or a row is not finite ("state must be finite"), `mu` is not
-    finite or not positive ("invalid mu: must be greater than zero"), or if
-    `workers` exceeds 1024 ("invalid workers: must not exceed 1024"). Each row
-    is checked as the scalar form checks it.
+    If `states` does not have six columns ("states: expected an array of shape
+    (N, 6), got shape (...)"), or a row is not finite ("state must be
+    finite"), `mu` is not finite or not positive ("invalid mu: must be greater
+    than zero"), or if `workers` exceeds 1024 ("invalid workers: must not
+    exceed 1024"). Each row is checked as the scalar form checks it.
 SingularGeometryError
     If the radius or the angular momentum is zero, or the orbit lies within
     about 2e-15 of the set's singular inclination ("singular geometry in
@@ -1021,13 +1024,13 @@ numpy.ndarray of float64, shape (N, 6, 6)
 Raises
 ------
 ValueError
-    If `elements` does not have six columns ("dimension mismatch: expected 6,
-    got <n>"), if a row is not finite ("elements must be finite"), if `mu` is
-    not finite or not positive, if p is not positive ("invalid
-    semilatus_rectum: must be greater than zero"), or if L lies at or beyond
-    an asymptote ("invalid elements: true longitude is at or beyond an orbital
-    asymptote"), or if `workers` exceeds 1024 ("invalid workers: must not
-    exceed 1024"). Each row is checked as the scalar form checks it.
+    If `elements` does not have six columns ("elements: expected an array of
+    shape (N, 6), got shape (...)"), if a row is not finite ("elements must be
+    finite"), if `mu` is not finite or not positive, if p is not positive
+    ("invalid semilatus_rectum: must be greater than zero"), or if L lies at
+    or beyond an asymptote ("invalid elements: true longitude is at or beyond
+    an orbital asymptote"), or if `workers` exceeds 1024 ("invalid workers:
+    must not exceed 1024"). Each row is checked as the scalar form checks it.
 OverflowError
     If an entry exceeds the double range ("floating-point overflow in
     modified_equinoctial_to_cartesian_jacobian"), or if `workers` is negative.

@@ -38,6 +38,8 @@ See Also
 Epoch.from_iso : An epoch from ISO 8601 calendar text.
 Epoch.from_calendar : An epoch from calendar fields.
 Epoch.now : The current time.
+Epoch.from_datetime : An epoch from a datetime.datetime or datetime.date.
+Epoch.from_datetime64 : An epoch from a numpy.datetime64.
 
 Notes
 -----
@@ -52,10 +54,27 @@ A day count is multiplied by 86,400,000,000 on its own scale and truncated
 towards zero to a whole microsecond, then shifted to MJD2000.
 
 Epochs are immutable. They compare (``==``, ``<``, ...) and hash by their
-microsecond count; ``epoch + days`` and ``epoch - days`` with a real number
-of days give new epochs, as `add_days` and `sub_days` do. ``str(epoch)`` is
-`to_iso`, and ``repr(epoch)`` an expression that rebuilds it. Epochs pickle
-and copy exactly.
+microsecond count. Arithmetic takes the epoch on the left:
+
+- ``epoch + days`` and ``epoch - days`` with a real number of days give new
+  epochs, as `add_days` and `sub_days` do;
+- ``epoch + delta`` and ``epoch - delta`` with a `datetime.timedelta` or a
+  `numpy.timedelta64` give new epochs, exactly (both count microseconds; a
+  finer timedelta64 rounds to the nearest microsecond, ties to even, and
+  one in years or months raises ValueError);
+- ``epoch - other`` with another epoch gives a `datetime.timedelta`,
+  exactly.
+
+``delta + epoch``, ``days + epoch``, ``epoch + epoch`` and ``epoch -
+datetime`` (or any other instant than an Epoch) raise TypeError.
+``str(epoch)`` is `to_iso`, and ``repr(epoch)`` an expression that rebuilds
+it. Epochs pickle and copy exactly.
+
+Every epoch parameter of the library (`Planet.state` and its siblings, the
+Keplerian planets' reference epochs) takes an Epoch as well as a day count
+since MJD2000; `from_datetime` and `from_datetime64` convert from the
+standard library's and NumPy's instants, `to_datetime` and `to_datetime64`
+back.
 
 Examples
 --------
@@ -65,7 +84,12 @@ Epoch.from_iso('2000-01-01T12:00:00.000000')
 >>> ox.Epoch(2451545.0, "jd") == ox.Epoch.from_iso("2000-01-01T12:00")
 True
 >>> (ox.Epoch() + 1.5).mjd2000
-1.5)doc";
+1.5
+>>> import datetime
+>>> ox.Epoch.from_iso("2026-11-02T06:00") - ox.Epoch.from_iso("2026-11-01")
+datetime.timedelta(days=1, seconds=21600)
+>>> ox.Epoch.from_iso("2026-11-01") + datetime.timedelta(hours=1)
+Epoch.from_iso('2026-11-01T01:00:00.000000'))doc";
 
 inline constexpr const char* epoch_from_iso = R"doc(from_iso(text)
 --
@@ -76,10 +100,14 @@ Parameters
 ----------
 text : str
     An ISO 8601 calendar date and time of the form
-    ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]]]]``: a year of four or five
-    digits with an optional leading "-", then the month, and optionally the
-    day, hour, minute, second and one to six fraction digits. Fields left
-    out are the start of their period (day 1, hour, minute and second 0).
+    ``[-]YYYY[Y]-MM[-DD[Thh[:mm[:ss[.f]]][offset]]]``: a year of four or
+    five digits with an optional leading "-", then the month, and optionally
+    the day, hour, minute, second and one to six fraction digits. The date
+    and the time are separated by "T" or one space. Fields left out are the
+    start of their period (day 1, hour, minute and second 0). After a time
+    (at least its hour), an optional offset: "Z" (zero) or "+hh:mm" /
+    "-hh:mm" (hours 00..23, minutes 00..59), which is subtracted, so that
+    "12:00+01:00" gives 11:00.
 
 Returns
 -------
@@ -90,7 +118,8 @@ Raises
 ------
 ValueError
     If `text` does not have the form above ("invalid iso: expected
-    YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ..."), or if a field is out of
+    YYYY-MM[-DD[THH[:MM[:SS[.ffffff]]]]] ...": also an offset after a date
+    alone, a lower-case "z", or "+hhmm" without the colon), or if a field is out of
     range: a year outside -32767..32767, a month outside 1..12, a day beyond
     the month's length, an hour above 23, a minute or second above 59
     ("invalid <field>: must be in ...").
@@ -117,7 +146,11 @@ Examples
 >>> ox.Epoch.from_iso("2024-03-01T12:30:00.25")
 Epoch.from_iso('2024-03-01T12:30:00.250000')
 >>> ox.Epoch.from_iso("-0001-03-01").to_iso()
-'-0001-03-01T00:00:00.000000')doc";
+'-0001-03-01T00:00:00.000000'
+>>> ox.Epoch.from_iso("2026-11-01 12:00:00Z")
+Epoch.from_iso('2026-11-01T12:00:00.000000')
+>>> ox.Epoch.from_iso("2026-11-01T12:00+01:00")
+Epoch.from_iso('2026-11-01T11:00:00.000000'))doc";
 
 inline constexpr const char* epoch_from_calendar = R"doc(from_calendar(year, month, day, hour=0, minute=0, second=0, millisecond=0, microsecond=0)
 --
@@ -464,5 +497,146 @@ Examples
 1000000
 >>> ox.Epoch.from_iso("1999-12-31T23:59:59.999999").microseconds_since_mjd2000
 -1)doc";
+
+inline constexpr const char* epoch_from_datetime = R"doc(from_datetime(value)
+--
+
+Return the epoch of a datetime.datetime or datetime.date, exactly.
+
+A naive datetime is read in the caller's own scale, as every epoch is; an
+aware one is shifted back by its UTC offset (12:00+01:00 gives 11:00). A
+date is its midnight.
+
+Parameters
+----------
+value : datetime.datetime or datetime.date
+    The instant, to the microsecond.
+
+Returns
+-------
+Epoch
+    The same instant, microsecond for microsecond.
+
+Raises
+------
+TypeError
+    If `value` is not a date or datetime.
+
+See Also
+--------
+Epoch.to_datetime : The inverse: the epoch as a naive datetime.
+Epoch.from_datetime64 : The same from a numpy.datetime64.
+
+Examples
+--------
+>>> import orvex_native as ox
+>>> import datetime
+>>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30))
+Epoch.from_iso('2026-11-01T12:30:00.000000')
+>>> plus_two = datetime.timezone(datetime.timedelta(hours=2))
+>>> ox.Epoch.from_datetime(datetime.datetime(2026, 11, 1, 12, 30, tzinfo=plus_two))
+Epoch.from_iso('2026-11-01T10:30:00.000000'))doc";
+
+inline constexpr const char* epoch_from_datetime64 = R"doc(from_datetime64(value)
+--
+
+Return the epoch of a numpy.datetime64 of any unit.
+
+Units of a microsecond or coarser are exact (years and months start on
+the first day of theirs); finer ones are rounded to the nearest
+microsecond, ties to even.
+
+Parameters
+----------
+value : numpy.datetime64
+    The instant, read in the caller's own scale.
+
+Returns
+-------
+Epoch
+    The instant to the microsecond.
+
+Raises
+------
+TypeError
+    If `value` is not a numpy.datetime64.
+ValueError
+    For NaT, a datetime64 without a unit, or an instant outside the
+    epoch's range of about 292,000 years either side of 2000.
+
+See Also
+--------
+Epoch.to_datetime64 : The inverse: the epoch as a datetime64 in microseconds.
+Epoch.from_datetime : The same from a datetime.datetime or datetime.date.
+
+Examples
+--------
+>>> import orvex_native as ox
+>>> import numpy as np
+>>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000000500'))
+Epoch.from_iso('2026-11-01T00:00:00.000000')
+>>> ox.Epoch.from_datetime64(np.datetime64('2026-11-01T00:00:00.000001500'))
+Epoch.from_iso('2026-11-01T00:00:00.000002'))doc";
+
+inline constexpr const char* epoch_from_microseconds = R"doc(_from_microseconds(microseconds)
+--
+
+Rebuild an epoch from its signed microseconds since 2000-01-01T00:00:00
+(the form an epoch pickles as).)doc";
+
+inline constexpr const char* epoch_to_datetime = R"doc(to_datetime($self)
+--
+
+Return the epoch as a naive datetime.datetime, exactly.
+
+The datetime is in the epoch's own scale and carries no zone.
+
+Returns
+-------
+datetime.datetime
+    The same instant, microsecond for microsecond.
+
+Raises
+------
+ValueError
+    If the epoch lies outside the years 1 to 9999 that a datetime holds.
+
+See Also
+--------
+Epoch.from_datetime : The inverse: an epoch from a datetime.
+Epoch.to_datetime64 : The same as a numpy.datetime64.
+
+Examples
+--------
+>>> import orvex_native as ox
+>>> ox.Epoch.from_iso('2026-11-01T12:30:00.25').to_datetime()
+datetime.datetime(2026, 11, 1, 12, 30, 0, 250000))doc";
+
+inline constexpr const char* epoch_to_datetime64 = R"doc(to_datetime64($self)
+--
+
+Return the epoch as a numpy.datetime64 in microseconds, exactly.
+
+Returns
+-------
+numpy.datetime64
+    The same instant, of unit 'us'.
+
+Raises
+------
+ValueError
+    If the microseconds since 1970 leave the signed 64-bit range (epochs
+    within eleven days of the top of the range).
+
+See Also
+--------
+Epoch.from_datetime64 : The inverse: an epoch from a datetime64.
+Epoch.to_datetime : The same as a datetime.datetime.
+
+Examples
+--------
+>>> import orvex_native as ox
+>>> ox.Epoch.from_iso('2026-11-01T12:30').to_datetime64()
+np.datetime64('2026-11-01T12:30:00.000000'))doc";
 
 }  // namespace orvex::py::doc

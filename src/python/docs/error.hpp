@@ -22,8 +22,10 @@ The library raises `OrvexError` itself only when a dataset it needs is
 missing ("required dataset is unavailable: <dataset>", such as the embedded
 VSOP2013 coefficients of a damaged build). Other failures raise the
 built-in exceptions: `ValueError` for a bad argument ("invalid <name>:
-<reason>", "<name> must be finite", "dimension mismatch: expected <n>, got
-<m>"), `TypeError` for an argument of the wrong type, and `OverflowError`
+<reason>", "<name> must be finite", "<name>: expected a sequence of length 3, got
+length 2", "<name>: expected an array of shape (N, 6), got shape (4, 5)",
+and for a few inner checks "dimension mismatch: expected <n>, got <m>"),
+`TypeError` for an argument of the wrong type, and `OverflowError`
 (not an `OrvexError`) for a result beyond the double range ("floating-point
 overflow in <operation>"). A broken internal invariant raises
 ``_orvex_native.InternalFault``, which derives from `BaseException`, not

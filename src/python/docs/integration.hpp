@@ -46,9 +46,12 @@ namespace orvex::py::doc {
     "    If ``states`` cannot be read as an array of floats, or ``boundaries``\n" \
     "    or ``controls`` is not a sequence of sequences of floats.\n" \
     "ValueError\n" \
-    "    If ``states`` has the wrong width, or ``boundaries`` or ``controls``\n" \
-    "    does not hold one entry per row (\"dimension mismatch: expected N, got\n" \
-    "    M\").\n" \
+    "    If ``states`` has the wrong width (\"states: expected an array of shape\n" \
+    "    (N, 7), got shape (...)\"), ``boundaries`` or ``controls`` does not hold\n" \
+    "    one entry per row (\"boundaries: expected a sequence of length N to\n" \
+    "    match states, got length M\"), or a row's schedule is inconsistent (a\n" \
+    "    control row of the wrong width, or not one boundary more than controls:\n" \
+    "    \"dimension mismatch: expected <n>, got <m>\").\n" \
     ORVEX_DOC_WORKERS_RAISES \
     "\n" \
     ORVEX_DOC_ZOH_SCHEDULE_RAISES

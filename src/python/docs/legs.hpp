@@ -46,8 +46,9 @@ namespace orvex::py::doc {
     "    If an argument has the wrong type (a str for a sequence, an object\n" \
     "    without ``__float__``).\n" \
     "ValueError\n" \
-    "    If a state does not hold 6 values or a throttle row 3 (\"dimension\n" \
-    "    mismatch: expected 6, got 5\"); if a value is not finite (\"state must\n" \
+    "    If a state does not hold 6 values or a throttle row 3\n" \
+    "    (\"departure_state: expected a sequence of length 6, got length 5\",\n" \
+    "    \"throttles[0]: expected a sequence of length 3, got length 2\"); if a value is not finite (\"state must\n" \
     "    be finite\", \"throttles must be finite\", ...); if a mass,\n" \
     "    ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or\n" \
     "    ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``\n" \
@@ -616,9 +617,11 @@ TypeError
     If an argument has the wrong type (``model`` not a ``ZohModel``, a str
     for a sequence).
 ValueError
-    If a state, a control row or ``constants`` has the wrong length, or
-    ``time_grid`` not n + 1 values ("dimension mismatch: expected ..., got
-    ..."); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
+    If a state, a control row or ``constants`` has the wrong length
+    ("initial_state: expected a sequence of length 7, got length 6",
+    "controls[0]: expected a sequence of length 4, got length 3"), or
+    ``time_grid`` not n + 1 values ("dimension mismatch: expected <n + 1>,
+    got <m>"); if ``cut`` lies outside [0, 1]; if a tolerance, ``maximum_step``
     or ``maximum_steps`` is not finite or not positive; if ``controls`` is
     empty, a value not finite or ``time_grid`` not strictly increasing; if
     the model refuses an endpoint (a mass or semilatus rectum not positive,

@@ -713,10 +713,12 @@ safe_radius : float
 
 // The refusals of flyby_constraints and its Jacobian.
 inline constexpr char flyby_constraint_raises[] = R"doc(ValueError
-    If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-    finite ("mu must be finite", "radius must be finite") or not positive
+    If a vector does not hold 3 values ("incoming: expected a sequence of
+    length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
+    ("mu must be finite", "radius must be finite") or not positive
     ("invalid mu/radius: must be greater than zero"); if a velocity
-    component is not finite ("left must be finite").
+    component of either vector is not finite ("left must be finite", for
+    ``outgoing`` as for ``incoming``).
 SingularGeometryError
     If a velocity is zero ("singular geometry in flyby_constraints").
 OverflowError
@@ -818,9 +820,12 @@ numpy.ndarray of float64, shape (N, 2)
 Raises
 ------
 ValueError
-    If an array is not N x 3 or their row counts differ; if ``mu`` or
+    If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+    got shape (...)") or their row counts differ ("outgoing: expected an
+    array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
     ``safe_radius`` is not finite or not positive; if a velocity component
-    is not finite.
+    of either array is not finite ("left must be finite", for ``outgoing``
+    as for ``incoming``).
     Also if ``workers`` is above 1024.
 SingularGeometryError
     If a case's velocity is zero.
@@ -912,9 +917,12 @@ numpy.ndarray of float64, shape (N, 2, 6)
 Raises
 ------
 ValueError
-    If an array is not N x 3 or their row counts differ; if ``mu`` or
+    If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+    got shape (...)") or their row counts differ ("outgoing: expected an
+    array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
     ``safe_radius`` is not finite or not positive; if a velocity component
-    is not finite.
+    of either array is not finite ("left must be finite", for ``outgoing``
+    as for ``incoming``).
     Also if ``workers`` is above 1024.
 SingularGeometryError
     If a case's velocity is zero.
@@ -947,9 +955,10 @@ inline constexpr const char* flyby_constraints_jacobian_batch = flyby_constraint
 
 // The refusals of flyby_delta_v.
 inline constexpr char flyby_delta_v_raises[] = R"doc(ValueError
-    If a vector does not hold 3 values; if ``mu`` or ``safe_radius`` is not
-    finite or not positive; if a velocity component is not finite ("vector
-    must be finite").
+    If a vector does not hold 3 values ("incoming: expected a sequence of
+    length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite or
+    not positive; if a velocity component is not finite ("vector must be
+    finite").
 SingularGeometryError
     If a velocity is zero ("singular geometry in flyby_delta_v").
 OverflowError
@@ -1034,9 +1043,11 @@ numpy.ndarray of float64, shape (N,)
 Raises
 ------
 ValueError
-    If an array is not N x 3 or their row counts differ; if ``mu`` or
+    If an array is not N x 3 ("incoming: expected an array of shape (N, 3),
+    got shape (...)") or their row counts differ ("outgoing: expected an
+    array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
     ``safe_radius`` is not finite or not positive; if a velocity component
-    is not finite.
+    of either array is not finite ("vector must be finite").
     Also if ``workers`` is above 1024.
 SingularGeometryError
     If a case's velocity is zero.

@@ -24,8 +24,8 @@ namespace orvex::py::doc {
     "    ``state``."
 
 #define ORVEX_DOC_MP_RAISES "ValueError\n" \
-    "    If a state does not hold 6 values (\"dimension mismatch: expected 6, got\n" \
-    "    5\"); if a time, the state or a parameter is not finite\n" \
+    "    If a state does not hold 6 values (\"state: expected a sequence of\n" \
+    "    length 6, got length 5\"); if a time, the state or a parameter is not finite\n" \
     "    (\"initial_state must be finite\", ...); if a model parameter lies out of\n" \
     "    its range (\"invalid mu: ...\"); if a tolerance or ``maximum_step`` is not\n" \
     "    finite and positive.\n" \
@@ -40,7 +40,8 @@ namespace orvex::py::doc {
     "    If ``states`` or ``final_times`` cannot be read as an array of floats.\n" \
     "ValueError\n" \
     "    If ``states`` is not of shape (N, 6), or ``final_times`` does not hold\n" \
-    "    N values (\"dimension mismatch: expected N, got M\").\n" \
+    "    N values (\"final_times: expected an array of shape (N,) to match\n" \
+    "    states, got shape (...)\").\n" \
     ORVEX_DOC_WORKERS_RAISES \
     "\n" \
     ORVEX_DOC_MP_RAISES

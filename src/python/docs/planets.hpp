@@ -11,18 +11,25 @@ namespace orvex::py::doc {
 
 // One epoch parameter.
 inline constexpr char planet_epoch[] = R"doc(epoch_mjd2000 : float, Epoch, datetime, date, numpy.datetime64 or astropy Time
-    The epoch: days since MJD2000 (2000-01-01T00:00:00) in the caller's
-    time scale; or an `Epoch`; a ``datetime.datetime`` (naive: read in the
-    caller's scale; aware: shifted by its UTC offset); a ``datetime.date``
-    (its midnight); a ``numpy.datetime64``; or an astropy ``Time`` (its
-    two-part Julian date, in its own scale). Finite.)doc";
+    The epoch: a real number of days since MJD2000 (2000-01-01T00:00:00)
+    in the caller's time scale (an int, a float or a NumPy scalar); or an
+    `Epoch`; a ``datetime.datetime`` (naive: read in the caller's scale;
+    aware: shifted back by its UTC offset); a ``datetime.date`` (its
+    midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
+    or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
+    astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
+    refused. A str is not an epoch (TypeError).)doc";
 
 // The epochs of a batch method.
 inline constexpr char planet_epochs[] = R"doc(epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
-    The epochs: days since MJD2000 in the caller's time scale (an array of
-    floats); an array of ``numpy.datetime64`` of any unit; a list or tuple
-    (or object array) of epochs in any form `Planet.state` takes; or an
-    astropy ``Time`` array (its two-part Julian date, in its own scale).)doc";
+    One-dimensional. The epochs: days since MJD2000 in the caller's time
+    scale (any real array-like: a list, a tuple, an int or float array); an
+    array of ``numpy.datetime64`` of any unit (or any object whose dtype is
+    datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
+    object array of epochs in any form `Planet.state` takes, numbers
+    included; or an object whose ``jd1`` and ``jd2`` are arrays of one
+    length, such as an astropy ``Time`` array (read in its own scale). A
+    single epoch is not an array (TypeError).)doc";
 
 // The frames of the providers, as a Notes paragraph.
 inline constexpr char planet_frames[] = R"doc(The providers do not share a frame, and no function rotates one into

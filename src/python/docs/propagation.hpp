@@ -30,10 +30,11 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), a component is not finite ("state must be finite"), `time`
-    is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-    finite") or not positive ("invalid mu: must be greater than zero").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), a component is not finite ("state must be
+    finite"), `time` is not finite ("time must be finite"), or `mu` is not
+    finite ("mu must be finite") or not positive ("invalid mu: must be greater
+    than zero").
 SingularGeometryError
     If the initial position is zero, or so small that its squares underflow to
     zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -121,10 +122,11 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), a component is not finite ("state must be finite"), `time`
-    is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-    finite") or not positive ("invalid mu: must be greater than zero").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), a component is not finite ("state must be
+    finite"), `time` is not finite ("time must be finite"), or `mu` is not
+    finite ("mu must be finite") or not positive ("invalid mu: must be greater
+    than zero").
 SingularGeometryError
     If the initial position is zero, or so small that its squares underflow to
     zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -200,13 +202,13 @@ list of float, length 6
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), a component is not finite ("state must be finite"), `time`
-    is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-    finite") or not positive ("invalid mu: must be greater than zero"), the
-    state is exactly parabolic ("invalid state: exactly parabolic states have
-    no finite semi-major axis"), or a hyperbolic true anomaly rounds onto the
-    asymptote ("invalid true_anomaly: ...").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), a component is not finite ("state must be
+    finite"), `time` is not finite ("time must be finite"), or `mu` is not
+    finite ("mu must be finite") or not positive ("invalid mu: must be greater
+    than zero"), the state is exactly parabolic ("invalid state: exactly
+    parabolic states have no finite semi-major axis"), or a hyperbolic true
+    anomaly rounds onto the asymptote ("invalid true_anomaly: ...").
 SingularGeometryError
     If the initial position is zero ("singular geometry in
     two_body_propagation"), or the state has no classical elements: exactly
@@ -276,12 +278,13 @@ stm : list of list of float, shape (6, 6)
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), a component is not finite ("state must be finite"), `time`
-    is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-    finite") or not positive ("invalid mu: must be greater than zero"), or the
-    state is exactly parabolic and `time` is not zero ("invalid state: the
-    Lagrangian STM is undefined at the exact parabolic limit").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), a component is not finite ("state must be
+    finite"), `time` is not finite ("time must be finite"), or `mu` is not
+    finite ("mu must be finite") or not positive ("invalid mu: must be greater
+    than zero"), or the state is exactly parabolic and `time` is not zero
+    ("invalid state: the Lagrangian STM is undefined at the exact parabolic
+    limit").
 SingularGeometryError
     If the initial position is zero, or so small that its squares underflow to
     zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -353,12 +356,13 @@ list of list of float, shape (6, 6)
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), a component is not finite ("state must be finite"), `time`
-    is not finite ("time must be finite"), or `mu` is not finite ("mu must be
-    finite") or not positive ("invalid mu: must be greater than zero"), or the
-    state is exactly parabolic and `time` is not zero ("invalid state: the
-    Lagrangian STM is undefined at the exact parabolic limit").
+    If the state does not have six components ("state: expected a sequence of
+    length 6, got length <n>"), a component is not finite ("state must be
+    finite"), `time` is not finite ("time must be finite"), or `mu` is not
+    finite ("mu must be finite") or not positive ("invalid mu: must be greater
+    than zero"), or the state is exactly parabolic and `time` is not zero
+    ("invalid state: the Lagrangian STM is undefined at the exact parabolic
+    limit").
 SingularGeometryError
     If the initial position is zero, or so small that its squares underflow to
     zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -437,8 +441,9 @@ list of list of float, shape (6, 6)
 Raises
 ------
 ValueError
-    If a state does not have six components ("dimension mismatch: expected 6,
-    got <n>"), a component of either state is not finite ("state must be
+    If a state does not have six components ("initial_state: expected a
+    sequence of length 6, got length <n>", the same for `final_state`), a
+    component of either state is not finite ("state must be
     finite", for the final state too), `time` is not finite, or `mu` is not
     finite or not positive.
 SingularGeometryError
@@ -507,8 +512,10 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `states` does not have six columns, or `times` does not have one value
-    per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+    If `states` does not have six columns ("states: expected an array of
+    shape (N, 6), got shape (...)"), or `times` is not one value per row
+    ("times: expected an array of shape (N,) to match states, got shape
+    (...)"), if a row, a
     duration or `mu` is not valid as for the scalar form, or if `workers`
     exceeds 1024 ("invalid workers: must not exceed 1024").
 SingularGeometryError, ConvergenceError, OverflowError
@@ -575,8 +582,10 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `states` does not have six columns, or `times` does not have one value
-    per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+    If `states` does not have six columns ("states: expected an array of
+    shape (N, 6), got shape (...)"), or `times` is not one value per row
+    ("times: expected an array of shape (N,) to match states, got shape
+    (...)"), if a row, a
     duration or `mu` is not valid as for the scalar form, or if `workers`
     exceeds 1024 ("invalid workers: must not exceed 1024").
 SingularGeometryError, ConvergenceError, OverflowError
@@ -644,8 +653,10 @@ numpy.ndarray of float64, shape (N, 6)
 Raises
 ------
 ValueError
-    If `states` does not have six columns, or `times` does not have one value
-    per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+    If `states` does not have six columns ("states: expected an array of
+    shape (N, 6), got shape (...)"), or `times` is not one value per row
+    ("times: expected an array of shape (N,) to match states, got shape
+    (...)"), if a row, a
     duration or `mu` is not valid as for the scalar form, or if `workers`
     exceeds 1024 ("invalid workers: must not exceed 1024").
 SingularGeometryError, ConvergenceError, OverflowError
@@ -714,8 +725,10 @@ stms : numpy.ndarray of float64, shape (N, 6, 6)
 Raises
 ------
 ValueError
-    If `states` does not have six columns, or `times` does not have one value
-    per row ("dimension mismatch: expected <n>, got <m>"), if a row, a
+    If `states` does not have six columns ("states: expected an array of
+    shape (N, 6), got shape (...)"), or `times` is not one value per row
+    ("times: expected an array of shape (N,) to match states, got shape
+    (...)"), if a row, a
     duration or `mu` is not valid as for the scalar form, or if `workers`
     exceeds 1024 ("invalid workers: must not exceed 1024").
 SingularGeometryError, ConvergenceError, OverflowError
@@ -789,8 +802,10 @@ numpy.ndarray of float64, shape (M, 6)
 Raises
 ------
 ValueError
-    If the state does not have six components ("dimension mismatch: expected
-    6, got <n>"), a component or a time is not finite ("state must be finite",
+    If the state does not have six components ("state: expected a sequence
+    of length 6, got length <n>"), `time_grid` is not one-dimensional
+    ("time_grid: expected an array of shape (N,), got shape (...)"), a
+    component or a time is not finite ("state must be finite",
     "time must be finite"), `mu` is not finite or not positive, or `workers`
     exceeds 1024.
 SingularGeometryError, ConvergenceError, OverflowError

@@ -23,7 +23,8 @@ float
 Raises
 ------
 ValueError
-    If `value` is not finite ("x must be finite").
+    If `value` is not finite ("x must be finite": the text names the
+    Stumpff argument x, not the parameter).
 OverflowError
     If the result exceeds the double range, for psi below about -5.05e5
     ("floating-point overflow in stumpff_c").
@@ -71,7 +72,8 @@ float
 Raises
 ------
 ValueError
-    If `value` is not finite ("x must be finite").
+    If `value` is not finite ("x must be finite": the text names the
+    Stumpff argument x, not the parameter).
 OverflowError
     If the result exceeds the double range, for psi below about -5.05e5
     ("floating-point overflow in stumpff_s").
@@ -118,8 +120,8 @@ list of float
 Raises
 ------
 ValueError
-    If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-    ("invalid workers: must not exceed 1024").
+    If a value is not finite ("x must be finite", as the scalar form), or
+    `workers` exceeds 1024 ("invalid workers: must not exceed 1024").
 OverflowError
     If a result exceeds the double range ("floating-point overflow in
     stumpff_c"), or `workers` is negative.
@@ -166,8 +168,8 @@ list of float
 Raises
 ------
 ValueError
-    If a value is not finite ("x must be finite"), or `workers` exceeds 1024
-    ("invalid workers: must not exceed 1024").
+    If a value is not finite ("x must be finite", as the scalar form), or
+    `workers` exceeds 1024 ("invalid workers: must not exceed 1024").
 OverflowError
     If a result exceeds the double range ("floating-point overflow in
     stumpff_s"), or `workers` is negative.

@@ -24,14 +24,15 @@ float
 Raises
 ------
 ValueError
-    If a vector does not have three components ("dimension mismatch:
-    expected 3, got <n>"), or a component is not finite ("left must be
-    finite", "right must be finite").
+    If a vector does not have three components ("left: expected a
+    sequence of length 3, got length <n>"), or a component is not finite
+    ("left must be finite", "right must be finite").
 OverflowError
     If the product overflows the double range ("floating-point overflow in
     dot").
 TypeError
-    If an argument is not a sequence of real numbers.
+    If an argument is not a sequence of real numbers (bytes and bytearray
+    are refused).
 
 See Also
 --------
@@ -67,14 +68,17 @@ numpy.ndarray of float64, shape (N,)
 Raises
 ------
 ValueError
-    If an array does not have three columns or the row counts differ
-    ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024
-    ("invalid workers: must not exceed 1024"), or if a row is not finite.
+    If an array does not have three columns ("left: expected an array of
+    shape (N, 3), got shape (...)") or the row counts differ ("right:
+    expected an array of shape (N, 3) to match left, got shape (...)"),
+    if `workers` exceeds 1024 ("invalid workers: must not exceed 1024"),
+    or if a row is not finite.
 OverflowError
     If a product overflows ("floating-point overflow in dot"), or
     `workers` is negative.
 TypeError
-    If an argument is of the wrong type.
+    If an array is not an array of real numbers ("<name>: expected an array
+    of real numbers, got <what>"), or `workers` is not an integer.
 
 See Also
 --------
@@ -114,14 +118,15 @@ float
 Raises
 ------
 ValueError
-    If `vector` does not have three components ("dimension mismatch:
-    expected 3, got <n>"), or a component is not finite ("vector must be
-    finite").
+    If `vector` does not have three components ("vector: expected a
+    sequence of length 3, got length <n>"), or a component is not finite
+    ("vector must be finite").
 OverflowError
     If the length exceeds the double range ("floating-point overflow in
     norm").
 TypeError
-    If `vector` is not a sequence of real numbers.
+    If `vector` is not a sequence of real numbers (bytes and bytearray
+    are refused).
 
 See Also
 --------
@@ -155,14 +160,15 @@ numpy.ndarray of float64, shape (N,)
 Raises
 ------
 ValueError
-    If `vectors` does not have three columns ("dimension mismatch: expected
-    3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-    ("vector must be finite").
+    If `vectors` does not have three columns ("vectors: expected an array
+    of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+    a row is not finite ("vector must be finite").
 OverflowError
     If a length exceeds the double range ("floating-point overflow in
     norm"), or `workers` is negative.
 TypeError
-    If an argument is of the wrong type.
+    If an array is not an array of real numbers ("<name>: expected an array
+    of real numbers, got <what>"), or `workers` is not an integer.
 
 See Also
 --------
@@ -202,9 +208,9 @@ list of float, length 3
 Raises
 ------
 ValueError
-    If `vector` does not have three components ("dimension mismatch:
-    expected 3, got <n>"), or a component is not finite ("vector must be
-    finite").
+    If `vector` does not have three components ("vector: expected a
+    sequence of length 3, got length <n>"), or a component is not finite
+    ("vector must be finite").
 SingularGeometryError
     If `vector` is zero: it has no direction ("singular geometry in
     normalize"). Tiny vectors, subnormal components included, normalize.
@@ -212,7 +218,8 @@ OverflowError
     If its length exceeds the double range ("floating-point overflow in
     norm").
 TypeError
-    If `vector` is not a sequence of real numbers.
+    If `vector` is not a sequence of real numbers (bytes and bytearray
+    are refused).
 
 See Also
 --------
@@ -246,15 +253,16 @@ numpy.ndarray of float64, shape (N, 3)
 Raises
 ------
 ValueError
-    If `vectors` does not have three columns ("dimension mismatch: expected
-    3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-    ("vector must be finite").
+    If `vectors` does not have three columns ("vectors: expected an array
+    of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+    a row is not finite ("vector must be finite").
 SingularGeometryError
     If a row is zero ("singular geometry in normalize").
 OverflowError
     If a length exceeds the double range, or `workers` is negative.
 TypeError
-    If an argument is of the wrong type.
+    If an array is not an array of real numbers ("<name>: expected an array
+    of real numbers, got <what>"), or `workers` is not an integer.
 
 See Also
 --------
@@ -296,14 +304,15 @@ list of float, length 3
 Raises
 ------
 ValueError
-    If a vector does not have three components ("dimension mismatch:
-    expected 3, got <n>"), or a component is not finite ("left must be
-    finite", "right must be finite").
+    If a vector does not have three components ("left: expected a
+    sequence of length 3, got length <n>"), or a component is not finite
+    ("left must be finite", "right must be finite").
 OverflowError
     If a component of the product overflows ("floating-point overflow in
     cross").
 TypeError
-    If an argument is not a sequence of real numbers.
+    If an argument is not a sequence of real numbers (bytes and bytearray
+    are refused).
 
 See Also
 --------
@@ -339,14 +348,16 @@ numpy.ndarray of float64, shape (N, 3)
 Raises
 ------
 ValueError
-    If an array does not have three columns or the row counts differ
-    ("dimension mismatch: expected <n>, got <m>"), if `workers` exceeds 1024,
-    or if a row is not finite.
+    If an array does not have three columns ("left: expected an array of
+    shape (N, 3), got shape (...)") or the row counts differ ("right:
+    expected an array of shape (N, 3) to match left, got shape (...)"),
+    if `workers` exceeds 1024, or if a row is not finite.
 OverflowError
     If a product overflows ("floating-point overflow in cross"), or
     `workers` is negative.
 TypeError
-    If an argument is of the wrong type.
+    If an array is not an array of real numbers ("<name>: expected an array
+    of real numbers, got <what>"), or `workers` is not an integer.
 
 See Also
 --------
@@ -390,11 +401,12 @@ list of list of float, shape (3, 3)
 Raises
 ------
 ValueError
-    If `vector` does not have three components ("dimension mismatch:
-    expected 3, got <n>"), or a component is not finite ("vector must be
-    finite").
+    If `vector` does not have three components ("vector: expected a
+    sequence of length 3, got length <n>"), or a component is not finite
+    ("vector must be finite").
 TypeError
-    If `vector` is not a sequence of real numbers.
+    If `vector` is not a sequence of real numbers (bytes and bytearray
+    are refused).
 
 See Also
 --------
@@ -428,13 +440,14 @@ numpy.ndarray of float64, shape (N, 3, 3)
 Raises
 ------
 ValueError
-    If `vectors` does not have three columns ("dimension mismatch: expected
-    3, got <n>"), if `workers` exceeds 1024, or if a row is not finite
-    ("vector must be finite").
+    If `vectors` does not have three columns ("vectors: expected an array
+    of shape (N, 3), got shape (...)"), if `workers` exceeds 1024, or if
+    a row is not finite ("vector must be finite").
 OverflowError
     If `workers` is negative.
 TypeError
-    If an argument is of the wrong type.
+    If an array is not an array of real numbers ("<name>: expected an array
+    of real numbers, got <what>"), or `workers` is not an integer.
 
 See Also
 --------
