@@ -81,12 +81,9 @@ UnroundedMatrix unrounded_product(const UnroundedMatrix& a, const UnroundedMatri
 }
 
 // The inverse of a transition matrix, which is symplectic:
-// [[Phi_vv^T, -Phi_rv^T], [-Phi_vr^T, Phi_rr^T]], exact for the matrix given
-// (doubles or double-doubles): it carries only that matrix's own rounding,
-// where an elimination would multiply it by the matrix's conditioning.
-template <class Matrix>
-Matrix symplectic_inverse(const Matrix& m) {
-    Matrix out;
+// [[Phi_vv^T, -Phi_rv^T], [-Phi_vr^T, Phi_rr^T]], exact.
+UnroundedMatrix symplectic_inverse(const UnroundedMatrix& m) {
+    UnroundedMatrix out;
     for (std::size_t i = 0; i < 3; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
             out[6 * i + j] = m[6 * (3 + j) + 3 + i];
@@ -184,14 +181,25 @@ public:
         const Matrix6x6& phi_e = *phi_e_;
 
         // Simpson's rule for the integral of Phi(T) Phi(s)^-1 over each arc,
-        // divided by the arc's length.
-        const Matrix6x6 ic = symplectic_inverse(phi_c);
-        const Matrix6x6 ia = symplectic_inverse(phi_a);
+        // divided by the arc's length. The rounded matrices are inverted by
+        // elimination, not by their symplectic transpose: the transpose is
+        // the exact inverse of the matrix before its rounding, but next to
+        // the rounded Phi(T) it leaves a product that is not the rounded
+        // Phi(T, s), and near a singular system (whole periods) the answer
+        // moved away from the 40-digit reference by up to 2.5e-8 (1e-12
+        // with elimination).
+        ORVEX_TRY(const Matrix6x6 ic, invert_matrix_6x6(phi_c));
+        ORVEX_TRY(const Matrix6x6 ia, invert_matrix_6x6(phi_a));
         ORVEX_TRY(const Matrix6x6 p1, matrix_multiply(phi_e, add_scaled_matrix_6x6(ic, ia, 4.0)));
         const Matrix6x6 g1 = scaled(add_scaled_matrix_6x6(p1, phi_e, 1.0), SIXTH);
 
-        const Matrix6x6 id = shared_switch ? ic : symplectic_inverse(phi_d);
-        const Matrix6x6 ib = symplectic_inverse(phi_b);
+        Matrix6x6 id;
+        if (shared_switch) {
+            id = ic;
+        } else {
+            ORVEX_TRY(id, invert_matrix_6x6(phi_d));
+        }
+        ORVEX_TRY(const Matrix6x6 ib, invert_matrix_6x6(phi_b));
         ORVEX_TRY(const Matrix6x6 p2, matrix_multiply(phi_e, add_scaled_matrix_6x6(id, ib, 4.0)));
         const Matrix6x6 g2 = scaled(add_scaled_matrix_6x6(p2, identity_6x6(), 1.0), SIXTH);
 
