@@ -235,7 +235,7 @@ public:
             return unrounded_residual(p);
         }
         ORVEX_TRY(const Vector6 u, matrix_vector_multiply(k_inverse, w));
-        return residual_of(u, tau, c, t, condition * DOUBLES_NOISE, amplification(u, k, w));
+        return residual_of(u, tau, c, t, 0.0, amplification(u, k, w));
     }
 
 private:
@@ -252,11 +252,11 @@ private:
     // 2^-100, leave less than a part in 1e-9 of the solution: the system is
     // singular among the doubles, and refused.
     static constexpr double UNROUNDED_CONDITION = 0x1p68;
-    // The part of the residual's scale that the rounding of the system's
-    // entries may move, per unit of its condition number: the doubles'
-    // (2^-50, as ROUNDED_CONDITION takes it, with a margin of 2^8) and the
-    // double-doubles' (2^-100, with the same margin).
-    static constexpr double DOUBLES_NOISE = 0x1p-42;
+    // The part of the double-doubles' residual's scale that the rounding of
+    // the system's entries may move, per unit of its condition number
+    // (2^-100, with a margin of 2^8). The doubles' residual is taken as it
+    // is (its rounding is the matrices', which may be far larger): a zero
+    // there is an exact one.
     static constexpr double UNROUNDED_NOISE = 0x1p-92;
 
     // The residual from the velocity changes u of both arcs.
@@ -572,8 +572,11 @@ Result<double> mima2_root(Mima2Search& search) {
         if (last) {
             // A sign change that the bracket closed on without the residual
             // coming near zero is a jump, at a tau where the system is
-            // singular (over whole periods, say): no root.
-            if (!(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
+            // singular (over whole periods, say): no root. Only where both
+            // arcs are long (|p| <= 1, tau within 0.15 of 1/2) does the
+            // residual's scale tell: a short arc's acceleration carries the
+            // solution's rounding divided by its length.
+            if (std::fabs(mid) <= 1.0 && !(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
             return root_at(at_mid);
         }
         if (same_sign(at_mid.g, g_lo)) {
