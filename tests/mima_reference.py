@@ -121,25 +121,32 @@ def symplectic_inverse(m):
     return r
 
 
+def mima2_residual(state, dv1, dv2, time, mu):
+    """MIMA2's residual as a function of its switching parameter p, at the
+    working precision: (a2 - a1, a1), the two arcs' accelerations."""
+    t, mu = mpmath.mpf(time), mpmath.mpf(mu)
+    phi_t = exact_stm(state, t, mu)
+    w = phi_t * mpmath.matrix([0, 0, 0] + list(dv1)) + mpmath.matrix([0, 0, 0] + list(dv2))
+
+    def residual(p):
+        s = mpmath.sqrt(p * p + 1)
+        short = 1 / (2 * s * (s + abs(p)))
+        tau, c = (1 - short, short) if p >= 0 else (short, 1 - short)
+        inverse = [symplectic_inverse(exact_stm(state, node, mu)) for node in (tau * t / 2, tau * t, t - c * t / 2)]
+        g1 = phi_t * (mpmath.eye(6) + 4 * inverse[0] + inverse[1]) / 6
+        g2 = (mpmath.eye(6) + phi_t * (4 * inverse[2] + inverse[1])) / 6
+        k = mpmath.matrix([[g1[r, j] for j in range(3, 6)] + [g2[r, j] for j in range(3, 6)] for r in range(6)])
+        u = mpmath.lu_solve(k, w)
+        a1 = mpmath.norm(u[:3]) / (tau * t)
+        return mpmath.norm(u[3:]) / (c * t) - a1, a1
+
+    return residual
+
+
 def exact_mima2(state, dv1, dv2, time, mu):
     """The acceleration at MIMA2's root, walked to and solved for at 40 digits."""
     with mpmath.workdps(40):
-        t, mu = mpmath.mpf(time), mpmath.mpf(mu)
-        phi_t = exact_stm(state, t, mu)
-        w = phi_t * mpmath.matrix([0, 0, 0] + list(dv1)) + mpmath.matrix([0, 0, 0] + list(dv2))
-
-        def residual(p):
-            s = mpmath.sqrt(p * p + 1)
-            short = 1 / (2 * s * (s + abs(p)))
-            tau, c = (1 - short, short) if p >= 0 else (short, 1 - short)
-            inverse = [symplectic_inverse(exact_stm(state, node, mu)) for node in (tau * t / 2, tau * t, t - c * t / 2)]
-            g1 = phi_t * (mpmath.eye(6) + 4 * inverse[0] + inverse[1]) / 6
-            g2 = (mpmath.eye(6) + phi_t * (4 * inverse[2] + inverse[1])) / 6
-            k = mpmath.matrix([[g1[r, j] for j in range(3, 6)] + [g2[r, j] for j in range(3, 6)] for r in range(6)])
-            u = mpmath.lu_solve(k, w)
-            a1 = mpmath.norm(u[:3]) / (tau * t)
-            return mpmath.norm(u[3:]) / (c * t) - a1, a1
-
+        residual = mima2_residual(state, dv1, dv2, time, mu)
         # The walk: away from p = 0 in doubling steps, against the sign at 0,
         # and where that side has no sign change up to 2^30, on the other.
         g_zero = residual(mpmath.mpf(0))[0]

@@ -10,7 +10,8 @@ import pytest
 from scipy.optimize import brentq
 
 import _orvex_native as ox
-from mima_reference import exact_mima2
+import mpmath
+from mima_reference import exact_mima2, mima2_residual
 from support import hexes
 from unit_systems import ACCELERATION, GM, SPEED, STATE, TIME, binaries, binary, decimal
 
@@ -174,16 +175,73 @@ def test_mima2_returns_its_root(name, exact_roots):
     assert a == pytest.approx(exact_roots[name], rel=1e-6 if name.startswith("parallel") else 1e-9)
 
 
-@pytest.mark.parametrize("periods", [2, 3, 4])
+@pytest.mark.parametrize("periods", [2, 4, 6])
 def test_mima2_over_whole_periods_is_refused_as_its_own(periods):
-    """Over two or more whole periods of a circular orbit the system is
+    """Over two, four or six whole periods of a circular orbit the system is
     singular among the doubles (over two periods, a part in 1e9 of the time
-    moves the root from 0.104 to 2,500): refused, naming MIMA2, not the
-    matrix it inverts."""
+    moves the root from 0.104 to 2,500; over six, the residual changes sign
+    only where it jumps, at the singular tau = 1/2): refused, naming MIMA2,
+    not the matrix it inverts."""
     state, dv1, dv2, _ = CURVED["full_period"]
     with pytest.raises(ox.SingularGeometryError) as info:
         ox.mima2(state, dv1, dv2, periods * 2 * math.pi, 1.0, 1.0, 1.0)
     assert info.value.args == ("singular geometry in mima2",)
+
+
+def test_mima2_over_three_whole_periods_finds_its_regular_root():
+    """Over three whole periods the residual at tau = 1/2 is zero within a
+    part in 1e14 of its scale (at 40 digits), though its system is singular
+    among the doubles: that root, for the transfer and its mirror pair (the
+    impulses swapped, which this orbit's symmetry makes the transfer flown
+    backwards)."""
+    state, dv1, dv2, _ = CURVED["full_period"]
+    with mpmath.workdps(40):
+        g, a1 = mima2_residual(state, dv1, dv2, 6 * math.pi, 1.0)(mpmath.mpf(0))
+    assert abs(g) < 1e-14 * a1
+    for pair in ((dv1, dv2), (dv2, dv1)):
+        _, a = ox.mima2(state, *pair, 6 * math.pi, 0.2, 2.5, 1.0)
+        assert a == pytest.approx(float(a1), rel=1e-12)
+
+
+def mirror_pair(state, dv1, dv2, t, mu):
+    """The same transfer flown backwards: from the final state of the coast
+    with its velocity reversed, the impulses swapped. MIMA2's two-arc model
+    is the same model reversed, so its answer is the same."""
+    end = ox.propagate_lagrangian(state, t, mu)
+    return [*end[:3], *(-x for x in end[3:])], dv2, dv1, t
+
+
+def mirror_cases():
+    pairs = [([1.0, 0.0, 0.0], [0.0, 0.0, 0.0]), ([0.3, -0.4, 1.2], [1.2, 0.3, -0.4]),
+             ([0.0, 1.0, 0.0], [0.0, 0.0, 1.0])]
+    ellipse = [1.0, 0.0, 0.0, 0.0, 1.2, 0.3]
+    period = {id(UNIT): 2 * math.pi, id(ellipse): 2 * math.pi / (2.0 - 1.53) ** 1.5}
+    whole = [(state, *pair, k * period[id(base)] * (1 + shift))
+             for base, state in ((UNIT, UNIT), (UNIT, CURVED["full_period"][0]), (ellipse, ellipse))
+             for k in (1, 2, 3, 4, 6) for shift in (0.0, 1e-8, -1e-4) for pair in pairs]
+    close = [(list(ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, math.sqrt(1 + e), 0.01], -t / 2, 1.0)), *pair, t)
+             for e in (0.99, 0.9999, 3.0) for t in (0.1, 1.0, 3.0) for pair in pairs]
+    return {"whole_periods": whole, "close_passages": close}
+
+
+@pytest.mark.parametrize("group", ["whole_periods", "close_passages"])
+def test_mima2_agrees_with_its_mirror_pair(group):
+    """Never an answer that the same transfer flown backwards contradicts:
+    both answered alike (within what the rounding of the mirrored state may
+    move an answer that MIMA2 gives), or both refused."""
+    def outcome(case):
+        try:
+            return ox.mima2(*case, 0.2, 2.5, 1.0)[1]
+        except ox.SingularGeometryError:
+            return "singular"
+
+    contradicted = []
+    for case in mirror_cases()[group]:
+        a, b = outcome(case), outcome(mirror_pair(*case, 1.0))
+        if not (a == b == "singular" or (isinstance(a, float) and isinstance(b, float)
+                                        and a == pytest.approx(b, rel=1e-5))):
+            contradicted.append((case, a, b))
+    assert contradicted == []
 
 
 def test_mima2_batches_equal_scalars_on_free_flights_and_roots():

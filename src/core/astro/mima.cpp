@@ -107,7 +107,26 @@ struct SearchResidual {
     double g;
     double first;
     double longer;
+    // |g| against the sum of the squared accelerations (NaN for none): how
+    // far from a root the residual is, in its own scale.
+    double spread;
+    // The part of that scale that the residual's rounding may hold.
+    double noise;
+    // How much larger the arcs' velocity changes are than the impulses'
+    // change of the final state, in the system's own scale: where the
+    // system's near-singular direction makes most of the solution, a
+    // rounding of the inputs decides it.
+    double amplification;
 };
+
+// A part in 2^-17 of the solution from a rounding of the inputs, at most.
+constexpr double MAXIMUM_AMPLIFICATION = 0x1p36;
+
+double sum_of_magnitudes(const Vector6& v) {
+    double sum = 0.0;
+    for (double x : v) sum += std::fabs(x);
+    return sum;
+}
 
 // One MIMA2 search, in units of its own: times by the search's time unit,
 // speeds by those of the impulses (`flight`). The transition matrices do not
@@ -162,7 +181,13 @@ public:
         const Matrix6x6& phi_e = *phi_e_;
 
         // Simpson's rule for the integral of Phi(T) Phi(s)^-1 over each arc,
-        // divided by the arc's length.
+        // divided by the arc's length. The rounded matrices are inverted by
+        // elimination, not by their symplectic transpose: the transpose is
+        // the exact inverse of the matrix before its rounding, but next to
+        // the rounded Phi(T) it leaves a product that is not the rounded
+        // Phi(T, s), and near a singular system (whole periods) the answer
+        // moved away from the 40-digit reference by up to 2.5e-8 (1e-12
+        // with elimination).
         ORVEX_TRY(const Matrix6x6 ic, invert_matrix_6x6(phi_c));
         ORVEX_TRY(const Matrix6x6 ia, invert_matrix_6x6(phi_a));
         ORVEX_TRY(const Matrix6x6 p1, matrix_multiply(phi_e, add_scaled_matrix_6x6(ic, ia, 4.0)));
@@ -196,17 +221,21 @@ public:
             }
         }
         // A pivot the doubles refuse: the system is singular among them
-        // (over whole periods of a circular orbit, say), and refused as
-        // MIMA2's own.
+        // (over whole periods of a circular orbit, say), and is formed
+        // again from the matrices before their rounding, which may still
+        // tell it (and otherwise refuse it as MIMA2's own).
         Result<Matrix6x6> inverted = invert_matrix_6x6(k);
         if (!inverted.ok()) {
-            if (detail::refused_pivot(inverted.error())) return singular_system();
+            if (detail::refused_pivot(inverted.error())) return unrounded_residual(p);
             return inverted.take_error();
         }
         const Matrix6x6& k_inverse = inverted.value();
-        if (!(norm_1(k) * norm_1(k_inverse) <= ROUNDED_CONDITION)) return unrounded_residual(p);
+        const double condition = norm_1(k) * norm_1(k_inverse);
+        if (!(condition <= ROUNDED_CONDITION)) {
+            return unrounded_residual(p);
+        }
         ORVEX_TRY(const Vector6 u, matrix_vector_multiply(k_inverse, w));
-        return residual_of(u, tau, c, t);
+        return residual_of(u, tau, c, t, 0.0, amplification(u, k, w));
     }
 
 private:
@@ -223,9 +252,21 @@ private:
     // 2^-100, leave less than a part in 1e-9 of the solution: the system is
     // singular among the doubles, and refused.
     static constexpr double UNROUNDED_CONDITION = 0x1p68;
+    // The part of the double-doubles' residual's scale that the rounding of
+    // the system's entries may move, per unit of its condition number
+    // (2^-100, with a margin of 2^8). The doubles' residual is taken as it
+    // is (its rounding is the matrices', which may be far larger): a zero
+    // there is an exact one.
+    static constexpr double UNROUNDED_NOISE = 0x1p-92;
 
     // The residual from the velocity changes u of both arcs.
-    static SearchResidual residual_of(const Vector6& u, double tau, double c, double t) {
+    static double amplification(const Vector6& u, const Matrix6x6& k, const Vector6& w) {
+        const double solution = sum_of_magnitudes(u);
+        return solution == 0.0 ? 0.0 : (solution * norm_1(k)) / sum_of_magnitudes(w);
+    }
+
+    static SearchResidual residual_of(const Vector6& u, double tau, double c, double t, double noise,
+                                      double amplification) {
         Vector3 a1, a2;
         for (std::size_t i = 0; i < 3; ++i) {
             a1[i] = (u[i] / tau) / t;
@@ -234,7 +275,8 @@ private:
         const double sq1 = (a1[0] * a1[0] + a1[1] * a1[1]) + a1[2] * a1[2];
         const double sq2 = (a2[0] * a2[0] + a2[1] * a2[1]) + a2[2] * a2[2];
         const double first = std::sqrt(sq1);
-        return SearchResidual{((tau * tau) * (c * c)) * (sq2 - sq1), first, tau >= c ? first : std::sqrt(sq2)};
+        return SearchResidual{((tau * tau) * (c * c)) * (sq2 - sq1), first, tau >= c ? first : std::sqrt(sq2),
+                              std::fabs(sq2 - sq1) / (sq1 + sq2), noise, amplification};
     }
 
     // The residual at p from the transition matrices before their rounding,
@@ -253,8 +295,17 @@ private:
         const DD whole(t);
         ORVEX_TRY(const UnroundedMatrix phi_a, unrounded_stm((whole * first) * 0.5));
         ORVEX_TRY(const UnroundedMatrix phi_b, unrounded_stm(whole - (whole * second) * 0.5));
-        ORVEX_TRY(const UnroundedMatrix phi_c, unrounded_stm(whole * first));
-        ORVEX_TRY(const UnroundedMatrix phi_d, unrounded_stm(whole - whole * second));
+        const DD switch_end = whole * first, switch_start = whole - whole * second;
+        ORVEX_TRY(const UnroundedMatrix phi_c, unrounded_stm(switch_end));
+        // The end of the first arc and the start of the second, equal
+        // mathematically, are usually equal among the double-doubles too:
+        // the matrix there is formed once.
+        UnroundedMatrix phi_d;
+        if (switch_end.hi == switch_start.hi && switch_end.lo == switch_start.lo) {
+            phi_d = phi_c;
+        } else {
+            ORVEX_TRY(phi_d, unrounded_stm(switch_start));
+        }
         if (!unrounded_phi_e_) {
             ORVEX_TRY(unrounded_phi_e_, unrounded_stm(whole));
         }
@@ -281,8 +332,10 @@ private:
             for (std::size_t j = 0; j < 6; ++j) rows[r][7 + j] = DD(r == j ? 1.0 : 0.0);
         }
         Matrix6x6 k;
+        Vector6 w;
         for (std::size_t r = 0; r < 6; ++r) {
             for (std::size_t j = 0; j < 6; ++j) k[6 * r + j] = to_double(rows[r][j]);
+            w[r] = to_double(rows[r][6]);
         }
         const CoreError singular = singular_system();
         for (std::size_t col = 0; col < 6; ++col) {
@@ -304,8 +357,9 @@ private:
             u[r] = to_double(rows[r][6] / rows[r][r]);
             for (std::size_t j = 0; j < 6; ++j) k_inverse[6 * r + j] = to_double(rows[r][7 + j] / rows[r][r]);
         }
-        if (!(norm_1(k) * norm_1(k_inverse) <= UNROUNDED_CONDITION)) return singular;
-        return residual_of(u, tau, c, t);
+        const double condition = norm_1(k) * norm_1(k_inverse);
+        if (!(condition <= UNROUNDED_CONDITION)) return singular;
+        return residual_of(u, tau, c, t, condition * UNROUNDED_NOISE, amplification(u, k, w));
     }
 
     // The transition matrix over t before its rounding, in the search's time
@@ -367,6 +421,10 @@ bool same_sign(double a, double b) {
 constexpr double LAST_FAR_END = 1073741824.0;  // 2^30, the 32nd end tried
 constexpr int MAXIMUM_BISECTIONS = 100;
 constexpr double BRACKET_TOLERANCE = 1.7763568394002505e-15;  // 2^-49
+// The largest residual, against its own scale, at a closed bracket that is
+// taken for a root: a regular root leaves the slope times the bracket's width
+// and the rounding (both far below it); a jump leaves a part of the scale.
+constexpr double REGULAR_SPREAD = 0x1p-8;
 
 }  // namespace
 
@@ -476,12 +534,24 @@ Result<Bracket> walk(Mima2Search& search, double g0, double first) {
     }
 }
 
+// The acceleration at a root, unless the system's near-singular direction
+// makes it (a rounding of the inputs would move it): refused as singular, as
+// the same transfer flown backwards, from a state rounded otherwise, would
+// find another.
+Result<double> root_at(const SearchResidual& root) {
+    if (!(root.amplification <= MAXIMUM_AMPLIFICATION)) return singular_system();
+    return root.longer;
+}
+
 // The MIMA2 search for validated scalars: the acceleration at the root, in
 // the search's units.
 Result<double> mima2_root(Mima2Search& search) {
     ORVEX_TRY(const SearchResidual start, search.residual(0.0));
-    // Equal arcs: an exact zero at p = 0 is the root.
-    if (start.g == 0.0) return start.longer;
+    // Equal arcs: a zero at p = 0, exact or within the residual's rounding,
+    // is the root. Its sign there means nothing, and a walk it sent one way
+    // would find a root that the same transfer flown backwards (its impulses
+    // swapped) does not.
+    if (start.g == 0.0 || start.spread <= start.noise) return root_at(start);
     // The residual's sign at p = 0 tells the side of the root; where that
     // side ends without a sign change, the root lies on the other.
     const double first = start.g > 0.0 ? -0.5 : 0.5;
@@ -496,9 +566,18 @@ Result<double> mima2_root(Mima2Search& search) {
     double g_lo = bracket.g_lo;
     for (int step = 0; step < MAXIMUM_BISECTIONS; ++step) {
         const double mid = (hi + lo) * 0.5;
+        const bool last = std::fabs(hi - lo) <= std::fmax(std::fabs(mid), 1.0) * BRACKET_TOLERANCE;
         ORVEX_TRY(const SearchResidual at_mid, search.residual(mid));
-        if (at_mid.g == 0.0 || std::fabs(hi - lo) <= std::fmax(std::fabs(mid), 1.0) * BRACKET_TOLERANCE) {
-            return at_mid.longer;
+        if (at_mid.g == 0.0) return root_at(at_mid);
+        if (last) {
+            // A sign change that the bracket closed on without the residual
+            // coming near zero is a jump, at a tau where the system is
+            // singular (over whole periods, say): no root. Only where both
+            // arcs are long (|p| <= 1, tau within 0.15 of 1/2) does the
+            // residual's scale tell: a short arc's acceleration carries the
+            // solution's rounding divided by its length.
+            if (std::fabs(mid) <= 1.0 && !(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
+            return root_at(at_mid);
         }
         if (same_sign(at_mid.g, g_lo)) {
             lo = mid;
