@@ -39,6 +39,9 @@ def test_quick_mode_measures_every_family(tmp_path):
             assert float(worst_cond) >= 0 and float(worst_eps) >= 0, name
 
 
+# The arcs are drawn by NumPy's generators, whose draws may differ between
+# NumPy versions: the note is checked once, in the first run's environment.
+@pytest.mark.source_only
 def test_the_note_describes_this_build():
     # The families and every answer of the build on their arcs, against the
     # fingerprint the note was written with: a change of any answer's bits
