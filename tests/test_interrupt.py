@@ -88,6 +88,9 @@ def stop(signum, frame):
     raise Stop()
 
 if how == "sigint":
+    # Python's own Ctrl-C handler: a shell's background job starts with
+    # SIGINT ignored, and Python then installs none.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     threading.Timer(SIGNAL_AT, os.kill, (os.getpid(), signal.SIGINT)).start()
     expected_error = KeyboardInterrupt
 else:  # a handler of our own that raises, on a timer signal
@@ -139,6 +142,7 @@ def test_batches_of_other_threads_run_to_their_end():
         import os, signal, threading, time
         call = mima2(400)
         expected = call(1)
+        signal.signal(signal.SIGINT, signal.default_int_handler)
         got = []
         worker = threading.Thread(target=lambda: got.append(call(0)))
         worker.start()
