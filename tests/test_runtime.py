@@ -275,6 +275,9 @@ SIGNATURE_MISMATCHES = {
     15: "a CountOr default differs from its text signature",
     16: "orvex::py::BodyRef",  # no conversion: every body declares its parameters
     17: "orvex::py::NewBodyRef",
+    18: "wrong number of template arguments",  # every entry states its result's type
+    19: "a conversion type states its Python type",
+    20: "could not convert",
 }
 
 

@@ -1,7 +1,8 @@
-"""The package's type stub: what the generator makes from the binding layer's
-tables (tools/generate_stubs.py), true to the module (mypy's stubtest), and
-useful to a type checker: mypy --strict passes on the examples and on a
-user's script, and catches what a user gets wrong."""
+"""The package's type stub: what the generator makes from the types the
+module's entries state (tools/generate_stubs.py), true to the module (mypy's
+stubtest and the values the entries return), and useful to a type checker:
+mypy --strict passes on the examples and on a user's script, and catches what
+a user gets wrong."""
 
 import os
 import pathlib
@@ -38,10 +39,86 @@ def mypy(tmp_path_factory):
 
 
 def test_the_stub_is_what_the_generator_makes():
-    # A function added to the module without its row in the generator's
-    # tables, or a stub edited by hand, fails here.
+    # A function added to the module without its stub, or a stub edited by
+    # hand, fails here.
     result = run(ROOT / "tools" / "generate_stubs.py", "--check")
     assert result.returncode == 0, result.stderr[-4000:]
+
+
+def conforms(value, annotation):
+    """Whether `value` is of the stub's type `annotation`, as far as the
+    forms the entries state go (exact, not through subclasses: a bool is no
+    int)."""
+    import numpy as np
+
+    import orvex_native as ox
+
+    annotation = annotation.strip()
+    alternatives = split_top(annotation, "|")
+    if len(alternatives) > 1:
+        return any(conforms(value, a) for a in alternatives)
+    if annotation == "Any":
+        return True
+    if annotation == "None":
+        return value is None
+    if annotation.startswith("NDArray[np."):
+        return isinstance(value, np.ndarray) and value.dtype == np.dtype(annotation[len("NDArray[np."):-1])
+    if annotation.startswith("list["):
+        return type(value) is list and all(conforms(v, annotation[5:-1]) for v in value)
+    if annotation.startswith("tuple["):
+        items = split_top(annotation[6:-1], ",")
+        if items[-1].strip() == "...":
+            items = [items[0]] * len(value) if type(value) is tuple else []
+        return type(value) is tuple and len(value) == len(items) and all(map(conforms, value, items))
+    builtin = {"float": float, "int": int, "str": str, "bool": bool}
+    return type(value) is (builtin[annotation] if annotation in builtin else getattr(ox, annotation))
+
+
+def split_top(text, separator):
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(text):
+        depth += {"[": 1, "]": -1}.get(c, 0)
+        if c == separator and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+    return [*parts, text[start:]]
+
+
+STATE = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
+# (entry, a call of it): forms of every kind of result, scalar and batch.
+CALLS = {
+    "norm": lambda ox: ox.norm([3.0, 4.0, 0.0]),
+    "skew": lambda ox: ox.skew([1.0, 2.0, 3.0]),
+    "norm_batch": lambda ox: ox.norm_batch([[3.0, 4.0, 0.0]]),
+    "mean_to_eccentric_anomaly_batch": lambda ox: ox.mean_to_eccentric_anomaly_batch([0.5, 1.0], 0.1),
+    "propagate_lagrangian_with_stm": lambda ox: ox.propagate_lagrangian_with_stm(STATE, 1.0, 1.0),
+    "propagate_lagrangian_with_stm_batch": lambda ox: ox.propagate_lagrangian_with_stm_batch([STATE], [1.0], 1.0),
+    "hohmann": lambda ox: ox.hohmann(1.0, 2.0, 1.0),
+    "lambert_scan": lambda ox: ox.lambert_scan([[1.0, 0.0, 0.0]], [[0.0, 1.5, 0.0]], [2.0], 1.0),
+    "lambert_problem_batch": lambda ox: ox.lambert_problem_batch([[1.0, 0.0, 0.0]], [[0.0, 1.5, 0.0]], [2.0], 1.0),
+    "LambertProblem.solutions": lambda ox: ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.5, 0.0], 2.0, 1.0).solutions,
+    "Epoch.to_iso": lambda ox: ox.Epoch(1.0).to_iso(),
+    "Epoch.microseconds_since_mjd2000": lambda ox: ox.Epoch(1.0).microseconds_since_mjd2000,
+    "Epoch.from_calendar": lambda ox: ox.Epoch.from_calendar(2026, 12, 16),
+    "Planet.central_mu": lambda ox: ox.Planet.jpl_low_precision("earth").central_mu,
+    "Planet.jpl_supported_bodies": lambda ox: ox.Planet.jpl_supported_bodies(),
+    "LambertProblem.__reduce__": lambda ox: ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.5, 0.0], 2.0,
+                                                              1.0).__reduce__(),
+}
+
+
+@pytest.mark.parametrize("entry", CALLS)
+def test_the_result_an_entry_states_is_what_it_returns(entry):
+    import _orvex_native
+    import orvex_native as ox
+
+    types = _orvex_native._entry_types()
+    assert "_entry_types" not in ox.__all__
+    parameters, result = types[entry]
+    value = CALLS[entry](ox)
+    assert conforms(value, result), (entry, result, value)
+    # And the checker tells a wrong type apart.
+    assert not conforms(value, "list[str]" if result != "list[str]" else "float")
 
 
 def test_stubtest_finds_nothing(tmp_path):

@@ -1,233 +1,42 @@
 """Writes the type stub of the package, python/orvex_native/__init__.pyi.
 
-    python tools/generate_stubs.py [--check] [--dump build/dev/tests/cpp/spec_dump.so]
+    python tools/generate_stubs.py [--check]
 
 The stub follows the module: its names in the order of `__all__`, the
 parameters of every function, method and constructor with their names, kinds
 and defaults from the text signatures, the classes' members, the exception
 classes with their bases, the constants, the docstrings; the functions the
-pure-Python package adds with their own annotations. The type of every
-parameter of the compiled module comes from the binding layer itself: the library spec_dump.so
-(tools/spec_dump.cpp, built with the C++ checks) holds, for each entry, the
-types its body reads its parameters as. What the binding layer cannot say,
-the results and the few types of its own that name a class, the tables below
-say; a function without its row there stops the generator, so that no entry
-reaches the module without its stub.
+pure-Python package adds with their own annotations. The types come from the
+module itself: every entry of the compiled module states the Python type of
+each parameter and of its result (the binding layer's conversions and
+`typed_body<body, "result">`), and `_orvex_native._entry_types()` returns
+them. Only the special methods, which the interpreter's slots provide, have
+their signatures here (SLOTS). An entry whose types the module does not
+give stops the generator.
 
 `--check` writes nothing and exits with status 1 when the stub differs from
 what the generator makes (tests/test_typing.py runs it).
 """
 
 import argparse
-import ctypes
 import difflib
 import inspect
 import json
-import os
 import pathlib
-import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 STUB = ROOT / "python" / "orvex_native" / "__init__.pyi"
-DUMP = pathlib.Path(os.environ.get("ORVEX_CHECKS_DIR", ROOT / "build" / "dev" / "tests" / "cpp")) / "spec_dump.so"
 
 LINE_LENGTH = 110
 
-# --- The tables: what the binding layer's own records cannot say ---------------
+# --- What the module cannot say of itself ---------------------------------------
 
-# The Python type of each conversion of the binding layer (bind/convert.hpp,
-# bind/numpy_bridge.hpp), by the tag that spec_dump records.
-PARAMETER_TYPES = {
-    "float": "float",
-    "float_or_none": "float | None",
-    "bool": "bool",
-    "int": "int",
-    "str": "str",
-    "float_sequence": "_Floats",  # any sequence of floats but a str
-    "float_rows": "_FloatRows",  # a sequence of such sequences
-    "array1": "_RealArray1D",  # any real array-like, read as float64
-    "array2": "_RealArray2D",
-    # Results the ready-made bodies know.
-    "float_list": "list[float]",
-}
-
-# Argument types of the area files, by their C++ spelling.
-CXX_TYPES = [
-    (r"\bEpochArg$", "Epoch"),
-    (r"\bEpochLike$", "_EpochLike"),
-    (r"\bEpochsLike$", "_Epochs"),
-    (r"\bDateTimeArg$", "datetime.date"),
-    (r"\bDateTime64Arg$", "np.datetime64"),
-    (r"\bOptimalityArg$", "Optimality"),
-    (r"\bZohModelArg$", "ZohModel"),
-    (r"\bCaseControls$", "Sequence[_FloatRows] | NDArray[np.floating[Any]]"),
-    (r"\bLegList<orvex::(\w+),", r"Sequence[\1]"),
-]
-
-# Results, by the name of the function, or Class.member for methods and
-# properties; grouped by type. float_function and float_sequence_batch
-# bodies say their own.
-RESULTS_BY_TYPE = {
-    "tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.int8]]": [
-        "lambert_scan",
-    ],
-    "str": [
-        "port_status", "Epoch.to_iso", "Planet.name", "LambertSolution.path",
-    ],
-    "float": [
-        "dot", "norm", "cr3bp_effective_potential", "cr3bp_jacobi_constant",
-        "pontryagin_cartesian_hamiltonian", "pontryagin_equinoctial_hamiltonian", "flyby_delta_v",
-        "Epoch.seconds_since", "Epoch.mjd2000", "Epoch.mjd", "Epoch.jd", "Planet.period",
-        "Planet.vsop2013_minimum_threshold",
-        "LambertProblem.time", "LambertProblem.mu", "LambertSolution.x", "SimsFlanaganLeg.cut",
-        "SimsFlanaganLeg.time_of_flight", "SimsFlanaganAlphaLeg.cut", "SimsFlanaganAlphaLeg.time_of_flight",
-    ],
-    "NDArray[np.float64]": [
-        "dot_batch", "norm_batch", "normalize_batch", "cross_batch", "skew_batch", "kepler_rhs_batch",
-        "cr3bp_rhs_batch", "bcp_rhs_batch", "cr3bp_effective_potential_batch", "cr3bp_jacobi_constant_batch",
-        "zoh_kepler_rhs_batch", "zoh_cr3bp_rhs_batch", "zoh_equinoctial_rhs_batch",
-        "zoh_solar_sail_rhs_batch", "propagate_zoh_kepler_batch", "propagate_zoh_cr3bp_batch",
-        "propagate_zoh_equinoctial_batch", "propagate_zoh_solar_sail_batch",
-        "propagate_kepler_dynamics_batch", "propagate_cr3bp_batch", "propagate_bcp_batch",
-        "pontryagin_cartesian_rhs_batch", "pontryagin_equinoctial_rhs_batch",
-        "pontryagin_cartesian_hamiltonian_batch", "pontryagin_equinoctial_hamiltonian_batch",
-        "propagate_pontryagin_cartesian_batch", "propagate_pontryagin_equinoctial_batch",
-        "cartesian_to_classical_batch", "classical_to_cartesian_batch",
-        "classical_to_modified_equinoctial_batch", "modified_equinoctial_to_classical_batch",
-        "cartesian_to_modified_equinoctial_batch", "modified_equinoctial_to_cartesian_batch",
-        "cartesian_to_modified_equinoctial_jacobian_batch",
-        "modified_equinoctial_to_cartesian_jacobian_batch", "flyby_constraints_batch",
-        "flyby_constraints_jacobian_batch", "flyby_delta_v_batch", "flyby_outgoing_velocity_batch",
-        "propagate_lagrangian_batch", "propagate_universal_batch", "propagate_keplerian_batch",
-        "propagate_lagrangian_grid", "Planet.states", "Planet.acceleration_batch", "Planet.elements_batch",
-    ],
-    "list[float]": [
-        "normalize", "cross", "kepler_rhs", "cr3bp_rhs", "bcp_rhs", "zoh_kepler_rhs", "zoh_cr3bp_rhs",
-        "zoh_equinoctial_rhs", "zoh_solar_sail_rhs", "propagate_zoh_kepler", "propagate_zoh_cr3bp",
-        "propagate_zoh_equinoctial", "propagate_zoh_solar_sail", "propagate_kepler_dynamics",
-        "propagate_cr3bp", "propagate_bcp", "pontryagin_cartesian_rhs", "pontryagin_equinoctial_rhs",
-        "propagate_pontryagin_cartesian", "propagate_pontryagin_equinoctial", "cartesian_to_classical",
-        "classical_to_cartesian", "classical_to_modified_equinoctial", "modified_equinoctial_to_classical",
-        "cartesian_to_modified_equinoctial", "modified_equinoctial_to_cartesian", "alpha_to_direct",
-        "eta_to_direct", "direct_to_eta", "flyby_constraints", "flyby_outgoing_velocity",
-        "propagate_lagrangian", "propagate_universal", "propagate_keplerian",
-        "mean_to_eccentric_anomaly_batch", "mean_to_true_anomaly_batch", "Planet.state",
-        "Planet.acceleration", "Planet.elements", "Planet.period_batch", "LambertProblem.initial_position",
-        "LambertProblem.final_position", "LambertSolution.departure_velocity",
-        "LambertSolution.arrival_velocity", "SimsFlanaganLeg.mismatch_constraints",
-        "SimsFlanaganLeg.throttle_constraints", "SimsFlanaganAlphaLeg.mismatch_constraints",
-        "SimsFlanaganAlphaLeg.throttle_constraints", "SimsFlanaganAlphaLeg.segment_durations",
-        "ZohLeg.mismatch_constraints",
-    ],
-    "list[list[float]]": [
-        "skew", "cartesian_to_modified_equinoctial_jacobian", "modified_equinoctial_to_cartesian_jacobian",
-        "alpha_to_direct_batch", "eta_to_direct_batch", "direct_to_eta_batch", "flyby_constraints_jacobian",
-        "state_transition_matrix_lagrangian", "state_transition_matrix_reynolds",
-        "SimsFlanaganLeg.throttle_jacobian", "SimsFlanaganAlphaLeg.throttle_jacobian",
-        "SimsFlanaganLeg.mismatch_constraints_batch", "SimsFlanaganLeg.throttle_constraints_batch",
-        "SimsFlanaganAlphaLeg.mismatch_constraints_batch", "SimsFlanaganAlphaLeg.throttle_constraints_batch",
-        "ZohLeg.mismatch_constraints_batch",
-    ],
-    "tuple[list[float], list[list[float]]]": [
-        "propagate_kepler_dynamics_with_stm", "propagate_cr3bp_with_stm", "propagate_bcp_with_stm",
-        "propagate_lagrangian_with_stm",
-    ],
-    "tuple[NDArray[np.float64], NDArray[np.float64]]": [
-        "propagate_kepler_dynamics_with_stm_batch", "propagate_cr3bp_with_stm_batch",
-        "propagate_bcp_with_stm_batch", "mima_batch", "mima2_batch", "propagate_lagrangian_with_stm_batch",
-    ],
-    "tuple[float, list[float], float]": [
-        "pontryagin_cartesian_control", "pontryagin_equinoctial_control",
-    ],
-    "list[tuple[float, list[float], float]]": [
-        "pontryagin_cartesian_control_batch", "pontryagin_equinoctial_control_batch",
-    ],
-    "list[LambertProblem]": [
-        "lambert_problem_batch",
-    ],
-    "tuple[float, float, list[float]]": [
-        "hohmann", "bielliptic",
-    ],
-    "tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]": [
-        "hohmann_batch", "bielliptic_batch",
-    ],
-    "tuple[list[float], float]": [
-        "direct_to_alpha",
-    ],
-    "list[tuple[list[float], float]]": [
-        "direct_to_alpha_batch",
-    ],
-    "tuple[float, float]": [
-        "mima", "mima2",
-    ],
-    "float | None": [
-        "Planet.central_mu", "Planet.body_mu", "Planet.radius", "Planet.safe_radius",
-    ],
-    "int": [
-        "Epoch.microseconds_since_mjd2000", "LambertProblem.maximum_revolutions",
-        "LambertSolution.iterations", "LambertSolution.revolutions", "SimsFlanaganLeg.segment_count",
-        "SimsFlanaganLeg.forward_segment_count", "SimsFlanaganLeg.backward_segment_count",
-        "SimsFlanaganAlphaLeg.segment_count", "SimsFlanaganAlphaLeg.forward_segment_count",
-        "SimsFlanaganAlphaLeg.backward_segment_count", "ZohLeg.state_dimension", "ZohLeg.control_dimension",
-        "ZohLeg.segment_count", "ZohLeg.forward_segment_count", "ZohLeg.backward_segment_count",
-    ],
-    "bool": [
-        "Planet.vsop2013_available", "Planet.has_acceleration", "LambertProblem.clockwise",
-    ],
-    "Epoch": [
-        "Epoch.from_iso", "Epoch.from_calendar", "Epoch.now", "Epoch.add_days", "Epoch.sub_days",
-        "Epoch.add_seconds", "Epoch.from_datetime", "Epoch.from_datetime64",
-    ],
-    "datetime.datetime": [
-        "Epoch.to_datetime",
-    ],
-    "np.datetime64": [
-        "Epoch.to_datetime64",
-    ],
-    "Planet": [
-        "Planet.vsop2013", "Planet.jpl_low_precision", "Planet.keplerian_from_state",
-        "Planet.keplerian_from_classical",
-    ],
-    "ZohModel": [
-        "ZohLeg.model",
-    ],
-    "SimsFlanaganAlphaLeg": [
-        "SimsFlanaganAlphaLeg.from_time_weights",
-    ],
-    "list[str]": [
-        "Planet.vsop2013_supported_bodies", "Planet.jpl_supported_bodies",
-    ],
-    "list[LambertSolution]": [
-        "LambertProblem.solutions",
-    ],
-    "list[list[list[float]]]": [
-        "SimsFlanaganLeg.throttle_jacobian_batch", "SimsFlanaganAlphaLeg.throttle_jacobian_batch",
-    ],
-    "tuple[list[list[float]], list[list[float]], list[list[float]]]": [
-        "SimsFlanaganLeg.mismatch_jacobian",
-    ],
-    "list[tuple[list[list[float]], list[list[float]], list[list[float]]]]": [
-        "SimsFlanaganLeg.mismatch_jacobian_batch",
-    ],
-    "tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]": [
-        "ZohLeg.mismatch_jacobian",
-    ],
-    "list[tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]]": [
-        "ZohLeg.mismatch_jacobian_batch",
-    ],
-    "tuple[list[list[list[float]]], list[list[list[float]]]]": [
-        "ZohLeg.state_history",
-    ],
-    "list[tuple[list[list[list[float]]], list[list[list[float]]]]]": [
-        "ZohLeg.state_history_batch",
-    ],
-}
-
-# Special methods (slots, and methods such as __reduce__), by Class.name or
-# by name for every class. A reflected form or an ordering that always
-# returns NotImplemented takes Never: the interpreter's fallback raises
-# TypeError for any operand. A list is a method's overloads.
+# Special methods that the interpreter's slots provide, by Class.name or by
+# name for every class. A reflected form or an ordering that always returns
+# NotImplemented takes Never: the interpreter's fallback raises TypeError for
+# any operand. A list is a method's overloads. (Special methods that are
+# entries, such as __reduce__, state their own types.)
 SLOTS = {
     "__repr__": "(self) -> str",
     "__str__": "(self) -> str",
@@ -240,9 +49,6 @@ SLOTS = {
     "__gt__": "(self, value: Never, /) -> bool",
     "__ge__": "(self, value: Never, /) -> bool",
     "__radd__": "(self, value: Never, /) -> Never",
-    "__reduce__": "(self) -> tuple[Any, ...]",
-    "__copy__": "(self) -> Self",
-    "__deepcopy__": "(self, memo: Any) -> Self",
     "__rsub__": "(self, value: Never, /) -> Never",
     "Epoch.__lt__": "(self, value: Epoch, /) -> bool",
     "Epoch.__le__": "(self, value: Epoch, /) -> bool",
@@ -253,8 +59,8 @@ SLOTS = {
 }
 
 HEADER = '''\
-# Generated by tools/generate_stubs.py from the binding layer's own tables:
-# edit the generator, not this file.
+# Generated by tools/generate_stubs.py from the types the module's entries
+# state: edit the entries or the generator, not this file.
 
 import datetime
 from collections.abc import Callable, Sequence
@@ -297,38 +103,10 @@ class StubError(Exception):
     pass
 
 
-def load_dump(path):
-    """The binding layer's records: {(owner, name): (parameter tags, result tag)}."""
-    if not path.is_file():
-        raise StubError(f"{path} is missing: `make build` builds it with the C++ checks (ORVEX_BUILD_CHECKS)")
-    library = ctypes.CDLL(str(path))
-    library.orvex_spec_dump.restype = ctypes.c_char_p
-    records = {}
-    for item in json.loads(library.orvex_spec_dump()):
-        key = (item["owner"], item["name"])
-        value = (tuple(item["parameters"]) if item["parameters"] is not None else None, item["result"])
-        if records.get(key, value) != value:
-            raise StubError(f"{key}: two entries disagree on their types: {records[key]} and {value}")
-        records[key] = value
-    return records
-
-
-def results_table():
-    table = {}
-    for annotation, names in RESULTS_BY_TYPE.items():
-        for name in names:
-            if name in table:
-                raise StubError(f"{name} has two results in RESULTS_BY_TYPE")
-            table[name] = annotation
-    return table
-
-
 class Generator:
     def __init__(self, module, records):
         self.module = module
-        self.records = records
-        self.results = results_table()
-        self.used_results = set()
+        self.records = records  # {qualified name: (parameter types, result type)}
         self.lines = []
 
     # -- pieces ---------------------------------------------------------------
@@ -351,26 +129,17 @@ class Generator:
             self.emit(line, indent if line else 0)
         self.emit('"""', indent)
 
-    def result(self, key, record):
-        said = record[1] if record is not None else ""
-        if key in self.results:
-            if said:
-                raise StubError(f"{key}: its body says its result; drop its row of RESULTS_BY_TYPE")
-            self.used_results.add(key)
-            return self.results[key]
-        if said:
-            return self.parameter_type(said, key)
-        raise StubError(f"{key}: no result type; add it to RESULTS_BY_TYPE in {pathlib.Path(__file__).name}")
+    def record(self, key):
+        record = self.records.get(key)
+        if record is None:
+            raise StubError(f"{key}: the module states no types for it (its entry has no record)")
+        return record
 
-    def parameter_type(self, tag, where):
-        if tag in PARAMETER_TYPES:
-            return PARAMETER_TYPES[tag]
-        if tag.startswith("cxx:"):
-            for pattern, annotation in CXX_TYPES:
-                match = re.search(pattern, tag[4:])
-                if match:
-                    return match.expand(annotation)
-        raise StubError(f"{where}: no Python type for the parameter type {tag!r}; add it to CXX_TYPES")
+    def result(self, key):
+        result = self.record(key)[1]
+        if not result:
+            raise StubError(f"{key}: the module states no result type for it")
+        return result
 
     def parameters(self, obj, owner, name, method):
         """The rendered parameter list of obj (a function, method or class)."""
@@ -386,17 +155,13 @@ class Generator:
             rendered.append("cls")
         if not params:
             return rendered
-        key = (owner, name)
-        record = self.records.get(key)
-        if record is None or record[0] is None:
-            raise StubError(f"{key}: the binding layer recorded no parameter types")
-        tags = record[0]
-        if len(tags) != len(params):
-            raise StubError(f"{key}: {len(params)} parameters in the text signature, {len(tags)} in the body")
-        for p, tag in zip(params, tags):
+        key = qualified(owner, name)
+        types = self.record(key)[0]
+        if len(types) != len(params):
+            raise StubError(f"{key}: {len(params)} parameters in the text signature, {len(types)} in the body")
+        for p, annotation in zip(params, types):
             if p.kind is not inspect.Parameter.POSITIONAL_OR_KEYWORD:
                 raise StubError(f"{key}: parameter {p.name} is {p.kind.description}")
-            annotation = self.parameter_type(tag, f"{key}, {p.name}")
             text = f"{p.name}: {annotation}"
             if p.default is not inspect.Parameter.empty:
                 text += f" = {default_text(p.default, key)}"
@@ -416,8 +181,7 @@ class Generator:
 
     def function(self, name, obj, indent=0, owner=None, method=None):
         params = self.parameters(obj, owner, name, method)
-        key = f"{owner}.{name}" if owner else name
-        result = self.result(key, self.records.get((owner, name)))
+        result = self.result(qualified(owner, name))
         self.signature(name, params, result, indent)
         self.docstring(obj.__doc__, indent + 1)
 
@@ -454,7 +218,6 @@ class Generator:
             kinds.append(kind)
             {"exception": self.exception, "class": self.klass, "function": self.function,
              "python_function": self.python_function, "constant": self.constant}[kind](name, obj)
-        self.check_tables_used()
         return "\n".join(self.lines) + "\n"
 
     def python_function(self, name, obj):
@@ -500,7 +263,7 @@ class Generator:
         # Constructor: the class's text signature.
         if "__new__" in members and cls.__text_signature__ is not None:
             self.emit()
-            params = self.parameters(cls, None, name, "cls")
+            params = self.parameters(cls, name, "__new__", "cls")
             self.signature("__new__", params, "Self", 1, " ...")
         for attr, value in members.items():
             if attr in ("__new__", "__doc__", "__module__"):
@@ -526,21 +289,21 @@ class Generator:
             elif isinstance(value, classmethod) or type(value).__name__ == "classmethod_descriptor":
                 self.emit("@classmethod", 1)
                 self.function(attr, getattr(cls, attr), 1, owner=name, method="cls")
-            elif type(value).__name__ == "method_descriptor" and attr in SLOTS:
-                self.emit(f"def {attr}{SLOTS[attr]}: ...", 1)
+            elif type(value).__name__ == "method_descriptor" and attr.startswith("__"):
+                params = self.parameters(value, name, attr, "self")
+                self.emit(f"def {attr}({', '.join(params)}) -> {self.result(key)}: ...", 1)
             elif type(value).__name__ == "method_descriptor":
                 self.function(attr, value, 1, owner=name, method="self")
             elif type(value).__name__ == "getset_descriptor":
                 self.emit("@property", 1)
-                self.emit(f"def {attr}(self) -> {self.result(key, None)}:", 1)
+                self.emit(f"def {attr}(self) -> {self.result(key)}:", 1)
                 self.docstring(value.__doc__, 2)
             else:
                 raise StubError(f"{key}: a class member of type {type(value).__name__} the stub cannot say")
 
-    def check_tables_used(self):
-        stale = sorted(set(self.results) - self.used_results)
-        if stale:
-            raise StubError(f"rows of RESULTS_BY_TYPE for names the module lacks: {', '.join(stale)}")
+
+def qualified(owner, name):
+    return f"{owner}.{name}" if owner else name
 
 
 def default_text(value, where):
@@ -551,19 +314,19 @@ def default_text(value, where):
     raise StubError(f"{where}: a default the stub cannot write: {value!r}")
 
 
-def generate(dump_path):
+def generate():
+    import _orvex_native
     import orvex_native
 
-    return Generator(orvex_native, load_dump(dump_path)).generate()
+    return Generator(orvex_native, _orvex_native._entry_types()).generate()
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true", help="compare with the stub instead of writing it")
-    parser.add_argument("--dump", type=pathlib.Path, default=DUMP, help="the spec_dump library")
     args = parser.parse_args(argv)
     try:
-        text = generate(args.dump)
+        text = generate()
     except StubError as error:
         print(f"generate_stubs: {error}", file=sys.stderr)
         return 2

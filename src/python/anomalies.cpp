@@ -102,7 +102,7 @@ constexpr FnSpec true_to_hyperbolic_mean_spec{
 constexpr FnSpec mean_to_eccentric_anomaly_batch_spec{
     "mean_to_eccentric_anomaly_batch",
     doc::mean_to_eccentric_anomaly_batch,
-    typed_body<pair_batch<mean_to_eccentric_anomalies>>};
+    typed_body<pair_batch<mean_to_eccentric_anomalies>, "list[float]">};
 
 constexpr FnSpec eccentric_to_mean_anomaly_batch_spec{
     "eccentric_to_mean_anomaly_batch",
@@ -122,7 +122,7 @@ constexpr FnSpec true_to_eccentric_anomaly_batch_spec{
 constexpr FnSpec mean_to_true_anomaly_batch_spec{
     "mean_to_true_anomaly_batch",
     doc::mean_to_true_anomaly_batch,
-    typed_body<pair_batch<mean_to_true_anomalies>>};
+    typed_body<pair_batch<mean_to_true_anomalies>, "list[float]">};
 
 constexpr FnSpec true_to_mean_anomaly_batch_spec{
     "true_to_mean_anomaly_batch",

@@ -10,6 +10,7 @@ namespace {
 
 // Any object, as given.
 struct AnyObject {
+    static constexpr const char* python_type = "Callable[[int, int], object] | None";
     PyObject* object = nullptr;
 };
 
@@ -38,13 +39,14 @@ constexpr FnSpec batch_progress_hook_spec{
     "Set the calling thread's progress callback (None: none); return the one it replaces.\n"
     "\n"
     "Private: use the context manager orvex_native.batch_progress.",
-    typed_body<batch_progress_hook>};
+    typed_body<batch_progress_hook, "Callable[[int, int], object] | None">};
 
 }  // namespace
 
 std::span<PyMethodDef> private_functions() {
     static PyMethodDef defs[] = {
         method_def<batch_progress_hook_spec>(),
+        entry_types_def(),
     };
     return defs;
 }

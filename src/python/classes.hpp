@@ -28,6 +28,7 @@ PyTypeObject* planet_type_object();
 // An argument that must be an Optimality instance (an int is refused with
 // TypeError); holds its variant number, 0 for Mass and 1 for Time.
 struct OptimalityArg {
+    static constexpr const char* python_type = "Optimality";
     int variant = 0;
 };
 bool convert(PyObject* o, OptimalityArg& out);
@@ -35,6 +36,7 @@ bool convert(PyObject* o, OptimalityArg& out);
 // An argument that must be a ZohModel instance (an int is refused with
 // TypeError); holds its variant number 0..3.
 struct ZohModelArg {
+    static constexpr const char* python_type = "ZohModel";
     int variant = 0;
 };
 bool convert(PyObject* o, ZohModelArg& out);

@@ -125,10 +125,12 @@ struct ModelRhs<M, std::index_sequence<I...>> {
 };
 
 template <DynamicalModel M>
-constexpr BodyRef rhs = M::time_dependent ? typed_body<&ModelRhs<M>::at_time> : typed_body<&ModelRhs<M>::at_zero>;
+constexpr BodyRef rhs = M::time_dependent ? typed_body<&ModelRhs<M>::at_time, "list[float]">
+                                          : typed_body<&ModelRhs<M>::at_zero, "list[float]">;
 template <DynamicalModel M>
 constexpr BodyRef rhs_batch =
-    M::time_dependent ? typed_body<&ModelRhs<M>::batch_at_time> : typed_body<&ModelRhs<M>::batch_at_zero>;
+    M::time_dependent ? typed_body<&ModelRhs<M>::batch_at_time, "NDArray[np.float64]">
+                      : typed_body<&ModelRhs<M>::batch_at_zero, "NDArray[np.float64]">;
 
 // The CR3BP invariants: `name(state, mu)` and `name_batch(states, mu, workers=0)`.
 Result<double> jacobi_constant_of(const Row<6>& state, double mu) { return jacobi_constant(state, mu); }
@@ -194,9 +196,9 @@ struct ThrustedRhs<M, std::index_sequence<I...>> {
 };
 
 template <ZohDynamicalModel M>
-constexpr BodyRef thrusted_rhs = typed_body<&ThrustedRhs<M>::scalar>;
+constexpr BodyRef thrusted_rhs = typed_body<&ThrustedRhs<M>::scalar, "list[float]">;
 template <ZohDynamicalModel M>
-constexpr BodyRef thrusted_rhs_batch = typed_body<&ThrustedRhs<M>::batch>;
+constexpr BodyRef thrusted_rhs_batch = typed_body<&ThrustedRhs<M>::batch, "NDArray[np.float64]">;
 
 // `zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0)`: the
 // width, then the counts of alpha and beta.
@@ -247,22 +249,22 @@ constexpr FnSpec bcp_rhs_batch_spec{
 constexpr FnSpec cr3bp_effective_potential_spec{
     "cr3bp_effective_potential",
     doc::cr3bp_effective_potential,
-    typed_body<models::state_mu_scalar<models::effective_potential_of>>};
+    typed_body<models::state_mu_scalar<models::effective_potential_of>, "float">};
 
 constexpr FnSpec cr3bp_effective_potential_batch_spec{
     "cr3bp_effective_potential_batch",
     doc::cr3bp_effective_potential_batch,
-    typed_body<models::state_mu_batch<models::effective_potential_of>>};
+    typed_body<models::state_mu_batch<models::effective_potential_of>, "NDArray[np.float64]">};
 
 constexpr FnSpec cr3bp_jacobi_constant_spec{
     "cr3bp_jacobi_constant",
     doc::cr3bp_jacobi_constant,
-    typed_body<models::state_mu_scalar<models::jacobi_constant_of>>};
+    typed_body<models::state_mu_scalar<models::jacobi_constant_of>, "float">};
 
 constexpr FnSpec cr3bp_jacobi_constant_batch_spec{
     "cr3bp_jacobi_constant_batch",
     doc::cr3bp_jacobi_constant_batch,
-    typed_body<models::state_mu_batch<models::jacobi_constant_of>>};
+    typed_body<models::state_mu_batch<models::jacobi_constant_of>, "NDArray[np.float64]">};
 
 constexpr FnSpec zoh_kepler_rhs_spec{
     "zoh_kepler_rhs",
@@ -302,7 +304,7 @@ constexpr FnSpec zoh_solar_sail_rhs_spec{
 constexpr FnSpec zoh_solar_sail_rhs_batch_spec{
     "zoh_solar_sail_rhs_batch",
     doc::zoh_solar_sail_rhs_batch,
-    typed_body<models::zoh_solar_sail_rhs_batch_body>};
+    typed_body<models::zoh_solar_sail_rhs_batch_body, "NDArray[np.float64]">};
 
 // Pontryagin entries: (state or states, optimality, parameters[, workers]);
 // the state length or row width is checked, then the parameter-list length
@@ -380,10 +382,10 @@ PyObject* batch(Array2 states, OptimalityArg optimality, std::vector<double> par
 
 }  // namespace pontryagin
 
-template <PontryaginSystem System, class Core>
-constexpr BodyRef pontryagin_body = typed_body<pontryagin::single<System, Core>>;
-template <PontryaginSystem System, class Core>
-constexpr BodyRef pontryagin_batch_body = typed_body<pontryagin::batch<System, Core>>;
+template <PontryaginSystem System, class Core, FixedString Result>
+constexpr BodyRef pontryagin_body = typed_body<pontryagin::single<System, Core>, Result>;
+template <PontryaginSystem System, class Core, FixedString Result>
+constexpr BodyRef pontryagin_batch_body = typed_body<pontryagin::batch<System, Core>, Result>;
 
 constexpr auto Cartesian = PontryaginSystem::Cartesian;
 constexpr auto Equinoctial = PontryaginSystem::Equinoctial;
@@ -391,62 +393,62 @@ constexpr auto Equinoctial = PontryaginSystem::Equinoctial;
 constexpr FnSpec pontryagin_cartesian_rhs_spec{
     "pontryagin_cartesian_rhs",
     doc::pontryagin_cartesian_rhs,
-    pontryagin_body<Cartesian, pontryagin::Rhs>};
+    pontryagin_body<Cartesian, pontryagin::Rhs, "list[float]">};
 
 constexpr FnSpec pontryagin_cartesian_rhs_batch_spec{
     "pontryagin_cartesian_rhs_batch",
     doc::pontryagin_cartesian_rhs_batch,
-    pontryagin_batch_body<Cartesian, pontryagin::Rhs>};
+    pontryagin_batch_body<Cartesian, pontryagin::Rhs, "NDArray[np.float64]">};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_spec{
     "pontryagin_equinoctial_rhs",
     doc::pontryagin_equinoctial_rhs,
-    pontryagin_body<Equinoctial, pontryagin::Rhs>};
+    pontryagin_body<Equinoctial, pontryagin::Rhs, "list[float]">};
 
 constexpr FnSpec pontryagin_equinoctial_rhs_batch_spec{
     "pontryagin_equinoctial_rhs_batch",
     doc::pontryagin_equinoctial_rhs_batch,
-    pontryagin_batch_body<Equinoctial, pontryagin::Rhs>};
+    pontryagin_batch_body<Equinoctial, pontryagin::Rhs, "NDArray[np.float64]">};
 
 constexpr FnSpec pontryagin_cartesian_control_spec{
     "pontryagin_cartesian_control",
     doc::pontryagin_cartesian_control,
-    pontryagin_body<Cartesian, pontryagin::Control>};
+    pontryagin_body<Cartesian, pontryagin::Control, "tuple[float, list[float], float]">};
 
 constexpr FnSpec pontryagin_cartesian_control_batch_spec{
     "pontryagin_cartesian_control_batch",
     doc::pontryagin_cartesian_control_batch,
-    pontryagin_batch_body<Cartesian, pontryagin::Control>};
+    pontryagin_batch_body<Cartesian, pontryagin::Control, "list[tuple[float, list[float], float]]">};
 
 constexpr FnSpec pontryagin_equinoctial_control_spec{
     "pontryagin_equinoctial_control",
     doc::pontryagin_equinoctial_control,
-    pontryagin_body<Equinoctial, pontryagin::Control>};
+    pontryagin_body<Equinoctial, pontryagin::Control, "tuple[float, list[float], float]">};
 
 constexpr FnSpec pontryagin_equinoctial_control_batch_spec{
     "pontryagin_equinoctial_control_batch",
     doc::pontryagin_equinoctial_control_batch,
-    pontryagin_batch_body<Equinoctial, pontryagin::Control>};
+    pontryagin_batch_body<Equinoctial, pontryagin::Control, "list[tuple[float, list[float], float]]">};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_spec{
     "pontryagin_cartesian_hamiltonian",
     doc::pontryagin_cartesian_hamiltonian,
-    pontryagin_body<Cartesian, pontryagin::Hamiltonian>};
+    pontryagin_body<Cartesian, pontryagin::Hamiltonian, "float">};
 
 constexpr FnSpec pontryagin_cartesian_hamiltonian_batch_spec{
     "pontryagin_cartesian_hamiltonian_batch",
     doc::pontryagin_cartesian_hamiltonian_batch,
-    pontryagin_batch_body<Cartesian, pontryagin::Hamiltonian>};
+    pontryagin_batch_body<Cartesian, pontryagin::Hamiltonian, "NDArray[np.float64]">};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_spec{
     "pontryagin_equinoctial_hamiltonian",
     doc::pontryagin_equinoctial_hamiltonian,
-    pontryagin_body<Equinoctial, pontryagin::Hamiltonian>};
+    pontryagin_body<Equinoctial, pontryagin::Hamiltonian, "float">};
 
 constexpr FnSpec pontryagin_equinoctial_hamiltonian_batch_spec{
     "pontryagin_equinoctial_hamiltonian_batch",
     doc::pontryagin_equinoctial_hamiltonian_batch,
-    pontryagin_batch_body<Equinoctial, pontryagin::Hamiltonian>};
+    pontryagin_batch_body<Equinoctial, pontryagin::Hamiltonian, "NDArray[np.float64]">};
 
 }  // namespace
 

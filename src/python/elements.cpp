@@ -61,50 +61,50 @@ struct Element<Core, R (*)(const Row&, Shared...)> {
     }
 };
 
+template <auto Core, FixedString Result>
+inline constexpr BodyRef element_scalar = typed_body<Element<Core>::scalar, Result>;
 template <auto Core>
-inline constexpr BodyRef element_scalar = typed_body<Element<Core>::scalar>;
-template <auto Core>
-inline constexpr BodyRef element_batch = typed_body<Element<Core>::batch>;
+inline constexpr BodyRef element_batch = typed_body<Element<Core>::batch, "NDArray[np.float64]">;
 
 constexpr FnSpec cartesian_to_classical_spec{
     "cartesian_to_classical",
     doc::cartesian_to_classical,
-    element_scalar<cartesian_to_classical>};
+    element_scalar<cartesian_to_classical, "list[float]">};
 
 constexpr FnSpec classical_to_cartesian_spec{
     "classical_to_cartesian",
     doc::classical_to_cartesian,
-    element_scalar<classical_to_cartesian_checked>};
+    element_scalar<classical_to_cartesian_checked, "list[float]">};
 
 constexpr FnSpec classical_to_modified_equinoctial_spec{
     "classical_to_modified_equinoctial",
     doc::classical_to_modified_equinoctial,
-    element_scalar<classical_to_modified_equinoctial>};
+    element_scalar<classical_to_modified_equinoctial, "list[float]">};
 
 constexpr FnSpec modified_equinoctial_to_classical_spec{
     "modified_equinoctial_to_classical",
     doc::modified_equinoctial_to_classical,
-    element_scalar<modified_equinoctial_to_classical>};
+    element_scalar<modified_equinoctial_to_classical, "list[float]">};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_spec{
     "cartesian_to_modified_equinoctial",
     doc::cartesian_to_modified_equinoctial,
-    element_scalar<cartesian_to_modified_equinoctial>};
+    element_scalar<cartesian_to_modified_equinoctial, "list[float]">};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_spec{
     "modified_equinoctial_to_cartesian",
     doc::modified_equinoctial_to_cartesian,
-    element_scalar<modified_equinoctial_to_cartesian>};
+    element_scalar<modified_equinoctial_to_cartesian, "list[float]">};
 
 constexpr FnSpec cartesian_to_modified_equinoctial_jacobian_spec{
     "cartesian_to_modified_equinoctial_jacobian",
     doc::cartesian_to_modified_equinoctial_jacobian,
-    element_scalar<cartesian_to_modified_equinoctial_jacobian>};
+    element_scalar<cartesian_to_modified_equinoctial_jacobian, "list[list[float]]">};
 
 constexpr FnSpec modified_equinoctial_to_cartesian_jacobian_spec{
     "modified_equinoctial_to_cartesian_jacobian",
     doc::modified_equinoctial_to_cartesian_jacobian,
-    element_scalar<modified_equinoctial_to_cartesian_jacobian>};
+    element_scalar<modified_equinoctial_to_cartesian_jacobian, "list[list[float]]">};
 
 constexpr FnSpec cartesian_to_classical_batch_spec{
     "cartesian_to_classical_batch",

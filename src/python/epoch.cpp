@@ -23,6 +23,7 @@ const Epoch& value_of(PyObject* self) { return record<Epoch>(self); }
 
 // An argument that must be an Epoch instance.
 struct EpochArg {
+    static constexpr const char* python_type = "Epoch";
     Epoch value;
 };
 
@@ -158,49 +159,49 @@ constexpr const char* epoch_doc = doc::epoch_class;
 constexpr NewSpec new_spec{"Epoch", epoch_doc, typed_new<epoch_new>};
 constexpr FnSpec from_iso_spec{
     "from_iso", doc::epoch_from_iso,
-    typed_body<from_iso>, "Epoch"};
+    typed_body<from_iso, "Epoch">, "Epoch"};
 constexpr FnSpec from_calendar_spec{
     "from_calendar", doc::epoch_from_calendar,
-    typed_body<from_calendar>, "Epoch"};
+    typed_body<from_calendar, "Epoch">, "Epoch"};
 constexpr NoArgSpec now_spec{
-    "now", doc::epoch_now, now};
+    "now", doc::epoch_now, typed_body<now, "Epoch">};
 constexpr FnSpec from_datetime_spec{
     "from_datetime", doc::epoch_from_datetime,
-    typed_body<from_datetime>, "Epoch"};
+    typed_body<from_datetime, "Epoch">, "Epoch"};
 constexpr FnSpec from_datetime64_spec{
     "from_datetime64", doc::epoch_from_datetime64,
-    typed_body<from_datetime64>, "Epoch"};
+    typed_body<from_datetime64, "Epoch">, "Epoch"};
 constexpr FnSpec from_microseconds_spec{
     "_from_microseconds", doc::epoch_from_microseconds,
-    typed_body<from_microseconds>, "Epoch"};
+    typed_body<from_microseconds, "Epoch">, "Epoch"};
 constexpr NoArgSpec to_iso_spec{
     "to_iso", doc::epoch_to_iso,
-    to_iso};
+    typed_body<to_iso, "str">};
 constexpr NoArgSpec to_datetime_spec{
     "to_datetime", doc::epoch_to_datetime,
-    to_datetime};
+    typed_body<to_datetime, "datetime.datetime">};
 constexpr NoArgSpec to_datetime64_spec{
     "to_datetime64", doc::epoch_to_datetime64,
-    to_datetime64};
+    typed_body<to_datetime64, "np.datetime64">};
 constexpr FnSpec add_days_spec{
     "add_days", doc::epoch_add_days,
-    typed_body<shifted<&Epoch::add_days>>, "Epoch"};
+    typed_body<shifted<&Epoch::add_days>, "Epoch">, "Epoch"};
 constexpr FnSpec sub_days_spec{
     "sub_days", doc::epoch_sub_days,
-    typed_body<shifted<&Epoch::sub_days>>, "Epoch"};
+    typed_body<shifted<&Epoch::sub_days>, "Epoch">, "Epoch"};
 constexpr FnSpec add_seconds_spec{
     "add_seconds", doc::epoch_add_seconds,
-    typed_body<shifted<&Epoch::add_seconds>>, "Epoch"};
+    typed_body<shifted<&Epoch::add_seconds>, "Epoch">, "Epoch"};
 constexpr FnSpec seconds_since_spec{
     "seconds_since", doc::epoch_seconds_since,
-    typed_body<seconds_since>, "Epoch"};
+    typed_body<seconds_since, "float">, "Epoch"};
 
-constexpr PropertySpec mjd2000_spec{"mjd2000", doc::epoch_mjd2000, mjd2000};
-constexpr PropertySpec mjd_spec{"mjd", doc::epoch_mjd, mjd};
-constexpr PropertySpec jd_spec{"jd", doc::epoch_jd, jd};
+constexpr PropertySpec mjd2000_spec{"mjd2000", doc::epoch_mjd2000, typed_body<mjd2000, "float">};
+constexpr PropertySpec mjd_spec{"mjd", doc::epoch_mjd, typed_body<mjd, "float">};
+constexpr PropertySpec jd_spec{"jd", doc::epoch_jd, typed_body<jd, "float">};
 constexpr PropertySpec microseconds_spec{
     "microseconds_since_mjd2000", doc::epoch_microseconds_since_mjd2000,
-    microseconds};
+    typed_body<microseconds, "int">};
 
 PyMethodDef methods[] = {
     method_def<from_iso_spec>(FLAGS_FUNCTION),

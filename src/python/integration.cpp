@@ -29,6 +29,7 @@ namespace {
 
 // One control-row list per case: a sequence of row sequences.
 struct CaseControls {
+    static constexpr const char* python_type = "Sequence[_FloatRows] | NDArray[np.floating[Any]]";
     std::vector<std::vector<std::vector<double>>> cases;
 };
 bool convert(PyObject* o, CaseControls& out, std::string_view name) {
@@ -93,9 +94,9 @@ struct ZohSchedules<M, std::index_sequence<I...>> {
 };
 
 template <ZohDynamicalModel M>
-constexpr BodyRef propagate_zoh = typed_body<&ZohSchedules<M>::single>;
+constexpr BodyRef propagate_zoh = typed_body<&ZohSchedules<M>::single, "list[float]">;
 template <ZohDynamicalModel M>
-constexpr BodyRef propagate_zoh_batch = typed_body<&ZohSchedules<M>::batch>;
+constexpr BodyRef propagate_zoh_batch = typed_body<&ZohSchedules<M>::batch, "NDArray[np.float64]">;
 
 constexpr FnSpec propagate_zoh_kepler_spec{
     "propagate_zoh_kepler",
@@ -202,22 +203,22 @@ PyObject* batch(Array2 states, Array1 final_times, OptimalityArg optimality, std
 constexpr FnSpec propagate_pontryagin_cartesian_spec{
     "propagate_pontryagin_cartesian",
     doc::propagate_pontryagin_cartesian,
-    typed_body<pontryagin::single<PontryaginSystem::Cartesian>>};
+    typed_body<pontryagin::single<PontryaginSystem::Cartesian>, "list[float]">};
 
 constexpr FnSpec propagate_pontryagin_cartesian_batch_spec{
     "propagate_pontryagin_cartesian_batch",
     doc::propagate_pontryagin_cartesian_batch,
-    typed_body<pontryagin::batch<PontryaginSystem::Cartesian>>};
+    typed_body<pontryagin::batch<PontryaginSystem::Cartesian>, "NDArray[np.float64]">};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_spec{
     "propagate_pontryagin_equinoctial",
     doc::propagate_pontryagin_equinoctial,
-    typed_body<pontryagin::single<PontryaginSystem::Equinoctial>>};
+    typed_body<pontryagin::single<PontryaginSystem::Equinoctial>, "list[float]">};
 
 constexpr FnSpec propagate_pontryagin_equinoctial_batch_spec{
     "propagate_pontryagin_equinoctial_batch",
     doc::propagate_pontryagin_equinoctial_batch,
-    typed_body<pontryagin::batch<PontryaginSystem::Equinoctial>>};
+    typed_body<pontryagin::batch<PontryaginSystem::Equinoctial>, "NDArray[np.float64]">};
 
 }  // namespace
 

@@ -96,19 +96,24 @@ PyObject* iterations(PyObject* self) { return to_py(solution_of(self).iterations
 PyObject* revolutions(PyObject* self) { return to_py(solution_of(self).revolutions); }
 PyObject* path(PyObject* self) { return PyUnicode_FromString(lambert_path_name(solution_of(self).path)); }
 
-constexpr PropertySpec lambert_problem_solutions_spec{"solutions", doc::lambert_problem_solutions, solutions};
+constexpr PropertySpec lambert_problem_solutions_spec{
+    "solutions", doc::lambert_problem_solutions, typed_body<solutions, "list[LambertSolution]">};
 
-constexpr PropertySpec lambert_problem_maximum_revolutions_spec{"maximum_revolutions", doc::lambert_problem_maximum_revolutions, maximum_revolutions};
+constexpr PropertySpec lambert_problem_maximum_revolutions_spec{
+    "maximum_revolutions", doc::lambert_problem_maximum_revolutions, typed_body<maximum_revolutions, "int">};
 
-constexpr PropertySpec lambert_problem_initial_position_spec{"initial_position", doc::lambert_problem_initial_position, initial_position};
+constexpr PropertySpec lambert_problem_initial_position_spec{
+    "initial_position", doc::lambert_problem_initial_position, typed_body<initial_position, "list[float]">};
 
-constexpr PropertySpec lambert_problem_final_position_spec{"final_position", doc::lambert_problem_final_position, final_position};
+constexpr PropertySpec lambert_problem_final_position_spec{
+    "final_position", doc::lambert_problem_final_position, typed_body<final_position, "list[float]">};
 
-constexpr PropertySpec lambert_problem_time_spec{"time", doc::lambert_problem_time, time};
+constexpr PropertySpec lambert_problem_time_spec{"time", doc::lambert_problem_time, typed_body<time, "float">};
 
-constexpr PropertySpec lambert_problem_mu_spec{"mu", doc::lambert_problem_mu, mu};
+constexpr PropertySpec lambert_problem_mu_spec{"mu", doc::lambert_problem_mu, typed_body<mu, "float">};
 
-constexpr PropertySpec lambert_problem_clockwise_spec{"clockwise", doc::lambert_problem_clockwise, clockwise};
+constexpr PropertySpec lambert_problem_clockwise_spec{
+    "clockwise", doc::lambert_problem_clockwise, typed_body<clockwise, "bool">};
 
 constexpr NewSpec lambert_problem_new_spec{"LambertProblem", doc::lambert_problem_class, typed_new<lambert_problem_new>};
 
@@ -140,17 +145,21 @@ const ClassSpec lambert_problem_spec{
 };
 
 TypeCell lambert_problem_cell;
-constexpr PropertySpec lambert_solution_departure_velocity_spec{"departure_velocity", doc::lambert_solution_departure_velocity, departure_velocity};
+constexpr PropertySpec lambert_solution_departure_velocity_spec{
+    "departure_velocity", doc::lambert_solution_departure_velocity, typed_body<departure_velocity, "list[float]">};
 
-constexpr PropertySpec lambert_solution_arrival_velocity_spec{"arrival_velocity", doc::lambert_solution_arrival_velocity, arrival_velocity};
+constexpr PropertySpec lambert_solution_arrival_velocity_spec{
+    "arrival_velocity", doc::lambert_solution_arrival_velocity, typed_body<arrival_velocity, "list[float]">};
 
-constexpr PropertySpec lambert_solution_x_spec{"x", doc::lambert_solution_x, x};
+constexpr PropertySpec lambert_solution_x_spec{"x", doc::lambert_solution_x, typed_body<x, "float">};
 
-constexpr PropertySpec lambert_solution_iterations_spec{"iterations", doc::lambert_solution_iterations, iterations};
+constexpr PropertySpec lambert_solution_iterations_spec{
+    "iterations", doc::lambert_solution_iterations, typed_body<iterations, "int">};
 
-constexpr PropertySpec lambert_solution_revolutions_spec{"revolutions", doc::lambert_solution_revolutions, revolutions};
+constexpr PropertySpec lambert_solution_revolutions_spec{
+    "revolutions", doc::lambert_solution_revolutions, typed_body<revolutions, "int">};
 
-constexpr PropertySpec lambert_solution_path_spec{"path", doc::lambert_solution_path, path};
+constexpr PropertySpec lambert_solution_path_spec{"path", doc::lambert_solution_path, typed_body<path, "str">};
 
 constexpr FnSpec lambert_solution_restore_spec{
     "_restore",
@@ -158,7 +167,7 @@ constexpr FnSpec lambert_solution_restore_spec{
     "--\n"
     "\n"
     "Rebuild a solution from its fields, each checked (the form it pickles as).",
-    typed_body<lambert_solution_restore>,
+    typed_body<lambert_solution_restore, "LambertSolution">,
     "LambertSolution"};
 
 PyMethodDef lambert_solution_methods[] = {

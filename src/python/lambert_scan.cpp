@@ -42,7 +42,7 @@ PyObject* lambert_scan_body(const Array2& initial_positions, const Array2& final
 constexpr FnSpec lambert_scan_spec{
     "lambert_scan",
     doc::lambert_scan,
-    typed_body<lambert_scan_body>};
+    typed_body<lambert_scan_body, "tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.int8]]">};
 
 }  // namespace
 

@@ -11,8 +11,10 @@
 #include "core/leg/zoh_jacobian.hpp"
 #include "core/memory.hpp"
 
+#include <array>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -65,8 +67,21 @@ private:
     std::vector<Ref> objects_;
 };
 
+// "Sequence[<Name>]", the Python type of a list of legs of the class Name.
+template <const char* Name>
+constexpr auto sequence_of = [] {
+    constexpr std::string_view open = "Sequence[", name = Name;
+    std::array<char, open.size() + name.size() + 2> out{};
+    std::size_t at = 0;
+    for (char c : open) out[at++] = c;
+    for (char c : name) out[at++] = c;
+    out[at] = ']';
+    return out;
+}();
+
 template <class Leg, PyTypeObject* (*Type)(), const char* Name>
 struct LegList {
+    static constexpr const char* python_type = sequence_of<Name>.data();
     HeldLegs<Leg> legs;
 };
 
@@ -319,12 +334,12 @@ PyObject* sims_flanagan_reduce(PyObject* self) {
     });
 }
 
-template <auto Op, auto ToPy>
+template <auto Op, auto ToPy, FixedString Result>
 constexpr BodyRef fixed_batch =
-    typed_body<leg_list_batch<SimsFlanaganLeg, sims_flanagan_leg_type, SIMS_FLANAGAN_LEG, Op, ToPy>>;
-template <auto Op, auto ToPy>
-constexpr BodyRef alpha_batch =
-    typed_body<leg_list_batch<SimsFlanaganAlphaLeg, sims_flanagan_alpha_leg_type, SIMS_FLANAGAN_ALPHA_LEG, Op, ToPy>>;
+    typed_body<leg_list_batch<SimsFlanaganLeg, sims_flanagan_leg_type, SIMS_FLANAGAN_LEG, Op, ToPy>, Result>;
+template <auto Op, auto ToPy, FixedString Result>
+constexpr BodyRef alpha_batch = typed_body<
+    leg_list_batch<SimsFlanaganAlphaLeg, sims_flanagan_alpha_leg_type, SIMS_FLANAGAN_ALPHA_LEG, Op, ToPy>, Result>;
 
 // Zero-order-hold legs.
 
@@ -447,8 +462,8 @@ PyObject* zoh_leg_state_history(Call& call, Samples samples_per_segment) {
         on_zoh_leg_copy(call.self(), [samples](const ZohLeg& leg) { return zoh_leg_state_history(leg, samples); }));
 }
 
-template <auto Op, auto ToPy>
-constexpr BodyRef zoh_batch = typed_body<leg_list_batch<ZohLeg, zoh_leg_type, ZOH_LEG, Op, ToPy>>;
+template <auto Op, auto ToPy, FixedString Result>
+constexpr BodyRef zoh_batch = typed_body<leg_list_batch<ZohLeg, zoh_leg_type, ZOH_LEG, Op, ToPy>, Result>;
 
 PyObject* zoh_leg_state_history_batch(const LegList<ZohLeg, zoh_leg_type, ZOH_LEG>& list, Samples samples_per_segment,
                                       std::uint64_t workers) {
@@ -493,29 +508,31 @@ constexpr const char* sims_flanagan_leg_doc = doc::sims_flanagan_leg_class;
 constexpr NoArgSpec sims_flanagan_leg_mismatch_constraints_spec{
     "mismatch_constraints",
     doc::sims_flanagan_leg_mismatch_constraints,
-    leg_method<leg_mismatch, mass_state_to_py>};
+    typed_body<leg_method<leg_mismatch, mass_state_to_py>, "list[float]">};
 
 constexpr NoArgSpec sims_flanagan_leg_throttle_constraints_spec{
     "throttle_constraints",
     doc::sims_flanagan_leg_throttle_constraints,
-    leg_method<leg_throttle_constraints, vector_to_py>};
+    typed_body<leg_method<leg_throttle_constraints, vector_to_py>, "list[float]">};
 
 constexpr NoArgSpec sims_flanagan_leg_mismatch_jacobian_spec{
     "mismatch_jacobian",
     doc::sims_flanagan_leg_mismatch_jacobian,
-    fixed_leg_method<leg_mismatch_jacobian, mismatch_jacobian_to_py>};
+    typed_body<fixed_leg_method<leg_mismatch_jacobian, mismatch_jacobian_to_py>,
+               "tuple[list[list[float]], list[list[float]], "
+               "list[list[float]]]">};
 
 constexpr NoArgSpec sims_flanagan_leg_throttle_jacobian_spec{
     "throttle_jacobian",
     doc::sims_flanagan_leg_throttle_jacobian,
-    leg_method<leg_throttle_jacobian, throttle_jacobian_to_py>};
+    typed_body<leg_method<leg_throttle_jacobian, throttle_jacobian_to_py>, "list[list[float]]">};
 
 constexpr const char* mismatch_constraints_batch_doc = doc::sims_flanagan_leg_mismatch_constraints_batch;
 
 constexpr FnSpec sims_flanagan_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
     mismatch_constraints_batch_doc,
-    fixed_batch<leg_mismatch, mass_state_to_py>,
+    fixed_batch<leg_mismatch, mass_state_to_py, "list[list[float]]">,
     "SimsFlanaganLeg"};
 
 constexpr const char* throttle_constraints_batch_doc = doc::sims_flanagan_leg_throttle_constraints_batch;
@@ -523,13 +540,15 @@ constexpr const char* throttle_constraints_batch_doc = doc::sims_flanagan_leg_th
 constexpr FnSpec sims_flanagan_leg_throttle_constraints_batch_spec{
     "throttle_constraints_batch",
     throttle_constraints_batch_doc,
-    fixed_batch<leg_throttle_constraints, vector_to_py>,
+    fixed_batch<leg_throttle_constraints, vector_to_py, "list[list[float]]">,
     "SimsFlanaganLeg"};
 
 constexpr FnSpec sims_flanagan_leg_mismatch_jacobian_batch_spec{
     "mismatch_jacobian_batch",
     doc::sims_flanagan_leg_mismatch_jacobian_batch,
-    fixed_batch<leg_mismatch_jacobian, mismatch_jacobian_to_py>,
+    fixed_batch<leg_mismatch_jacobian, mismatch_jacobian_to_py,
+               "list[tuple[list[list[float]], list[list[float]], "
+               "list[list[float]]]]">,
     "SimsFlanaganLeg"};
 
 constexpr const char* throttle_jacobian_batch_doc = doc::sims_flanagan_leg_throttle_jacobian_batch;
@@ -537,18 +556,22 @@ constexpr const char* throttle_jacobian_batch_doc = doc::sims_flanagan_leg_throt
 constexpr FnSpec sims_flanagan_leg_throttle_jacobian_batch_spec{
     "throttle_jacobian_batch",
     throttle_jacobian_batch_doc,
-    fixed_batch<leg_throttle_jacobian, throttle_jacobian_to_py>,
+    fixed_batch<leg_throttle_jacobian, throttle_jacobian_to_py, "list[list[list[float]]]">,
     "SimsFlanaganLeg"};
 
-constexpr PropertySpec sims_flanagan_leg_segment_count_spec{"segment_count", doc::sims_flanagan_leg_segment_count, segment_count};
+constexpr PropertySpec sims_flanagan_leg_segment_count_spec{
+    "segment_count", doc::sims_flanagan_leg_segment_count, typed_body<segment_count, "int">};
 
-constexpr PropertySpec sims_flanagan_leg_forward_segment_count_spec{"forward_segment_count", doc::sims_flanagan_leg_forward_segment_count, forward_count};
+constexpr PropertySpec sims_flanagan_leg_forward_segment_count_spec{
+    "forward_segment_count", doc::sims_flanagan_leg_forward_segment_count, typed_body<forward_count, "int">};
 
-constexpr PropertySpec sims_flanagan_leg_backward_segment_count_spec{"backward_segment_count", doc::sims_flanagan_leg_backward_segment_count, backward_count};
+constexpr PropertySpec sims_flanagan_leg_backward_segment_count_spec{
+    "backward_segment_count", doc::sims_flanagan_leg_backward_segment_count, typed_body<backward_count, "int">};
 
-constexpr PropertySpec sims_flanagan_leg_cut_spec{"cut", doc::sims_flanagan_leg_cut, cut};
+constexpr PropertySpec sims_flanagan_leg_cut_spec{"cut", doc::sims_flanagan_leg_cut, typed_body<cut, "float">};
 
-constexpr PropertySpec sims_flanagan_leg_time_of_flight_spec{"time_of_flight", doc::sims_flanagan_leg_time_of_flight, time_of_flight};
+constexpr PropertySpec sims_flanagan_leg_time_of_flight_spec{
+    "time_of_flight", doc::sims_flanagan_leg_time_of_flight, typed_body<time_of_flight, "float">};
 
 constexpr NewSpec sims_flanagan_leg_new_spec{"SimsFlanaganLeg", sims_flanagan_leg_doc, typed_new<sims_flanagan_leg_new>};
 
@@ -593,28 +616,30 @@ constexpr const char* sims_flanagan_alpha_leg_doc = doc::sims_flanagan_alpha_leg
 constexpr FnSpec sims_flanagan_alpha_leg_from_time_weights_spec{
     "from_time_weights",
     doc::sims_flanagan_alpha_leg_from_time_weights,
-    typed_body<from_time_weights>,
+    typed_body<from_time_weights, "SimsFlanaganAlphaLeg">,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
     mismatch_constraints_batch_doc,
-    alpha_batch<leg_mismatch, mass_state_to_py>,
+    alpha_batch<leg_mismatch, mass_state_to_py, "list[list[float]]">,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_throttle_constraints_batch_spec{
     "throttle_constraints_batch",
     throttle_constraints_batch_doc,
-    alpha_batch<leg_throttle_constraints, vector_to_py>,
+    alpha_batch<leg_throttle_constraints, vector_to_py, "list[list[float]]">,
     "SimsFlanaganAlphaLeg"};
 
 constexpr FnSpec sims_flanagan_alpha_leg_throttle_jacobian_batch_spec{
     "throttle_jacobian_batch",
     throttle_jacobian_batch_doc,
-    alpha_batch<leg_throttle_jacobian, throttle_jacobian_to_py>,
+    alpha_batch<leg_throttle_jacobian, throttle_jacobian_to_py, "list[list[list[float]]]">,
     "SimsFlanaganAlphaLeg"};
 
-constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{"segment_durations", doc::sims_flanagan_alpha_leg_segment_durations, segment_durations};
+constexpr PropertySpec sims_flanagan_alpha_leg_segment_durations_spec{
+    "segment_durations", doc::sims_flanagan_alpha_leg_segment_durations,
+    typed_body<segment_durations, "list[float]">};
 
 constexpr NewSpec sims_flanagan_alpha_leg_new_spec{"SimsFlanaganAlphaLeg", sims_flanagan_alpha_leg_doc,
                                                    typed_new<sims_flanagan_alpha_leg_new>};
@@ -658,48 +683,60 @@ constexpr const char* zoh_leg_doc = doc::zoh_leg_class;
 constexpr NoArgSpec zoh_leg_mismatch_constraints_spec{
     "mismatch_constraints",
     doc::zoh_leg_mismatch_constraints,
-    zoh_leg_method<zoh_mismatch, vector_to_py>};
+    typed_body<zoh_leg_method<zoh_mismatch, vector_to_py>, "list[float]">};
 
 constexpr NoArgSpec zoh_leg_mismatch_jacobian_spec{
     "mismatch_jacobian",
     doc::zoh_leg_mismatch_jacobian,
-    zoh_leg_method<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py>};
+    typed_body<zoh_leg_method<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py>,
+               "tuple[list[list[float]], list[list[float]], "
+               "list[list[float]], list[list[float]]]">};
 
 constexpr FnSpec zoh_leg_state_history_spec{
     "state_history",
     doc::zoh_leg_state_history,
-    typed_body<zoh_leg_state_history>,
+    typed_body<zoh_leg_state_history, "tuple[list[list[list[float]]], list[list[list[float]]]]">,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_mismatch_constraints_batch_spec{
     "mismatch_constraints_batch",
     doc::zoh_leg_mismatch_constraints_batch,
-    zoh_batch<zoh_mismatch, vector_to_py>,
+    zoh_batch<zoh_mismatch, vector_to_py, "list[list[float]]">,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_mismatch_jacobian_batch_spec{
     "mismatch_jacobian_batch",
     doc::zoh_leg_mismatch_jacobian_batch,
-    zoh_batch<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py>,
+    zoh_batch<zoh_mismatch_jacobian, zoh_mismatch_jacobian_to_py,
+               "list[tuple[list[list[float]], list[list[float]], "
+               "list[list[float]], list[list[float]]]]">,
     "ZohLeg"};
 
 constexpr FnSpec zoh_leg_state_history_batch_spec{
     "state_history_batch",
     doc::zoh_leg_state_history_batch,
-    typed_body<zoh_leg_state_history_batch>,
+    typed_body<zoh_leg_state_history_batch, "list[tuple[list[list[list[float]]], list[list[list[float]]]]]">,
     "ZohLeg"};
 
-constexpr PropertySpec zoh_leg_model_spec{"model", doc::zoh_leg_model, zoh_leg_model};
+constexpr PropertySpec zoh_leg_model_spec{"model", doc::zoh_leg_model, typed_body<zoh_leg_model, "ZohModel">};
 
-constexpr PropertySpec zoh_leg_state_dimension_spec{"state_dimension", doc::zoh_leg_state_dimension, zoh_leg_count<&ZohLeg::state_dimension>};
+constexpr PropertySpec zoh_leg_state_dimension_spec{
+    "state_dimension", doc::zoh_leg_state_dimension, typed_body<zoh_leg_count<&ZohLeg::state_dimension>, "int">};
 
-constexpr PropertySpec zoh_leg_control_dimension_spec{"control_dimension", doc::zoh_leg_control_dimension, zoh_leg_count<&ZohLeg::control_dimension>};
+constexpr PropertySpec zoh_leg_control_dimension_spec{
+    "control_dimension", doc::zoh_leg_control_dimension,
+    typed_body<zoh_leg_count<&ZohLeg::control_dimension>, "int">};
 
-constexpr PropertySpec zoh_leg_segment_count_spec{"segment_count", doc::zoh_leg_segment_count, zoh_leg_count<&ZohLeg::segment_count>};
+constexpr PropertySpec zoh_leg_segment_count_spec{
+    "segment_count", doc::zoh_leg_segment_count, typed_body<zoh_leg_count<&ZohLeg::segment_count>, "int">};
 
-constexpr PropertySpec zoh_leg_forward_segment_count_spec{"forward_segment_count", doc::zoh_leg_forward_segment_count, zoh_leg_count<&ZohLeg::forward_segment_count>};
+constexpr PropertySpec zoh_leg_forward_segment_count_spec{
+    "forward_segment_count", doc::zoh_leg_forward_segment_count,
+    typed_body<zoh_leg_count<&ZohLeg::forward_segment_count>, "int">};
 
-constexpr PropertySpec zoh_leg_backward_segment_count_spec{"backward_segment_count", doc::zoh_leg_backward_segment_count, zoh_leg_count<&ZohLeg::backward_segment_count>};
+constexpr PropertySpec zoh_leg_backward_segment_count_spec{
+    "backward_segment_count", doc::zoh_leg_backward_segment_count,
+    typed_body<zoh_leg_count<&ZohLeg::backward_segment_count>, "int">};
 
 constexpr NewSpec zoh_leg_new_spec{"ZohLeg", zoh_leg_doc, typed_new<zoh_leg_new>};
 

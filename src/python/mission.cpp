@@ -302,127 +302,132 @@ PyObject* mima2_batch_body(Array2 state_array, Array2 departure_array, Array2 ar
 constexpr FnSpec lambert_problem_batch_spec{
     "lambert_problem_batch",
     doc::lambert_problem_batch,
-    typed_body<lambert_problem_batch_body>};
+    typed_body<lambert_problem_batch_body, "list[LambertProblem]">};
 
 constexpr FnSpec hohmann_spec{
     "hohmann",
     doc::hohmann,
-    typed_body<TransferEntries<hohmann>::single>};
+    typed_body<TransferEntries<hohmann>::single, "tuple[float, float, list[float]]">};
 
 constexpr FnSpec hohmann_batch_spec{
     "hohmann_batch",
     doc::hohmann_batch,
-    typed_body<TransferEntries<hohmann>::batch>};
+    typed_body<TransferEntries<hohmann>::batch,
+               "tuple[NDArray[np.float64], NDArray[np.float64], "
+               "NDArray[np.float64]]">};
 
 constexpr FnSpec bielliptic_spec{
     "bielliptic",
     doc::bielliptic,
-    typed_body<TransferEntries<bielliptic>::single>};
+    typed_body<TransferEntries<bielliptic>::single, "tuple[float, float, list[float]]">};
 
 constexpr FnSpec bielliptic_batch_spec{
     "bielliptic_batch",
     doc::bielliptic_batch,
-    typed_body<TransferEntries<bielliptic>::batch>};
+    typed_body<TransferEntries<bielliptic>::batch,
+               "tuple[NDArray[np.float64], NDArray[np.float64], "
+               "NDArray[np.float64]]">};
 
 constexpr FnSpec alpha_to_direct_spec{
     "alpha_to_direct",
     doc::alpha_to_direct,
-    typed_body<time_codec_body<alpha_to_direct>>};
+    typed_body<time_codec_body<alpha_to_direct>, "list[float]">};
 
 constexpr FnSpec alpha_to_direct_batch_spec{
     "alpha_to_direct_batch",
     doc::alpha_to_direct_batch,
-    typed_body<time_codec_batch_body<alpha_to_direct>>};
+    typed_body<time_codec_batch_body<alpha_to_direct>, "list[list[float]]">};
 
 constexpr FnSpec direct_to_alpha_spec{
     "direct_to_alpha",
     doc::direct_to_alpha,
-    typed_body<direct_to_alpha_body>};
+    typed_body<direct_to_alpha_body, "tuple[list[float], float]">};
 
 constexpr FnSpec direct_to_alpha_batch_spec{
     "direct_to_alpha_batch",
     doc::direct_to_alpha_batch,
-    typed_body<direct_to_alpha_batch_body>};
+    typed_body<direct_to_alpha_batch_body, "list[tuple[list[float], float]]">};
 
 constexpr FnSpec eta_to_direct_spec{
     "eta_to_direct",
     doc::eta_to_direct,
-    typed_body<time_codec_body<eta_to_direct>>};
+    typed_body<time_codec_body<eta_to_direct>, "list[float]">};
 
 constexpr FnSpec eta_to_direct_batch_spec{
     "eta_to_direct_batch",
     doc::eta_to_direct_batch,
-    typed_body<time_codec_batch_body<eta_to_direct>>};
+    typed_body<time_codec_batch_body<eta_to_direct>, "list[list[float]]">};
 
 constexpr FnSpec direct_to_eta_spec{
     "direct_to_eta",
     doc::direct_to_eta,
-    typed_body<time_codec_body<direct_to_eta>>};
+    typed_body<time_codec_body<direct_to_eta>, "list[float]">};
 
 constexpr FnSpec direct_to_eta_batch_spec{
     "direct_to_eta_batch",
     doc::direct_to_eta_batch,
-    typed_body<time_codec_batch_body<direct_to_eta>>};
+    typed_body<time_codec_batch_body<direct_to_eta>, "list[list[float]]">};
 
 constexpr FnSpec flyby_constraints_spec{
     "flyby_constraints",
     doc::flyby_constraints,
-    typed_body<flyby_body<FlybyConstraints, flyby_constraints, row_to_py<2>>>};
+    typed_body<flyby_body<FlybyConstraints, flyby_constraints, row_to_py<2>>, "list[float]">};
 
 constexpr FnSpec flyby_constraints_batch_spec{
     "flyby_constraints_batch",
     doc::flyby_constraints_batch,
-    typed_body<flyby_batch_body<FlybyConstraints, flyby_constraints, row_batch_to_array<2>>>};
+    typed_body<flyby_batch_body<FlybyConstraints, flyby_constraints, row_batch_to_array<2>>, "NDArray[np.float64]">};
 
 constexpr FnSpec flyby_constraints_jacobian_spec{
     "flyby_constraints_jacobian",
     doc::flyby_constraints_jacobian,
-    typed_body<flyby_body<FlybyJacobian, flyby_constraints_jacobian, jacobian_to_py>>};
+    typed_body<flyby_body<FlybyJacobian, flyby_constraints_jacobian, jacobian_to_py>, "list[list[float]]">};
 
 constexpr FnSpec flyby_constraints_jacobian_batch_spec{
     "flyby_constraints_jacobian_batch",
     doc::flyby_constraints_jacobian_batch,
-    typed_body<flyby_batch_body<FlybyJacobian, flyby_constraints_jacobian, jacobians_to_array>>};
+    typed_body<flyby_batch_body<FlybyJacobian, flyby_constraints_jacobian, jacobians_to_array>,
+               "NDArray[np.float64]">};
 
 constexpr FnSpec flyby_delta_v_spec{
     "flyby_delta_v",
     doc::flyby_delta_v,
-    typed_body<flyby_body<double, flyby_delta_v, double_to_py>>};
+    typed_body<flyby_body<double, flyby_delta_v, double_to_py>, "float">};
 
 constexpr FnSpec flyby_delta_v_batch_spec{
     "flyby_delta_v_batch",
     doc::flyby_delta_v_batch,
-    typed_body<flyby_batch_body<double, flyby_delta_v, doubles_to_array>>};
+    typed_body<flyby_batch_body<double, flyby_delta_v, doubles_to_array>, "NDArray[np.float64]">};
 
 constexpr FnSpec flyby_outgoing_velocity_spec{
     "flyby_outgoing_velocity",
     doc::flyby_outgoing_velocity,
-    typed_body<flyby_outgoing_velocity_body>};
+    typed_body<flyby_outgoing_velocity_body, "list[float]">};
 
 constexpr FnSpec flyby_outgoing_velocity_batch_spec{
     "flyby_outgoing_velocity_batch",
     doc::flyby_outgoing_velocity_batch,
-    typed_body<flyby_outgoing_velocity_batch_body>};
+    typed_body<flyby_outgoing_velocity_batch_body, "NDArray[np.float64]">};
 
 constexpr FnSpec mima_spec{
     "mima",
     doc::mima,
-    typed_body<mima_body>};
+    typed_body<mima_body, "tuple[float, float]">};
 
 constexpr FnSpec mima_batch_spec{
     "mima_batch",
     doc::mima_batch,
-    typed_body<mima_batch_body>};
+    typed_body<mima_batch_body, "tuple[NDArray[np.float64], NDArray[np.float64]]">};
 
 constexpr FnSpec mima2_spec{
     "mima2",
     doc::mima2,
-    typed_body<mima2_body>};
+    typed_body<mima2_body, "tuple[float, float]">};
 
 constexpr FnSpec mima2_batch_spec{
     "mima2_batch",
     doc::mima2_batch,
-    typed_body<mima2_batch_body>};
+    typed_body<mima2_batch_body, "tuple[NDArray[np.float64], NDArray[np.float64]]">};
 
 }  // namespace
 

@@ -189,14 +189,17 @@ struct Entries<M, std::index_sequence<I...>> {
 };
 
 template <DynamicalModel M>
-constexpr BodyRef propagate = typed_body<&Entries<M>::template single<final_state<M>, Plain>>;
+constexpr BodyRef propagate = typed_body<&Entries<M>::template single<final_state<M>, Plain>, "list[float]">;
 template <DynamicalModel M>
-constexpr BodyRef propagate_batch = typed_body<&Entries<M>::template batch<final_state<M>, Plain>>;
+constexpr BodyRef propagate_batch =
+    typed_body<&Entries<M>::template batch<final_state<M>, Plain>, "NDArray[np.float64]">;
 template <DynamicalModel M>
-constexpr BodyRef propagate_with_stm = typed_body<&Entries<M>::template single<final_state_with_stm<M>, WithStm>>;
+constexpr BodyRef propagate_with_stm = typed_body<&Entries<M>::template single<final_state_with_stm<M>, WithStm>,
+                                                  "tuple[list[float], list[list[float]]]">;
 template <DynamicalModel M>
 constexpr BodyRef propagate_with_stm_batch =
-    typed_body<&Entries<M>::template batch<final_state_with_stm<M>, WithStm>>;
+    typed_body<&Entries<M>::template batch<final_state_with_stm<M>, WithStm>,
+               "tuple[NDArray[np.float64], NDArray[np.float64]]">;
 
 constexpr FnSpec propagate_kepler_dynamics_spec{
     "propagate_kepler_dynamics",

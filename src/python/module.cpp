@@ -1,7 +1,7 @@
 // Module start-up: the definition handed to the interpreter and the exec
 // function that fills the module, in a fixed order that `__all__` records.
 #include "bind/batch_lock.hpp"
-#include "bind/entry.hpp"
+#include "bind/bodies.hpp"
 #include "bind/errors.hpp"
 #include "bind/fault.hpp"
 #include "classes.hpp"
@@ -17,7 +17,7 @@ namespace {
 PyObject* port_status(PyObject*) { return PyUnicode_FromString("phase 18: release candidate"); }
 
 constexpr NoArgSpec port_status_spec{
-    "port_status", doc::port_status, port_status};
+    "port_status", doc::port_status, typed_body<port_status, "str">};
 
 PyMethodDef port_status_def = method_def<port_status_spec>();
 

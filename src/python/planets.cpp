@@ -215,45 +215,45 @@ PyObject* constant(PyObject* self) {
 constexpr FnSpec planet_vsop2013_spec{
     "vsop2013",
     doc::planet_vsop2013,
-    typed_body<vsop2013>,
+    typed_body<vsop2013, "Planet">,
     "Planet"};
 
 constexpr NoArgSpec planet_vsop2013_available_spec{
     "vsop2013_available",
     doc::planet_vsop2013_available,
-    vsop2013_available};
+    typed_body<vsop2013_available, "bool">};
 
 constexpr NoArgSpec planet_vsop2013_minimum_threshold_spec{
     "vsop2013_minimum_threshold",
     doc::planet_vsop2013_minimum_threshold,
-    vsop2013_minimum_threshold};
+    typed_body<vsop2013_minimum_threshold, "float">};
 
 constexpr NoArgSpec planet_vsop2013_supported_bodies_spec{
     "vsop2013_supported_bodies",
     doc::planet_vsop2013_supported_bodies,
-    vsop2013_supported_bodies};
+    typed_body<vsop2013_supported_bodies, "list[str]">};
 
 constexpr FnSpec planet_jpl_low_precision_spec{
     "jpl_low_precision",
     doc::planet_jpl_low_precision,
-    typed_body<jpl_low_precision>,
+    typed_body<jpl_low_precision, "Planet">,
     "Planet"};
 
 constexpr NoArgSpec planet_jpl_supported_bodies_spec{
     "jpl_supported_bodies",
     doc::planet_jpl_supported_bodies,
-    jpl_supported_bodies};
+    typed_body<jpl_supported_bodies, "list[str]">};
 
 constexpr FnSpec planet_keplerian_from_state_spec{
     "keplerian_from_state",
     doc::planet_keplerian_from_state,
-    typed_body<keplerian<&KeplerianPlanet::from_state, &KeplerianPlanet::from_epoch_state>>,
+    typed_body<keplerian<&KeplerianPlanet::from_state, &KeplerianPlanet::from_epoch_state>, "Planet">,
     "Planet"};
 
 constexpr FnSpec planet_keplerian_from_classical_spec{
     "keplerian_from_classical",
     doc::planet_keplerian_from_classical,
-    typed_body<keplerian<&KeplerianPlanet::from_classical, &KeplerianPlanet::from_epoch_classical>>,
+    typed_body<keplerian<&KeplerianPlanet::from_classical, &KeplerianPlanet::from_epoch_classical>, "Planet">,
     "Planet"};
 
 constexpr FnSpec planet_keplerian_from_record_spec{
@@ -263,71 +263,75 @@ constexpr FnSpec planet_keplerian_from_record_spec{
     "\n"
     "Rebuild a Keplerian planet from its reference epoch in microseconds since\n"
     "MJD2000 and its reference state (the form it pickles as).",
-    typed_body<keplerian_from_record>,
+    typed_body<keplerian_from_record, "Planet">,
     "Planet"};
 
 constexpr FnSpec planet_state_spec{
     "state",
     doc::planet_state,
-    typed_body<at_epoch<&EphemerisProvider::state>>,
+    typed_body<at_epoch<&EphemerisProvider::state>, "list[float]">,
     "Planet"};
 
 constexpr FnSpec planet_states_spec{
     "states",
     doc::planet_states,
-    typed_body<rows_batch<&EphemerisProvider::states>>,
+    typed_body<rows_batch<&EphemerisProvider::states>, "NDArray[np.float64]">,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_batch_spec{
     "acceleration_batch",
     doc::planet_acceleration_batch,
-    typed_body<rows_batch<&EphemerisProvider::acceleration_batch>>,
+    typed_body<rows_batch<&EphemerisProvider::acceleration_batch>, "NDArray[np.float64]">,
     "Planet"};
 
 constexpr FnSpec planet_elements_batch_spec{
     "elements_batch",
     doc::planet_elements_batch,
-    typed_body<elements_batch>,
+    typed_body<elements_batch, "NDArray[np.float64]">,
     "Planet"};
 
 constexpr FnSpec planet_period_batch_spec{
     "period_batch",
     doc::planet_period_batch,
-    typed_body<period_batch>,
+    typed_body<period_batch, "list[float]">,
     "Planet"};
 
 constexpr FnSpec planet_acceleration_spec{
     "acceleration",
     doc::planet_acceleration,
-    typed_body<at_epoch<&EphemerisProvider::acceleration>>,
+    typed_body<at_epoch<&EphemerisProvider::acceleration>, "list[float]">,
     "Planet"};
 
 constexpr FnSpec planet_elements_spec{
     "elements",
     doc::planet_elements,
-    typed_body<elements>,
+    typed_body<elements, "list[float]">,
     "Planet"};
 
 constexpr FnSpec planet_period_spec{
     "period",
     doc::planet_period,
-    typed_body<period>,
+    typed_body<period, "float">,
     "Planet"};
 
-constexpr PropertySpec planet_name_spec{"name", doc::planet_name, name};
+constexpr PropertySpec planet_name_spec{"name", doc::planet_name, typed_body<name, "str">};
 
-constexpr PropertySpec planet_central_mu_spec{"central_mu", doc::planet_central_mu, constant<&BodyConstants::central_mu>};
+constexpr PropertySpec planet_central_mu_spec{
+    "central_mu", doc::planet_central_mu, typed_body<constant<&BodyConstants::central_mu>, "float | None">};
 
-constexpr PropertySpec planet_body_mu_spec{"body_mu", doc::planet_body_mu, constant<&BodyConstants::body_mu>};
+constexpr PropertySpec planet_body_mu_spec{
+    "body_mu", doc::planet_body_mu, typed_body<constant<&BodyConstants::body_mu>, "float | None">};
 
-constexpr PropertySpec planet_radius_spec{"radius", doc::planet_radius, constant<&BodyConstants::radius>};
+constexpr PropertySpec planet_radius_spec{
+    "radius", doc::planet_radius, typed_body<constant<&BodyConstants::radius>, "float | None">};
 
-constexpr PropertySpec planet_safe_radius_spec{"safe_radius", doc::planet_safe_radius, constant<&BodyConstants::safe_radius>};
+constexpr PropertySpec planet_safe_radius_spec{
+    "safe_radius", doc::planet_safe_radius, typed_body<constant<&BodyConstants::safe_radius>, "float | None">};
 
 constexpr NoArgSpec planet_has_acceleration_spec{
     "has_acceleration",
     doc::planet_has_acceleration,
-    has_acceleration};
+    typed_body<has_acceleration, "bool">};
 
 PyMethodDef planet_methods[] = {
     method_def<planet_vsop2013_spec>(FLAGS_FUNCTION),

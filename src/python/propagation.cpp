@@ -168,57 +168,57 @@ PyObject* propagate_lagrangian_grid_body(std::vector<double> values, Array1 time
 constexpr FnSpec propagate_lagrangian_spec{
     "propagate_lagrangian",
     doc::propagate_lagrangian,
-    typed_body<propagate_scalar<two_body_final_state>>};
+    typed_body<propagate_scalar<two_body_final_state>, "list[float]">};
 
 constexpr FnSpec propagate_universal_spec{
     "propagate_universal",
     doc::propagate_universal,
-    typed_body<propagate_scalar<propagate_universal>>};
+    typed_body<propagate_scalar<propagate_universal>, "list[float]">};
 
 constexpr FnSpec propagate_keplerian_spec{
     "propagate_keplerian",
     doc::propagate_keplerian,
-    typed_body<propagate_scalar<propagate_keplerian>>};
+    typed_body<propagate_scalar<propagate_keplerian>, "list[float]">};
 
 constexpr FnSpec propagate_lagrangian_with_stm_spec{
     "propagate_lagrangian_with_stm",
     doc::propagate_lagrangian_with_stm,
-    typed_body<propagate_lagrangian_with_stm_body>};
+    typed_body<propagate_lagrangian_with_stm_body, "tuple[list[float], list[list[float]]]">};
 
 constexpr FnSpec state_transition_matrix_lagrangian_spec{
     "state_transition_matrix_lagrangian",
     doc::state_transition_matrix_lagrangian,
-    typed_body<state_transition_matrix_lagrangian_body>};
+    typed_body<state_transition_matrix_lagrangian_body, "list[list[float]]">};
 
 constexpr FnSpec state_transition_matrix_reynolds_spec{
     "state_transition_matrix_reynolds",
     doc::state_transition_matrix_reynolds,
-    typed_body<state_transition_matrix_reynolds_body>};
+    typed_body<state_transition_matrix_reynolds_body, "list[list[float]]">};
 
 constexpr FnSpec propagate_lagrangian_batch_spec{
     "propagate_lagrangian_batch",
     doc::propagate_lagrangian_batch,
-    typed_body<run_propagation_batch<two_body_final_states_in_place>>};
+    typed_body<run_propagation_batch<two_body_final_states_in_place>, "NDArray[np.float64]">};
 
 constexpr FnSpec propagate_universal_batch_spec{
     "propagate_universal_batch",
     doc::propagate_universal_batch,
-    typed_body<run_propagation_batch<propagate_universal_in_place>>};
+    typed_body<run_propagation_batch<propagate_universal_in_place>, "NDArray[np.float64]">};
 
 constexpr FnSpec propagate_keplerian_batch_spec{
     "propagate_keplerian_batch",
     doc::propagate_keplerian_batch,
-    typed_body<run_propagation_batch<propagate_each_in_place<propagate_keplerian>>>};
+    typed_body<run_propagation_batch<propagate_each_in_place<propagate_keplerian>>, "NDArray[np.float64]">};
 
 constexpr FnSpec propagate_lagrangian_with_stm_batch_spec{
     "propagate_lagrangian_with_stm_batch",
     doc::propagate_lagrangian_with_stm_batch,
-    typed_body<propagate_lagrangian_with_stm_batch_body>};
+    typed_body<propagate_lagrangian_with_stm_batch_body, "tuple[NDArray[np.float64], NDArray[np.float64]]">};
 
 constexpr FnSpec propagate_lagrangian_grid_spec{
     "propagate_lagrangian_grid",
     doc::propagate_lagrangian_grid,
-    typed_body<propagate_lagrangian_grid_body>};
+    typed_body<propagate_lagrangian_grid_body, "NDArray[np.float64]">};
 
 }  // namespace
 

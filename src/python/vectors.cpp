@@ -88,52 +88,52 @@ PyObject* binary_vector_batch(Array2 left, Array2 right, std::uint64_t workers) 
 constexpr FnSpec dot_spec{
     "dot",
     doc::dot,
-    typed_body<binary_vector<dot>>};
+    typed_body<binary_vector<dot>, "float">};
 
 constexpr FnSpec dot_batch_spec{
     "dot_batch",
     doc::dot_batch,
-    typed_body<binary_vector_batch<dot>>};
+    typed_body<binary_vector_batch<dot>, "NDArray[np.float64]">};
 
 constexpr FnSpec norm_spec{
     "norm",
     doc::norm,
-    typed_body<unary_vector<norm>>};
+    typed_body<unary_vector<norm>, "float">};
 
 constexpr FnSpec norm_batch_spec{
     "norm_batch",
     doc::norm_batch,
-    typed_body<unary_vector_batch<norm>>};
+    typed_body<unary_vector_batch<norm>, "NDArray[np.float64]">};
 
 constexpr FnSpec normalize_spec{
     "normalize",
     doc::normalize,
-    typed_body<unary_vector<normalized_vector>>};
+    typed_body<unary_vector<normalized_vector>, "list[float]">};
 
 constexpr FnSpec normalize_batch_spec{
     "normalize_batch",
     doc::normalize_batch,
-    typed_body<unary_vector_batch<normalized_vector>>};
+    typed_body<unary_vector_batch<normalized_vector>, "NDArray[np.float64]">};
 
 constexpr FnSpec cross_spec{
     "cross",
     doc::cross,
-    typed_body<binary_vector<cross>>};
+    typed_body<binary_vector<cross>, "list[float]">};
 
 constexpr FnSpec cross_batch_spec{
     "cross_batch",
     doc::cross_batch,
-    typed_body<binary_vector_batch<cross>>};
+    typed_body<binary_vector_batch<cross>, "NDArray[np.float64]">};
 
 constexpr FnSpec skew_spec{
     "skew",
     doc::skew,
-    typed_body<unary_vector<skew>>};
+    typed_body<unary_vector<skew>, "list[list[float]]">};
 
 constexpr FnSpec skew_batch_spec{
     "skew_batch",
     doc::skew_batch,
-    typed_body<unary_vector_batch<skew>>};
+    typed_body<unary_vector_batch<skew>, "NDArray[np.float64]">};
 
 }  // namespace
 

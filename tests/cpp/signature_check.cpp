@@ -1,5 +1,6 @@
-// Bodies registered against text signatures. Compiled once as it stands (it
-// must compile) and once per CASE (each must be refused by the compiler).
+// Bodies registered against text signatures, with the Python types they
+// state. Compiled once as it stands (it must compile) and once per CASE (each
+// must be refused by the compiler).
 #include "python/bind/bodies.hpp"
 #include "python/bind/numpy_bridge.hpp"
 
@@ -14,19 +15,28 @@ PyObject* with_call(Call&, std::vector<double>, std::optional<std::string_view>)
 PyObject* named(std::string_view, StrOr<"mjd2000">, std::optional<double>) { return nullptr; }
 PyObject* counted(double, CountOr<100000>, std::uint64_t) { return nullptr; }
 PyObject* make(PyTypeObject*, double, std::optional<std::string_view>) { return nullptr; }
+PyObject* no_parameters(PyObject*) { return nullptr; }
 #if CASE == 16 || CASE == 17
 PyObject* by_index(Call&) { return nullptr; }
 PyObject* new_by_index(PyTypeObject*, Call&) { return nullptr; }
+#endif
+#if CASE == 19
+// A conversion without the Python type it takes.
+struct Untyped {
+    double value = 0.0;
+};
+bool convert(PyObject*, Untyped&) { return true; }
+PyObject* untyped(Untyped) { return nullptr; }
 #endif
 
 constexpr FnSpec specs[] = {
     {"f", "f(x)\n--\n\n", float_function<one>},
     {"g", "g(x, y)\n--\n\n", float_function<two>},
     {"g_batch", "g_batch(values, y, workers=0)\n--\n\n", float_sequence_batch<two>},
-    {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
-    {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call>},
-    {"m", "m(name, scale='mjd2000', radius=None)\n--\n\n", typed_body<named>},
-    {"n_batch", "n_batch(x, maximum_steps=100000, workers=0)\n--\n\n", typed_body<counted>},
+    {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body, "float">},
+    {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call, "list[float]">},
+    {"m", "m(name, scale='mjd2000', radius=None)\n--\n\n", typed_body<named, "float">},
+    {"n_batch", "n_batch(x, maximum_steps=100000, workers=0)\n--\n\n", typed_body<counted, "list[float]">},
 #if CASE == 1  // one parameter too many in the text
     {"f", "f(x, y)\n--\n\n", float_function<one>},
 #elif CASE == 2  // one too few
@@ -34,27 +44,38 @@ constexpr FnSpec specs[] = {
 #elif CASE == 3  // `workers` missing from a batch
     {"g_batch", "g_batch(values, y)\n--\n\n", float_sequence_batch<two>},
 #elif CASE == 4  // parameters in another order than the body reads them
-    {"h_batch", "h_batch(states, mu, scale=1.0, retrograde=False, workers=0)\n--\n\n", typed_body<batch_body>},
+    {"h_batch", "h_batch(states, mu, scale=1.0, retrograde=False, workers=0)\n--\n\n", typed_body<batch_body, "float">},
 #elif CASE == 5  // `workers` not last
-    {"h_batch", "h_batch(states, mu, retrograde=False, workers=0, scale=1.0)\n--\n\n", typed_body<batch_body>},
+    {"h_batch", "h_batch(states, mu, retrograde=False, workers=0, scale=1.0)\n--\n\n", typed_body<batch_body, "float">},
 #elif CASE == 6  // a default the body cannot know
-    {"h_batch", "h_batch(states, mu, retrograde=True, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body>},
+    {"h_batch", "h_batch(states, mu, retrograde=True, scale=1.0, workers=0)\n--\n\n", typed_body<batch_body, "float">},
 #elif CASE == 7  // an optional parameter that the text makes required
-    {"k", "k(values, name)\n--\n\n", typed_body<with_call>},
+    {"k", "k(values, name)\n--\n\n", typed_body<with_call, "list[float]">},
 #elif CASE == 9  // no body at all
     {"r", "r(a)\n--\n\n", nullptr},
 #elif CASE == 11  // a default None read by a form that refuses None
-    {"k", "k(values, name=None)\n--\n\n", typed_body<with_call>},
+    {"k", "k(values, name=None)\n--\n\n", typed_body<with_call, "list[float]">},
 #elif CASE == 12  // the None-or-float form where the text writes another default
-    {"m", "m(name, scale=\"mjd2000\", radius=1.0)\n--\n\n", typed_body<named>},
+    {"m", "m(name, scale=\"mjd2000\", radius=1.0)\n--\n\n", typed_body<named, "float">},
 #elif CASE == 13  // a float default other than the body's
-    {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.5, workers=0)\n--\n\n", typed_body<batch_body>},
+    {"h_batch", "h_batch(states, mu, retrograde=False, scale=1.5, workers=0)\n--\n\n", typed_body<batch_body, "float">},
 #elif CASE == 14  // a str default other than the body's
-    {"m", "m(name, scale=\"mjd\", radius=None)\n--\n\n", typed_body<named>},
+    {"m", "m(name, scale=\"mjd\", radius=None)\n--\n\n", typed_body<named, "float">},
 #elif CASE == 15  // a count default other than the body's
-    {"n_batch", "n_batch(x, maximum_steps=10000, workers=0)\n--\n\n", typed_body<counted>},
+    {"n_batch", "n_batch(x, maximum_steps=10000, workers=0)\n--\n\n", typed_body<counted, "list[float]">},
 #elif CASE == 16  // a body that reads the call by index: nothing to hold against the text
     {"p", "p(a, b)\n--\n\n", by_index},
+#elif CASE == 18  // a body that does not state its result's type
+    {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call>},
+#elif CASE == 19  // a parameter whose conversion does not state its Python type
+    {"u", "u(value)\n--\n\n", typed_body<untyped, "float">},
+#endif
+};
+
+constexpr NoArgSpec noarg_specs[] = {
+    {"q", "q()\n--\n\n", typed_body<no_parameters, "str">},
+#if CASE == 20  // a body without parameters that does not state its result's type
+    {"q", "q()\n--\n\n", no_parameters},
 #endif
 };
 
@@ -69,9 +90,9 @@ constexpr NewSpec constructors[] = {
 #endif
 };
 
-template <std::size_t... I, std::size_t... J>
-void use(std::index_sequence<I...>, std::index_sequence<J...>) {
-    static PyMethodDef defs[] = {method_def<specs[I]>()...};
+template <std::size_t... I, std::size_t... J, std::size_t... K>
+void use(std::index_sequence<I...>, std::index_sequence<J...>, std::index_sequence<K...>) {
+    static PyMethodDef defs[] = {method_def<specs[I]>()..., method_def<noarg_specs[K]>()...};
     static newfunc news[] = {new_entry<constructors[J]>...};
     (void)defs;
     (void)news;
@@ -80,7 +101,8 @@ void use(std::index_sequence<I...>, std::index_sequence<J...>) {
 }  // namespace
 
 void instantiate() {
-    use(std::make_index_sequence<std::size(specs)>{}, std::make_index_sequence<std::size(constructors)>{});
+    use(std::make_index_sequence<std::size(specs)>{}, std::make_index_sequence<std::size(constructors)>{},
+        std::make_index_sequence<std::size(noarg_specs)>{});
 }
 
 }  // namespace orvex::py

@@ -153,6 +153,10 @@ constexpr bool check_parameters(const Signature& sig) {
     return true;
 }
 
+// The Python types of parameters read as P..., in order, then null.
+template <class... P>
+inline constexpr const char* parameter_types[] = {python_type<P>..., nullptr};
+
 template <class F>
 struct body_traits;
 // PyObject* body(T1, T2, ...)
@@ -161,6 +165,7 @@ struct body_traits<PyObject* (*)(P...)> {
     static constexpr bool takes_call = false;
     using params = std::tuple<std::remove_cvref_t<P>...>;
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
+    static constexpr const char* const* python = parameter_types<P...>;
 };
 // PyObject* body(Call&, T1, T2, ...): the call too, for `self` and notes.
 template <class... P>
@@ -168,6 +173,7 @@ struct body_traits<PyObject* (*)(Call&, P...)> {
     static constexpr bool takes_call = true;
     using params = std::tuple<std::remove_cvref_t<P>...>;
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
+    static constexpr const char* const* python = parameter_types<P...>;
 };
 
 // PyObject* constructor(PyTypeObject* subtype, T1, T2, ...)
@@ -175,6 +181,7 @@ template <class... P>
 struct body_traits<PyObject* (*)(PyTypeObject*, P...)> {
     using params = std::tuple<std::remove_cvref_t<P>...>;
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
+    static constexpr const char* const* python = parameter_types<P...>;
 };
 
 template <auto F>
@@ -183,8 +190,6 @@ PyObject* typed_new_entry(PyTypeObject* subtype, Call& call);
 template <auto F, std::size_t... I>
 PyObject* typed_new_call(PyTypeObject* subtype, Call& call, std::index_sequence<I...>) {
     using Params = typename body_traits<decltype(F)>::params;
-    ORVEX_SPEC_RECORD(
-        spec_dump::BodyRecord<typed_new_entry<F>, spec_dump::UnknownResult, std::tuple_element_t<I, Params>...>);
     Params values{};
     if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
     return F(subtype, std::move(std::get<I>(values))...);
@@ -202,8 +207,6 @@ PyObject* typed_entry(Call& call);
 template <auto F, std::size_t... I>
 PyObject* typed_call(Call& call, std::index_sequence<I...>) {
     using Traits = body_traits<decltype(F)>;
-    ORVEX_SPEC_RECORD(spec_dump::BodyRecord<typed_entry<F>, spec_dump::UnknownResult,
-                                            std::tuple_element_t<I, typename Traits::params>...>);
     typename Traits::params values{};  // omitted optional parameters stay value-initialised
     if (!(call.arg(I, std::get<I>(values)) && ...)) return nullptr;
     if constexpr (Traits::takes_call) {
@@ -219,13 +222,25 @@ PyObject* typed_entry(Call& call) {
     return typed_call<F>(call, std::make_index_sequence<std::tuple_size_v<Params>>{});
 }
 
+// A typed body, or a body without parameters (`PyObject* body(PyObject* self)`),
+// with the Python type of its result.
+template <auto F, FixedString ResultText>
+constexpr auto make_typed_body() {
+    if constexpr (std::is_same_v<decltype(F), NoArgBody>) {
+        return NoArgBodyRef{F, ResultText.chars};
+    } else {
+        return BodyRef{typed_entry<F>, body_traits<decltype(F)>::check,
+                       {body_traits<decltype(F)>::python, ResultText.chars}};
+    }
+}
+
 }  // namespace detail
 
 // A body that declares its parameters as its own, in signature order:
 //
 //     PyObject* norm_batch_body(Array2 vectors, std::uint64_t workers);
 //     constexpr FnSpec norm_batch_spec{"norm_batch", "norm_batch(vectors, workers=0)\n--\n\n...",
-//                                      typed_body<norm_batch_body>};
+//                                      typed_body<norm_batch_body, "NDArray[np.float64]">};
 //
 // Every argument is converted in parameter order (as `call.arg` would) before
 // the body runs; an omitted optional parameter arrives value-initialised, or
@@ -235,13 +250,21 @@ PyObject* typed_entry(Call& call) {
 // not the type's zero value (False, 0, 0.0), unless read as FloatOr<D> /
 // CountOr<D> / StrOr<D> with D that default; a default None as std::optional<double>;
 // `workers` as std::uint64_t.
-template <auto F>
-inline constexpr BodyRef typed_body{detail::typed_entry<F>, detail::body_traits<decltype(F)>::check};
+//
+// Result is the Python type of what the body returns, as the type stub
+// writes it ("list[float]", "tuple[float, float]", "Epoch"): every entry
+// states it where it is declared. The parameters' types come from their
+// conversions (`python_type`, convert.hpp). A body without parameters,
+// `PyObject* body(PyObject* self)`, is registered the same way (its
+// NoArgSpec or PropertySpec).
+template <auto F, FixedString ResultText>
+inline constexpr auto typed_body = detail::make_typed_body<F, ResultText>();
 
 // The same for a constructor: `PyObject* make(PyTypeObject* subtype, T1, T2, ...)`,
-// registered as `NewSpec{name, doc, typed_new<make>}`.
+// registered as `NewSpec{name, doc, typed_new<make>}`; its result is the class.
 template <auto F>
-inline constexpr NewBodyRef typed_new{detail::typed_new_entry<F>, detail::body_traits<decltype(F)>::check};
+inline constexpr NewBodyRef typed_new{detail::typed_new_entry<F>, detail::body_traits<decltype(F)>::check,
+                                      {detail::body_traits<decltype(F)>::python, nullptr}};
 
 namespace detail {
 template <class R, class... A>
@@ -251,6 +274,21 @@ constexpr std::size_t arity(R (*)(A...)) {
 
 template <std::size_t, class T>
 using repeat = T;
+
+// The Python type of a ready-made body's result: the core's value, through
+// `ret` and `to_py`.
+template <class T>
+struct ResultType;
+template <class T>
+struct ResultType<Result<T>> : PythonType<T> {};
+template <std::size_t N>
+struct ResultType<Result<std::array<double, N>>> {
+    static constexpr const char* value = "list[float]";
+};
+template <class R, class... A, std::size_t... I>
+constexpr BodyTypes float_function_types(R (*)(A...), std::index_sequence<I...>) {
+    return {parameter_types<repeat<I, double>...>, ResultType<R>::value};
+}
 
 // Flattened: the whole path of these small entries is a few dozen instructions.
 template <class R, class... A, std::size_t... I>
@@ -264,7 +302,6 @@ template <class R, class... A, std::size_t... I>
 
 template <auto F>
 PyObject* float_function_body(Call& call) {
-    ORVEX_SPEC_RECORD(spec_dump::FloatFunctionRecord<float_function_body<F>, F>);
     return call_with_doubles(call, F, std::make_index_sequence<arity(F)>{});
 }
 
@@ -372,7 +409,6 @@ PyObject* sequence_batch(Call& call, R (*f)(double, A...), std::index_sequence<I
 
 template <auto F>
 PyObject* float_sequence_batch_body(Call& call) {
-    ORVEX_SPEC_RECORD(spec_dump::SequenceBatchRecord<float_sequence_batch_body<F>, F>);
     return sequence_batch(call, F, std::make_index_sequence<arity(F) - 1>{});
 }
 
@@ -385,20 +421,30 @@ template <std::size_t Shared>
 constexpr bool check_float_sequence_batch(const Signature& sig) {
     return check_sequence_batch(sig, std::make_index_sequence<Shared>{});
 }
+// The values, the shared floats, workers.
+template <std::size_t... I>
+constexpr const char* const* sequence_batch_parameters(std::index_sequence<I...>) {
+    return parameter_types<std::vector<double>, repeat<I, double>..., std::uint64_t>;
+}
+template <std::size_t Shared>
+inline constexpr const char* const* sequence_batch_types =
+    sequence_batch_parameters(std::make_index_sequence<Shared>{});
 }  // namespace detail
 
 // A function of N floats returning Result<double>: every argument is
 // converted in parameter order before the core runs. The text signature must
 // list N required parameters.
 template <auto F>
-inline constexpr BodyRef float_function{detail::float_function_body<F>,
-                                        detail::check_float_function<detail::arity(F)>};
+inline constexpr BodyRef float_function{
+    detail::float_function_body<F>, detail::check_float_function<detail::arity(F)>,
+    detail::float_function_types(F, std::make_index_sequence<detail::arity(F)>{})};
 
 // `name_batch(values, <the other float parameters>, workers=0)`: the core
 // function of one double (plus shared doubles) over a sequence of floats,
 // under the batch rule; returns a list of floats.
 template <auto F>
-inline constexpr BodyRef float_sequence_batch{detail::float_sequence_batch_body<F>,
-                                              detail::check_float_sequence_batch<detail::arity(F) - 1>};
+inline constexpr BodyRef float_sequence_batch{
+    detail::float_sequence_batch_body<F>, detail::check_float_sequence_batch<detail::arity(F) - 1>,
+    {detail::sequence_batch_types<detail::arity(F) - 1>, "list[float]"}};
 
 }  // namespace orvex::py

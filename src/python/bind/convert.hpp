@@ -15,6 +15,24 @@
 
 namespace orvex::py {
 
+// The Python type that a parameter read as T takes, as the package's type
+// stub writes it (tools/generate_stubs.py reads it from the module, see
+// entry_types.hpp): `T::python_type` for a conversion type with members, a
+// specialisation of PythonType next to the conversion for the others. A body
+// that reads a parameter of a type without one does not compile.
+template <class T>
+struct PythonType {
+    static_assert(requires { T::python_type; }, "a conversion type states its Python type: `python_type`");
+    static constexpr const char* value = T::python_type;
+};
+template <class T>
+inline constexpr const char* python_type = PythonType<std::remove_cvref_t<T>>::value;
+#define ORVEX_PYTHON_TYPE(T, text)                 \
+    template <>                                    \
+    struct PythonType<T> {                         \
+        static constexpr const char* value = text; \
+    }
+
 // Exact floats directly, anything else through the float protocol.
 bool convert_float_protocol(PyObject* o, double& out);
 inline bool convert(PyObject* o, double& out) {
@@ -24,6 +42,7 @@ inline bool convert(PyObject* o, double& out) {
     }
     return convert_float_protocol(o, out);
 }
+ORVEX_PYTHON_TYPE(double, "float");
 // None as absent, anything else as a float: the form of a float parameter
 // whose default is None (in a typed body, the only form it may take).
 inline bool convert(PyObject* o, std::optional<double>& out) {
@@ -36,6 +55,7 @@ inline bool convert(PyObject* o, std::optional<double>& out) {
     out = value;
     return true;
 }
+ORVEX_PYTHON_TYPE(std::optional<double>, "float | None");
 // int (or subclass) through the unsigned 64-bit conversion, anything else
 // through __index__ first; negative or too large raises OverflowError.
 bool convert(PyObject* o, std::uint64_t& out);
@@ -44,20 +64,28 @@ bool convert(PyObject* o, std::int32_t& out);
 // Any int the interpreter converts to a signed 64-bit integer (through
 // __index__); beyond that range OverflowError.
 bool convert(PyObject* o, std::int64_t& out);
+ORVEX_PYTHON_TYPE(std::uint64_t, "int");
+ORVEX_PYTHON_TYPE(std::uint32_t, "int");
+ORVEX_PYTHON_TYPE(std::int32_t, "int");
+ORVEX_PYTHON_TYPE(std::int64_t, "int");
 // True, False and NumPy booleans; anything else (an int included) is refused.
 bool convert(PyObject* o, bool& out);
+ORVEX_PYTHON_TYPE(bool, "bool");
 // A str, as UTF-8. The view stays valid while the str lives (for an
 // argument: the whole call).
 bool convert(PyObject* o, std::string_view& out);
+ORVEX_PYTHON_TYPE(std::string_view, "str");
 // Any sequence but a str, bytes or bytearray, items taken by iteration, each
 // converted as a float. Bytes are refused with TypeError "{name}: expected a
 // sequence of floats, got bytes": their items are the bytes' codes.
 bool convert(PyObject* o, std::vector<double>& out, std::string_view name);
 inline bool convert(PyObject* o, std::vector<double>& out) { return convert(o, out, "sequence"); }
+ORVEX_PYTHON_TYPE(std::vector<double>, "_Floats");
 // Any sequence but a str or bytes of such sequences; the rows may differ in
 // length.
 bool convert(PyObject* o, std::vector<std::vector<double>>& out, std::string_view name);
 inline bool convert(PyObject* o, std::vector<std::vector<double>>& out) { return convert(o, out, "sequence"); }
+ORVEX_PYTHON_TYPE(std::vector<std::vector<double>>, "_FloatRows");
 
 // Any sequence but a str, item by item in iteration order; `item(x, context)`
 // returns false with the Python error set to stop.
@@ -74,6 +102,7 @@ bool for_each_sequence_item(PyObject* o, F&& item) {
 template <double D>
 struct FloatOr {
     static constexpr double default_value = D;
+    static constexpr const char* python_type = "float";
     double value = D;
 };
 template <double D>
@@ -86,6 +115,7 @@ bool convert(PyObject* o, FloatOr<D>& out) {
 template <std::uint64_t D>
 struct CountOr {
     static constexpr std::uint64_t default_value = D;
+    static constexpr const char* python_type = "int";
     std::uint64_t value = D;
 };
 template <std::uint64_t D>
@@ -107,6 +137,7 @@ struct FixedString {
 template <FixedString D>
 struct StrOr {
     static constexpr std::string_view default_value = D.view();
+    static constexpr const char* python_type = "str";
     std::string_view value = D.view();
 };
 template <FixedString D>
@@ -116,6 +147,9 @@ bool convert(PyObject* o, StrOr<D>& out) {
 
 // An optional parameter whose default the body applies: set when the
 // argument was given (an omitted one leaves `out` empty).
+// Its Python type is T's: the stub writes the default itself.
+template <class T>
+struct PythonType<std::optional<T>> : PythonType<T> {};
 template <class T>
 bool convert(PyObject* o, std::optional<T>& out) {
     T value{};

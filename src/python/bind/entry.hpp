@@ -7,12 +7,14 @@
 // `typed_body`, `typed_new`, the ready-made bodies), and the compiler holds
 // them against the text signature. A body without parameters:
 //     PyObject* body(PyObject* self);         // self is null for static methods and functions
+// is registered as `typed_body<body, "result type">` too. Every body states
+// its Python types (entry_types.hpp).
 #pragma once
 
 #include "call.hpp"
 #include "errors.hpp"
 #include "fault.hpp"
-#include "spec_dump.hpp"
+#include "entry_types.hpp"
 
 #include <cstddef>
 #include <span>
@@ -26,22 +28,27 @@ using NoArgBody = PyObject* (*)(PyObject* self);
 // of the parameter list it reads against the text signature, run at compile
 // time. Only `typed_body` / `typed_new` and the ready-made body templates
 // (bodies.hpp) make one, so a docstring that disagrees with its body does not
-// compile. Every entry has a body: a null one does not compile.
+// compile. Every entry has a body: a null one does not compile. The body's
+// Python types go with it.
 template <class Fn>
 struct BodyOf {
     Fn fn;
     bool (*check)(const Signature&);
+    BodyTypes types;
 
-    constexpr BodyOf(Fn body, bool (*checked)(const Signature&)) : fn(body), check(checked) {}
+    constexpr BodyOf(Fn body, bool (*checked)(const Signature&), BodyTypes python)
+        : fn(body), check(checked), types(python) {}
     BodyOf(std::nullptr_t) = delete;
 };
 using BodyRef = BodyOf<Body>;
 
-// A body without parameters: no signature to hold it against.
+// A body without parameters: no signature to hold it against; its result's
+// Python type (`typed_body<body, "str">`, bodies.hpp).
 struct NoArgBodyRef {
     NoArgBody fn;
+    const char* result;
 
-    constexpr NoArgBodyRef(NoArgBody body) : fn(body) {}
+    constexpr NoArgBodyRef(NoArgBody body, const char* python_result) : fn(body), result(python_result) {}
     NoArgBodyRef(std::nullptr_t) = delete;
 };
 
@@ -66,12 +73,27 @@ inline constexpr int FLAGS_METHOD = METH_FASTCALL | METH_KEYWORDS;              
 inline constexpr int FLAGS_NOARG_METHOD = METH_NOARGS;                                // 0x04
 
 template <const FnSpec& S>
+PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+template <const NoArgSpec& S>
+PyObject* noarg_entry(PyObject* self, PyObject*);
+
+// The entries' records of their Python types (entry_types.hpp).
+template <const FnSpec& S>
+struct FastcallTypes {
+    ORVEX_ENTRY_TYPES(fastcall_entry<S>, nullptr, nullptr, nullptr, S.body.types);
+};
+template <const NoArgSpec& S>
+struct NoArgTypes {
+    ORVEX_ENTRY_TYPES(nullptr, noarg_entry<S>, nullptr, nullptr, {no_parameters, S.body.result});
+};
+
+template <const FnSpec& S>
 PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                          PyObject* kwnames) {
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(sig.name == std::string_view(S.name), "name differs from the text signature");
     static_assert(S.body.check(sig), "the body's parameters differ from the text signature");
-    ORVEX_SPEC_RECORD(spec_dump::EntryRecord<S>);
+    static_cast<void>(FastcallTypes<S>::linked);
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
@@ -81,6 +103,7 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
 
 template <const NoArgSpec& S>
 PyObject* noarg_entry(PyObject* self, PyObject*) {
+    static_cast<void>(NoArgTypes<S>::linked);
     return guard([&] { return S.body.fn(self); });
 }
 
@@ -104,10 +127,16 @@ struct NewSpec {
     NewBodyRef body;
 };
 template <const NewSpec& S>
+PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs);
+template <const NewSpec& S>
+struct NewTypes {
+    ORVEX_ENTRY_TYPES(nullptr, nullptr, new_entry<S>, nullptr, S.body.types);
+};
+template <const NewSpec& S>
 PyObject* new_entry(PyTypeObject* subtype, PyObject* args, PyObject* kwargs) {
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(S.body.check(sig), "the constructor's parameters differ from the text signature");
-    ORVEX_SPEC_RECORD(spec_dump::EntryRecord<S>);
+    static_cast<void>(NewTypes<S>::linked);
     return guard([&]() -> PyObject* {
         Call call(sig, nullptr, nullptr);
         if (!call.bind(args, kwargs)) return nullptr;

@@ -29,6 +29,7 @@ using WideCount = __int128;
 // One epoch: the day count since MJD2000 (an instant's is its Epoch's
 // mjd2000), and the instant itself where one was given.
 struct EpochLike {
+    static constexpr const char* python_type = "_EpochLike";
     double days = 0.0;
     std::optional<Epoch> instant;
 };
@@ -40,6 +41,7 @@ bool convert(PyObject* o, EpochLike& out);
 // numbers); an object whose jd1 and jd2 are float64 arrays of one length.
 class EpochsLike {
 public:
+    static constexpr const char* python_type = "_Epochs";
     // The day counts in order; a float64 array is copied on the pool that
     // `workers` selects where it is large, as every array argument is.
     std::vector<double> days(std::uint64_t workers) const;
@@ -54,12 +56,14 @@ bool convert(PyObject* o, EpochsLike& out, std::string_view name);
 
 // A datetime.date or datetime.datetime, nothing else (TypeError).
 struct DateTimeArg {
+    static constexpr const char* python_type = "datetime.date";
     Epoch value;
 };
 bool convert(PyObject* o, DateTimeArg& out);
 
 // A numpy.datetime64 scalar, nothing else (TypeError); NaT is refused.
 struct DateTime64Arg {
+    static constexpr const char* python_type = "np.datetime64";
     Epoch value;
 };
 bool convert(PyObject* o, DateTime64Arg& out);

@@ -33,6 +33,9 @@ namespace orvex::py {
 // that `data` points into.
 template <int N>
 struct ArrayArg {
+    // Any real array-like of N dimensions (the stub's aliases).
+    static constexpr const char* python_type = N == 1 ? "_RealArray1D" : "_RealArray2D";
+
     Ref object;
     Ref pin;
     std::string_view name = "array";  // the parameter, for the errors that name it

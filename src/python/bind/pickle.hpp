@@ -24,6 +24,7 @@ PyObject* reduce_to(PyTypeObject* type, const char* factory, PyObject* args);
 
 // An argument taken as it is, borrowed for the call.
 struct AnyObject {
+    static constexpr const char* python_type = "Any";
     PyObject* object = nullptr;
 };
 inline bool convert(PyObject* o, AnyObject& out) {
@@ -43,15 +44,17 @@ PyObject* deepcopy_instance(Call& call, AnyObject) {
 }
 
 template <auto Reduce>
-inline constexpr NoArgSpec reduce_spec{"__reduce__", "__reduce__($self)\n--\n\nHelper for pickle.", Reduce};
+inline constexpr NoArgSpec reduce_spec{"__reduce__", "__reduce__($self)\n--\n\nHelper for pickle.",
+                                              typed_body<Reduce, "tuple[Any, ...]">};
 
 template <class T>
 inline constexpr NoArgSpec copy_spec{
-    "__copy__", "__copy__($self)\n--\n\nReturn a new instance equal to this one.", copy_instance<T>};
+    "__copy__", "__copy__($self)\n--\n\nReturn a new instance equal to this one.",
+    typed_body<copy_instance<T>, "Self">};
 
 template <class T>
 inline constexpr FnSpec deepcopy_spec{"__deepcopy__",
                                       "__deepcopy__($self, memo)\n--\n\nReturn a new instance equal to this one.",
-                                      typed_body<deepcopy_instance<T>>};
+                                      typed_body<deepcopy_instance<T>, "Self">};
 
 }  // namespace orvex::py

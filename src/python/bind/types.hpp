@@ -32,7 +32,12 @@ struct PropertySpec {
     NoArgBodyRef body;
 };
 template <const PropertySpec& S>
+struct PropertyTypes {
+    ORVEX_ENTRY_TYPES(nullptr, nullptr, nullptr, &S, {no_parameters, S.body.result});
+};
+template <const PropertySpec& S>
 PyGetSetDef property_def() {
+    static_cast<void>(PropertyTypes<S>::linked);
     return {S.name, property_entry, nullptr, S.doc, const_cast<PropertySpec*>(&S)};
 }
 
