@@ -108,44 +108,35 @@ STATES = [
 ]
 TIMES = [0.0, 1000.0, -5.0e4, 3.0e7, NAN, math.inf]
 GRID = [(s, t) for s in STATES for t in TIMES]
+# Nondimensional, mu = 1, for the integrated models; more rows than the SIMD
+# lanes of the two-body integrator take at once.
+UNIT_STATES = [[1.0, 0.0, 0.0, 0.0, 1.1, 0.1], [1.0, 0.0, 0.0, 0.0, NAN, 0.0], [0.0, 0.0, 0.0, 0.0, 1.0, 0.0]]
+UNIT_GRID = [(s, t) for s in UNIT_STATES for t in (0.5, 2.0, NAN, 7.0)] * 2
+CR3BP_STATES = [[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.8, 0.0, NAN, 0.0, 0.2, 0.0], [-0.01, 0.0, 0.0, 0.0, 0.0, 0.0]]
+CR3BP_GRID = [(s, t) for s in CR3BP_STATES for t in (0.5, math.inf, 1.5)]
+with_stm = lambda r: (as_list(r[0]), [as_list(row) for row in r[1]])  # noqa: E731
 
 PROPAGATIONS = {
-    "lagrangian": (ox.propagate_lagrangian_batch, ox.propagate_lagrangian, as_list),
-    "universal": (ox.propagate_universal_batch, ox.propagate_universal, as_list),
-    "keplerian": (ox.propagate_keplerian_batch, ox.propagate_keplerian, as_list),
-    "lagrangian_with_stm": (ox.propagate_lagrangian_with_stm_batch, ox.propagate_lagrangian_with_stm,
-                            lambda r: (as_list(r[0]), [as_list(row) for row in r[1]])),
+    "lagrangian": (ox.propagate_lagrangian_batch, ox.propagate_lagrangian, as_list, GRID, MU),
+    "universal": (ox.propagate_universal_batch, ox.propagate_universal, as_list, GRID, MU),
+    "keplerian": (ox.propagate_keplerian_batch, ox.propagate_keplerian, as_list, GRID, MU),
+    "lagrangian_with_stm": (ox.propagate_lagrangian_with_stm_batch, ox.propagate_lagrangian_with_stm, with_stm,
+                            GRID, MU),
+    "kepler_dynamics": (ox.propagate_kepler_dynamics_batch, ox.propagate_kepler_dynamics, as_list, UNIT_GRID, 1.0),
+    "kepler_dynamics_with_stm": (ox.propagate_kepler_dynamics_with_stm_batch, ox.propagate_kepler_dynamics_with_stm,
+                                 with_stm, UNIT_GRID, 1.0),
+    "cr3bp": (ox.propagate_cr3bp_batch, ox.propagate_cr3bp, as_list, CR3BP_GRID, ox.CR3BP_MU_EARTH_MOON),
 }
 
 
 @pytest.mark.parametrize("workers", WORKERS)
 @pytest.mark.parametrize("name", PROPAGATIONS)
-def test_analytic_propagations(name, workers):
-    batch, scalar, as_scalar = PROPAGATIONS[name]
-    states = np.array([s for s, _ in GRID])
-    times = np.array([t for _, t in GRID])
-    status = check_against_scalars(lambda w, **k: batch(states, times, MU, w, **k), scalar,
-                                   [(s, t, MU) for s, t in GRID], workers, as_scalar)
-    assert 0 < np.count_nonzero(status) < len(GRID)
-
-
-MODEL_PROPAGATIONS = {
-    "kepler": (ox.propagate_kepler_dynamics_batch, ox.propagate_kepler_dynamics, as_list),
-    "kepler_with_stm": (ox.propagate_kepler_dynamics_with_stm_batch, ox.propagate_kepler_dynamics_with_stm,
-                        lambda r: (as_list(r[0]), [as_list(row) for row in r[1]])),
-}
-
-
-@pytest.mark.parametrize("workers", WORKERS)
-@pytest.mark.parametrize("name", MODEL_PROPAGATIONS)
-def test_integrated_propagations(name, workers):
-    batch, scalar, as_scalar = MODEL_PROPAGATIONS[name]
-    # Nondimensional: mu = 1; more rows than the SIMD lanes take at once.
-    states = [[1.0, 0.0, 0.0, 0.0, 1.1, 0.1], [1.0, 0.0, 0.0, 0.0, NAN, 0.0], [0.0, 0.0, 0.0, 0.0, 1.0, 0.0]]
-    grid = [(s, t) for s in states for t in (0.5, 2.0, NAN, 7.0)] * 2
-    status = check_against_scalars(
-        lambda w, **k: batch(np.array([s for s, _ in grid]), np.array([t for _, t in grid]), 1.0, workers=w, **k),
-        scalar, [(s, t, 1.0) for s, t in grid], workers, as_scalar)
+def test_propagations(name, workers):
+    batch, scalar, as_scalar, grid, mu = PROPAGATIONS[name]
+    states = np.array([s for s, _ in grid])
+    times = np.array([t for _, t in grid])
+    status = check_against_scalars(lambda w, **k: batch(states, times, mu, workers=w, **k), scalar,
+                                   [(s, t, mu) for s, t in grid], workers, as_scalar)
     assert 0 < np.count_nonzero(status) < len(grid)
 
 
