@@ -27,6 +27,8 @@ constexpr FnSpec specs[] = {
     {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call>},
     {"m", "m(name, scale='mjd2000', radius=None)\n--\n\n", typed_body<named>},
     {"n_batch", "n_batch(x, maximum_steps=100000, workers=0)\n--\n\n", typed_body<counted>},
+    // `status` is the entry's, not the body's.
+    {"s_batch", "s_batch(values, y, workers=0, *, status=False)\n--\n\n", float_sequence_batch<two>},
 #if CASE == 1  // one parameter too many in the text
     {"f", "f(x, y)\n--\n\n", float_function<one>},
 #elif CASE == 2  // one too few
@@ -55,6 +57,14 @@ constexpr FnSpec specs[] = {
     {"n_batch", "n_batch(x, maximum_steps=10000, workers=0)\n--\n\n", typed_body<counted>},
 #elif CASE == 16  // a body that reads the call by index: nothing to hold against the text
     {"p", "p(a, b)\n--\n\n", by_index},
+#elif CASE == 18  // `status` that may be given by position
+    {"s_batch", "s_batch(values, y, workers=0, status=False)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 19  // `status` whose default is not False
+    {"s_batch", "s_batch(values, y, workers=0, *, status=True)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 20  // a keyword-only parameter without a default
+    {"s_batch", "s_batch(values, y, *, workers)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 21  // a bare `*` with nothing after it
+    {"g_batch", "g_batch(values, y, workers=0, *)\n--\n\n", float_sequence_batch<two>},
 #endif
 };
 
