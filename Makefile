@@ -12,7 +12,7 @@ $(VPY):
 	$(PYTHON) -m venv $(VENV)
 	$(VPY) -m pip install --quiet --upgrade pip
 	$(VPY) -m pip install --quiet "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
-	    pytest hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm
+	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm
 	@# Ray has no wheel for every Python: where it cannot be installed, its recipe's test skips.
 	$(VPY) -m pip install --quiet ray || echo "ray is not installable here: its test will skip" >&2
 

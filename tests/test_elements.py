@@ -547,7 +547,7 @@ def test_docstrings_open_with_signatures():
     assert c2k.__doc__.splitlines()[0] == (
         "Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.")
     assert ox.modified_equinoctial_to_cartesian_jacobian_batch.__text_signature__ == \
-        "(elements, mu, retrograde=False, workers=0)"
+        "(elements, mu, retrograde=False, workers=0, *, status=False)"
     assert ox.classical_to_modified_equinoctial_batch.__doc__.splitlines()[0] == (
         "Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.")
 

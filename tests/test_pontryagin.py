@@ -401,7 +401,8 @@ def test_keywords_and_docstrings():
         "Evaluate modified-equinoctial Pontryagin state/costate dynamics.\n\n"
         "State order is `[p,f,g,h,k,L,m,lp,lf,lg,lh,lk,lL,lm]`. Parameter\n"
         "order follows [`pontryagin_cartesian_rhs`].\n\n")
-    assert ox.pontryagin_cartesian_control_batch.__text_signature__ == "(states, optimality, parameters, workers=0)"
+    assert ox.pontryagin_cartesian_control_batch.__text_signature__ == \
+        "(states, optimality, parameters, workers=0, *, status=False)"
 
 
 # ---------------------------------------------------------------- batches

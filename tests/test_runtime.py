@@ -97,10 +97,13 @@ def test_function_protocol(name):
     sig = inspect.signature(fn)
     assert fn.__doc__ and not fn.__doc__.startswith(name + "(")
     params = list(sig.parameters.values())
+    if name.endswith("_batch"):
+        # Then the keyword-only `status=False` that asks for a status per case.
+        status = params.pop()
+        assert (status.name, status.kind, status.default) == ("status", inspect.Parameter.KEYWORD_ONLY, False)
+        assert params[-1].name == "workers" and params[-1].default == 0
     for p in params:
         assert p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD
-    if name.endswith("_batch"):
-        assert params[-1].name == "workers" and params[-1].default == 0
 
 
 def test_binding_errors_use_interpreter_wording():
@@ -275,9 +278,13 @@ SIGNATURE_MISMATCHES = {
     15: "a CountOr default differs from its text signature",
     16: "orvex::py::BodyRef",  # no conversion: every body declares its parameters
     17: "orvex::py::NewBodyRef",
-    18: "wrong number of template arguments",  # every entry states its result's type
-    19: "a conversion type states its Python type",
-    20: "could not convert",
+    18: "`status` must be keyword-only, `status=False`",
+    19: "`status` must be keyword-only, `status=False`",
+    20: "a keyword-only parameter without a default",
+    21: "a bare `*` without keyword-only parameters",
+    22: "wrong number of template arguments",  # every entry states its result's type
+    23: "a conversion type states its Python type",
+    24: "could not convert",
 }
 
 

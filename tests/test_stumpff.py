@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import check_output
 from support import EPS, hexes
 
 
@@ -158,3 +159,13 @@ def test_batch_shapes_and_argument_errors():
     with pytest.raises(TypeError) as info:
         ox.stumpff_c_batch("0.5")
     assert "while processing 'values'" in info.value.__notes__
+
+
+def test_two_body_kernels_at_both_scalars():
+    """The kernels written once over the scalar, at double-doubles (the
+    transition matrix's uniform form) and at doubles: Stumpff's functions c0..c5
+    on both sides of the series' reach, C and S on both sides of their
+    threshold, and the bracketed Newton iteration on closed and open brackets
+    and from far above an exponential's root, against quadruple precision
+    (tests/cpp/two_body_kernels.cpp)."""
+    assert check_output("two_body_kernels")[-1].endswith(", 0 failed")

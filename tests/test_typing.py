@@ -155,7 +155,10 @@ MISTAKES = {
     "float_for_a_sequence": ("ox.norm(1.0)\n", "arg-type"),
     "complex_array_for_an_array": ("ox.norm_batch(np.zeros((2, 3), dtype=np.complex128))\n", "arg-type"),
     "str_for_an_array": ("ox.propagate_lagrangian_batch(np.zeros((2, 6)), '12', 1.0)\n", "arg-type"),
-    "float_for_workers": ("ox.norm_batch(np.zeros((2, 3)), workers=1.5)\n", "arg-type"),
+    # A batch's overloads (status=False / True) make a bad `workers` match none of them.
+    "float_for_workers": ("ox.norm_batch(np.zeros((2, 3)), workers=1.5)\n", "call-overload"),
+    "int_for_status": ("ox.norm_batch(np.zeros((2, 3)), status=1)\n", "call-overload"),
+    "status_by_position": ("ox.norm_batch(np.zeros((2, 3)), 0, True)\n", "call-overload"),
     "unknown_keyword": ("ox.propagate_lagrangian([1.0] * 6, 1.0, mu=1.0, tolerance=1e-9)\n", "call-arg"),
     "missing_argument": ("ox.propagate_lagrangian([1.0] * 6, 1.0)\n", "call-arg"),
     "list_result_as_float": ("x: float = ox.propagate_lagrangian([1.0] * 6, 1.0, 1.0)\n", "assignment"),

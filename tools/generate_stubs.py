@@ -65,7 +65,7 @@ HEADER = '''\
 import datetime
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
-from typing import Any, ClassVar, Final, Never, Protocol, Self, TypeAlias, final, overload
+from typing import Any, ClassVar, Final, Literal, Never, Protocol, Self, TypeAlias, final, overload
 
 import numpy as np
 from numpy.typing import NDArray
@@ -144,7 +144,7 @@ class Generator:
     def parameters(self, obj, owner, name, method):
         """The rendered parameter list of obj (a function, method or class)."""
         signature = inspect.signature(obj)
-        params = list(signature.parameters.values())
+        params = [p for p in signature.parameters.values() if not is_status(p)]  # see status_overloads
         rendered = []
         if method == "self":
             if not params or params[0].name != "self":
@@ -182,8 +182,30 @@ class Generator:
     def function(self, name, obj, indent=0, owner=None, method=None):
         params = self.parameters(obj, owner, name, method)
         result = self.result(qualified(owner, name))
+        if any(is_status(p) for p in inspect.signature(obj).parameters.values()):
+            self.status_overloads(name, params, result, indent, obj.__doc__)
+            return
         self.signature(name, params, result, indent)
         self.docstring(obj.__doc__, indent + 1)
+
+    def status_overloads(self, name, params, result, indent, doc):
+        """A batch's keyword-only `status=False`: one overload per form, the
+        result alone or (result, int8 statuses) with None for a refused
+        object; the docstring on the first. A decorator already emitted
+        (@staticmethod) goes on each."""
+        decorators = []
+        while self.lines and self.lines[-1].strip() in ("@staticmethod", "@classmethod"):
+            decorators.insert(0, self.lines.pop().strip())
+        refused = re.sub(r"^list\[(?!float\])(.*)\]$", r"list[\1 | None]", result)
+        with_status = f"tuple[{refused}, NDArray[np.int8]]"
+        forms = [("Literal[False] = False", result), ("Literal[True]", with_status),
+                 ("bool = False", f"{result} | {with_status}")]
+        for i, (annotation, shown) in enumerate(forms):
+            for decorator in [*decorators, "@overload"]:
+                self.emit(decorator, indent)
+            self.signature(name, params + ["*", f"status: {annotation}"], shown, indent, "" if i == 0 else " ...")
+            if i == 0:
+                self.docstring(doc, indent + 1)
 
     # -- the module -------------------------------------------------------------
 
@@ -304,6 +326,11 @@ class Generator:
 
 def qualified(owner, name):
     return f"{owner}.{name}" if owner else name
+
+
+def is_status(p):
+    """The keyword-only `status=False` of a batch (status_overloads)."""
+    return p.name == "status" and p.kind is inspect.Parameter.KEYWORD_ONLY and p.default is False
 
 
 def default_text(value, where):

@@ -4,7 +4,7 @@
 import datetime
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
-from typing import Any, ClassVar, Final, Never, Protocol, Self, TypeAlias, final, overload
+from typing import Any, ClassVar, Final, Literal, Never, Protocol, Self, TypeAlias, final, overload
 
 import numpy as np
 from numpy.typing import NDArray
@@ -759,7 +759,8 @@ def stumpff_s(value: float) -> float:
     True
     """
 
-def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
+@overload
+def stumpff_c_batch(values: _Floats, workers: int = 0, *, status: Literal[False] = False) -> list[float]:
     """Evaluate the Stumpff C function for a sequence, preserving input order.
 
     Parameters
@@ -769,11 +770,24 @@ def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``stumpff_c(values[i])`` for each value, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -797,7 +811,8 @@ def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -805,8 +820,23 @@ def stumpff_c_batch(values: _Floats, workers: int = 0) -> list[float]:
     >>> ox.stumpff_c_batch([0.0, 0.0])
     [0.5, 0.5]
     """
+@overload
+def stumpff_c_batch(
+    values: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def stumpff_c_batch(
+    values: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
+@overload
+def stumpff_s_batch(values: _Floats, workers: int = 0, *, status: Literal[False] = False) -> list[float]:
     """Evaluate the Stumpff S function for a sequence, preserving input order.
 
     Parameters
@@ -816,11 +846,24 @@ def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``stumpff_s(values[i])`` for each value, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -844,7 +887,8 @@ def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -852,6 +896,20 @@ def stumpff_s_batch(values: _Floats, workers: int = 0) -> list[float]:
     >>> [round(s, 6) for s in ox.stumpff_s_batch([0.0, 1.0, -1.0])]
     [0.166667, 0.158529, 0.175201]
     """
+@overload
+def stumpff_s_batch(
+    values: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def stumpff_s_batch(
+    values: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
 def elliptic_kepler_residual(eccentric_anomaly: float, mean_anomaly: float, eccentricity: float) -> float:
     """Evaluate the elliptic Kepler residual in radians.
@@ -1652,7 +1710,14 @@ def dot(left: _Floats, right: _Floats) -> float:
     12.0
     """
 
-def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def dot_batch(
+    left: _RealArray2D,
+    right: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Compute ordered dot products for two `N x 3` arrays.
 
     Parameters
@@ -1664,11 +1729,24 @@ def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDAr
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N,)
         ``dot(left[i], right[i])`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1695,7 +1773,8 @@ def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDAr
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -1705,6 +1784,22 @@ def dot_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDAr
     >>> ox.dot_batch(a, a)
     array([ 1., 14.])
     """
+@overload
+def dot_batch(
+    left: _RealArray2D,
+    right: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def dot_batch(
+    left: _RealArray2D,
+    right: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def norm(vector: _Floats) -> float:
     """Compute the Euclidean norm of a three-vector.
@@ -1744,7 +1839,13 @@ def norm(vector: _Floats) -> float:
     13.0
     """
 
-def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def norm_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Compute ordered norms for an `N x 3` array.
 
     Parameters
@@ -1754,11 +1855,24 @@ def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N,)
         ``norm(vectors[i])`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1783,7 +1897,8 @@ def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -1792,6 +1907,20 @@ def norm_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     >>> ox.norm_batch(np.array([[3.0, 4.0, 0.0], [0.0, 0.0, -2.0]]))
     array([5., 2.])
     """
+@overload
+def norm_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def norm_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def normalize(vector: _Floats) -> list[float]:
     """Return a normalized three-vector.
@@ -1835,7 +1964,13 @@ def normalize(vector: _Floats) -> list[float]:
     [0.0, 0.6, 0.8]
     """
 
-def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def normalize_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Normalize an ordered `N x 3` vector array.
 
     Parameters
@@ -1845,11 +1980,24 @@ def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 3)
         ``normalize(vectors[i])`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1875,7 +2023,8 @@ def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -1885,6 +2034,20 @@ def normalize_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float
     array([[1. , 0. , 0. ],
            [0. , 0.6, 0.8]])
     """
+@overload
+def normalize_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def normalize_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def cross(left: _Floats, right: _Floats) -> list[float]:
     """Compute the right-handed cross product of two three-vectors.
@@ -1926,7 +2089,14 @@ def cross(left: _Floats, right: _Floats) -> list[float]:
     [0.0, 0.0, 1.0]
     """
 
-def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def cross_batch(
+    left: _RealArray2D,
+    right: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Compute ordered cross products for two `N x 3` arrays.
 
     Parameters
@@ -1938,11 +2108,24 @@ def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> ND
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 3)
         ``cross(left[i], right[i])`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1968,7 +2151,8 @@ def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> ND
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -1980,6 +2164,22 @@ def cross_batch(left: _RealArray2D, right: _RealArray2D, workers: int = 0) -> ND
     array([[0., 0., 1.],
            [1., 0., 0.]])
     """
+@overload
+def cross_batch(
+    left: _RealArray2D,
+    right: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def cross_batch(
+    left: _RealArray2D,
+    right: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def skew(vector: _Floats) -> list[list[float]]:
     """Return the row-major 3 × 3 skew-symmetric matrix of a three-vector.
@@ -2018,7 +2218,13 @@ def skew(vector: _Floats) -> list[list[float]]:
     [[0.0, -3.0, 2.0], [3.0, 0.0, -1.0], [-2.0, 1.0, 0.0]]
     """
 
-def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def skew_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Build ordered skew matrices for an `N x 3` vector array.
 
     Parameters
@@ -2028,11 +2234,24 @@ def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 3, 3)
         ``skew(vectors[i])`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -2056,7 +2275,8 @@ def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -2065,6 +2285,20 @@ def skew_batch(vectors: _RealArray2D, workers: int = 0) -> NDArray[np.float64]:
     >>> ox.skew_batch(np.array([[1.0, 2.0, 3.0]])).shape
     (1, 3, 3)
     """
+@overload
+def skew_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def skew_batch(
+    vectors: _RealArray2D,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 
 @final
@@ -2329,7 +2563,13 @@ class SimsFlanaganLeg:
         [[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]]
         """
     @staticmethod
-    def mismatch_constraints_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[float]]:
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: Literal[False] = False,
+    ) -> list[list[float]]:
         """Batch-evaluate mismatch constraints in input order.
 
         Parameters
@@ -2340,11 +2580,24 @@ class SimsFlanaganLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of list of float, shape (N, 7)
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2368,7 +2621,8 @@ class SimsFlanaganLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -2380,7 +2634,29 @@ class SimsFlanaganLeg:
         [7, 7]
         """
     @staticmethod
-    def throttle_constraints_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[float]]:
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def throttle_constraints_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: Literal[False] = False,
+    ) -> list[list[float]]:
         """Batch-evaluate throttle constraints in input order.
 
         Parameters
@@ -2391,12 +2667,25 @@ class SimsFlanaganLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of list of float
             ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
             values for a leg of n_i segments).
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2418,7 +2707,8 @@ class SimsFlanaganLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -2430,9 +2720,28 @@ class SimsFlanaganLeg:
         [[-1.0], [-0.75]]
         """
     @staticmethod
+    @overload
+    def throttle_constraints_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def throttle_constraints_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
     def mismatch_jacobian_batch(
         legs: Sequence[SimsFlanaganLeg],
         workers: int = 0,
+        *,
+        status: Literal[False] = False,
     ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]]]]:
         """Batch-evaluate mismatch Jacobians in input order.
 
@@ -2443,6 +2752,10 @@ class SimsFlanaganLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
@@ -2450,6 +2763,15 @@ class SimsFlanaganLeg:
             ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
             ``(departure, arrival, controls)`` matrices, 7 x 7, 7 x 7 and
             7 x (3 n_i + 1).
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2473,7 +2795,8 @@ class SimsFlanaganLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -2486,7 +2809,29 @@ class SimsFlanaganLeg:
         [4, 4]
         """
     @staticmethod
-    def throttle_jacobian_batch(legs: Sequence[SimsFlanaganLeg], workers: int = 0) -> list[list[list[float]]]:
+    @overload
+    def mismatch_jacobian_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[tuple[list[list[float]], list[list[float]], list[list[float]]] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def mismatch_jacobian_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]]]] | tuple[list[tuple[list[list[float]], list[list[float]], list[list[float]]] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def throttle_jacobian_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: Literal[False] = False,
+    ) -> list[list[list[float]]]:
         """Batch-evaluate throttle Jacobians in input order.
 
         Parameters
@@ -2497,12 +2842,25 @@ class SimsFlanaganLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of list of list of float
             ``legs[i].throttle_jacobian()`` for each leg, in input order: an
             n_i x 3 n_i matrix as a list of rows.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2524,7 +2882,8 @@ class SimsFlanaganLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -2535,6 +2894,22 @@ class SimsFlanaganLeg:
         >>> ox.SimsFlanaganLeg.throttle_jacobian_batch(legs)
         [[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]]
         """
+    @staticmethod
+    @overload
+    def throttle_jacobian_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[list[list[float]] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def throttle_jacobian_batch(
+        legs: Sequence[SimsFlanaganLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[list[list[float]]] | tuple[list[list[list[float]] | None], NDArray[np.int8]]: ...
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
@@ -2886,9 +3261,12 @@ class SimsFlanaganAlphaLeg:
         [[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]]
         """
     @staticmethod
+    @overload
     def mismatch_constraints_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
+        *,
+        status: Literal[False] = False,
     ) -> list[list[float]]:
         """Batch-evaluate mismatch constraints in input order.
 
@@ -2900,11 +3278,24 @@ class SimsFlanaganAlphaLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of list of float, shape (N, 7)
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2928,7 +3319,8 @@ class SimsFlanaganAlphaLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -2940,9 +3332,28 @@ class SimsFlanaganAlphaLeg:
         [7, 7]
         """
     @staticmethod
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[SimsFlanaganAlphaLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[SimsFlanaganAlphaLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
     def throttle_constraints_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
+        *,
+        status: Literal[False] = False,
     ) -> list[list[float]]:
         """Batch-evaluate throttle constraints in input order.
 
@@ -2954,12 +3365,25 @@ class SimsFlanaganAlphaLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of list of float
             ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
             values for a leg of n_i segments).
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2981,7 +3405,8 @@ class SimsFlanaganAlphaLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -2993,9 +3418,28 @@ class SimsFlanaganAlphaLeg:
         [[-1.0], [-0.75]]
         """
     @staticmethod
+    @overload
+    def throttle_constraints_batch(
+        legs: Sequence[SimsFlanaganAlphaLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def throttle_constraints_batch(
+        legs: Sequence[SimsFlanaganAlphaLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
     def throttle_jacobian_batch(
         legs: Sequence[SimsFlanaganAlphaLeg],
         workers: int = 0,
+        *,
+        status: Literal[False] = False,
     ) -> list[list[list[float]]]:
         """Batch-evaluate throttle Jacobians in input order.
 
@@ -3007,12 +3451,25 @@ class SimsFlanaganAlphaLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of list of list of float
             ``legs[i].throttle_jacobian()`` for each leg, in input order: an
             n_i x 3 n_i matrix as a list of rows.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3034,7 +3491,8 @@ class SimsFlanaganAlphaLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -3045,6 +3503,22 @@ class SimsFlanaganAlphaLeg:
         >>> ox.SimsFlanaganLeg.throttle_jacobian_batch(legs)
         [[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]]
         """
+    @staticmethod
+    @overload
+    def throttle_jacobian_batch(
+        legs: Sequence[SimsFlanaganAlphaLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[list[list[float]] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def throttle_jacobian_batch(
+        legs: Sequence[SimsFlanaganAlphaLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[list[list[float]]] | tuple[list[list[list[float]] | None], NDArray[np.int8]]: ...
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
@@ -3433,7 +3907,13 @@ class ZohLeg:
         True
         """
     @staticmethod
-    def mismatch_constraints_batch(legs: Sequence[ZohLeg], workers: int = 0) -> list[list[float]]:
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[ZohLeg],
+        workers: int = 0,
+        *,
+        status: Literal[False] = False,
+    ) -> list[list[float]]:
         """Evaluate multiple legs in input order while releasing the GIL.
 
         Parameters
@@ -3443,11 +3923,24 @@ class ZohLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of list of float
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3475,7 +3968,8 @@ class ZohLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -3487,9 +3981,28 @@ class ZohLeg:
         [7, 7]
         """
     @staticmethod
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[ZohLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def mismatch_constraints_batch(
+        legs: Sequence[ZohLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
     def mismatch_jacobian_batch(
         legs: Sequence[ZohLeg],
         workers: int = 0,
+        *,
+        status: Literal[False] = False,
     ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]]:
         """Evaluate multiple leg Jacobians in input order while releasing the GIL.
 
@@ -3500,12 +4013,25 @@ class ZohLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of tuple
             ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
             ``(initial, final, controls, time_grid)`` matrices.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3533,7 +4059,8 @@ class ZohLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -3545,10 +4072,29 @@ class ZohLeg:
         [4, 4]
         """
     @staticmethod
+    @overload
+    def mismatch_jacobian_batch(
+        legs: Sequence[ZohLeg],
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def mismatch_jacobian_batch(
+        legs: Sequence[ZohLeg],
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]]] | tuple[list[tuple[list[list[float]], list[list[float]], list[list[float]], list[list[float]]] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
     def state_history_batch(
         legs: Sequence[ZohLeg],
         samples_per_segment: int = 2,
         workers: int = 0,
+        *,
+        status: Literal[False] = False,
     ) -> list[tuple[list[list[list[float]]], list[list[list[float]]]]]:
         """Sample multiple leg histories in input order while releasing the GIL.
 
@@ -3561,12 +4107,25 @@ class ZohLeg:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of tuple
             ``legs[i].state_history(samples_per_segment)`` for each leg, in input
             order: the ``(forward, backward)`` lists of sampled segments.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3599,7 +4158,8 @@ class ZohLeg:
         by the CPUs this process may use), 1 the calling thread, n a pool of n
         threads (at most 1024). Results never depend on ``workers``. A batch fails
         whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -3611,6 +4171,24 @@ class ZohLeg:
         >>> [(len(f), len(b), len(f[0])) for f, b in histories]
         [(1, 1, 3), (1, 1, 3)]
         """
+    @staticmethod
+    @overload
+    def state_history_batch(
+        legs: Sequence[ZohLeg],
+        samples_per_segment: int = 2,
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[tuple[list[list[list[float]]], list[list[list[float]]]] | None], NDArray[np.int8]]: ...
+    @staticmethod
+    @overload
+    def state_history_batch(
+        legs: Sequence[ZohLeg],
+        samples_per_segment: int = 2,
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[tuple[list[list[list[float]]], list[list[list[float]]]]] | tuple[list[tuple[list[list[list[float]]], list[list[list[float]]]] | None], NDArray[np.int8]]: ...
     def __reduce__(self) -> tuple[Any, ...]: ...
     def __copy__(self) -> Self: ...
     def __deepcopy__(self, memo: Any) -> Self: ...
@@ -3751,7 +4329,14 @@ def kepler_rhs(state: _Floats, mu: float) -> list[float]:
     True
     """
 
-def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def kepler_rhs_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Batch-evaluate two-body Cartesian dynamics.
 
     Parameters
@@ -3764,11 +4349,24 @@ def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArr
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         The derivative of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -3808,7 +4406,8 @@ def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArr
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -3818,6 +4417,22 @@ def kepler_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArr
     >>> ox.kepler_rhs_batch(states, 1.0)[:, 3].tolist()
     [-1.0, -0.25]
     """
+@overload
+def kepler_rhs_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def kepler_rhs_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
     """Evaluate circular restricted three-body dynamics in the synodic frame.
@@ -3874,7 +4489,14 @@ def cr3bp_rhs(state: _Floats, mu: float) -> list[float]:
     True
     """
 
-def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def cr3bp_rhs_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Batch-evaluate CR3BP dynamics.
 
     Parameters
@@ -3887,11 +4509,24 @@ def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArra
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         The derivative of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -3931,7 +4566,8 @@ def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArra
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -3942,6 +4578,22 @@ def cr3bp_rhs_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArra
     >>> out[0].tolist() == ox.cr3bp_rhs(states[0].tolist(), ox.CR3BP_MU_EARTH_MOON)
     True
     """
+@overload
+def cr3bp_rhs_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def cr3bp_rhs_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def bcp_rhs(
     time: float,
@@ -4018,6 +4670,7 @@ def bcp_rhs(
     True
     """
 
+@overload
 def bcp_rhs_batch(
     times: _RealArray1D,
     states: _RealArray2D,
@@ -4026,6 +4679,8 @@ def bcp_rhs_batch(
     rho_sun: float,
     omega_sun: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate bicircular dynamics.
 
@@ -4050,11 +4705,24 @@ def bcp_rhs_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         The derivative of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4094,7 +4762,8 @@ def bcp_rhs_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -4106,6 +4775,30 @@ def bcp_rhs_batch(
     >>> bool(out[0, 3] != out[1, 3])
     True
     """
+@overload
+def bcp_rhs_batch(
+    times: _RealArray1D,
+    states: _RealArray2D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def bcp_rhs_batch(
+    times: _RealArray1D,
+    states: _RealArray2D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
     """Evaluate the positive CR3BP effective potential.
@@ -4161,7 +4854,14 @@ def cr3bp_effective_potential(state: _Floats, mu: float) -> float:
     True
     """
 
-def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def cr3bp_effective_potential_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Batch-evaluate the CR3BP effective potential.
 
     Parameters
@@ -4174,11 +4874,24 @@ def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: in
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N,)
         Omega of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4218,7 +4931,8 @@ def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: in
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -4229,6 +4943,22 @@ def cr3bp_effective_potential_batch(states: _RealArray2D, mu: float, workers: in
     >>> bool(out[0] == out[1])
     True
     """
+@overload
+def cr3bp_effective_potential_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def cr3bp_effective_potential_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
     """Evaluate the CR3BP Jacobi constant.
@@ -4281,7 +5011,14 @@ def cr3bp_jacobi_constant(state: _Floats, mu: float) -> float:
     3.1
     """
 
-def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def cr3bp_jacobi_constant_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Batch-evaluate the CR3BP Jacobi constant.
 
     Parameters
@@ -4294,11 +5031,24 @@ def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N,)
         C of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4338,7 +5088,8 @@ def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -4353,6 +5104,22 @@ def cr3bp_jacobi_constant_batch(states: _RealArray2D, mu: float, workers: int = 
     >>> bool(np.ptp(c) < 1e-10)
     True
     """
+@overload
+def cr3bp_jacobi_constant_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def cr3bp_jacobi_constant_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def zoh_kepler_rhs(
     state: _Floats,
@@ -4420,12 +5187,15 @@ def zoh_kepler_rhs(
     [0.0, -0.9999999999999999]
     """
 
+@overload
 def zoh_kepler_rhs_batch(
     states: _RealArray2D,
     thrust: _RealArray1D,
     direction: _RealArray2D,
     mass_flow_coefficient: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate normalized low-thrust Kepler dynamics.
 
@@ -4443,11 +5213,24 @@ def zoh_kepler_rhs_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 7)
         The derivative of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4491,7 +5274,8 @@ def zoh_kepler_rhs_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -4503,6 +5287,26 @@ def zoh_kepler_rhs_batch(
     >>> out[:, 3].tolist()
     [-1.0, -0.5]
     """
+@overload
+def zoh_kepler_rhs_batch(
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
+    mass_flow_coefficient: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def zoh_kepler_rhs_batch(
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
+    mass_flow_coefficient: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def zoh_cr3bp_rhs(
     state: _Floats,
@@ -4574,6 +5378,7 @@ def zoh_cr3bp_rhs(
     True
     """
 
+@overload
 def zoh_cr3bp_rhs_batch(
     states: _RealArray2D,
     thrust: _RealArray1D,
@@ -4581,6 +5386,8 @@ def zoh_cr3bp_rhs_batch(
     mass_flow_coefficient: float,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate low-thrust CR3BP dynamics.
 
@@ -4600,11 +5407,24 @@ def zoh_cr3bp_rhs_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 7)
         The derivative of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4648,7 +5468,8 @@ def zoh_cr3bp_rhs_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -4661,6 +5482,28 @@ def zoh_cr3bp_rhs_batch(
     >>> round(float(out[1, 4] - out[0, 4]), 12)
     0.01
     """
+@overload
+def zoh_cr3bp_rhs_batch(
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
+    mass_flow_coefficient: float,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def zoh_cr3bp_rhs_batch(
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    direction: _RealArray2D,
+    mass_flow_coefficient: float,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def zoh_equinoctial_rhs(
     state: _Floats,
@@ -4730,12 +5573,15 @@ def zoh_equinoctial_rhs(
     [0.0, 0.0, 0.0, 0.0, 0.0, 1.0, -0.0]
     """
 
+@overload
 def zoh_equinoctial_rhs_batch(
     states: _RealArray2D,
     thrust: _RealArray1D,
     rtn_direction: _RealArray2D,
     mass_flow_coefficient: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate modified-equinoctial low-thrust dynamics.
 
@@ -4753,11 +5599,24 @@ def zoh_equinoctial_rhs_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 7)
         The derivative of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4801,7 +5660,8 @@ def zoh_equinoctial_rhs_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -4813,6 +5673,26 @@ def zoh_equinoctial_rhs_batch(
     >>> [round(float(v), 12) for v in out[:, 0]]
     [0.0, 0.02]
     """
+@overload
+def zoh_equinoctial_rhs_batch(
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    rtn_direction: _RealArray2D,
+    mass_flow_coefficient: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def zoh_equinoctial_rhs_batch(
+    states: _RealArray2D,
+    thrust: _RealArray1D,
+    rtn_direction: _RealArray2D,
+    mass_flow_coefficient: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: float) -> list[float]:
     """Evaluate normalized ideal solar-sail dynamics.
@@ -4874,12 +5754,15 @@ def zoh_solar_sail_rhs(state: _Floats, alpha: float, beta: float, lightness: flo
     [0.0, 0.0, 0.0]
     """
 
+@overload
 def zoh_solar_sail_rhs_batch(
     states: _RealArray2D,
     alpha: _RealArray1D,
     beta: _RealArray1D,
     lightness: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate ideal solar-sail dynamics.
 
@@ -4897,11 +5780,24 @@ def zoh_solar_sail_rhs_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         The derivative of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4945,7 +5841,8 @@ def zoh_solar_sail_rhs_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -4958,6 +5855,26 @@ def zoh_solar_sail_rhs_batch(
     >>> [round(float(v), 12) for v in out[:, 3]]
     [0.0, -1.0]
     """
+@overload
+def zoh_solar_sail_rhs_batch(
+    states: _RealArray2D,
+    alpha: _RealArray1D,
+    beta: _RealArray1D,
+    lightness: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def zoh_solar_sail_rhs_batch(
+    states: _RealArray2D,
+    alpha: _RealArray1D,
+    beta: _RealArray1D,
+    lightness: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_zoh_kepler(
     state: _Floats,
@@ -5070,6 +5987,7 @@ def propagate_zoh_kepler(
     True
     """
 
+@overload
 def propagate_zoh_kepler_batch(
     states: _RealArray2D,
     boundaries: _FloatRows,
@@ -5080,6 +5998,8 @@ def propagate_zoh_kepler_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust Kepler schedules.
 
@@ -5111,11 +6031,24 @@ def propagate_zoh_kepler_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, d)
         The state each row reaches at the other end of its schedule.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5168,7 +6101,8 @@ def propagate_zoh_kepler_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -5181,6 +6115,34 @@ def propagate_zoh_kepler_batch(
     >>> out.shape
     (2, 7)
     """
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_zoh_cr3bp(
     state: _Floats,
@@ -5295,6 +6257,7 @@ def propagate_zoh_cr3bp(
     (True, 1.0)
     """
 
+@overload
 def propagate_zoh_cr3bp_batch(
     states: _RealArray2D,
     boundaries: _FloatRows,
@@ -5306,6 +6269,8 @@ def propagate_zoh_cr3bp_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust CR3BP schedules.
 
@@ -5339,11 +6304,24 @@ def propagate_zoh_cr3bp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, d)
         The state each row reaches at the other end of its schedule.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5396,7 +6374,8 @@ def propagate_zoh_cr3bp_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -5409,6 +6388,36 @@ def propagate_zoh_cr3bp_batch(
     >>> out.shape
     (2, 7)
     """
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_zoh_equinoctial(
     state: _Floats,
@@ -5516,6 +6525,7 @@ def propagate_zoh_equinoctial(
     [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0]
     """
 
+@overload
 def propagate_zoh_equinoctial_batch(
     states: _RealArray2D,
     boundaries: _FloatRows,
@@ -5526,6 +6536,8 @@ def propagate_zoh_equinoctial_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant equinoctial schedules.
 
@@ -5557,11 +6569,24 @@ def propagate_zoh_equinoctial_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, d)
         The state each row reaches at the other end of its schedule.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5614,7 +6639,8 @@ def propagate_zoh_equinoctial_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -5626,6 +6652,34 @@ def propagate_zoh_equinoctial_batch(
     >>> bool(out[1, 0] > out[0, 0])
     True
     """
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_zoh_solar_sail(
     state: _Floats,
@@ -5730,6 +6784,7 @@ def propagate_zoh_solar_sail(
     True
     """
 
+@overload
 def propagate_zoh_solar_sail_batch(
     states: _RealArray2D,
     boundaries: _FloatRows,
@@ -5740,6 +6795,8 @@ def propagate_zoh_solar_sail_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant ideal solar-sail schedules.
 
@@ -5771,11 +6828,24 @@ def propagate_zoh_solar_sail_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, d)
         The state each row reaches at the other end of its schedule.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5828,7 +6898,8 @@ def propagate_zoh_solar_sail_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -5840,6 +6911,34 @@ def propagate_zoh_solar_sail_batch(
     >>> out.shape
     (2, 6)
     """
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_kepler_dynamics(
     state: _Floats,
@@ -5937,6 +7036,7 @@ def propagate_kepler_dynamics(
     True
     """
 
+@overload
 def propagate_kepler_dynamics_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -5946,6 +7046,8 @@ def propagate_kepler_dynamics_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate evaluated two-body dynamics.
 
@@ -5976,11 +7078,24 @@ def propagate_kepler_dynamics_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         The state of each row at its final time.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -6022,7 +7137,8 @@ def propagate_kepler_dynamics_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     The integrator is an adaptive Taylor-series method of order
     clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
@@ -6045,6 +7161,32 @@ def propagate_kepler_dynamics_batch(
     >>> bool(np.allclose(out[0], [-1.0, 0.0, 0.0, 0.0, -1.0, 0.0], atol=1e-10))
     True
     """
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_cr3bp(
     state: _Floats,
@@ -6145,6 +7287,7 @@ def propagate_cr3bp(
     True
     """
 
+@overload
 def propagate_cr3bp_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -6154,6 +7297,8 @@ def propagate_cr3bp_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate CR3BP dynamics.
 
@@ -6184,11 +7329,24 @@ def propagate_cr3bp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         The state of each row at its final time.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -6230,7 +7388,8 @@ def propagate_cr3bp_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     The integrator is an adaptive Taylor-series method of order
     clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
@@ -6249,6 +7408,32 @@ def propagate_cr3bp_batch(
     >>> ox.propagate_cr3bp_batch(states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON).shape
     (2, 6)
     """
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_bcp(
     state: _Floats,
@@ -6362,6 +7547,7 @@ def propagate_bcp(
     True
     """
 
+@overload
 def propagate_bcp_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -6374,6 +7560,8 @@ def propagate_bcp_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate bicircular dynamics.
 
@@ -6414,11 +7602,24 @@ def propagate_bcp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         The state of each row at its final time.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -6460,7 +7661,8 @@ def propagate_bcp_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     The integrator is an adaptive Taylor-series method of order
     clamp(ceil(-ln(min(rtol, atol)) / 2) + 1, 8, 24). Each step is sized so that
@@ -6482,6 +7684,38 @@ def propagate_bcp_batch(
     >>> out.shape
     (2, 6)
     """
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_kepler_dynamics_with_stm(
     state: _Floats,
@@ -6582,6 +7816,7 @@ def propagate_kepler_dynamics_with_stm(
     1.0
     """
 
+@overload
 def propagate_kepler_dynamics_with_stm_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -6591,6 +7826,8 @@ def propagate_kepler_dynamics_with_stm_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate evaluated two-body dynamics and STMs.
 
@@ -6622,6 +7859,10 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -6629,6 +7870,15 @@ def propagate_kepler_dynamics_with_stm_batch(
         The state of each row at its final time.
     stms : numpy.ndarray of float64, shape (N, 6, 6)
         The state-transition matrix of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -6670,7 +7920,8 @@ def propagate_kepler_dynamics_with_stm_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -6682,6 +7933,32 @@ def propagate_kepler_dynamics_with_stm_batch(
     >>> finals.shape, stms.shape
     ((3, 6), (3, 6, 6))
     """
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def propagate_cr3bp_with_stm(
     state: _Floats,
@@ -6783,6 +8060,7 @@ def propagate_cr3bp_with_stm(
     1.0
     """
 
+@overload
 def propagate_cr3bp_with_stm_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -6792,6 +8070,8 @@ def propagate_cr3bp_with_stm_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate CR3BP dynamics and STMs.
 
@@ -6822,6 +8102,10 @@ def propagate_cr3bp_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -6829,6 +8113,15 @@ def propagate_cr3bp_with_stm_batch(
         The state of each row at its final time.
     stms : numpy.ndarray of float64, shape (N, 6, 6)
         The state-transition matrix of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -6870,7 +8163,8 @@ def propagate_cr3bp_with_stm_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -6882,6 +8176,32 @@ def propagate_cr3bp_with_stm_batch(
     >>> stms.shape
     (2, 6, 6)
     """
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def propagate_bcp_with_stm(
     state: _Floats,
@@ -6994,6 +8314,7 @@ def propagate_bcp_with_stm(
     1.0
     """
 
+@overload
 def propagate_bcp_with_stm_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -7006,6 +8327,8 @@ def propagate_bcp_with_stm_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate bicircular dynamics and STMs.
 
@@ -7046,6 +8369,10 @@ def propagate_bcp_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -7053,6 +8380,15 @@ def propagate_bcp_with_stm_batch(
         The state of each row at its final time.
     stms : numpy.ndarray of float64, shape (N, 6, 6)
         The state-transition matrix of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -7094,7 +8430,8 @@ def propagate_bcp_with_stm_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -7107,6 +8444,38 @@ def propagate_bcp_with_stm_batch(
     >>> finals.shape, stms.shape
     ((2, 6), (2, 6, 6))
     """
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate Cartesian Pontryagin state/costate dynamics.
@@ -7184,11 +8553,14 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
     (True, True)
     """
 
+@overload
 def pontryagin_cartesian_rhs_batch(
     states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate Cartesian Pontryagin dynamics.
 
@@ -7208,11 +8580,24 @@ def pontryagin_cartesian_rhs_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 14)
         The derivatives of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -7260,7 +8645,8 @@ def pontryagin_cartesian_rhs_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -7272,6 +8658,24 @@ def pontryagin_cartesian_rhs_batch(
     ...                                   [1.0, 0.01, 1.0, 0.1, 1.0]).shape
     (2, 14)
     """
+@overload
+def pontryagin_cartesian_rhs_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def pontryagin_cartesian_rhs_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate modified-equinoctial Pontryagin state/costate dynamics.
@@ -7347,11 +8751,14 @@ def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameter
     (True, -0.0)
     """
 
+@overload
 def pontryagin_equinoctial_rhs_batch(
     states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate modified-equinoctial Pontryagin dynamics.
 
@@ -7371,11 +8778,24 @@ def pontryagin_equinoctial_rhs_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 14)
         The derivatives of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -7423,7 +8843,8 @@ def pontryagin_equinoctial_rhs_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -7435,6 +8856,24 @@ def pontryagin_equinoctial_rhs_batch(
     ...                                     [1.0, 0.01, 1.0]).shape
     (2, 14)
     """
+@overload
+def pontryagin_equinoctial_rhs_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def pontryagin_equinoctial_rhs_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def pontryagin_cartesian_control(
     state: _Floats,
@@ -7518,11 +8957,14 @@ def pontryagin_cartesian_control(
     ([0.0, 1.0, 0.0], 0.5, 0.161483519287)
     """
 
+@overload
 def pontryagin_cartesian_control_batch(
     states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> list[tuple[float, list[float], float]]:
     """Batch-evaluate Cartesian Pontryagin controls.
 
@@ -7542,12 +8984,25 @@ def pontryagin_cartesian_control_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of tuple
         One ``(throttle, direction, switching_function)`` per row, as the
         scalar form returns it.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -7595,7 +9050,8 @@ def pontryagin_cartesian_control_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -7607,6 +9063,24 @@ def pontryagin_cartesian_control_batch(
     ...     states, ox.Optimality.Time, [1.0, 0.01, 1.0])]
     [1.0, 1.0]
     """
+@overload
+def pontryagin_cartesian_control_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[tuple[float, list[float], float] | None], NDArray[np.int8]]: ...
+@overload
+def pontryagin_cartesian_control_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[tuple[float, list[float], float]] | tuple[list[tuple[float, list[float], float] | None], NDArray[np.int8]]: ...
 
 def pontryagin_equinoctial_control(
     state: _Floats,
@@ -7694,11 +9168,14 @@ def pontryagin_equinoctial_control(
     [0.0, -1.0, 0.0]
     """
 
+@overload
 def pontryagin_equinoctial_control_batch(
     states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> list[tuple[float, list[float], float]]:
     """Batch-evaluate modified-equinoctial Pontryagin controls.
 
@@ -7718,12 +9195,25 @@ def pontryagin_equinoctial_control_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of tuple
         One ``(throttle, direction, switching_function)`` per row, as the
         scalar form returns it.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -7771,7 +9261,8 @@ def pontryagin_equinoctial_control_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -7783,6 +9274,24 @@ def pontryagin_equinoctial_control_batch(
     ...                                             [1.0, 0.01, 1.0]))
     3
     """
+@overload
+def pontryagin_equinoctial_control_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[tuple[float, list[float], float] | None], NDArray[np.int8]]: ...
+@overload
+def pontryagin_equinoctial_control_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[tuple[float, list[float], float]] | tuple[list[tuple[float, list[float], float] | None], NDArray[np.int8]]: ...
 
 def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
     """Evaluate the minimized Cartesian Pontryagin Hamiltonian.
@@ -7858,11 +9367,14 @@ def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, par
     True
     """
 
+@overload
 def pontryagin_cartesian_hamiltonian_batch(
     states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.
 
@@ -7882,11 +9394,24 @@ def pontryagin_cartesian_hamiltonian_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N,)
         H of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -7934,7 +9459,8 @@ def pontryagin_cartesian_hamiltonian_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -7946,6 +9472,24 @@ def pontryagin_cartesian_hamiltonian_batch(
     ...                                           [1.0, 0.01, 1.0, 0.1, 1.0]).shape
     (2,)
     """
+@overload
+def pontryagin_cartesian_hamiltonian_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def pontryagin_cartesian_hamiltonian_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, parameters: _Floats) -> float:
     """Evaluate the minimized modified-equinoctial Pontryagin Hamiltonian.
@@ -8017,11 +9561,14 @@ def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, p
     True
     """
 
+@overload
 def pontryagin_equinoctial_hamiltonian_batch(
     states: _RealArray2D,
     optimality: Optimality,
     parameters: _Floats,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.
 
@@ -8041,11 +9588,24 @@ def pontryagin_equinoctial_hamiltonian_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N,)
         H of each row.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -8093,7 +9653,8 @@ def pontryagin_equinoctial_hamiltonian_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -8106,6 +9667,24 @@ def pontryagin_equinoctial_hamiltonian_batch(
     >>> bool(h[0] == h[1])
     True
     """
+@overload
+def pontryagin_equinoctial_hamiltonian_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def pontryagin_equinoctial_hamiltonian_batch(
+    states: _RealArray2D,
+    optimality: Optimality,
+    parameters: _Floats,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_pontryagin_cartesian(
     state: _Floats,
@@ -8219,6 +9798,7 @@ def propagate_pontryagin_cartesian(
     True
     """
 
+@overload
 def propagate_pontryagin_cartesian_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -8229,6 +9809,8 @@ def propagate_pontryagin_cartesian_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate Cartesian Pontryagin states.
 
@@ -8265,11 +9847,24 @@ def propagate_pontryagin_cartesian_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 14)
         Each row's state and costates at its final time.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -8318,7 +9913,8 @@ def propagate_pontryagin_cartesian_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -8331,6 +9927,34 @@ def propagate_pontryagin_cartesian_batch(
     >>> out.shape
     (2, 14)
     """
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def propagate_pontryagin_equinoctial(
     state: _Floats,
@@ -8442,6 +10066,7 @@ def propagate_pontryagin_equinoctial(
     True
     """
 
+@overload
 def propagate_pontryagin_equinoctial_batch(
     states: _RealArray2D,
     final_times: _RealArray1D,
@@ -8452,6 +10077,8 @@ def propagate_pontryagin_equinoctial_batch(
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate modified-equinoctial Pontryagin states.
 
@@ -8489,11 +10116,24 @@ def propagate_pontryagin_equinoctial_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 14)
         Each row's state and costates at its final time.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -8542,7 +10182,8 @@ def propagate_pontryagin_equinoctial_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -8555,6 +10196,34 @@ def propagate_pontryagin_equinoctial_batch(
     >>> out.shape
     (2, 14)
     """
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
     """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.
@@ -9081,7 +10750,14 @@ def modified_equinoctial_to_cartesian_jacobian(
     array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ])
     """
 
-def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def cartesian_to_classical_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.
 
     Parameters
@@ -9097,11 +10773,24 @@ def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int =
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``cartesian_to_classical(states[i], mu)`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9134,7 +10823,8 @@ def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int =
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9148,8 +10838,31 @@ def cartesian_to_classical_batch(states: _RealArray2D, mu: float, workers: int =
     >>> np.allclose(ox.classical_to_cartesian_batch(el, 1.0), states)
     True
     """
+@overload
+def cartesian_to_classical_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def cartesian_to_classical_batch(
+    states: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
-def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int = 0) -> NDArray[np.float64]:
+@overload
+def classical_to_cartesian_batch(
+    elements: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.
 
     Parameters
@@ -9164,11 +10877,24 @@ def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``classical_to_cartesian(elements[i], mu)`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9198,7 +10924,8 @@ def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9210,11 +10937,30 @@ def classical_to_cartesian_batch(elements: _RealArray2D, mu: float, workers: int
     >>> np.allclose(ox.cartesian_to_classical_batch(states, 1.0), el)
     True
     """
+@overload
+def classical_to_cartesian_batch(
+    elements: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def classical_to_cartesian_batch(
+    elements: _RealArray2D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def classical_to_modified_equinoctial_batch(
     elements: _RealArray2D,
     retrograde: bool = False,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.
 
@@ -9229,12 +10975,25 @@ def classical_to_modified_equinoctial_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``classical_to_modified_equinoctial(elements[i], retrograde)`` for each
         row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9267,7 +11026,8 @@ def classical_to_modified_equinoctial_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9279,11 +11039,30 @@ def classical_to_modified_equinoctial_batch(
     >>> np.allclose(ox.modified_equinoctial_to_classical_batch(eq), el)
     True
     """
+@overload
+def classical_to_modified_equinoctial_batch(
+    elements: _RealArray2D,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def classical_to_modified_equinoctial_batch(
+    elements: _RealArray2D,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def modified_equinoctial_to_classical_batch(
     elements: _RealArray2D,
     retrograde: bool = False,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements.
 
@@ -9298,12 +11077,25 @@ def modified_equinoctial_to_classical_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``modified_equinoctial_to_classical(elements[i], retrograde)`` for each
         row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9334,7 +11126,8 @@ def modified_equinoctial_to_classical_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9346,12 +11139,31 @@ def modified_equinoctial_to_classical_batch(
     array([[1.      , 0.1     , 0.489957],
            [1.5625  , 0.2     , 0.199337]])
     """
+@overload
+def modified_equinoctial_to_classical_batch(
+    elements: _RealArray2D,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def modified_equinoctial_to_classical_batch(
+    elements: _RealArray2D,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def cartesian_to_modified_equinoctial_batch(
     states: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements.
 
@@ -9371,12 +11183,25 @@ def cartesian_to_modified_equinoctial_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``cartesian_to_modified_equinoctial(states[i], mu, retrograde)`` for each
         row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9406,7 +11231,8 @@ def cartesian_to_modified_equinoctial_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9418,12 +11244,33 @@ def cartesian_to_modified_equinoctial_batch(
     >>> np.allclose(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), states)
     True
     """
+@overload
+def cartesian_to_modified_equinoctial_batch(
+    states: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def cartesian_to_modified_equinoctial_batch(
+    states: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def modified_equinoctial_to_cartesian_batch(
     elements: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states.
 
@@ -9442,12 +11289,25 @@ def modified_equinoctial_to_cartesian_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``modified_equinoctial_to_cartesian(elements[i], mu, retrograde)`` for
         each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9476,7 +11336,8 @@ def modified_equinoctial_to_cartesian_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9488,12 +11349,33 @@ def modified_equinoctial_to_cartesian_batch(
     array([[ 1.,  0.,  0.,  0.,  1.,  0.],
            [ 0.,  1.,  0., -1.,  0.,  0.]])
     """
+@overload
+def modified_equinoctial_to_cartesian_batch(
+    elements: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def modified_equinoctial_to_cartesian_batch(
+    elements: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def cartesian_to_modified_equinoctial_jacobian_batch(
     states: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate Cartesian-to-equinoctial analytic Jacobians.
 
@@ -9513,12 +11395,25 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6, 6)
         ``cartesian_to_modified_equinoctial_jacobian(states[i], mu, retrograde)``
         for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9548,7 +11443,8 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9562,12 +11458,33 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
     >>> np.allclose(J[1], ox.cartesian_to_modified_equinoctial_jacobian(states[1], 1.0))
     True
     """
+@overload
+def cartesian_to_modified_equinoctial_jacobian_batch(
+    states: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def cartesian_to_modified_equinoctial_jacobian_batch(
+    states: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def modified_equinoctial_to_cartesian_jacobian_batch(
     elements: _RealArray2D,
     mu: float,
     retrograde: bool = False,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate equinoctial-to-Cartesian analytic Jacobians.
 
@@ -9586,12 +11503,25 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6, 6)
         ``modified_equinoctial_to_cartesian_jacobian(elements[i], mu,
         retrograde)`` for each row, in input order.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -9619,7 +11549,8 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -9633,6 +11564,24 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
     >>> np.allclose(J[1], ox.modified_equinoctial_to_cartesian_jacobian(eq[1], 1.0))
     True
     """
+@overload
+def modified_equinoctial_to_cartesian_jacobian_batch(
+    elements: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def modified_equinoctial_to_cartesian_jacobian_batch(
+    elements: _RealArray2D,
+    mu: float,
+    retrograde: bool = False,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 
 @final
@@ -10199,7 +12148,14 @@ class Planet:
         >>> states[0].tolist() == earth.state(0.0)
         True
         """
-    def acceleration_batch(self, epochs_mjd2000: _Epochs, workers: int = 0) -> NDArray[np.float64]:
+    @overload
+    def acceleration_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        workers: int = 0,
+        *,
+        status: Literal[False] = False,
+    ) -> NDArray[np.float64]:
         """Evaluate an acceleration epoch batch while releasing the Python GIL.
 
         Parameters
@@ -10216,12 +12172,25 @@ class Planet:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         numpy.ndarray of float64, shape (N, 3)
             The accelerations, where a provider has them. No provider of this
             library has: any epoch raises (an empty batch returns shape (0, 3)).
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -10255,11 +12224,30 @@ class Planet:
         >>> ox.Planet.jpl_low_precision("earth").acceleration_batch(np.array([])).shape
         (0, 3)
         """
+    @overload
+    def acceleration_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+    @overload
+    def acceleration_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+    @overload
     def elements_batch(
         self,
         epochs_mjd2000: _Epochs,
         representation: str = "classical_true",
         workers: int = 0,
+        *,
+        status: Literal[False] = False,
     ) -> NDArray[np.float64]:
         """Evaluate an orbital-element epoch batch while releasing the GIL.
 
@@ -10280,11 +12268,24 @@ class Planet:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         numpy.ndarray of float64, shape (N, 6)
             Row ``i`` holds the elements at ``epochs_mjd2000[i]``.
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -10322,7 +12323,32 @@ class Planet:
         >>> earth.elements_batch(np.array([0.0, 100.0]), "modified_equinoctial").shape
         (2, 6)
         """
-    def period_batch(self, epochs_mjd2000: _Epochs, workers: int = 0) -> list[float]:
+    @overload
+    def elements_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        representation: str = "classical_true",
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+    @overload
+    def elements_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        representation: str = "classical_true",
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+    @overload
+    def period_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        workers: int = 0,
+        *,
+        status: Literal[False] = False,
+    ) -> list[float]:
         """Evaluate an orbital-period epoch batch while releasing the GIL.
 
         Parameters
@@ -10339,12 +12365,25 @@ class Planet:
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
+        status : bool, default False
+            Keyword-only. True: every case answered that can be, and a status per
+            case returned beside the results (see Returns); False: the first
+            failing case's error raised.
 
         Returns
         -------
         list of float or None
             The period at each epoch in seconds, None where the osculating orbit is
             not bound (a list, since an element may be None).
+        (results, status) : tuple, with ``status=True``
+            The results above, each refused case's values NaN (None where a case's
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -10379,6 +12418,22 @@ class Planet:
         >>> [round(p / 86400, 2) for p in earth.period_batch(np.array([0.0, 3650.0]))]
         [365.26, 365.26]
         """
+    @overload
+    def period_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        workers: int = 0,
+        *,
+        status: Literal[True],
+    ) -> tuple[list[float], NDArray[np.int8]]: ...
+    @overload
+    def period_batch(
+        self,
+        epochs_mjd2000: _Epochs,
+        workers: int = 0,
+        *,
+        status: bool = False,
+    ) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
     def acceleration(self, epoch_mjd2000: _EpochLike) -> list[float]:
         """Evaluate optional Cartesian acceleration.
 
@@ -10905,6 +12960,7 @@ class LambertProblem:
         """
 
 
+@overload
 def lambert_problem_batch(
     initial_positions: _RealArray2D,
     final_positions: _RealArray2D,
@@ -10913,6 +12969,8 @@ def lambert_problem_batch(
     clockwise: bool = False,
     maximum_revolutions: int = 1,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> list[LambertProblem]:
     """Solve `N` independent Lambert problems while releasing the GIL.
 
@@ -10938,6 +12996,10 @@ def lambert_problem_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -10945,6 +13007,15 @@ def lambert_problem_batch(
         ``N`` solved problems, element ``i`` equal, bit for bit, to
         ``LambertProblem(initial_positions[i], final_positions[i], times[i], mu,
         clockwise, maximum_revolutions)``.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -10975,7 +13046,8 @@ def lambert_problem_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
     Every problem is refused or solved exactly as `LambertProblem` refuses or
     solves it; to keep the answered cells of a grid with some degenerate ones,
     use `lambert_scan`.
@@ -11000,6 +13072,30 @@ def lambert_problem_batch(
     >>> problems[0].solutions[0].path
     'zero'
     """
+@overload
+def lambert_problem_batch(
+    initial_positions: _RealArray2D,
+    final_positions: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    clockwise: bool = False,
+    maximum_revolutions: int = 1,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[LambertProblem | None], NDArray[np.int8]]: ...
+@overload
+def lambert_problem_batch(
+    initial_positions: _RealArray2D,
+    final_positions: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    clockwise: bool = False,
+    maximum_revolutions: int = 1,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[LambertProblem] | tuple[list[LambertProblem | None], NDArray[np.int8]]: ...
 
 def hohmann(r1: float, r2: float, mu: float) -> tuple[float, float, list[float]]:
     """Return `(total_delta_v, transfer_time, impulses)` for a Hohmann transfer.
@@ -11059,11 +13155,14 @@ def hohmann(r1: float, r2: float, mu: float) -> tuple[float, float, list[float]]
     0.0
     """
 
+@overload
 def hohmann_batch(
     r1: _RealArray1D,
     r2: _RealArray1D,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
     """Batch-evaluate Hohmann transfers.
 
@@ -11078,6 +13177,10 @@ def hohmann_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -11087,6 +13190,15 @@ def hohmann_batch(
         Transfer time of each case.
     impulses : numpy.ndarray of float64, shape (N, 2)
         The two impulse magnitudes of each case, in the order applied.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11111,7 +13223,8 @@ def hohmann_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -11132,6 +13245,24 @@ def hohmann_batch(
     >>> bool(total[0] < total[1])
     True
     """
+@overload
+def hohmann_batch(
+    r1: _RealArray1D,
+    r2: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def hohmann_batch(
+    r1: _RealArray1D,
+    r2: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def bielliptic(r1: float, r2: float, rb: float, mu: float) -> tuple[float, float, list[float]]:
     """Return `(total_delta_v, transfer_time, impulses)` for a bi-elliptic transfer.
@@ -11188,12 +13319,15 @@ def bielliptic(r1: float, r2: float, rb: float, mu: float) -> tuple[float, float
     True
     """
 
+@overload
 def bielliptic_batch(
     r1: _RealArray1D,
     r2: _RealArray1D,
     rb: _RealArray1D,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]]:
     """Batch-evaluate bi-elliptic transfers.
 
@@ -11210,6 +13344,10 @@ def bielliptic_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -11219,6 +13357,15 @@ def bielliptic_batch(
         Transfer time of each case.
     impulses : numpy.ndarray of float64, shape (N, 3)
         The three impulse magnitudes of each case, in the order applied.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11245,7 +13392,8 @@ def bielliptic_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -11264,6 +13412,26 @@ def bielliptic_batch(
     >>> impulses.shape, total.shape
     ((1, 3), (1,))
     """
+@overload
+def bielliptic_batch(
+    r1: _RealArray1D,
+    r2: _RealArray1D,
+    rb: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def bielliptic_batch(
+    r1: _RealArray1D,
+    r2: _RealArray1D,
+    rb: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def alpha_to_direct(alphas: _Floats, total_time: float) -> list[float]:
     """Decode alpha time variables.
@@ -11316,7 +13484,14 @@ def alpha_to_direct(alphas: _Floats, total_time: float) -> list[float]:
     [1.0, 2.0, 3.0]
     """
 
-def alpha_to_direct_batch(alphas: _FloatRows, total_time: float, workers: int = 0) -> list[list[float]]:
+@overload
+def alpha_to_direct_batch(
+    alphas: _FloatRows,
+    total_time: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[list[float]]:
     """Batch-decode alpha time vectors.
 
     Parameters
@@ -11329,12 +13504,25 @@ def alpha_to_direct_batch(alphas: _FloatRows, total_time: float, workers: int = 
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of list of float
         The durations of each case, row ``i`` equal to
         ``alpha_to_direct(alphas[i], total_time)`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11359,7 +13547,8 @@ def alpha_to_direct_batch(alphas: _FloatRows, total_time: float, workers: int = 
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -11368,6 +13557,22 @@ def alpha_to_direct_batch(alphas: _FloatRows, total_time: float, workers: int = 
     >>> [[round(t, 12) for t in row] for row in rows]
     [[2.0, 2.0], [2.0, 1.0, 1.0]]
     """
+@overload
+def alpha_to_direct_batch(
+    alphas: _FloatRows,
+    total_time: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+@overload
+def alpha_to_direct_batch(
+    alphas: _FloatRows,
+    total_time: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
 
 def direct_to_alpha(times: _Floats) -> tuple[list[float], float]:
     """Encode direct leg times, returning `(alphas, total_time)`.
@@ -11412,7 +13617,13 @@ def direct_to_alpha(times: _Floats) -> tuple[list[float], float]:
     (2.0, [True, True])
     """
 
-def direct_to_alpha_batch(times: _FloatRows, workers: int = 0) -> list[tuple[list[float], float]]:
+@overload
+def direct_to_alpha_batch(
+    times: _FloatRows,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[tuple[list[float], float]]:
     """Batch-encode direct time vectors as alpha variables.
 
     Parameters
@@ -11423,12 +13634,25 @@ def direct_to_alpha_batch(times: _FloatRows, workers: int = 0) -> list[tuple[lis
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of tuple
         One ``(alphas, total_time)`` tuple per case (a list of floats and a
         float), equal to ``direct_to_alpha(times[i])`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11450,7 +13674,8 @@ def direct_to_alpha_batch(times: _FloatRows, workers: int = 0) -> list[tuple[lis
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -11458,6 +13683,20 @@ def direct_to_alpha_batch(times: _FloatRows, workers: int = 0) -> list[tuple[lis
     >>> [total for alphas, total in ox.direct_to_alpha_batch([[1.0, 2.0], [3.0]])]
     [3.0, 3.0]
     """
+@overload
+def direct_to_alpha_batch(
+    times: _FloatRows,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[tuple[list[float], float] | None], NDArray[np.int8]]: ...
+@overload
+def direct_to_alpha_batch(
+    times: _FloatRows,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[tuple[list[float], float]] | tuple[list[tuple[list[float], float] | None], NDArray[np.int8]]: ...
 
 def eta_to_direct(etas: _Floats, maximum_time: float) -> list[float]:
     """Decode eta time variables.
@@ -11506,7 +13745,14 @@ def eta_to_direct(etas: _Floats, maximum_time: float) -> list[float]:
     [1.0, 2.0, 3.0]
     """
 
-def eta_to_direct_batch(etas: _FloatRows, maximum_time: float, workers: int = 0) -> list[list[float]]:
+@overload
+def eta_to_direct_batch(
+    etas: _FloatRows,
+    maximum_time: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[list[float]]:
     """Batch-decode eta time vectors.
 
     Parameters
@@ -11519,12 +13765,25 @@ def eta_to_direct_batch(etas: _FloatRows, maximum_time: float, workers: int = 0)
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of list of float
         The durations of each case, row ``i`` equal to
         ``eta_to_direct(etas[i], maximum_time)`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11546,7 +13805,8 @@ def eta_to_direct_batch(etas: _FloatRows, maximum_time: float, workers: int = 0)
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -11554,6 +13814,22 @@ def eta_to_direct_batch(etas: _FloatRows, maximum_time: float, workers: int = 0)
     >>> ox.eta_to_direct_batch([[0.5, 1.0], [0.25]], 8.0)
     [[4.0, 4.0], [2.0]]
     """
+@overload
+def eta_to_direct_batch(
+    etas: _FloatRows,
+    maximum_time: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+@overload
+def eta_to_direct_batch(
+    etas: _FloatRows,
+    maximum_time: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
 
 def direct_to_eta(times: _Floats, maximum_time: float) -> list[float]:
     """Encode direct leg times as eta variables.
@@ -11603,7 +13879,14 @@ def direct_to_eta(times: _Floats, maximum_time: float) -> list[float]:
     [0.4, 1.0, 0.0]
     """
 
-def direct_to_eta_batch(times: _FloatRows, maximum_time: float, workers: int = 0) -> list[list[float]]:
+@overload
+def direct_to_eta_batch(
+    times: _FloatRows,
+    maximum_time: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[list[float]]:
     """Batch-encode direct time vectors as eta variables.
 
     Parameters
@@ -11616,12 +13899,25 @@ def direct_to_eta_batch(times: _FloatRows, maximum_time: float, workers: int = 0
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of list of float
         The etas of each case, row ``i`` equal to
         ``direct_to_eta(times[i], maximum_time)`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11645,7 +13941,8 @@ def direct_to_eta_batch(times: _FloatRows, maximum_time: float, workers: int = 0
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -11653,6 +13950,22 @@ def direct_to_eta_batch(times: _FloatRows, maximum_time: float, workers: int = 0
     >>> ox.direct_to_eta_batch([[4.0, 6.0], [2.0]], 10.0)
     [[0.4, 1.0], [0.2]]
     """
+@overload
+def direct_to_eta_batch(
+    times: _FloatRows,
+    maximum_time: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[list[float] | None], NDArray[np.int8]]: ...
+@overload
+def direct_to_eta_batch(
+    times: _FloatRows,
+    maximum_time: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[list[float]] | tuple[list[list[float] | None], NDArray[np.int8]]: ...
 
 def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: float) -> list[float]:
     """Return speed-equality and minimum-turn flyby constraints.
@@ -11729,12 +14042,15 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
     (0.0, -0.652893)
     """
 
+@overload
 def flyby_constraints_batch(
     incoming: _RealArray2D,
     outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate flyby constraints.
 
@@ -11752,6 +14068,10 @@ def flyby_constraints_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -11760,6 +14080,15 @@ def flyby_constraints_batch(
         ``flyby_constraints(incoming[i], outgoing[i], mu, safe_radius)`` bit for
         bit: column 0 the speed equality, column 1 the turn inequality
         ``cos(delta_max) - cos(alpha)``.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11796,7 +14125,8 @@ def flyby_constraints_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -11816,6 +14146,26 @@ def flyby_constraints_batch(
     >>> c.shape, (c[:, 1] <= 0.0).tolist()
     ((2, 2), [True, False])
     """
+@overload
+def flyby_constraints_batch(
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
+    mu: float,
+    safe_radius: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def flyby_constraints_batch(
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
+    mu: float,
+    safe_radius: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def flyby_constraints_jacobian(
     incoming: _Floats,
@@ -11887,12 +14237,15 @@ def flyby_constraints_jacobian(
     (2, 6, [2.0, 0.0, 0.0, -0.0, -2.0, -0.0])
     """
 
+@overload
 def flyby_constraints_jacobian_batch(
     incoming: _RealArray2D,
     outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate flyby constraint Jacobians.
 
@@ -11910,6 +14263,10 @@ def flyby_constraints_jacobian_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -11917,6 +14274,15 @@ def flyby_constraints_jacobian_batch(
         Element ``[i]`` is the 2 x 6 Jacobian of case ``i``, equal to
         ``flyby_constraints_jacobian(incoming[i], outgoing[i], mu,
         safe_radius)`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11954,7 +14320,8 @@ def flyby_constraints_jacobian_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -11973,6 +14340,26 @@ def flyby_constraints_jacobian_batch(
     >>> ox.flyby_constraints_jacobian_batch(vin, vout, 1.0, 0.1).shape
     (1, 2, 6)
     """
+@overload
+def flyby_constraints_jacobian_batch(
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
+    mu: float,
+    safe_radius: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def flyby_constraints_jacobian_batch(
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
+    mu: float,
+    safe_radius: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: float) -> float:
     """Return the minimum powered-flyby delta-v.
@@ -12055,12 +14442,15 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     0.833196
     """
 
+@overload
 def flyby_delta_v_batch(
     incoming: _RealArray2D,
     outgoing: _RealArray2D,
     mu: float,
     safe_radius: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-evaluate powered-flyby delta-v.
 
@@ -12078,6 +14468,10 @@ def flyby_delta_v_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -12085,6 +14479,15 @@ def flyby_delta_v_batch(
         The impulse magnitude of each case, equal to
         ``flyby_delta_v(incoming[i], outgoing[i], mu, safe_radius)`` bit for
         bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -12120,7 +14523,8 @@ def flyby_delta_v_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -12139,6 +14543,26 @@ def flyby_delta_v_batch(
     >>> ox.flyby_delta_v_batch(vin, vout, 1.0, 0.1).tolist()
     [0.0, 1.0]
     """
+@overload
+def flyby_delta_v_batch(
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
+    mu: float,
+    safe_radius: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def flyby_delta_v_batch(
+    incoming: _RealArray2D,
+    outgoing: _RealArray2D,
+    mu: float,
+    safe_radius: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def flyby_outgoing_velocity(
     incoming: _Floats,
@@ -12228,6 +14652,7 @@ def flyby_outgoing_velocity(
     3.0
     """
 
+@overload
 def flyby_outgoing_velocity_batch(
     incoming: _RealArray2D,
     planet_velocity: _RealArray2D,
@@ -12235,6 +14660,8 @@ def flyby_outgoing_velocity_batch(
     beta: _RealArray1D,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-map incoming velocities through unpowered flybys.
 
@@ -12253,6 +14680,10 @@ def flyby_outgoing_velocity_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -12260,6 +14691,15 @@ def flyby_outgoing_velocity_batch(
         Row ``i`` is the inertial outgoing velocity of case ``i``, equal to
         ``flyby_outgoing_velocity(incoming[i], planet_velocity[i],
         periapsis_radius[i], beta[i], mu)`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -12310,7 +14750,8 @@ def flyby_outgoing_velocity_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -12331,6 +14772,28 @@ def flyby_outgoing_velocity_batch(
     >>> np.round(np.linalg.norm(out - vp, axis=1), 12).tolist()
     [3.0, 3.162277660168]
     """
+@overload
+def flyby_outgoing_velocity_batch(
+    incoming: _RealArray2D,
+    planet_velocity: _RealArray2D,
+    periapsis_radius: _RealArray1D,
+    beta: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def flyby_outgoing_velocity_batch(
+    incoming: _RealArray2D,
+    planet_velocity: _RealArray2D,
+    periapsis_radius: _RealArray1D,
+    beta: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
 def mima(
     departure_delta_v: _Floats,
@@ -12408,6 +14871,7 @@ def mima(
     (0.000316228, 1664.395)
     """
 
+@overload
 def mima_batch(
     departure_delta_v: _RealArray2D,
     arrival_delta_v: _RealArray2D,
@@ -12415,6 +14879,8 @@ def mima_batch(
     maximum_thrust: float,
     effective_exhaust_velocity: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-evaluate MIMA approximations.
 
@@ -12435,6 +14901,10 @@ def mima_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -12443,6 +14913,15 @@ def mima_batch(
     acceleration : numpy.ndarray of float64, shape (N,)
         The acceleration of each case; element ``i`` of both arrays equals
         `mima` of case ``i`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -12467,7 +14946,8 @@ def mima_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -12487,6 +14967,28 @@ def mima_batch(
     >>> np.round(a, 9).tolist()
     [0.000316228]
     """
+@overload
+def mima_batch(
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
+    maximum_thrust: float,
+    effective_exhaust_velocity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def mima_batch(
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
+    maximum_thrust: float,
+    effective_exhaust_velocity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def mima2(
     initial_state: _Floats,
@@ -12580,6 +15082,7 @@ def mima2(
     (0.323762, 0.329174)
     """
 
+@overload
 def mima2_batch(
     initial_states: _RealArray2D,
     departure_delta_v: _RealArray2D,
@@ -12589,6 +15092,8 @@ def mima2_batch(
     effective_exhaust_velocity: float,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-evaluate STM-based MIMA2 approximations.
 
@@ -12614,6 +15119,10 @@ def mima2_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -12622,6 +15131,15 @@ def mima2_batch(
     acceleration : numpy.ndarray of float64, shape (N,)
         The acceleration of each case; element ``i`` of both arrays equals
         `mima2` of case ``i`` bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -12648,7 +15166,8 @@ def mima2_batch(
     by the CPUs this process may use), 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on ``workers``. A batch fails
     whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    first failing case in input order, the one that case alone raises;
+    with ``status=True`` it answers every case it can instead.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -12669,6 +15188,32 @@ def mima2_batch(
     >>> mass.shape, a.shape
     ((1,), (1,))
     """
+@overload
+def mima2_batch(
+    initial_states: _RealArray2D,
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
+    maximum_thrust: float,
+    effective_exhaust_velocity: float,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def mima2_batch(
+    initial_states: _RealArray2D,
+    departure_delta_v: _RealArray2D,
+    arrival_delta_v: _RealArray2D,
+    times: _RealArray1D,
+    maximum_thrust: float,
+    effective_exhaust_velocity: float,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def propagate_lagrangian(state: _Floats, time: float, mu: float) -> list[float]:
     """Propagate a Cartesian state with elliptic/hyperbolic Lagrange coefficients.
@@ -13153,11 +15698,14 @@ def state_transition_matrix_reynolds(
     True
     """
 
+@overload
 def propagate_lagrangian_batch(
     states: _RealArray2D,
     times: _RealArray1D,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Propagate `N x 6` states for `N` durations, releasing the Python GIL.
 
@@ -13175,12 +15723,25 @@ def propagate_lagrangian_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``propagate_lagrangian(states[i], times[i], mu)`` for each row, in input
         order, bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13211,7 +15772,8 @@ def propagate_lagrangian_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -13226,12 +15788,33 @@ def propagate_lagrangian_batch(
     >>> np.array_equal(out[1], ox.propagate_lagrangian(states[1], times[1], 1.0))
     True
     """
+@overload
+def propagate_lagrangian_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_lagrangian_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def propagate_universal_batch(
     states: _RealArray2D,
     times: _RealArray1D,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Universally propagate `N x 6` states for `N` durations, releasing the GIL.
 
@@ -13249,12 +15832,25 @@ def propagate_universal_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``propagate_universal(states[i], times[i], mu)`` for each row, in input
         order, bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13286,7 +15882,8 @@ def propagate_universal_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -13301,12 +15898,33 @@ def propagate_universal_batch(
     >>> np.array_equal(out[1], ox.propagate_universal(states[1], times[1], 1.0))
     True
     """
+@overload
+def propagate_universal_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_universal_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def propagate_keplerian_batch(
     states: _RealArray2D,
     times: _RealArray1D,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.
 
@@ -13324,12 +15942,25 @@ def propagate_keplerian_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     numpy.ndarray of float64, shape (N, 6)
         ``propagate_keplerian(states[i], times[i], mu)`` for each row, in input
         order, bit for bit.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13360,7 +15991,8 @@ def propagate_keplerian_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -13375,12 +16007,33 @@ def propagate_keplerian_batch(
     >>> np.array_equal(out[1], ox.propagate_keplerian(states[1], times[1], 1.0))
     True
     """
+@overload
+def propagate_keplerian_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_keplerian_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def propagate_lagrangian_with_stm_batch(
     states: _RealArray2D,
     times: _RealArray1D,
     mu: float,
     workers: int = 0,
+    *,
+    status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Propagate `N` states and analytic STMs, releasing the GIL.
 
@@ -13398,6 +16051,10 @@ def propagate_lagrangian_with_stm_batch(
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
@@ -13406,6 +16063,15 @@ def propagate_lagrangian_with_stm_batch(
         it.
     stms : numpy.ndarray of float64, shape (N, 6, 6)
         The state-transition matrix of each row, d(final state) / d(state).
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13443,7 +16109,8 @@ def propagate_lagrangian_with_stm_batch(
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -13458,6 +16125,24 @@ def propagate_lagrangian_with_stm_batch(
     >>> np.array_equal(stms[0], np.eye(6))
     True
     """
+@overload
+def propagate_lagrangian_with_stm_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_lagrangian_with_stm_batch(
+    states: _RealArray2D,
+    times: _RealArray1D,
+    mu: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 
 def propagate_lagrangian_grid(
     state: _Floats,
@@ -14807,7 +17492,14 @@ def true_to_hyperbolic_mean(true_anomaly: float, eccentricity: float) -> float:
     0.747928
     """
 
-def mean_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def mean_to_eccentric_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert elliptic mean anomalies.
 
     Parameters
@@ -14820,12 +17512,25 @@ def mean_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, worker
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``mean_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14853,7 +17558,8 @@ def mean_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, worker
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -14861,8 +17567,31 @@ def mean_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, worker
     >>> [round(x, 6) for x in ox.mean_to_eccentric_anomaly_batch([0.0, 1.0, 7.0], 0.5)]
     [0.0, 1.498701, 1.17891]
     """
+@overload
+def mean_to_eccentric_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def mean_to_eccentric_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def eccentric_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def eccentric_to_mean_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert elliptic eccentric anomalies to mean anomalies.
 
     Parameters
@@ -14875,12 +17604,25 @@ def eccentric_to_mean_anomaly_batch(values: _Floats, eccentricity: float, worker
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``eccentric_to_mean_anomaly(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14905,7 +17647,8 @@ def eccentric_to_mean_anomaly_batch(values: _Floats, eccentricity: float, worker
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -14913,8 +17656,31 @@ def eccentric_to_mean_anomaly_batch(values: _Floats, eccentricity: float, worker
     >>> [round(x, 6) for x in ox.eccentric_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
     [0.0, 0.579265, 1.545351]
     """
+@overload
+def eccentric_to_mean_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def eccentric_to_mean_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def eccentric_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def eccentric_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert elliptic eccentric anomalies to true anomalies.
 
     Parameters
@@ -14927,12 +17693,25 @@ def eccentric_to_true_anomaly_batch(values: _Floats, eccentricity: float, worker
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``eccentric_to_true_anomaly(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14957,7 +17736,8 @@ def eccentric_to_true_anomaly_batch(values: _Floats, eccentricity: float, worker
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -14965,8 +17745,31 @@ def eccentric_to_true_anomaly_batch(values: _Floats, eccentricity: float, worker
     >>> [round(x, 6) for x in ox.eccentric_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
     [0.0, 1.515548, 2.43158]
     """
+@overload
+def eccentric_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def eccentric_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def true_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def true_to_eccentric_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert elliptic true anomalies to eccentric anomalies.
 
     Parameters
@@ -14979,12 +17782,25 @@ def true_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, worker
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``true_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15009,7 +17825,8 @@ def true_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, worker
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15017,8 +17834,31 @@ def true_to_eccentric_anomaly_batch(values: _Floats, eccentricity: float, worker
     >>> [round(x, 6) for x in ox.true_to_eccentric_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
     [0.0, 0.611064, 1.464712]
     """
+@overload
+def true_to_eccentric_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def true_to_eccentric_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def mean_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def mean_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert elliptic mean anomalies to true anomalies.
 
     Parameters
@@ -15031,12 +17871,25 @@ def mean_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: in
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``mean_to_true_anomaly(values[i], eccentricity)`` for each value, in input
         order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15064,7 +17917,8 @@ def mean_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: in
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15072,8 +17926,31 @@ def mean_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: in
     >>> [round(x, 6) for x in ox.mean_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
     [0.0, 2.030806, 2.670868]
     """
+@overload
+def mean_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def mean_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def true_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def true_to_mean_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert elliptic true anomalies to mean anomalies.
 
     Parameters
@@ -15086,12 +17963,25 @@ def true_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: in
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``true_to_mean_anomaly(values[i], eccentricity)`` for each value, in input
         order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15116,7 +18006,8 @@ def true_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: in
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15124,8 +18015,31 @@ def true_to_mean_anomaly_batch(values: _Floats, eccentricity: float, workers: in
     >>> [round(x, 6) for x in ox.true_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
     [0.0, 0.324194, 0.967523]
     """
+@overload
+def true_to_mean_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def true_to_mean_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def gudermannian_to_true_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def gudermannian_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic Gudermannian anomalies.
 
     Parameters
@@ -15138,12 +18052,25 @@ def gudermannian_to_true_anomaly_batch(values: _Floats, eccentricity: float, wor
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``gudermannian_to_true_anomaly(values[i], eccentricity)`` for each value,
         in input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15168,7 +18095,8 @@ def gudermannian_to_true_anomaly_batch(values: _Floats, eccentricity: float, wor
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15176,8 +18104,31 @@ def gudermannian_to_true_anomaly_batch(values: _Floats, eccentricity: float, wor
     >>> [round(x, 6) for x in ox.gudermannian_to_true_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
     [0.0, 0.832806, -0.832806]
     """
+@overload
+def gudermannian_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def gudermannian_to_true_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def true_to_gudermannian_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def true_to_gudermannian_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic true anomalies to Gudermannian anomalies.
 
     Parameters
@@ -15190,12 +18141,25 @@ def true_to_gudermannian_anomaly_batch(values: _Floats, eccentricity: float, wor
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``true_to_gudermannian_anomaly(values[i], eccentricity)`` for each value,
         in input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15220,7 +18184,8 @@ def true_to_gudermannian_anomaly_batch(values: _Floats, eccentricity: float, wor
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15228,8 +18193,31 @@ def true_to_gudermannian_anomaly_batch(values: _Floats, eccentricity: float, wor
     >>> [round(x, 6) for x in ox.true_to_gudermannian_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
     [0.0, 0.292735, -0.292735]
     """
+@overload
+def true_to_gudermannian_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def true_to_gudermannian_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def hyperbolic_mean_to_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def hyperbolic_mean_to_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic mean anomalies.
 
     Parameters
@@ -15242,12 +18230,25 @@ def hyperbolic_mean_to_anomaly_batch(values: _Floats, eccentricity: float, worke
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``hyperbolic_mean_to_anomaly(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15277,7 +18278,8 @@ def hyperbolic_mean_to_anomaly_batch(values: _Floats, eccentricity: float, worke
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15285,8 +18287,31 @@ def hyperbolic_mean_to_anomaly_batch(values: _Floats, eccentricity: float, worke
     >>> [round(x, 6) for x in ox.hyperbolic_mean_to_anomaly_batch([0.0, 1.0, 10.0], 2.0)]
     [0.0, 0.814097, 2.534815]
     """
+@overload
+def hyperbolic_mean_to_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def hyperbolic_mean_to_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def hyperbolic_anomaly_to_mean_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def hyperbolic_anomaly_to_mean_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic anomalies to mean anomalies.
 
     Parameters
@@ -15299,12 +18324,25 @@ def hyperbolic_anomaly_to_mean_batch(values: _Floats, eccentricity: float, worke
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``hyperbolic_anomaly_to_mean(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15331,7 +18369,8 @@ def hyperbolic_anomaly_to_mean_batch(values: _Floats, eccentricity: float, worke
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15339,8 +18378,31 @@ def hyperbolic_anomaly_to_mean_batch(values: _Floats, eccentricity: float, worke
     >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_mean_batch([0.0, 1.0, -2.0], 2.0)]
     [0.0, 1.350402, -5.253721]
     """
+@overload
+def hyperbolic_anomaly_to_mean_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def hyperbolic_anomaly_to_mean_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def hyperbolic_anomaly_to_true_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def hyperbolic_anomaly_to_true_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic anomalies to true anomalies.
 
     Parameters
@@ -15353,12 +18415,25 @@ def hyperbolic_anomaly_to_true_batch(values: _Floats, eccentricity: float, worke
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``hyperbolic_anomaly_to_true(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15383,7 +18458,8 @@ def hyperbolic_anomaly_to_true_batch(values: _Floats, eccentricity: float, worke
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15391,8 +18467,31 @@ def hyperbolic_anomaly_to_true_batch(values: _Floats, eccentricity: float, worke
     >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_true_batch([0.0, 1.0, -2.0], 2.0)]
     [0.0, 1.349982, -1.844286]
     """
+@overload
+def hyperbolic_anomaly_to_true_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def hyperbolic_anomaly_to_true_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def true_to_hyperbolic_anomaly_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def true_to_hyperbolic_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic true anomalies.
 
     Parameters
@@ -15405,12 +18504,25 @@ def true_to_hyperbolic_anomaly_batch(values: _Floats, eccentricity: float, worke
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``true_to_hyperbolic_anomaly(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15436,7 +18548,8 @@ def true_to_hyperbolic_anomaly_batch(values: _Floats, eccentricity: float, worke
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15444,8 +18557,31 @@ def true_to_hyperbolic_anomaly_batch(values: _Floats, eccentricity: float, worke
     >>> [round(x, 6) for x in ox.true_to_hyperbolic_anomaly_batch([0.0, 1.0, -1.5], 2.0)]
     [0.0, 0.653079, -1.202272]
     """
+@overload
+def true_to_hyperbolic_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def true_to_hyperbolic_anomaly_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def hyperbolic_mean_to_true_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def hyperbolic_mean_to_true_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic mean anomalies to true anomalies.
 
     Parameters
@@ -15458,12 +18594,25 @@ def hyperbolic_mean_to_true_batch(values: _Floats, eccentricity: float, workers:
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``hyperbolic_mean_to_true(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15493,7 +18642,8 @@ def hyperbolic_mean_to_true_batch(values: _Floats, eccentricity: float, workers:
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15501,8 +18651,31 @@ def hyperbolic_mean_to_true_batch(values: _Floats, eccentricity: float, workers:
     >>> [round(x, 6) for x in ox.hyperbolic_mean_to_true_batch([0.0, 1.0, 10.0], 2.0)]
     [0.0, 1.178553, 1.95166]
     """
+@overload
+def hyperbolic_mean_to_true_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def hyperbolic_mean_to_true_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
-def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers: int = 0) -> list[float]:
+@overload
+def true_to_hyperbolic_mean_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[False] = False,
+) -> list[float]:
     """Batch-convert hyperbolic true anomalies to mean anomalies.
 
     Parameters
@@ -15515,12 +18688,25 @@ def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers:
     workers : int, default 0
         Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
         (see Notes).
+    status : bool, default False
+        Keyword-only. True: every case answered that can be, and a status per
+        case returned beside the results (see Returns); False: the first
+        failing case's error raised.
 
     Returns
     -------
     list of float
         ``true_to_hyperbolic_mean(values[i], eccentricity)`` for each value, in
         input order, in radians.
+    (results, status) : tuple, with ``status=True``
+        The results above, each refused case's values NaN (None where a case's
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15547,7 +18733,8 @@ def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers:
     `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
     threads (at most 1024). Results never depend on `workers`. A batch fails
     whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    the first failing case in input order;
+    with ``status=True`` it answers every case it can instead.
 
     Examples
     --------
@@ -15555,6 +18742,22 @@ def true_to_hyperbolic_mean_batch(values: _Floats, eccentricity: float, workers:
     >>> [round(x, 6) for x in ox.true_to_hyperbolic_mean_batch([0.0, 1.0, -1.5], 2.0)]
     [0.0, 0.747928, -1.824886]
     """
+@overload
+def true_to_hyperbolic_mean_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: Literal[True],
+) -> tuple[list[float], NDArray[np.int8]]: ...
+@overload
+def true_to_hyperbolic_mean_batch(
+    values: _Floats,
+    eccentricity: float,
+    workers: int = 0,
+    *,
+    status: bool = False,
+) -> list[float] | tuple[list[float], NDArray[np.int8]]: ...
 
 def lambert_scan(
     initial_positions: _RealArray2D,

@@ -3,6 +3,8 @@
 
 namespace orvex {
 
+constinit thread_local StatusRequest* detail::status_request [[gnu::tls_model("initial-exec")]] = nullptr;
+
 namespace {
 
 // Runs the n cases on the calling thread, timing them now and then for the

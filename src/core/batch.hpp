@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "batch_policy.hpp"
+#include "batch_status.hpp"
 #include "batch_storage.hpp"
 #include "batch_watch.hpp"
 #include "error.hpp"
@@ -53,20 +54,31 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost = nullptr,
                  SideWork side = {});
 
-// Keeps the error of the lowest-index failing case.
+// Keeps the error of the lowest-index failing case of a batch of n cases; or,
+// when the batch has taken a status request (batch_status.hpp), the code of
+// every failing case whose error the request keeps as its status.
 class FirstError {
 public:
-    void record(std::size_t index, CoreError&& error) {
+    explicit FirstError(std::size_t n) : statuses_(take_status_request(n)) {}
+
+    // Returns whether the failure became the case's status.
+    bool record(std::size_t index, CoreError&& error) {
+        if (statuses_ && statuses_->keeps(error)) [[unlikely]] {
+            statuses_->refuse(index, error);
+            return true;
+        }
         std::lock_guard lock(mutex_);
         if (!error_ || index < index_) {
             index_ = index;
             error_ = std::make_unique<CoreError>(std::move(error));
         }
+        return false;
     }
     bool failed() const { return error_ != nullptr; }
     CoreError take() { return std::move(*error_); }
 
 private:
+    StatusRequest* statuses_;
     std::mutex mutex_;
     std::size_t index_ = 0;
     std::unique_ptr<CoreError> error_;
@@ -74,7 +86,8 @@ private:
 
 namespace detail {
 // Cases [begin, end) of a batch_map: each value into its slot, each error to
-// `errors`. Returns whether every case succeeded.
+// `errors` (a refused case's slot filled, when it keeps statuses). Returns
+// whether no case failed the batch.
 template <class T, class F>
 bool map_cases(F& f, BatchVector<T>& out, FirstError& errors, std::size_t begin, std::size_t end) {
     bool succeeded = true;
@@ -82,9 +95,10 @@ bool map_cases(F& f, BatchVector<T>& out, FirstError& errors, std::size_t begin,
         auto r = f(i);
         if (r.ok()) {
             out[i] = std::move(r).value();
+        } else if (errors.record(i, r.take_error())) {
+            fill_refused(out[i]);
         } else {
             succeeded = false;
-            errors.record(i, r.take_error());
         }
     }
     return succeeded;
@@ -96,7 +110,7 @@ bool map_cases(F& f, BatchVector<T>& out, FirstError& errors, std::size_t begin,
 template <class T, class F>
 Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
     BatchVector<T> out(n);
-    FirstError errors;
+    FirstError errors(n);
     auto body = [&](std::size_t begin, std::size_t end) { detail::map_cases(f, out, errors, begin, end); };
     static CaseCost cost;
     Status status = batch_run(n, workers, RangeFn(body), &cost);
@@ -107,10 +121,12 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
 
 // Runs f(begin, end, errors) over ranges of the n cases under the batch rule,
 // for cases that store their own results and record their failures in
-// `errors`; returns the error of the lowest failing case.
+// `errors`; returns the error of the lowest failing case. Under a status
+// request the failures are statuses instead, and the caller fills the
+// refused cases' results (fill_refused).
 template <class F>
 Status batch_over_ranges(std::size_t n, std::uint64_t workers, F&& f) {
-    FirstError errors;
+    FirstError errors(n);
     auto body = [&](std::size_t begin, std::size_t end) { f(begin, end, errors); };
     static CaseCost cost;
     ORVEX_CHECK(batch_run(n, workers, RangeFn(body), &cost));
@@ -119,7 +135,8 @@ Status batch_over_ranges(std::size_t n, std::uint64_t workers, F&& f) {
 }
 
 // Evaluates f(i) -> Status for every case, where each case stores its own
-// result; returns the error of the lowest failing case.
+// result; returns the error of the lowest failing case (statuses under a
+// request, as batch_over_ranges).
 template <class F>
 Status batch_for_each(std::size_t n, std::uint64_t workers, F&& f) {
     return batch_over_ranges(n, workers, [&](std::size_t begin, std::size_t end, FirstError& errors) {
@@ -142,7 +159,7 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f, Ta
     // hundred blocks, so that little is left to take once the pool is done.
     const std::size_t block = std::clamp<std::size_t>(n / 256, 16, 1024);
     BatchVector<T> out(n);
-    FirstError errors;
+    FirstError errors(n);
     std::atomic<bool> failed{false};
     const std::size_t blocks = (n + block - 1) / block;
     std::unique_ptr<std::atomic<std::size_t>[]> finished(new std::atomic<std::size_t>[blocks]);

@@ -15,10 +15,14 @@ namespace {
 
 // The batches of the elliptic solver take their cases in pairs, solved side
 // by side (mean_to_eccentric_anomalies): the same results and errors as one
-// case at a time, in less time.
+// case at a time, in less time. Statuses are per case, so a batch that keeps
+// them takes its cases one at a time.
 template <auto Pair>
 PyObject* pair_batch(std::vector<double> values, double eccentricity, std::uint64_t workers) {
     const std::size_t n = values.size();
+    if (pending_status_request()) {
+        return float_list_batch(n, workers, [&](std::size_t i) { return Pair(values[i], values[i], eccentricity)[0]; });
+    }
     using Two = std::array<double, 2>;
     return float_list_batch<Two>(n, workers, [&](std::size_t j) -> Result<Two> {
         const bool alone = 2 * j + 1 == n;  // the last case of an odd count

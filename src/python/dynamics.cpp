@@ -50,7 +50,7 @@ Result<Row<N>> derivative(const Row<N>& state, const Row<K>& parameters, double 
 // and `time(i)` give the case's parameter vector and time.
 template <std::size_t N, std::size_t K, RhsFn<N, K> Rhs, class Parameters, class Time>
 Result<Rows<N>> rhs_in_place(Rows<N>&& rows, std::uint64_t workers, Parameters&& parameters, Time&& time) {
-    FirstError errors;
+    FirstError errors(rows.size());
     auto body = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const Row<N> state = rows[i];
@@ -61,6 +61,7 @@ Result<Rows<N>> rhs_in_place(Rows<N>&& rows, std::uint64_t workers, Parameters&&
     Status status = batch_run(rows.size(), workers, RangeFn(body));
     if (!status.ok()) return status.take_error();
     if (errors.failed()) return errors.take();
+    fill_refused(rows.data());
     return std::move(rows);
 }
 
@@ -345,7 +346,7 @@ PyObject* result_to_py(double value) { return to_py(value); }
 PyObject* batch_to_py(BatchVector<PontryaginState>&& rows) { return rows_to_array(std::move(rows)); }
 PyObject* batch_to_py(BatchVector<double>&& values) { return values_to_array(std::move(values)); }
 PyObject* batch_to_py(BatchVector<PontryaginControl>&& controls) {
-    return list_map(controls, [](const PontryaginControl& control) { return result_to_py(control); });
+    return batch_list_map(controls, [](const PontryaginControl& control) { return result_to_py(control); });
 }
 
 // pontryagin_<system>_<core>(state, optimality, parameters)

@@ -78,7 +78,7 @@ PyObject* time_codec_batch_body(std::vector<std::vector<double>> rows, double ti
                                               [&](std::size_t i) { return Core(rows[i], time); });
     });
     if (!result.ok()) return raise(result.take_error());
-    return list_map(result.value(), [](const std::vector<double>& row) { return to_py(row); });
+    return batch_list_map(result.value(), [](const std::vector<double>& row) { return to_py(row); });
 }
 
 PyObject* direct_to_alpha_body(std::vector<double> times) {
@@ -93,7 +93,7 @@ PyObject* direct_to_alpha_batch_body(std::vector<std::vector<double>> rows, std:
                                         [&](std::size_t i) { return direct_to_alpha(rows[i]); });
     });
     if (!result.ok()) return raise(result.take_error());
-    return list_map(result.value(), alpha_encoding_to_py);
+    return batch_list_map(result.value(), alpha_encoding_to_py);
 }
 
 // --- Flybys ------------------------------------------------------------------

@@ -134,6 +134,7 @@ Result<BatchVector<std::array<double, 6>>> kepler_batch(const Batch<KeplerDynami
             }
         }
     }));
+    fill_refused(out.data());
     return out;
 }
 

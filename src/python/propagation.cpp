@@ -101,6 +101,7 @@ PyObject* run_propagation_batch(Array2 states, Array1 times, double mu, std::uin
                                  });
     });
     if (!status.ok()) return raise(status.take_error());
+    fill_refused(rows->states.data());
     return rows_to_array(std::move(rows->states));
 }
 

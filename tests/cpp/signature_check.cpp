@@ -20,7 +20,7 @@ PyObject* no_parameters(PyObject*) { return nullptr; }
 PyObject* by_index(Call&) { return nullptr; }
 PyObject* new_by_index(PyTypeObject*, Call&) { return nullptr; }
 #endif
-#if CASE == 19
+#if CASE == 23
 // A conversion without the Python type it takes.
 struct Untyped {
     double value = 0.0;
@@ -37,6 +37,8 @@ constexpr FnSpec specs[] = {
     {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call, "list[float]">},
     {"m", "m(name, scale='mjd2000', radius=None)\n--\n\n", typed_body<named, "float">},
     {"n_batch", "n_batch(x, maximum_steps=100000, workers=0)\n--\n\n", typed_body<counted, "list[float]">},
+    // `status` is the entry's, not the body's.
+    {"s_batch", "s_batch(values, y, workers=0, *, status=False)\n--\n\n", float_sequence_batch<two>},
 #if CASE == 1  // one parameter too many in the text
     {"f", "f(x, y)\n--\n\n", float_function<one>},
 #elif CASE == 2  // one too few
@@ -65,16 +67,24 @@ constexpr FnSpec specs[] = {
     {"n_batch", "n_batch(x, maximum_steps=10000, workers=0)\n--\n\n", typed_body<counted, "list[float]">},
 #elif CASE == 16  // a body that reads the call by index: nothing to hold against the text
     {"p", "p(a, b)\n--\n\n", by_index},
-#elif CASE == 18  // a body that does not state its result's type
+#elif CASE == 18  // `status` that may be given by position
+    {"s_batch", "s_batch(values, y, workers=0, status=False)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 19  // `status` whose default is not False
+    {"s_batch", "s_batch(values, y, workers=0, *, status=True)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 20  // a keyword-only parameter without a default
+    {"s_batch", "s_batch(values, y, *, workers)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 21  // a bare `*` with nothing after it
+    {"g_batch", "g_batch(values, y, workers=0, *)\n--\n\n", float_sequence_batch<two>},
+#elif CASE == 22  // a body that does not state its result's type
     {"k", "k(values, name=\"x\")\n--\n\n", typed_body<with_call>},
-#elif CASE == 19  // a parameter whose conversion does not state its Python type
+#elif CASE == 23  // a parameter whose conversion does not state its Python type
     {"u", "u(value)\n--\n\n", typed_body<untyped, "float">},
 #endif
 };
 
 constexpr NoArgSpec noarg_specs[] = {
     {"q", "q()\n--\n\n", typed_body<no_parameters, "str">},
-#if CASE == 20  // a body without parameters that does not state its result's type
+#if CASE == 24  // a body without parameters that does not state its result's type
     {"q", "q()\n--\n\n", no_parameters},
 #endif
 };

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/astro/two_body_kernels.hpp"
+
 namespace orvex::detail {
 
 // 2 atan(factor tan(angle / 2)), the doubled arctangent formed as a sum.
@@ -20,12 +22,12 @@ inline double true_to_eccentric(double true_anomaly, double e) noexcept {
 
 // M = E - e sin E.
 inline double eccentric_to_mean(double eccentric_anomaly, double e) noexcept {
-    return eccentric_anomaly - e * std::sin(eccentric_anomaly);
+    return kernel::elliptic_mean_anomaly(eccentric_anomaly, std::sin(eccentric_anomaly), e);
 }
 
 // M = e sinh H - H.
 inline double hyperbolic_to_mean(double hyperbolic_anomaly, double e) noexcept {
-    return e * std::sinh(hyperbolic_anomaly) - hyperbolic_anomaly;
+    return kernel::hyperbolic_mean_anomaly(hyperbolic_anomaly, std::sinh(hyperbolic_anomaly), e);
 }
 
 }  // namespace orvex::detail

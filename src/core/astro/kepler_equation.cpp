@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/astro/scalar_checks.hpp"
+#include "core/astro/two_body_kernels.hpp"
 
 namespace orvex {
 
@@ -20,19 +21,19 @@ Result<double> elliptic_kepler_residual(double eccentric_anomaly, double mean_an
                                         double eccentricity) {
     ORVEX_CHECK(require_finite(eccentric_anomaly, "eccentric_anomaly"));
     ORVEX_CHECK(require_elliptic(mean_anomaly, "mean_anomaly", eccentricity));
-    const double f = (eccentric_anomaly - std::sin(eccentric_anomaly) * eccentricity) - mean_anomaly;
+    const double f = kernel::elliptic_kepler(eccentric_anomaly, std::sin(eccentric_anomaly), eccentricity, mean_anomaly);
     return finite_result(f, "elliptic_kepler_residual");
 }
 
 Result<double> elliptic_kepler_derivative(double eccentric_anomaly, double eccentricity) {
     ORVEX_CHECK(require_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
-    const double d = 1.0 - std::cos(eccentric_anomaly) * eccentricity;
+    const double d = kernel::elliptic_kepler_slope(std::cos(eccentric_anomaly), eccentricity);
     return finite_result(d, "elliptic_kepler_derivative");
 }
 
 Result<double> elliptic_kepler_second_derivative(double eccentric_anomaly, double eccentricity) {
     ORVEX_CHECK(require_elliptic(eccentric_anomaly, "eccentric_anomaly", eccentricity));
-    const double d2 = std::sin(eccentric_anomaly) * eccentricity;
+    const double d2 = kernel::elliptic_kepler_curvature(std::sin(eccentric_anomaly), eccentricity);
     return finite_result(d2, "elliptic_kepler_second_derivative");
 }
 
@@ -43,20 +44,20 @@ Result<double> hyperbolic_kepler_residual(double hyperbolic_anomaly, double mean
     ORVEX_CHECK(require_finite(hyperbolic_anomaly, "hyperbolic_anomaly"));
     ORVEX_CHECK(require_hyperbolic(mean_anomaly, "mean_anomaly", eccentricity));
     const double f =
-        (eccentricity * std::sinh(hyperbolic_anomaly) - hyperbolic_anomaly) - mean_anomaly;
+        kernel::hyperbolic_kepler(hyperbolic_anomaly, std::sinh(hyperbolic_anomaly), eccentricity, mean_anomaly);
     return finite_result(f, "hyperbolic_kepler_residual");
 }
 
 Result<double> hyperbolic_kepler_derivative(double hyperbolic_anomaly, double eccentricity) {
     ORVEX_CHECK(require_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
-    const double d = eccentricity * std::cosh(hyperbolic_anomaly) - 1.0;
+    const double d = kernel::hyperbolic_kepler_slope(std::cosh(hyperbolic_anomaly), eccentricity);
     return finite_result(d, "hyperbolic_kepler_derivative");
 }
 
 Result<double> hyperbolic_kepler_second_derivative(double hyperbolic_anomaly,
                                                    double eccentricity) {
     ORVEX_CHECK(require_hyperbolic(hyperbolic_anomaly, "hyperbolic_anomaly", eccentricity));
-    const double d2 = eccentricity * std::sinh(hyperbolic_anomaly);
+    const double d2 = kernel::hyperbolic_kepler_curvature(std::sinh(hyperbolic_anomaly), eccentricity);
     return finite_result(d2, "hyperbolic_kepler_second_derivative");
 }
 
@@ -104,7 +105,7 @@ Result<double> elliptic_difference_residual(double de,
     ORVEX_TRY(const DifferenceCoefficients coefficients,
               difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double f = ((de - delta_mean_anomaly) + (1.0 - std::cos(de)) * k) - std::sin(de) * q;
+    const double f = kernel::elliptic_difference(de, std::sin(de), std::cos(de), delta_mean_anomaly, k, q);
     return finite_result(f, "elliptic_difference_residual");
 }
 
@@ -114,7 +115,7 @@ Result<double> elliptic_difference_derivative(double de, double sigma0,
     ORVEX_TRY(const DifferenceCoefficients coefficients,
               difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double d = (std::sin(de) * k + 1.0) - std::cos(de) * q;
+    const double d = kernel::elliptic_difference_slope(std::sin(de), std::cos(de), k, q);
     return finite_result(d, "elliptic_difference_derivative");
 }
 
@@ -126,7 +127,7 @@ Result<double> elliptic_difference_second_derivative(double de,
     ORVEX_TRY(const DifferenceCoefficients coefficients,
               difference_coefficients(de, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double d2 = std::cos(de) * k + std::sin(de) * q;
+    const double d2 = kernel::elliptic_difference_curvature(std::sin(de), std::cos(de), k, q);
     return finite_result(d2, "elliptic_difference_second_derivative");
 }
 
@@ -138,8 +139,7 @@ Result<double> hyperbolic_difference_residual(double dh,
     ORVEX_TRY(const DifferenceCoefficients coefficients,
               difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double f =
-        q * std::sinh(dh) + ((-delta_mean_anomaly - dh) + k * (std::cosh(dh) - 1.0));
+    const double f = kernel::hyperbolic_difference(dh, std::sinh(dh), std::cosh(dh), delta_mean_anomaly, k, q);
     return finite_result(f, "hyperbolic_difference_residual");
 }
 
@@ -150,7 +150,7 @@ Result<double> hyperbolic_difference_derivative(double dh, double sigma0,
     ORVEX_TRY(const DifferenceCoefficients coefficients,
               difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double d = (k * std::sinh(dh) - 1.0) + q * std::cosh(dh);
+    const double d = kernel::hyperbolic_difference_slope(std::sinh(dh), std::cosh(dh), k, q);
     return finite_result(d, "hyperbolic_difference_derivative");
 }
 
@@ -162,7 +162,7 @@ Result<double> hyperbolic_difference_second_derivative(double dh,
     ORVEX_TRY(const DifferenceCoefficients coefficients,
               difference_coefficients(dh, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius));
     const double k = coefficients.k, q = coefficients.q;
-    const double d2 = k * std::cosh(dh) + q * std::sinh(dh);
+    const double d2 = kernel::hyperbolic_difference_curvature(std::sinh(dh), std::cosh(dh), k, q);
     return finite_result(d2, "hyperbolic_difference_second_derivative");
 }
 

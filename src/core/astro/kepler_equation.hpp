@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/astro/stumpff.hpp"
+#include "core/astro/two_body_kernels.hpp"
 #include "core/error.hpp"
 
 namespace orvex {
@@ -120,31 +121,21 @@ Result<UniversalKeplerPoint> universal_kepler_residual_and_derivative(
 
 namespace detail {
 
-// The parts of the two formulas that do not depend on ds, for iterations
-// that evaluate them at many ds.
-struct UniversalKeplerTerms {
-    double r0;
-    double alpha;
-    double sqrt_mu;
-    double one_minus_r0_alpha;  // 1 - r0 alpha
-    double r0_vr0;              // r0 vr0
-    double sigma;               // r0 vr0 / sqrt(mu)
-    double time_term;           // delta_time sqrt(mu)
-};
+// The parts of the two formulas that do not depend on ds (see
+// kernel::UniversalTerms), for iterations that evaluate them at many ds.
+using UniversalKeplerTerms = kernel::UniversalTerms<double>;
 
 inline UniversalKeplerTerms universal_kepler_terms(double delta_time, double r0, double vr0, double alpha,
                                                    double sqrt_mu) {
-    return {r0, alpha, sqrt_mu, 1.0 - r0 * alpha, r0 * vr0, (r0 * vr0) / sqrt_mu, delta_time * sqrt_mu};
+    return kernel::universal_terms(delta_time, r0, vr0, alpha, sqrt_mu);
 }
 
 inline double universal_kepler_residual_formula(double ds, const UniversalKeplerTerms& k, const StumpffPair& sc) {
-    return ds * k.r0 + ((ds * (ds * ds)) * k.one_minus_r0_alpha * sc.s +
-                        ((((ds * ds) * k.r0_vr0) * sc.c) / k.sqrt_mu - k.time_term));
+    return kernel::universal_kepler(ds, k, sc.s, sc.c);
 }
 
 inline double universal_kepler_derivative_formula(double ds, const UniversalKeplerTerms& k, const StumpffPair& sc) {
-    return k.r0 + (((ds * ds) * k.one_minus_r0_alpha) * sc.c +
-                   (ds * k.sigma) * (1.0 - ((ds * ds) * k.alpha) * sc.s));
+    return kernel::universal_kepler_slope(ds, k, sc.s, sc.c);
 }
 
 // The two formulas, sqrt_mu being std::sqrt(mu).

@@ -10,6 +10,7 @@
 
 #include "core/astro/anomalies.hpp"
 #include "core/astro/scalar_checks.hpp"
+#include "core/astro/two_body_kernels.hpp"
 #include "core/constants.hpp"
 
 namespace orvex {
@@ -20,9 +21,7 @@ constexpr double RESIDUAL_FACTOR = 8.881784197001252e-16;  // 2^-50
 constexpr double STEP_FACTOR = 4.440892098500626e-16;      // 2^-51
 constexpr int MAXIMUM_ITERATIONS = 100;
 
-bool step_converged(double step, double next) {
-    return std::fabs(step) <= std::max(std::fabs(next), 1.0) * STEP_FACTOR;
-}
+bool step_converged(double step, double next) { return kernel::step_settled(step, next, STEP_FACTOR, 1.0); }
 
 // Third-order series in e around E = M: a start that needs only a few
 // Newton steps for small and moderate eccentricities.
@@ -55,18 +54,12 @@ public:
         double sin_ea;
         double cos_ea;
         ::sincos(ea_, &sin_ea, &cos_ea);
-        const double f = (ea_ - e_ * sin_ea) - m_;
+        const double f = kernel::elliptic_kepler(ea_, sin_ea, e_, m_);
         if (std::fabs(f) <= tolerance_) {
             finished_ = true;
             return;
         }
-        if (f > 0.0) {
-            hi_ = ea_;
-        } else {
-            lo_ = ea_;
-        }
-        double next = ea_ - f / (1.0 - e_ * cos_ea);
-        if (!(std::isfinite(next) && lo_ < next && next < hi_)) next = (lo_ + hi_) * 0.5;
+        const double next = kernel::bracketed_step(ea_, f, kernel::elliptic_kepler_slope(cos_ea, e_), lo_, hi_);
         finished_ = step_converged(next - ea_, next);
         ea_ = next;
         if (!finished_ && ++iterations_ == MAXIMUM_ITERATIONS) finished_ = capped_ = true;
@@ -132,9 +125,9 @@ HyperbolicNewton hyperbolic_newton(double m, double e, double tolerance) {
     using Outcome = HyperbolicNewton::Outcome;
     double h = std::asinh(m / e);
     for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
-        const double f = (e * std::sinh(h) - h) - m;
+        const double f = kernel::hyperbolic_kepler(h, std::sinh(h), e, m);
         if (std::fabs(f) <= tolerance) return {Outcome::converged, h};
-        const double step = f / (e * std::cosh(h) - 1.0);
+        const double step = f / kernel::hyperbolic_kepler_slope(std::cosh(h), e);
         const double next = h - step;
         if (!std::isfinite(next)) return {Outcome::overflow, next};
         if (step_converged(step, next)) return {Outcome::converged, next};
@@ -156,15 +149,9 @@ Result<double> hyperbolic_descent(double m, double e, double tolerance) {
     if (by_excess < hi) hi = by_excess;
     double h = hi;
     for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
-        const double f = (e * std::sinh(h) - h) - m;
+        const double f = kernel::hyperbolic_kepler(h, std::sinh(h), e, m);
         if (std::fabs(f) <= tolerance) return h;
-        if (f > 0.0) {
-            hi = h;
-        } else {
-            lo = h;
-        }
-        double next = h - f / (e * std::cosh(h) - 1.0);
-        if (!(std::isfinite(next) && lo < next && next < hi)) next = (lo + hi) * 0.5;
+        const double next = kernel::bracketed_step(h, f, kernel::hyperbolic_kepler_slope(std::cosh(h), e), lo, hi);
         if (step_converged(next - h, next)) return next;
         h = next;
     }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/astro/two_body_kernels.hpp"
 #include "core/error.hpp"
 
 namespace orvex {
@@ -34,18 +35,9 @@ namespace detail {
 inline constexpr double STUMPFF_SERIES_THRESHOLD = 0.5;
 inline constexpr double STUMPFF_SERIES_TOLERANCE = 2.220446049250313e-16;  // 2^-52
 
-// Sums first + first*(-psi)/((n0-1) n0) + ... for n = n0, n0 + 2, ..., n_last,
-// stopping once a term no longer changes the sum.
+// The series of C and S: the kernel's summation, to the last bit of a double.
 inline double stumpff_series(double psi, double first, int n0, int n_last) {
-    double sum = first;
-    double term = first;
-    for (int n = n0; n <= n_last; n += 2) {
-        const double denominator = static_cast<double>((n - 1) * n);
-        term = term * ((-psi) / denominator);
-        sum = sum + term;
-        if (std::fabs(term) <= std::fabs(sum) * STUMPFF_SERIES_TOLERANCE) break;
-    }
-    return sum;
+    return kernel::stumpff_series(psi, first, n0, n_last, STUMPFF_SERIES_TOLERANCE);
 }
 
 inline double stumpff_series_c(double psi) { return stumpff_series(psi, 0.5, 4, 66); }

@@ -157,6 +157,21 @@ constexpr bool check_parameters(const Signature& sig) {
 template <class... P>
 inline constexpr const char* parameter_types[] = {python_type<P>..., nullptr};
 
+// Whether a parameter read as T is one value shared by a batch's cases (a
+// number, a str, an optional float) rather than the cases' arrays or
+// sequences.
+template <class T>
+constexpr bool is_shared_value = std::is_arithmetic_v<T> || std::is_enum_v<T> || is_float_or<T>::value ||
+                                 is_count_or<T>::value || is_str_or<T>::value ||
+                                 std::is_same_v<T, std::optional<double>>;
+
+template <class... P>
+constexpr std::uint32_t shared_values() {
+    std::uint32_t mask = 0, bit = 1;
+    ((mask |= is_shared_value<std::remove_cvref_t<P>> ? bit : 0, bit <<= 1), ...);
+    return mask;
+}
+
 template <class F>
 struct body_traits;
 // PyObject* body(T1, T2, ...)
@@ -166,6 +181,7 @@ struct body_traits<PyObject* (*)(P...)> {
     using params = std::tuple<std::remove_cvref_t<P>...>;
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
     static constexpr const char* const* python = parameter_types<P...>;
+    static constexpr std::uint32_t shared = shared_values<P...>();
 };
 // PyObject* body(Call&, T1, T2, ...): the call too, for `self` and notes.
 template <class... P>
@@ -174,6 +190,7 @@ struct body_traits<PyObject* (*)(Call&, P...)> {
     using params = std::tuple<std::remove_cvref_t<P>...>;
     static constexpr bool check(const Signature& sig) { return check_parameters<P...>(sig); }
     static constexpr const char* const* python = parameter_types<P...>;
+    static constexpr std::uint32_t shared = shared_values<P...>();
 };
 
 // PyObject* constructor(PyTypeObject* subtype, T1, T2, ...)
@@ -230,7 +247,7 @@ constexpr auto make_typed_body() {
         return NoArgBodyRef{F, ResultText.chars};
     } else {
         return BodyRef{typed_entry<F>, body_traits<decltype(F)>::check,
-                       {body_traits<decltype(F)>::python, ResultText.chars}};
+                       {body_traits<decltype(F)>::python, ResultText.chars}, body_traits<decltype(F)>::shared};
     }
 }
 
@@ -378,18 +395,32 @@ PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
 // The batch rule over n cases, f(i) -> Result<T>, returned as a list holding
 // to_python(value) for each case (a new reference, or null with the error
 // set; it may move from the value). The list is built while the pool
-// computes (list_batch).
+// computes (list_batch). Under a status request a refused case's item is
+// None.
 template <class T, class F, class ToPython>
 PyObject* object_list_batch(std::size_t n, std::uint64_t workers, F&& f, ToPython&& to_python) {
+    const StatusRequest* statuses = pending_status_request();
     auto put = [&](PyObject* list, std::size_t begin, std::size_t end, T* done) {
         for (std::size_t i = begin; i < end; ++i) {
-            PyObject* item = to_python(done[i - begin]);
+            PyObject* item = statuses && statuses->refused(i) ? Py_NewRef(Py_None) : to_python(done[i - begin]);
             if (!item) return i;
             PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
         }
         return end;
     };
     return list_batch<T>(n, n, workers, f, put);
+}
+
+// list_map over the results of a batch: under a status request, which that
+// batch took, a refused case's item is None.
+template <class Items, class F>
+PyObject* batch_list_map(const Items& items, F&& to_python) {
+    const StatusRequest* statuses = status_request();
+    if (statuses && !statuses->taken()) statuses = nullptr;
+    return list_map(items, [&, i = std::size_t{0}](const auto& item) mutable -> PyObject* {
+        const std::size_t at = i++;
+        return statuses && statuses->refused(at) ? Py_NewRef(Py_None) : to_python(item);
+    });
 }
 
 namespace detail {
@@ -442,9 +473,10 @@ inline constexpr BodyRef float_function{
 // `name_batch(values, <the other float parameters>, workers=0)`: the core
 // function of one double (plus shared doubles) over a sequence of floats,
 // under the batch rule; returns a list of floats.
+// Every parameter but the first is shared by the cases.
 template <auto F>
 inline constexpr BodyRef float_sequence_batch{
     detail::float_sequence_batch_body<F>, detail::check_float_sequence_batch<detail::arity(F) - 1>,
-    {detail::sequence_batch_types<detail::arity(F) - 1>, "list[float]"}};
+    {detail::sequence_batch_types<detail::arity(F) - 1>, "list[float]"}, ~std::uint32_t{1}};
 
 }  // namespace orvex::py

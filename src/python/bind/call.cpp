@@ -50,13 +50,13 @@ void Call::note_parameter(std::size_t i) const {
 
 bool Call::too_many_positional(Py_ssize_t nargs) const {
     std::string takes;
-    if (sig_.required == sig_.count) {
-        takes = std::to_string(sig_.count);
+    if (sig_.required == sig_.positional) {
+        takes = std::to_string(sig_.positional);
     } else {
-        takes = "from " + std::to_string(sig_.required) + " to " + std::to_string(sig_.count);
+        takes = "from " + std::to_string(sig_.required) + " to " + std::to_string(sig_.positional);
     }
     PyErr_Format(PyExc_TypeError, "%s takes %s positional argument%s but %zd %s given",
-                 display_name().c_str(), takes.c_str(), sig_.count == 1 ? "" : "s", nargs,
+                 display_name().c_str(), takes.c_str(), sig_.positional == 1 ? "" : "s", nargs,
                  nargs == 1 ? "was" : "were");
     return false;
 }
@@ -121,7 +121,7 @@ bool Call::report_missing() const {
 bool Call::bind_general(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     nargs = PyVectorcall_NARGS(nargs);
     const auto given = static_cast<std::size_t>(nargs);
-    if (given > sig_.count) return too_many_positional(nargs);
+    if (given > sig_.positional) return too_many_positional(nargs);
     place_positional(args, given);
     if (kwnames) {
         const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
@@ -134,7 +134,7 @@ bool Call::bind_general(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnam
 
 bool Call::bind(PyObject* args, PyObject* kwargs) {
     const Py_ssize_t nargs = args ? PyTuple_GET_SIZE(args) : 0;
-    if (static_cast<std::size_t>(nargs) > sig_.count) return too_many_positional(nargs);
+    if (static_cast<std::size_t>(nargs) > sig_.positional) return too_many_positional(nargs);
     place_positional(args ? PySequence_Fast_ITEMS(args) : nullptr, static_cast<std::size_t>(nargs));
     if (kwargs) {
         PyObject *key = nullptr, *value = nullptr;

@@ -20,7 +20,7 @@ public:
     // Vector form; positional-only calls take the inline fast path.
     bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
         const auto given = static_cast<std::size_t>(PyVectorcall_NARGS(nargs));
-        if (kwnames || given < sig_.required || given > sig_.count) {
+        if (kwnames || given < sig_.required || given > sig_.positional) {
             return bind_general(args, nargs, kwnames);
         }
         place_positional(args, given);

@@ -17,6 +17,7 @@
 #include "entry_types.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace orvex::py {
@@ -35,9 +36,13 @@ struct BodyOf {
     Fn fn;
     bool (*check)(const Signature&);
     BodyTypes types;
+    // The parameters read as one value (a number, a str), not an array or a
+    // sequence of cases: bit i for parameter i. A batch's case that refuses
+    // one of them refuses the whole call (call_with_statuses).
+    std::uint32_t shared = 0;
 
-    constexpr BodyOf(Fn body, bool (*checked)(const Signature&), BodyTypes python)
-        : fn(body), check(checked), types(python) {}
+    constexpr BodyOf(Fn body, bool (*checked)(const Signature&), BodyTypes python, std::uint32_t shared_values = 0)
+        : fn(body), check(checked), types(python), shared(shared_values) {}
     BodyOf(std::nullptr_t) = delete;
 };
 using BodyRef = BodyOf<Body>;
@@ -72,6 +77,14 @@ inline constexpr int FLAGS_NOARG_FUNCTION = METH_NOARGS | METH_STATIC;          
 inline constexpr int FLAGS_METHOD = METH_FASTCALL | METH_KEYWORDS;                    // 0x82
 inline constexpr int FLAGS_NOARG_METHOD = METH_NOARGS;                                // 0x04
 
+// Runs a batch's body, reading its keyword-only `status` (parameter
+// `index`): false, the body's result as it is; true, the body run under a
+// status request (core/batch_status.hpp) and the pair (result, int8 codes,
+// one per case). The parameters of `shared` (BodyOf::shared) are shared by
+// every case: an invalid or non-finite one fails the call, as without
+// statuses.
+PyObject* call_with_statuses(Call& call, std::size_t index, Body body, std::uint32_t shared);
+
 template <const FnSpec& S>
 PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 template <const NoArgSpec& S>
@@ -92,12 +105,16 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
                          PyObject* kwnames) {
     static constexpr Signature sig = parse_signature(S.doc);
     static_assert(sig.name == std::string_view(S.name), "name differs from the text signature");
-    static_assert(S.body.check(sig), "the body's parameters differ from the text signature");
+    static_assert(S.body.check(sig.of_body()), "the body's parameters differ from the text signature");
     static_cast<void>(FastcallTypes<S>::linked);
     return guard([&]() -> PyObject* {
         Call call(sig, S.owner, self);
         if (!call.bind(args, nargs, kwnames)) return nullptr;
-        return S.body.fn(call);
+        if constexpr (sig.status) {
+            return call_with_statuses(call, sig.count - 1, S.body.fn, S.body.shared);
+        } else {
+            return S.body.fn(call);
+        }
     });
 }
 

@@ -16,13 +16,28 @@ struct Param {
     std::string_view name;
     bool optional = false;
     std::string_view default_text;  // as written after '=', for optional ones
+    bool keyword_only = false;      // after a bare `*`
 };
 
 struct Signature {
     std::string_view name;  // the function or method name
     std::array<Param, MAX_PARAMS> params{};
-    std::size_t count = 0;     // parameters, `$self` excluded
-    std::size_t required = 0;  // leading parameters without a default
+    std::size_t count = 0;       // parameters, `$self` excluded
+    std::size_t required = 0;    // leading parameters without a default
+    std::size_t positional = 0;  // parameters before a bare `*` (all, without one)
+    // Whether the last parameter is the keyword-only `status=False` of a
+    // batch that reports a status per case: the entry reads it, not the body.
+    bool status = false;
+
+    // The parameters the body reads: all but `status`.
+    constexpr Signature of_body() const {
+        Signature body = *this;
+        if (status) {
+            --body.count;
+            body.status = false;
+        }
+        return body;
+    }
 };
 
 namespace detail {
@@ -44,6 +59,7 @@ consteval Signature parse_signature(std::string_view doc) {
     std::size_t start = i;
     char quote = 0;
     bool seen_optional = false;
+    bool seen_star = false;
     for (; i < doc.size(); ++i) {
         const char c = doc[i];
         if (quote) {
@@ -57,11 +73,17 @@ consteval Signature parse_signature(std::string_view doc) {
         if (c != ',' && c != ')') continue;
         const std::string_view item = detail::trim(doc.substr(start, i - start));
         start = i + 1;
-        if (!item.empty() && item.front() != '$') {
+        if (item == "*") {
+            if (seen_star) throw "a second bare `*`";
+            seen_star = true;
+            sig.positional = sig.count;
+        } else if (!item.empty() && item.front() != '$') {
             const std::size_t eq = item.find('=');
             Param p;
             p.name = detail::trim(item.substr(0, eq));
             p.optional = eq != std::string_view::npos;
+            p.keyword_only = seen_star;
+            if (seen_star && !p.optional) throw "a keyword-only parameter without a default";
             if (p.optional) {
                 p.default_text = detail::trim(item.substr(eq + 1));
                 seen_optional = true;
@@ -76,6 +98,13 @@ consteval Signature parse_signature(std::string_view doc) {
         if (c == ')') break;
     }
     if (i == doc.size()) throw "unterminated text signature";
+    if (!seen_star) sig.positional = sig.count;
+    if (seen_star && sig.positional == sig.count) throw "a bare `*` without keyword-only parameters";
+    if (sig.count > 0 && sig.params[sig.count - 1].name == "status") {
+        const Param& last = sig.params[sig.count - 1];
+        if (!last.keyword_only || last.default_text != "False") throw "`status` must be keyword-only, `status=False`";
+        sig.status = true;
+    }
     if (doc.substr(i + 1, 5) != "\n--\n\n") throw "text signature must be followed by \"\\n--\\n\\n\"";
     return sig;
 }

@@ -640,7 +640,7 @@ Examples
 >>> round(ox.true_to_hyperbolic_mean(1.0, 2.0), 6)
 0.747928)doc";
 
-inline constexpr const char* mean_to_eccentric_anomaly_batch = R"doc(mean_to_eccentric_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* mean_to_eccentric_anomaly_batch = R"doc(mean_to_eccentric_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic mean anomalies.
@@ -655,12 +655,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``mean_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -688,7 +701,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -696,7 +710,7 @@ Examples
 >>> [round(x, 6) for x in ox.mean_to_eccentric_anomaly_batch([0.0, 1.0, 7.0], 0.5)]
 [0.0, 1.498701, 1.17891])doc";
 
-inline constexpr const char* eccentric_to_mean_anomaly_batch = R"doc(eccentric_to_mean_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* eccentric_to_mean_anomaly_batch = R"doc(eccentric_to_mean_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic eccentric anomalies to mean anomalies.
@@ -711,12 +725,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``eccentric_to_mean_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -741,7 +768,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -749,7 +777,7 @@ Examples
 >>> [round(x, 6) for x in ox.eccentric_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
 [0.0, 0.579265, 1.545351])doc";
 
-inline constexpr const char* eccentric_to_true_anomaly_batch = R"doc(eccentric_to_true_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* eccentric_to_true_anomaly_batch = R"doc(eccentric_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic eccentric anomalies to true anomalies.
@@ -764,12 +792,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``eccentric_to_true_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -794,7 +835,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -802,7 +844,7 @@ Examples
 >>> [round(x, 6) for x in ox.eccentric_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
 [0.0, 1.515548, 2.43158])doc";
 
-inline constexpr const char* true_to_eccentric_anomaly_batch = R"doc(true_to_eccentric_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* true_to_eccentric_anomaly_batch = R"doc(true_to_eccentric_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic true anomalies to eccentric anomalies.
@@ -817,12 +859,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``true_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -847,7 +902,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -855,7 +911,7 @@ Examples
 >>> [round(x, 6) for x in ox.true_to_eccentric_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
 [0.0, 0.611064, 1.464712])doc";
 
-inline constexpr const char* mean_to_true_anomaly_batch = R"doc(mean_to_true_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* mean_to_true_anomaly_batch = R"doc(mean_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic mean anomalies to true anomalies.
@@ -870,12 +926,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``mean_to_true_anomaly(values[i], eccentricity)`` for each value, in input
     order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -903,7 +972,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -911,7 +981,7 @@ Examples
 >>> [round(x, 6) for x in ox.mean_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
 [0.0, 2.030806, 2.670868])doc";
 
-inline constexpr const char* true_to_mean_anomaly_batch = R"doc(true_to_mean_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* true_to_mean_anomaly_batch = R"doc(true_to_mean_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic true anomalies to mean anomalies.
@@ -926,12 +996,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``true_to_mean_anomaly(values[i], eccentricity)`` for each value, in input
     order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -956,7 +1039,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -964,7 +1048,7 @@ Examples
 >>> [round(x, 6) for x in ox.true_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
 [0.0, 0.324194, 0.967523])doc";
 
-inline constexpr const char* gudermannian_to_true_anomaly_batch = R"doc(gudermannian_to_true_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* gudermannian_to_true_anomaly_batch = R"doc(gudermannian_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic Gudermannian anomalies.
@@ -979,12 +1063,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``gudermannian_to_true_anomaly(values[i], eccentricity)`` for each value,
     in input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1009,7 +1106,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -1017,7 +1115,7 @@ Examples
 >>> [round(x, 6) for x in ox.gudermannian_to_true_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
 [0.0, 0.832806, -0.832806])doc";
 
-inline constexpr const char* true_to_gudermannian_anomaly_batch = R"doc(true_to_gudermannian_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* true_to_gudermannian_anomaly_batch = R"doc(true_to_gudermannian_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic true anomalies to Gudermannian anomalies.
@@ -1032,12 +1130,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``true_to_gudermannian_anomaly(values[i], eccentricity)`` for each value,
     in input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1062,7 +1173,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -1070,7 +1182,7 @@ Examples
 >>> [round(x, 6) for x in ox.true_to_gudermannian_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
 [0.0, 0.292735, -0.292735])doc";
 
-inline constexpr const char* hyperbolic_mean_to_anomaly_batch = R"doc(hyperbolic_mean_to_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* hyperbolic_mean_to_anomaly_batch = R"doc(hyperbolic_mean_to_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic mean anomalies.
@@ -1085,12 +1197,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``hyperbolic_mean_to_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1120,7 +1245,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -1128,7 +1254,7 @@ Examples
 >>> [round(x, 6) for x in ox.hyperbolic_mean_to_anomaly_batch([0.0, 1.0, 10.0], 2.0)]
 [0.0, 0.814097, 2.534815])doc";
 
-inline constexpr const char* hyperbolic_anomaly_to_mean_batch = R"doc(hyperbolic_anomaly_to_mean_batch(values, eccentricity, workers=0)
+inline constexpr const char* hyperbolic_anomaly_to_mean_batch = R"doc(hyperbolic_anomaly_to_mean_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic anomalies to mean anomalies.
@@ -1143,12 +1269,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``hyperbolic_anomaly_to_mean(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1175,7 +1314,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -1183,7 +1323,7 @@ Examples
 >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_mean_batch([0.0, 1.0, -2.0], 2.0)]
 [0.0, 1.350402, -5.253721])doc";
 
-inline constexpr const char* hyperbolic_anomaly_to_true_batch = R"doc(hyperbolic_anomaly_to_true_batch(values, eccentricity, workers=0)
+inline constexpr const char* hyperbolic_anomaly_to_true_batch = R"doc(hyperbolic_anomaly_to_true_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic anomalies to true anomalies.
@@ -1198,12 +1338,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``hyperbolic_anomaly_to_true(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1228,7 +1381,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -1236,7 +1390,7 @@ Examples
 >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_true_batch([0.0, 1.0, -2.0], 2.0)]
 [0.0, 1.349982, -1.844286])doc";
 
-inline constexpr const char* true_to_hyperbolic_anomaly_batch = R"doc(true_to_hyperbolic_anomaly_batch(values, eccentricity, workers=0)
+inline constexpr const char* true_to_hyperbolic_anomaly_batch = R"doc(true_to_hyperbolic_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic true anomalies.
@@ -1251,12 +1405,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``true_to_hyperbolic_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1282,7 +1449,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -1290,7 +1458,7 @@ Examples
 >>> [round(x, 6) for x in ox.true_to_hyperbolic_anomaly_batch([0.0, 1.0, -1.5], 2.0)]
 [0.0, 0.653079, -1.202272])doc";
 
-inline constexpr const char* hyperbolic_mean_to_true_batch = R"doc(hyperbolic_mean_to_true_batch(values, eccentricity, workers=0)
+inline constexpr const char* hyperbolic_mean_to_true_batch = R"doc(hyperbolic_mean_to_true_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic mean anomalies to true anomalies.
@@ -1305,12 +1473,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``hyperbolic_mean_to_true(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1340,7 +1521,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -1348,7 +1530,7 @@ Examples
 >>> [round(x, 6) for x in ox.hyperbolic_mean_to_true_batch([0.0, 1.0, 10.0], 2.0)]
 [0.0, 1.178553, 1.95166])doc";
 
-inline constexpr const char* true_to_hyperbolic_mean_batch = R"doc(true_to_hyperbolic_mean_batch(values, eccentricity, workers=0)
+inline constexpr const char* true_to_hyperbolic_mean_batch = R"doc(true_to_hyperbolic_mean_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic true anomalies to mean anomalies.
@@ -1363,12 +1545,25 @@ eccentricity : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 list of float
     ``true_to_hyperbolic_mean(values[i], eccentricity)`` for each value, in
     input order, in radians.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1395,7 +1590,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------

@@ -83,18 +83,27 @@ Examples
 >>> d == [0.0, 1.0, 0.0, -1.0, 0.0, 0.0]
 True)doc";
 
-inline constexpr const char* kepler_rhs_batch = R"doc(kepler_rhs_batch(states, mu, workers=0)
+inline constexpr const char* kepler_rhs_batch = R"doc(kepler_rhs_batch(states, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate two-body Cartesian dynamics.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_RHS_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -154,18 +163,27 @@ where a circular orbit of unit radius stands still:
 >>> ox.cr3bp_rhs([0.0, 1.0, 0.0, 0.0, 0.0, 0.0], 0.0) == [0.0] * 6
 True)doc";
 
-inline constexpr const char* cr3bp_rhs_batch = R"doc(cr3bp_rhs_batch(states, mu, workers=0)
+inline constexpr const char* cr3bp_rhs_batch = R"doc(cr3bp_rhs_batch(states, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate CR3BP dynamics.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_RHS_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -231,7 +249,7 @@ Without the Sun's mass the model is the CR3BP:
 >>> ox.bcp_rhs(0.3, state, mu, *sun) == ox.cr3bp_rhs(state, mu)
 True)doc";
 
-inline constexpr const char* bcp_rhs_batch = R"doc(bcp_rhs_batch(times, states, mu, mu_sun, rho_sun, omega_sun, workers=0)
+inline constexpr const char* bcp_rhs_batch = R"doc(bcp_rhs_batch(times, states, mu, mu_sun, rho_sun, omega_sun, workers=0, *, status=False)
 --
 
 Batch-evaluate bicircular dynamics.
@@ -240,11 +258,20 @@ Parameters
 ----------
 times : array_like of float, shape (N,)
     The time of each row; finite.
-)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_RHS_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -318,19 +345,28 @@ Examples
 >>> abs(ox.cr3bp_jacobi_constant(state, mu) - (2.0 * omega - 0.2 ** 2)) < 1e-14
 True)doc";
 
-inline constexpr const char* cr3bp_effective_potential_batch = R"doc(cr3bp_effective_potential_batch(states, mu, workers=0)
+inline constexpr const char* cr3bp_effective_potential_batch = R"doc(cr3bp_effective_potential_batch(states, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate the CR3BP effective potential.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N,)
     Omega of each row.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -386,19 +422,28 @@ Examples
 >>> round(ox.cr3bp_jacobi_constant([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 0.0), 12)
 3.1)doc";
 
-inline constexpr const char* cr3bp_jacobi_constant_batch = R"doc(cr3bp_jacobi_constant_batch(states, mu, workers=0)
+inline constexpr const char* cr3bp_jacobi_constant_batch = R"doc(cr3bp_jacobi_constant_batch(states, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate the CR3BP Jacobi constant.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_STATES_ARRAY "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N,)
     C of each row.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -509,7 +554,7 @@ True
 >>> ox.zoh_kepler_rhs(state, 1.0, [1.0, 0.0, 0.0], 1.0)[3::3]
 [0.0, -0.9999999999999999])doc";
 
-inline constexpr const char* zoh_kepler_rhs_batch = R"doc(zoh_kepler_rhs_batch(states, thrust, direction, mass_flow_coefficient, workers=0)
+inline constexpr const char* zoh_kepler_rhs_batch = R"doc(zoh_kepler_rhs_batch(states, thrust, direction, mass_flow_coefficient, workers=0, *, status=False)
 --
 
 Batch-evaluate normalized low-thrust Kepler dynamics.
@@ -521,11 +566,20 @@ states : array_like of float, shape (N, 7)
 )doc" ORVEX_DOC_THRUST_ARRAYS R"doc(
 direction : array_like of float, shape (N, 3)
     The thrust direction of each row.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_ZOH_RHS_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -591,7 +645,7 @@ Examples
 >>> out[:6] == ox.cr3bp_rhs([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], mu)
 True)doc";
 
-inline constexpr const char* zoh_cr3bp_rhs_batch = R"doc(zoh_cr3bp_rhs_batch(states, thrust, direction, mass_flow_coefficient, mu, workers=0)
+inline constexpr const char* zoh_cr3bp_rhs_batch = R"doc(zoh_cr3bp_rhs_batch(states, thrust, direction, mass_flow_coefficient, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate low-thrust CR3BP dynamics.
@@ -603,11 +657,20 @@ states : array_like of float, shape (N, 7)
 )doc" ORVEX_DOC_THRUST_ARRAYS R"doc(
 direction : array_like of float, shape (N, 3)
     The thrust direction of each row.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_ZOH_RHS_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -675,7 +738,7 @@ Examples
 >>> ox.zoh_equinoctial_rhs(circular, 0.0, [0.0, 1.0, 0.0], 0.1)
 [0.0, 0.0, 0.0, 0.0, 0.0, 1.0, -0.0])doc";
 
-inline constexpr const char* zoh_equinoctial_rhs_batch = R"doc(zoh_equinoctial_rhs_batch(states, thrust, rtn_direction, mass_flow_coefficient, workers=0)
+inline constexpr const char* zoh_equinoctial_rhs_batch = R"doc(zoh_equinoctial_rhs_batch(states, thrust, rtn_direction, mass_flow_coefficient, workers=0, *, status=False)
 --
 
 Batch-evaluate modified-equinoctial low-thrust dynamics.
@@ -687,11 +750,20 @@ states : array_like of float, shape (N, 7)
 )doc" ORVEX_DOC_THRUST_ARRAYS R"doc(
 rtn_direction : array_like of float, shape (N, 3)
     The RTN thrust direction of each row.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_ZOH_RHS_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -763,7 +835,7 @@ Facing the Sun with lightness 1, light pressure cancels gravity:
 >>> ox.zoh_solar_sail_rhs([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 0.0, 0.0, 1.0)[3:]
 [0.0, 0.0, 0.0])doc";
 
-inline constexpr const char* zoh_solar_sail_rhs_batch = R"doc(zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0)
+inline constexpr const char* zoh_solar_sail_rhs_batch = R"doc(zoh_solar_sail_rhs_batch(states, alpha, beta, lightness, workers=0, *, status=False)
 --
 
 Batch-evaluate ideal solar-sail dynamics.
@@ -776,12 +848,21 @@ alpha : array_like of float, shape (N,)
     The cone angle of each row, in radians.
 beta : array_like of float, shape (N,)
     The clock angle of each row, in radians.
-)doc" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     The derivative of each row.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -827,7 +908,9 @@ Examples
     "    One state and costate per row, as ``state`` of the scalar form.\n" \
     ORVEX_DOC_OPTIMALITY_PARAMETERS \
     "\n" \
-    ORVEX_DOC_WORKERS_PARAMETER
+    ORVEX_DOC_WORKERS_PARAMETER \
+    "\n" \
+    ORVEX_DOC_STATUS_PARAMETER
 
 #define ORVEX_DOC_PONTRYAGIN_FUNCTION_RAISES ORVEX_DOC_OPTIMALITY_RAISES \
     "\n" \
@@ -918,7 +1001,7 @@ move by minus the position costates:
 >>> d[:3] == state[3:6], d[10:13] == [-0.1, -0.2, -0.0]
 (True, True))doc";
 
-inline constexpr const char* pontryagin_cartesian_rhs_batch = R"doc(pontryagin_cartesian_rhs_batch(states, optimality, parameters, workers=0)
+inline constexpr const char* pontryagin_cartesian_rhs_batch = R"doc(pontryagin_cartesian_rhs_batch(states, optimality, parameters, workers=0, *, status=False)
 --
 
 Batch-evaluate Cartesian Pontryagin dynamics.
@@ -931,6 +1014,15 @@ Returns
 -------
 numpy.ndarray of float64, shape (N, 14)
     The derivatives of each row.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -998,7 +1090,7 @@ Examples
 >>> d[:5] == [0.0] * 5, d[6]
 (True, -0.0))doc";
 
-inline constexpr const char* pontryagin_equinoctial_rhs_batch = R"doc(pontryagin_equinoctial_rhs_batch(states, optimality, parameters, workers=0)
+inline constexpr const char* pontryagin_equinoctial_rhs_batch = R"doc(pontryagin_equinoctial_rhs_batch(states, optimality, parameters, workers=0, *, status=False)
 --
 
 Batch-evaluate modified-equinoctial Pontryagin dynamics.
@@ -1011,6 +1103,15 @@ Returns
 -------
 numpy.ndarray of float64, shape (N, 14)
     The derivatives of each row.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1079,7 +1180,7 @@ Examples
 >>> [d + 0.0 for d in direction], round(s, 12), round(throttle, 12)
 ([0.0, 1.0, 0.0], 0.5, 0.161483519287))doc";
 
-inline constexpr const char* pontryagin_cartesian_control_batch = R"doc(pontryagin_cartesian_control_batch(states, optimality, parameters, workers=0)
+inline constexpr const char* pontryagin_cartesian_control_batch = R"doc(pontryagin_cartesian_control_batch(states, optimality, parameters, workers=0, *, status=False)
 --
 
 Batch-evaluate Cartesian Pontryagin controls.
@@ -1093,6 +1194,15 @@ Returns
 list of tuple
     One ``(throttle, direction, switching_function)`` per row, as the
     scalar form returns it.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1165,7 +1275,7 @@ flight direction:
 >>> [round(v, 12) + 0.0 for v in direction]
 [0.0, -1.0, 0.0])doc";
 
-inline constexpr const char* pontryagin_equinoctial_control_batch = R"doc(pontryagin_equinoctial_control_batch(states, optimality, parameters, workers=0)
+inline constexpr const char* pontryagin_equinoctial_control_batch = R"doc(pontryagin_equinoctial_control_batch(states, optimality, parameters, workers=0, *, status=False)
 --
 
 Batch-evaluate modified-equinoctial Pontryagin controls.
@@ -1179,6 +1289,15 @@ Returns
 list of tuple
     One ``(throttle, direction, switching_function)`` per row, as the
     scalar form returns it.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1243,7 +1362,7 @@ In time-optimal mode H = T / c + l . f:
 >>> abs(h - (0.01 / 2.0 + float(np.dot(state[7:], f)))) < 1e-15
 True)doc";
 
-inline constexpr const char* pontryagin_cartesian_hamiltonian_batch = R"doc(pontryagin_cartesian_hamiltonian_batch(states, optimality, parameters, workers=0)
+inline constexpr const char* pontryagin_cartesian_hamiltonian_batch = R"doc(pontryagin_cartesian_hamiltonian_batch(states, optimality, parameters, workers=0, *, status=False)
 --
 
 Batch-evaluate minimized Cartesian Pontryagin Hamiltonians.
@@ -1256,6 +1375,15 @@ Returns
 -------
 numpy.ndarray of float64, shape (N,)
     H of each row.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1316,7 +1444,7 @@ Examples
 >>> isinstance(h, float)
 True)doc";
 
-inline constexpr const char* pontryagin_equinoctial_hamiltonian_batch = R"doc(pontryagin_equinoctial_hamiltonian_batch(states, optimality, parameters, workers=0)
+inline constexpr const char* pontryagin_equinoctial_hamiltonian_batch = R"doc(pontryagin_equinoctial_hamiltonian_batch(states, optimality, parameters, workers=0, *, status=False)
 --
 
 Batch-evaluate minimized equinoctial Pontryagin Hamiltonians.
@@ -1329,6 +1457,15 @@ Returns
 -------
 numpy.ndarray of float64, shape (N,)
     H of each row.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------

@@ -528,7 +528,7 @@ Examples
 >>> np.round(J[:, 0], 6)
 array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ]))doc";
 
-inline constexpr const char* cartesian_to_classical_batch = R"doc(cartesian_to_classical_batch(states, mu, workers=0)
+inline constexpr const char* cartesian_to_classical_batch = R"doc(cartesian_to_classical_batch(states, mu, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.
@@ -546,11 +546,24 @@ mu : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``cartesian_to_classical(states[i], mu)`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -583,7 +596,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -597,7 +611,7 @@ Examples
 >>> np.allclose(ox.classical_to_cartesian_batch(el, 1.0), states)
 True)doc";
 
-inline constexpr const char* classical_to_cartesian_batch = R"doc(classical_to_cartesian_batch(elements, mu, workers=0)
+inline constexpr const char* classical_to_cartesian_batch = R"doc(classical_to_cartesian_batch(elements, mu, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.
@@ -614,11 +628,24 @@ mu : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``classical_to_cartesian(elements[i], mu)`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -648,7 +675,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -660,7 +688,7 @@ Examples
 >>> np.allclose(ox.cartesian_to_classical_batch(states, 1.0), el)
 True)doc";
 
-inline constexpr const char* classical_to_modified_equinoctial_batch = R"doc(classical_to_modified_equinoctial_batch(elements, retrograde=False, workers=0)
+inline constexpr const char* classical_to_modified_equinoctial_batch = R"doc(classical_to_modified_equinoctial_batch(elements, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.
@@ -676,12 +704,25 @@ retrograde : bool, default False
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``classical_to_modified_equinoctial(elements[i], retrograde)`` for each
     row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -714,7 +755,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -726,7 +768,7 @@ Examples
 >>> np.allclose(ox.modified_equinoctial_to_classical_batch(eq), el)
 True)doc";
 
-inline constexpr const char* modified_equinoctial_to_classical_batch = R"doc(modified_equinoctial_to_classical_batch(elements, retrograde=False, workers=0)
+inline constexpr const char* modified_equinoctial_to_classical_batch = R"doc(modified_equinoctial_to_classical_batch(elements, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements.
@@ -742,12 +784,25 @@ retrograde : bool, default False
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``modified_equinoctial_to_classical(elements[i], retrograde)`` for each
     row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -778,7 +833,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -790,7 +846,7 @@ Examples
 array([[1.      , 0.1     , 0.489957],
        [1.5625  , 0.2     , 0.199337]]))doc";
 
-inline constexpr const char* cartesian_to_modified_equinoctial_batch = R"doc(cartesian_to_modified_equinoctial_batch(states, mu, retrograde=False, workers=0)
+inline constexpr const char* cartesian_to_modified_equinoctial_batch = R"doc(cartesian_to_modified_equinoctial_batch(states, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements.
@@ -811,12 +867,25 @@ retrograde : bool, default False
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``cartesian_to_modified_equinoctial(states[i], mu, retrograde)`` for each
     row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -846,7 +915,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -858,7 +928,7 @@ Examples
 >>> np.allclose(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), states)
 True)doc";
 
-inline constexpr const char* modified_equinoctial_to_cartesian_batch = R"doc(modified_equinoctial_to_cartesian_batch(elements, mu, retrograde=False, workers=0)
+inline constexpr const char* modified_equinoctial_to_cartesian_batch = R"doc(modified_equinoctial_to_cartesian_batch(elements, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states.
@@ -878,12 +948,25 @@ retrograde : bool, default False
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``modified_equinoctial_to_cartesian(elements[i], mu, retrograde)`` for
     each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -912,7 +995,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -924,7 +1008,7 @@ Examples
 array([[ 1.,  0.,  0.,  0.,  1.,  0.],
        [ 0.,  1.,  0., -1.,  0.,  0.]]))doc";
 
-inline constexpr const char* cartesian_to_modified_equinoctial_jacobian_batch = R"doc(cartesian_to_modified_equinoctial_jacobian_batch(states, mu, retrograde=False, workers=0)
+inline constexpr const char* cartesian_to_modified_equinoctial_jacobian_batch = R"doc(cartesian_to_modified_equinoctial_jacobian_batch(states, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-evaluate Cartesian-to-equinoctial analytic Jacobians.
@@ -945,12 +1029,25 @@ retrograde : bool, default False
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6, 6)
     ``cartesian_to_modified_equinoctial_jacobian(states[i], mu, retrograde)``
     for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -980,7 +1077,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -994,7 +1092,7 @@ Examples
 >>> np.allclose(J[1], ox.cartesian_to_modified_equinoctial_jacobian(states[1], 1.0))
 True)doc";
 
-inline constexpr const char* modified_equinoctial_to_cartesian_jacobian_batch = R"doc(modified_equinoctial_to_cartesian_jacobian_batch(elements, mu, retrograde=False, workers=0)
+inline constexpr const char* modified_equinoctial_to_cartesian_jacobian_batch = R"doc(modified_equinoctial_to_cartesian_jacobian_batch(elements, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-evaluate equinoctial-to-Cartesian analytic Jacobians.
@@ -1014,12 +1112,25 @@ retrograde : bool, default False
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6, 6)
     ``modified_equinoctial_to_cartesian_jacobian(elements[i], mu,
     retrograde)`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1047,7 +1158,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------

@@ -129,7 +129,7 @@ Forward, then backward over the same schedule, comes back to the start:
 >>> bool(np.allclose(back, start, atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_zoh_kepler_batch = R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_zoh_kepler_batch = R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -138,11 +138,20 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_kepler``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -212,7 +221,7 @@ With zero thrust the position and velocity follow the CR3BP:
 >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
 (True, 1.0))doc";
 
-inline constexpr const char* propagate_zoh_cr3bp_batch = R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_zoh_cr3bp_batch = R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -221,11 +230,20 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_cr3bp``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -291,7 +309,7 @@ Without thrust only the true longitude moves, at w^2 / p^(3/2):
 >>> [round(v, 9) for v in end]
 [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0])doc";
 
-inline constexpr const char* propagate_zoh_equinoctial_batch = R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_zoh_equinoctial_batch = R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant equinoctial schedules.
@@ -300,11 +318,20 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_equinoctial``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -372,7 +399,7 @@ A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
 >>> bool(np.allclose(end, two_body))
 True)doc";
 
-inline constexpr const char* propagate_zoh_solar_sail_batch = R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_zoh_solar_sail_batch = R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -381,11 +408,20 @@ Parameters
 ----------
 states : array_like of float, shape (N, 6)
     One state per row, as ``state`` of ``propagate_zoh_solar_sail``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -503,7 +539,7 @@ The Hamiltonian of the autonomous system is kept along the arc:
 >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_pontryagin_cartesian_batch = R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_pontryagin_cartesian_batch = R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate Cartesian Pontryagin states.
@@ -516,12 +552,21 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_cartesian``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -588,7 +633,7 @@ Examples
 >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_pontryagin_equinoctial_batch = R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_pontryagin_equinoctial_batch = R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate modified-equinoctial Pontryagin states.
@@ -602,12 +647,21 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_equinoctial``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------

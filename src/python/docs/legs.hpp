@@ -285,13 +285,15 @@ Examples
 #define ORVEX_DOC_SF_LEGS_PARAMETER "legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg\n" \
     "    The legs, all instances of the class the method belongs to (a list, a\n" \
     "    tuple or any other sequence but a str).\n" \
-    ORVEX_DOC_WORKERS_PARAMETER
+    ORVEX_DOC_WORKERS_PARAMETER \
+    "\n" \
+    ORVEX_DOC_STATUS_PARAMETER
 
 #define ORVEX_DOC_LEGS_RAISES "TypeError\n" \
     "    If ``legs`` is not a sequence or holds an object of another class.\n" \
     ORVEX_DOC_WORKERS_RAISES
 
-inline constexpr const char* sims_flanagan_leg_mismatch_constraints_batch = R"doc(mismatch_constraints_batch(legs, workers=0)
+inline constexpr const char* sims_flanagan_leg_mismatch_constraints_batch = R"doc(mismatch_constraints_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate mismatch constraints in input order.
@@ -304,6 +306,15 @@ Returns
 -------
 list of list of float, shape (N, 7)
     ``legs[i].mismatch_constraints()`` for each leg, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -328,7 +339,7 @@ Examples
 >>> [len(m) for m in ox.SimsFlanaganLeg.mismatch_constraints_batch(legs)]
 [7, 7])doc";
 
-inline constexpr const char* sims_flanagan_leg_throttle_constraints_batch = R"doc(throttle_constraints_batch(legs, workers=0)
+inline constexpr const char* sims_flanagan_leg_throttle_constraints_batch = R"doc(throttle_constraints_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate throttle constraints in input order.
@@ -342,6 +353,15 @@ Returns
 list of list of float
     ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
     values for a leg of n_i segments).
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -364,7 +384,7 @@ Examples
 >>> ox.SimsFlanaganLeg.throttle_constraints_batch(legs)
 [[-1.0], [-0.75]])doc";
 
-inline constexpr const char* sims_flanagan_leg_mismatch_jacobian_batch = R"doc(mismatch_jacobian_batch(legs, workers=0)
+inline constexpr const char* sims_flanagan_leg_mismatch_jacobian_batch = R"doc(mismatch_jacobian_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate mismatch Jacobians in input order.
@@ -373,7 +393,7 @@ Parameters
 ----------
 legs : sequence of SimsFlanaganLeg
     The legs (a list, a tuple or any other sequence but a str).
-)doc" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -381,6 +401,15 @@ list of tuple
     ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
     ``(departure, arrival, controls)`` matrices, 7 x 7, 7 x 7 and
     7 x (3 n_i + 1).
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -406,7 +435,7 @@ Examples
 >>> [len(controls[0]) for _, _, controls in jacobians]
 [4, 4])doc";
 
-inline constexpr const char* sims_flanagan_leg_throttle_jacobian_batch = R"doc(throttle_jacobian_batch(legs, workers=0)
+inline constexpr const char* sims_flanagan_leg_throttle_jacobian_batch = R"doc(throttle_jacobian_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate throttle Jacobians in input order.
@@ -420,6 +449,15 @@ Returns
 list of list of list of float
     ``legs[i].throttle_jacobian()`` for each leg, in input order: an
     n_i x 3 n_i matrix as a list of rows.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -812,19 +850,28 @@ Examples
 >>> forward[0][0] == [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
 True)doc";
 
-inline constexpr const char* zoh_leg_mismatch_constraints_batch = R"doc(mismatch_constraints_batch(legs, workers=0)
+inline constexpr const char* zoh_leg_mismatch_constraints_batch = R"doc(mismatch_constraints_batch(legs, workers=0, *, status=False)
 --
 
 Evaluate multiple legs in input order while releasing the GIL.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_ZOH_LEGS_PARAMETER "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_LEGS_PARAMETER "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 list of list of float
     ``legs[i].mismatch_constraints()`` for each leg, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -847,20 +894,29 @@ Examples
 >>> [len(m) for m in ox.ZohLeg.mismatch_constraints_batch(legs)]
 [7, 7])doc";
 
-inline constexpr const char* zoh_leg_mismatch_jacobian_batch = R"doc(mismatch_jacobian_batch(legs, workers=0)
+inline constexpr const char* zoh_leg_mismatch_jacobian_batch = R"doc(mismatch_jacobian_batch(legs, workers=0, *, status=False)
 --
 
 Evaluate multiple leg Jacobians in input order while releasing the GIL.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_ZOH_LEGS_PARAMETER "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_LEGS_PARAMETER "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 list of tuple
     ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
     ``(initial, final, controls, time_grid)`` matrices.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -883,7 +939,7 @@ Examples
 >>> [len(j) for j in ox.ZohLeg.mismatch_jacobian_batch(legs)]
 [4, 4])doc";
 
-inline constexpr const char* zoh_leg_state_history_batch = R"doc(state_history_batch(legs, samples_per_segment=2, workers=0)
+inline constexpr const char* zoh_leg_state_history_batch = R"doc(state_history_batch(legs, samples_per_segment=2, workers=0, *, status=False)
 --
 
 Sample multiple leg histories in input order while releasing the GIL.
@@ -893,13 +949,22 @@ Parameters
 )doc" ORVEX_DOC_ZOH_LEGS_PARAMETER R"doc(
 samples_per_segment : int, default 2
     States recorded per segment, S >= 2, the same for every leg.
-)doc" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 list of tuple
     ``legs[i].state_history(samples_per_segment)`` for each leg, in input
     order: the ``(forward, backward)`` lists of sampled segments.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------

@@ -10,7 +10,7 @@ namespace orvex::py::doc {
 
 // --- Lambert batch -------------------------------------------------------------------
 
-inline constexpr auto lambert_problem_batch_text = join(R"doc(lambert_problem_batch(initial_positions, final_positions, times, mu, clockwise=False, maximum_revolutions=1, workers=0)
+inline constexpr auto lambert_problem_batch_text = join(R"doc(lambert_problem_batch(initial_positions, final_positions, times, mu, clockwise=False, maximum_revolutions=1, workers=0, *, status=False)
 --
 
 Solve `N` independent Lambert problems while releasing the GIL.
@@ -34,7 +34,7 @@ clockwise : bool, default False
 maximum_revolutions : int, default 1
     Largest number of complete revolutions to solve for, shared by every
     problem; as in `LambertProblem`.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -42,6 +42,15 @@ list of LambertProblem
     ``N`` solved problems, element ``i`` equal, bit for bit, to
     ``LambertProblem(initial_positions[i], final_positions[i], times[i], mu,
     clockwise, maximum_revolutions)``.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -148,7 +157,7 @@ Examples
 >>> round(dv1 + dv2 - total, 9)
 0.0)doc";
 
-inline constexpr auto hohmann_batch_text = join(R"doc(hohmann_batch(r1, r2, mu, workers=0)
+inline constexpr auto hohmann_batch_text = join(R"doc(hohmann_batch(r1, r2, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate Hohmann transfers.
@@ -161,7 +170,7 @@ r2 : array_like of float, shape (N,)
     Radii of the final circular orbits, each finite and positive.
 mu : float
     Gravitational parameter of the central body, shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -171,6 +180,15 @@ transfer_time : numpy.ndarray of float64, shape (N,)
     Transfer time of each case.
 impulses : numpy.ndarray of float64, shape (N, 2)
     The two impulse magnitudes of each case, in the order applied.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -262,7 +280,7 @@ Examples
 >>> bool(total < ox.hohmann(1.0, 20.0, 1.0)[0])
 True)doc";
 
-inline constexpr auto bielliptic_batch_text = join(R"doc(bielliptic_batch(r1, r2, rb, mu, workers=0)
+inline constexpr auto bielliptic_batch_text = join(R"doc(bielliptic_batch(r1, r2, rb, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate bi-elliptic transfers.
@@ -277,7 +295,7 @@ rb : array_like of float, shape (N,)
     Radii of the intermediate apsis.
 mu : float
     Gravitational parameter of the central body, shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -287,6 +305,15 @@ transfer_time : numpy.ndarray of float64, shape (N,)
     Transfer time of each case.
 impulses : numpy.ndarray of float64, shape (N, 3)
     The three impulse magnitudes of each case, in the order applied.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -376,7 +403,7 @@ Examples
 >>> [round(t, 12) for t in ox.alpha_to_direct(alphas, total)]
 [1.0, 2.0, 3.0])doc";
 
-inline constexpr auto alpha_to_direct_batch_text = join(R"doc(alpha_to_direct_batch(alphas, total_time, workers=0)
+inline constexpr auto alpha_to_direct_batch_text = join(R"doc(alpha_to_direct_batch(alphas, total_time, workers=0, *, status=False)
 --
 
 Batch-decode alpha time vectors.
@@ -388,13 +415,22 @@ alphas : sequence of sequences of float
     at least one value, each value in (0, 1).
 total_time : float
     Total time of each case's legs, shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
 list of list of float
     The durations of each case, row ``i`` equal to
     ``alpha_to_direct(alphas[i], total_time)`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -468,7 +504,7 @@ Examples
 >>> total, [round(a, 12) == round(math.exp(-0.5), 12) for a in alphas]
 (2.0, [True, True]))doc";
 
-inline constexpr auto direct_to_alpha_batch_text = join(R"doc(direct_to_alpha_batch(times, workers=0)
+inline constexpr auto direct_to_alpha_batch_text = join(R"doc(direct_to_alpha_batch(times, workers=0, *, status=False)
 --
 
 Batch-encode direct time vectors as alpha variables.
@@ -478,13 +514,22 @@ Parameters
 times : sequence of sequences of float
     One vector of leg durations per case; the rows may differ in length,
     each holds at least one duration, each finite and positive.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
 list of tuple
     One ``(alphas, total_time)`` tuple per case (a list of floats and a
     float), equal to ``direct_to_alpha(times[i])`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -558,7 +603,7 @@ Examples
 >>> [round(t, 12) for t in ox.eta_to_direct([0.1, 2.0 / 9.0, 3.0 / 7.0], 10.0)]
 [1.0, 2.0, 3.0])doc";
 
-inline constexpr auto eta_to_direct_batch_text = join(R"doc(eta_to_direct_batch(etas, maximum_time, workers=0)
+inline constexpr auto eta_to_direct_batch_text = join(R"doc(eta_to_direct_batch(etas, maximum_time, workers=0, *, status=False)
 --
 
 Batch-decode eta time vectors.
@@ -570,13 +615,22 @@ etas : sequence of sequences of float
     least one value, each value in [0, 1].
 maximum_time : float
     The largest total time of each case's legs, shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
 list of list of float
     The durations of each case, row ``i`` equal to
     ``eta_to_direct(etas[i], maximum_time)`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -651,7 +705,7 @@ Examples
 >>> ox.direct_to_eta([4.0, 6.0, 0.0], 10.0)
 [0.4, 1.0, 0.0])doc";
 
-inline constexpr auto direct_to_eta_batch_text = join(R"doc(direct_to_eta_batch(times, maximum_time, workers=0)
+inline constexpr auto direct_to_eta_batch_text = join(R"doc(direct_to_eta_batch(times, maximum_time, workers=0, *, status=False)
 --
 
 Batch-encode direct time vectors as eta variables.
@@ -663,13 +717,22 @@ times : sequence of sequences of float
     each holds at least one duration.
 maximum_time : float
     The largest total time of each case's legs, shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
 list of list of float
     The etas of each case, row ``i`` equal to
     ``direct_to_eta(times[i], maximum_time)`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -800,14 +863,14 @@ safe_radius : float
     Smallest allowed periapsis radius, shared by every case.
 )doc";
 
-inline constexpr auto flyby_constraints_batch_text = join(R"doc(flyby_constraints_batch(incoming, outgoing, mu, safe_radius, workers=0)
+inline constexpr auto flyby_constraints_batch_text = join(R"doc(flyby_constraints_batch(incoming, outgoing, mu, safe_radius, workers=0, *, status=False)
 --
 
 Batch-evaluate flyby constraints.
 
 Parameters
 ----------
-)doc", flyby_vinf_batch_parameters, batch_workers, R"doc(
+)doc", flyby_vinf_batch_parameters, batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -816,6 +879,15 @@ numpy.ndarray of float64, shape (N, 2)
     ``flyby_constraints(incoming[i], outgoing[i], mu, safe_radius)`` bit for
     bit: column 0 the speed equality, column 1 the turn inequality
     ``cos(delta_max) - cos(alpha)``.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -898,14 +970,14 @@ Examples
 (2, 6, [2.0, 0.0, 0.0, -0.0, -2.0, -0.0]))doc");
 inline constexpr const char* flyby_constraints_jacobian = flyby_constraints_jacobian_text.data();
 
-inline constexpr auto flyby_constraints_jacobian_batch_text = join(R"doc(flyby_constraints_jacobian_batch(incoming, outgoing, mu, safe_radius, workers=0)
+inline constexpr auto flyby_constraints_jacobian_batch_text = join(R"doc(flyby_constraints_jacobian_batch(incoming, outgoing, mu, safe_radius, workers=0, *, status=False)
 --
 
 Batch-evaluate flyby constraint Jacobians.
 
 Parameters
 ----------
-)doc", flyby_vinf_batch_parameters, batch_workers, R"doc(
+)doc", flyby_vinf_batch_parameters, batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -913,6 +985,15 @@ numpy.ndarray of float64, shape (N, 2, 6)
     Element ``[i]`` is the 2 x 6 Jacobian of case ``i``, equal to
     ``flyby_constraints_jacobian(incoming[i], outgoing[i], mu,
     safe_radius)`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1024,14 +1105,14 @@ Examples
 0.833196)doc");
 inline constexpr const char* flyby_delta_v = flyby_delta_v_text.data();
 
-inline constexpr auto flyby_delta_v_batch_text = join(R"doc(flyby_delta_v_batch(incoming, outgoing, mu, safe_radius, workers=0)
+inline constexpr auto flyby_delta_v_batch_text = join(R"doc(flyby_delta_v_batch(incoming, outgoing, mu, safe_radius, workers=0, *, status=False)
 --
 
 Batch-evaluate powered-flyby delta-v.
 
 Parameters
 ----------
-)doc", flyby_vinf_batch_parameters, batch_workers, R"doc(
+)doc", flyby_vinf_batch_parameters, batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -1039,6 +1120,15 @@ numpy.ndarray of float64, shape (N,)
     The impulse magnitude of each case, equal to
     ``flyby_delta_v(incoming[i], outgoing[i], mu, safe_radius)`` bit for
     bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1164,7 +1254,7 @@ Examples
 3.0)doc");
 inline constexpr const char* flyby_outgoing_velocity = flyby_outgoing_velocity_text.data();
 
-inline constexpr auto flyby_outgoing_velocity_batch_text = join(R"doc(flyby_outgoing_velocity_batch(incoming, planet_velocity, periapsis_radius, beta, mu, workers=0)
+inline constexpr auto flyby_outgoing_velocity_batch_text = join(R"doc(flyby_outgoing_velocity_batch(incoming, planet_velocity, periapsis_radius, beta, mu, workers=0, *, status=False)
 --
 
 Batch-map incoming velocities through unpowered flybys.
@@ -1181,7 +1271,7 @@ beta : array_like of float, shape (N,)
     Plane angle of each flyby, in radians.
 mu : float
     Gravitational parameter of the planet, shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -1189,6 +1279,15 @@ numpy.ndarray of float64, shape (N, 3)
     Row ``i`` is the inertial outgoing velocity of case ``i``, equal to
     ``flyby_outgoing_velocity(incoming[i], planet_velocity[i],
     periapsis_radius[i], beta[i], mu)`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1308,7 +1407,7 @@ Examples
 (0.000316228, 1664.395))doc");
 inline constexpr const char* mima = mima_text.data();
 
-inline constexpr auto mima_batch_text = join(R"doc(mima_batch(departure_delta_v, arrival_delta_v, times, maximum_thrust, effective_exhaust_velocity, workers=0)
+inline constexpr auto mima_batch_text = join(R"doc(mima_batch(departure_delta_v, arrival_delta_v, times, maximum_thrust, effective_exhaust_velocity, workers=0, *, status=False)
 --
 
 Batch-evaluate MIMA approximations.
@@ -1323,7 +1422,7 @@ times : array_like of float, shape (N,)
     The time of flight of each case, finite and positive.
 )doc", mima_engine, R"doc(
     The engine values are shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -1332,6 +1431,15 @@ maximum_mass : numpy.ndarray of float64, shape (N,)
 acceleration : numpy.ndarray of float64, shape (N,)
     The acceleration of each case; element ``i`` of both arrays equals
     `mima` of case ``i`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -1443,7 +1551,7 @@ Examples
 (0.323762, 0.329174))doc");
 inline constexpr const char* mima2 = mima2_text.data();
 
-inline constexpr auto mima2_batch_text = join(R"doc(mima2_batch(initial_states, departure_delta_v, arrival_delta_v, times, maximum_thrust, effective_exhaust_velocity, mu, workers=0)
+inline constexpr auto mima2_batch_text = join(R"doc(mima2_batch(initial_states, departure_delta_v, arrival_delta_v, times, maximum_thrust, effective_exhaust_velocity, mu, workers=0, *, status=False)
 --
 
 Batch-evaluate STM-based MIMA2 approximations.
@@ -1463,7 +1571,7 @@ times : array_like of float, shape (N,)
     The engine values are shared by every case.
 mu : float
     Gravitational parameter of the central body, shared by every case.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
@@ -1472,6 +1580,15 @@ maximum_mass : numpy.ndarray of float64, shape (N,)
 acceleration : numpy.ndarray of float64, shape (N,)
     The acceleration of each case; element ``i`` of both arrays equals
     `mima2` of case ``i`` bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------

@@ -120,7 +120,7 @@ One period of a circular orbit comes back to its start:
 >>> bool(np.allclose(final, state, atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_batch = R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_kepler_dynamics_batch = R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics.
@@ -130,11 +130,20 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_MP_PLAIN_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -206,7 +215,7 @@ Examples
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics and STMs.
@@ -217,11 +226,20 @@ shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_MP_STM_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -293,7 +311,7 @@ The Jacobi constant is kept along the arc:
 >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_cr3bp_batch = R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_cr3bp_batch = R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate CR3BP dynamics.
@@ -303,11 +321,20 @@ bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_MP_PLAIN_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -375,7 +402,7 @@ The matrix of a Hamiltonian flow has determinant 1:
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_cr3bp_with_stm_batch = R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_cr3bp_with_stm_batch = R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate CR3BP dynamics and STMs.
@@ -385,11 +412,20 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_MP_STM_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -463,7 +499,7 @@ Without the Sun the model is the CR3BP:
 >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
 True)doc";
 
-inline constexpr const char* propagate_bcp_batch = R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_bcp_batch = R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate bicircular dynamics.
@@ -474,11 +510,20 @@ tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_MP_PLAIN_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -548,7 +593,7 @@ Examples
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_bcp_with_stm_batch = R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0)
+inline constexpr const char* propagate_bcp_with_stm_batch = R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate bicircular dynamics and STMs.
@@ -559,11 +604,20 @@ and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
 )doc" ORVEX_DOC_MP_STM_BATCH_RETURNS R"doc(
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------

@@ -9,13 +9,20 @@
     "    Threads to run the cases on: 0 the default pool, 1 the calling thread,\n" \
     "    n (2 to 1024) a pool of exactly n threads."
 
+// A batch's `status` parameter entry.
+#define ORVEX_DOC_STATUS_PARAMETER "status : bool, default False\n" \
+    "    Keyword-only. True: every case answered that can be, and a status per\n" \
+    "    case returned beside the results (see Returns); False: the first\n" \
+    "    failing case's error raised."
+
 // The batch rule, as a Notes paragraph.
 #define ORVEX_DOC_BATCH_RULE "The cases run on the worker pool with the interpreter lock released:\n" \
     "``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else\n" \
     "by the CPUs this process may use), 1 the calling thread, n a pool of n\n" \
     "threads (at most 1024). Results never depend on ``workers``. A batch fails\n" \
     "whole: where any case fails it returns nothing and raises the error of the\n" \
-    "first failing case in input order, the one that case alone raises."
+    "first failing case in input order, the one that case alone raises;\n" \
+    "with ``status=True`` it answers every case it can instead."
 
 // The Raises entries every batch adds for its `workers`.
 #define ORVEX_DOC_WORKERS_RAISES "OverflowError\n" \

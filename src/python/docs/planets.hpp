@@ -699,7 +699,7 @@ Examples
 True)doc");
 inline constexpr const char* planet_states = planet_states_text.data();
 
-inline constexpr auto planet_acceleration_batch_text = join(R"doc(acceleration_batch($self, epochs_mjd2000, workers=0)
+inline constexpr auto planet_acceleration_batch_text = join(R"doc(acceleration_batch($self, epochs_mjd2000, workers=0, *, status=False)
 --
 
 Evaluate an acceleration epoch batch while releasing the Python GIL.
@@ -707,13 +707,22 @@ Evaluate an acceleration epoch batch while releasing the Python GIL.
 Parameters
 ----------
 )doc", planet_epochs, R"doc(
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3)
     The accelerations, where a provider has them. No provider of this
     library has: any epoch raises (an empty batch returns shape (0, 3)).
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -741,7 +750,7 @@ Examples
 (0, 3))doc");
 inline constexpr const char* planet_acceleration_batch = planet_acceleration_batch_text.data();
 
-inline constexpr auto planet_elements_batch_text = join(R"doc(elements_batch($self, epochs_mjd2000, representation="classical_true", workers=0)
+inline constexpr auto planet_elements_batch_text = join(R"doc(elements_batch($self, epochs_mjd2000, representation="classical_true", workers=0, *, status=False)
 --
 
 Evaluate an orbital-element epoch batch while releasing the GIL.
@@ -752,12 +761,21 @@ Parameters
 representation : str, default "classical_true"
     As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
     ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     Row ``i`` holds the elements at ``epochs_mjd2000[i]``.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -789,7 +807,7 @@ Examples
 (2, 6))doc");
 inline constexpr const char* planet_elements_batch = planet_elements_batch_text.data();
 
-inline constexpr auto planet_period_batch_text = join(R"doc(period_batch($self, epochs_mjd2000, workers=0)
+inline constexpr auto planet_period_batch_text = join(R"doc(period_batch($self, epochs_mjd2000, workers=0, *, status=False)
 --
 
 Evaluate an orbital-period epoch batch while releasing the GIL.
@@ -797,13 +815,22 @@ Evaluate an orbital-period epoch batch while releasing the GIL.
 Parameters
 ----------
 )doc", planet_epochs, R"doc(
-)doc", batch_workers, R"doc(
+)doc", batch_workers, batch_status, R"doc(
 
 Returns
 -------
 list of float or None
     The period at each epoch in seconds, None where the osculating orbit is
     not bound (a list, since an element may be None).
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------

@@ -483,7 +483,7 @@ Examples
 >>> np.allclose(stm, ox.state_transition_matrix_lagrangian(start, 3.0, 1.0))
 True)doc";
 
-inline constexpr const char* propagate_lagrangian_batch = R"doc(propagate_lagrangian_batch(states, times, mu, workers=0)
+inline constexpr const char* propagate_lagrangian_batch = R"doc(propagate_lagrangian_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Propagate `N x 6` states for `N` durations, releasing the Python GIL.
@@ -502,12 +502,25 @@ mu : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``propagate_lagrangian(states[i], times[i], mu)`` for each row, in input
     order, bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -538,7 +551,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -553,7 +567,7 @@ Examples
 >>> np.array_equal(out[1], ox.propagate_lagrangian(states[1], times[1], 1.0))
 True)doc";
 
-inline constexpr const char* propagate_universal_batch = R"doc(propagate_universal_batch(states, times, mu, workers=0)
+inline constexpr const char* propagate_universal_batch = R"doc(propagate_universal_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Universally propagate `N x 6` states for `N` durations, releasing the GIL.
@@ -572,12 +586,25 @@ mu : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``propagate_universal(states[i], times[i], mu)`` for each row, in input
     order, bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -609,7 +636,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -624,7 +652,7 @@ Examples
 >>> np.array_equal(out[1], ox.propagate_universal(states[1], times[1], 1.0))
 True)doc";
 
-inline constexpr const char* propagate_keplerian_batch = R"doc(propagate_keplerian_batch(states, times, mu, workers=0)
+inline constexpr const char* propagate_keplerian_batch = R"doc(propagate_keplerian_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.
@@ -643,12 +671,25 @@ mu : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``propagate_keplerian(states[i], times[i], mu)`` for each row, in input
     order, bit for bit.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -679,7 +720,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -694,7 +736,7 @@ Examples
 >>> np.array_equal(out[1], ox.propagate_keplerian(states[1], times[1], 1.0))
 True)doc";
 
-inline constexpr const char* propagate_lagrangian_with_stm_batch = R"doc(propagate_lagrangian_with_stm_batch(states, times, mu, workers=0)
+inline constexpr const char* propagate_lagrangian_with_stm_batch = R"doc(propagate_lagrangian_with_stm_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Propagate `N` states and analytic STMs, releasing the GIL.
@@ -713,6 +755,10 @@ mu : float
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
@@ -721,6 +767,15 @@ final_states : numpy.ndarray of float64, shape (N, 6)
     it.
 stms : numpy.ndarray of float64, shape (N, 6, 6)
     The state-transition matrix of each row, d(final state) / d(state).
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -758,7 +813,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------

@@ -45,7 +45,7 @@ Examples
 >>> ox.dot([1.0, 2.0, 3.0], [4.0, -5.0, 6.0])
 12.0)doc";
 
-inline constexpr const char* dot_batch = R"doc(dot_batch(left, right, workers=0)
+inline constexpr const char* dot_batch = R"doc(dot_batch(left, right, workers=0, *, status=False)
 --
 
 Compute ordered dot products for two `N x 3` arrays.
@@ -59,11 +59,24 @@ right : array_like of float, shape (N, 3)
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N,)
     ``dot(left[i], right[i])`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -90,7 +103,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -139,7 +153,7 @@ Examples
 >>> ox.norm([3.0, 4.0, 12.0])
 13.0)doc";
 
-inline constexpr const char* norm_batch = R"doc(norm_batch(vectors, workers=0)
+inline constexpr const char* norm_batch = R"doc(norm_batch(vectors, workers=0, *, status=False)
 --
 
 Compute ordered norms for an `N x 3` array.
@@ -151,11 +165,24 @@ vectors : array_like of float, shape (N, 3)
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N,)
     ``norm(vectors[i])`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -180,7 +207,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -232,7 +260,7 @@ Examples
 >>> ox.normalize([0.0, 3.0, 4.0])
 [0.0, 0.6, 0.8])doc";
 
-inline constexpr const char* normalize_batch = R"doc(normalize_batch(vectors, workers=0)
+inline constexpr const char* normalize_batch = R"doc(normalize_batch(vectors, workers=0, *, status=False)
 --
 
 Normalize an ordered `N x 3` vector array.
@@ -244,11 +272,24 @@ vectors : array_like of float, shape (N, 3)
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3)
     ``normalize(vectors[i])`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -274,7 +315,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -325,7 +367,7 @@ Examples
 >>> ox.cross([1.0, 0.0, 0.0], [0.0, 1.0, 0.0])
 [0.0, 0.0, 1.0])doc";
 
-inline constexpr const char* cross_batch = R"doc(cross_batch(left, right, workers=0)
+inline constexpr const char* cross_batch = R"doc(cross_batch(left, right, workers=0, *, status=False)
 --
 
 Compute ordered cross products for two `N x 3` arrays.
@@ -339,11 +381,24 @@ right : array_like of float, shape (N, 3)
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3)
     ``cross(left[i], right[i])`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -369,7 +424,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------
@@ -419,7 +475,7 @@ Examples
 >>> ox.skew([1.0, 2.0, 3.0])
 [[0.0, -3.0, 2.0], [3.0, 0.0, -1.0], [-2.0, 1.0, 0.0]])doc";
 
-inline constexpr const char* skew_batch = R"doc(skew_batch(vectors, workers=0)
+inline constexpr const char* skew_batch = R"doc(skew_batch(vectors, workers=0, *, status=False)
 --
 
 Build ordered skew matrices for an `N x 3` vector array.
@@ -431,11 +487,24 @@ vectors : array_like of float, shape (N, 3)
 workers : int, default 0
     Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
     (see Notes).
+status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised.
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3, 3)
     ``skew(vectors[i])`` for each row, in input order.
+(results, status) : tuple, with ``status=True``
+    The results above, each refused case's values NaN (None where a case's
+    result is an object or a list), and `status`, a numpy.ndarray of int8
+    of shape (N,): 0 for a case answered (its values bit for bit the scalar
+    form's), else the code of the error the scalar form raises for it (1
+    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+    call still raise: shapes, `workers`, a shared value such as `mu` that
+    no case can use, a capability the provider lacks.
 
 Raises
 ------
@@ -459,7 +528,8 @@ Cases run on the worker pool with the interpreter lock released:
 `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on `workers`. A batch fails
 whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+the first failing case in input order;
+with ``status=True`` it answers every case it can instead.
 
 Examples
 --------

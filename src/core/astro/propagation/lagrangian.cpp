@@ -10,6 +10,7 @@
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/universal.hpp"
+#include "core/astro/two_body_kernels.hpp"
 #include "core/batch.hpp"
 #include "core/constants.hpp"
 
@@ -71,12 +72,6 @@ inline bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// max(|x|, 1) for a finite x: the scale of the step test, without a call.
-inline double step_scale(double x) {
-    const double magnitude = std::fabs(x);
-    return magnitude > 1.0 ? magnitude : 1.0;
-}
-
 // The elliptic anomaly-difference equation f(x) = (x - dM) + k (1 - cos x) - q sin x = 0
 // by Newton's method inside a bisection bracket. With k = e sin E0 and
 // q = e cos E0, f'(x) = 1 - e cos(E0 + x) = r / a > 0, and the periodic part
@@ -90,21 +85,12 @@ inline double step_scale(double x) {
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
         const double sx = std::sin(x);
         const double cx = std::cos(x);
-        const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
+        const double f = kernel::elliptic_difference(x, sx, cx, dm, k, q);
         if (f == 0.0) return x;
-        if (f > 0.0) {
-            hi = x;
-        } else {
-            lo = x;
-        }
-        const double candidate = x - f / ((k * sx + 1.0) - q * cx);
-        const double next = (std::isfinite(candidate) && candidate > lo && candidate < hi)
-                                ? candidate
-                                : (lo + hi) * 0.5;
+        const double next = kernel::bracketed_step(x, f, kernel::elliptic_difference_slope(sx, cx, k, q), lo, hi);
         // Converged by the step test, or the bracket has closed down to
         // neighbouring doubles around the root.
-        if (std::fabs(next - x) <= std::fmax(std::fabs(next), 1.0) * STEP_TOLERANCE ||
-            !(next > lo && next < hi)) {
+        if (kernel::step_settled(next - x, next, STEP_TOLERANCE, 1.0) || !(next > lo && next < hi)) {
             return next;
         }
         x = next;
@@ -162,16 +148,16 @@ struct EllipticStart {
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
         sx = std::sin(x);
         cx = std::cos(x);
-        const double f = ((x - dm) + k * (1.0 - cx)) - q * sx;
+        const double f = kernel::elliptic_difference(x, sx, cx, dm, k, q);
         if (!std::isfinite(f)) return CoreError::overflow("elliptic_difference_residual");
-        const double fp = (k * sx + 1.0) - q * cx;
+        const double fp = kernel::elliptic_difference_slope(sx, cx, k, q);
         if (!std::isfinite(fp)) return CoreError::overflow("elliptic_difference_derivative");
         const double step = f / fp;
         const double next = x - step;
         if (!std::isfinite(next)) break;
         unmoved = same_bits(next, x);
         x = next;
-        if (std::fabs(step) <= step_scale(next) * STEP_TOLERANCE) {
+        if (kernel::step_settled(step, next, STEP_TOLERANCE, 1.0)) {
             converged = true;
             break;
         }
@@ -219,9 +205,9 @@ struct EllipticStart {
     for (int evaluation = 0; evaluation < MAX_EVALUATIONS; ++evaluation) {
         shx = std::sinh(x);
         chx = std::cosh(x);
-        const double f = q * shx + ((-dn - x) + k * (chx - 1.0));
+        const double f = kernel::hyperbolic_difference(x, shx, chx, dn, k, q);
         if (!std::isfinite(f)) return CoreError::overflow("hyperbolic_difference_residual");
-        const double fp = (k * shx - 1.0) + q * chx;
+        const double fp = kernel::hyperbolic_difference_slope(shx, chx, k, q);
         if (!std::isfinite(fp)) return CoreError::overflow("hyperbolic_difference_derivative");
         const double step = f / fp;
         const double next = x - step;
@@ -232,7 +218,7 @@ struct EllipticStart {
         }
         unmoved = same_bits(next, x);
         x = next;
-        if (std::fabs(step) <= step_scale(next) * STEP_TOLERANCE) {
+        if (kernel::step_settled(step, next, STEP_TOLERANCE, 1.0)) {
             converged = true;
             break;
         }
@@ -244,18 +230,6 @@ struct EllipticStart {
     }
     conic_at(out, x, shx, chx, mu, a, -a, r0, sigma0, sqrt_abs_a, k, q);
     return ok_status();
-}
-
-// sinh x - x without cancellation: its series below |x| = 1 (the terms
-// beyond x^19 / 19! lie below a quarter of an ulp of the sum there).
-inline double sinh_minus_identity(double x, double sinh_x) {
-    if (!(std::fabs(x) < 1.0)) return sinh_x - x;
-    const double x2 = x * x;
-    double sum = 1.0;
-    for (double denominator : {342.0, 272.0, 210.0, 156.0, 110.0, 72.0, 42.0, 20.0}) {
-        sum = 1.0 + (x2 / denominator) * sum;
-    }
-    return (x * x2 / 6.0) * sum;
 }
 
 // The hyperbolic solution `conic` of a converged iteration, taken again where
@@ -272,15 +246,15 @@ inline double sinh_minus_identity(double x, double sinh_x) {
     double x = conic.delta, shx = conic.sin_delta, chx = conic.cos_delta;
     for (int evaluation = 0; evaluation < 4; ++evaluation) {
         const double cm1 = (shx * shx) / (chx + 1.0);
-        const double f = (e1 * shx + sinh_minus_identity(x, shx)) + (k * cm1 - dn);
-        const double fp = (e1 * chx + cm1) + k * shx;
+        const double f = kernel::near_parabolic_difference(x, shx, cm1, dn, k, e1);
+        const double fp = kernel::near_parabolic_difference_slope(shx, chx, cm1, k, e1);
         const double step = f / fp;
         const double next = x - step;
         if (!std::isfinite(next)) break;
         x = next;
         shx = std::sinh(x);
         chx = std::cosh(x);
-        if (std::fabs(step) <= std::fabs(x) * STEP_TOLERANCE) break;
+        if (kernel::step_settled(step, x, STEP_TOLERANCE, 0.0)) break;
     }
     const double cm1 = (shx * shx) / (chx + 1.0);
     const double sqrt_abs_a = std::sqrt(-a);

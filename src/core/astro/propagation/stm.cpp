@@ -237,19 +237,13 @@ double anomaly_of_duration(const TwoBodyPropagation& p, double dt, double mu) {
     return x;
 }
 
-// The Stumpff functions c2..c5 of psi = alpha chi^2 for |psi| < 1: c4 and c5
-// from their series c_k = sum_j (-psi)^j / (k + 2j)! (the Stumpff module's
-// summation; a dozen terms at most, fewer as psi shrinks), and
-// c2 = 1/2 - psi c4, c3 = 1/6 - psi c5. Their terms fall by a factor of 30 at
-// least, so no sum cancels.
-struct StumpffSeries {
-    double c2, c3, c4, c5;
-};
+// The Stumpff functions c2..c5 of psi = alpha chi^2 for |psi| < 1, by the
+// kernels' series of c4 and c5 (a dozen terms at most, fewer as psi shrinks,
+// falling by a factor of 30 at least, so that no sum cancels).
+constexpr int SHORT_ARC_SERIES_TERMS = 13;
 
-StumpffSeries stumpff_series(double psi) {
-    const double c4 = detail::stumpff_series(psi, 1.0 / 24.0, 6, 32);
-    const double c5 = detail::stumpff_series(psi, 1.0 / 120.0, 7, 33);
-    return {0.5 - psi * c4, 1.0 / 6.0 - psi * c5, c4, c5};
+kernel::StumpffTail<double> stumpff_series(double psi) {
+    return kernel::stumpff_tail(psi, SHORT_ARC_SERIES_TERMS, detail::STUMPFF_SERIES_TOLERANCE);
 }
 
 // The universal functions Un = chi^n cn(psi) of a short arc, U1 = chi (1 - psi c3),
@@ -260,7 +254,7 @@ struct ShortArcTerms {
 };
 
 ShortArcTerms short_arc_terms(double chi, double alpha, double r0, double sigma0, double q) {
-    const StumpffSeries c = stumpff_series(chi * (alpha * chi));
+    const kernel::StumpffTail<double> c = stumpff_series(chi * (alpha * chi));
     const double chi2 = chi * chi;
     ShortArcTerms out;
     out.u1 = chi * (1.0 - (chi * (alpha * chi)) * c.c3);
@@ -302,7 +296,7 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
     for (int step = 0; step < SHORT_ARC_STEPS; ++step) {
         const double residual = ((r0 * chi - n_dt) + sigma0 * u.u2) + q * u.u3;
         const double next = chi - residual / u.r;
-        const bool settled = std::fabs(next - chi) <= 0x1p-53 * std::fabs(next);
+        const bool settled = kernel::step_settled(next - chi, next, 0x1p-53, 0.0);
         chi = next;
         u = short_arc_terms(chi, alpha, r0, sigma0, q);
         if (settled) break;

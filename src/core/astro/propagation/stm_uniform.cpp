@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/astro/dual.hpp"
+#include "core/astro/two_body_kernels.hpp"
 #include "core/double_double.hpp"
 
 namespace orvex::detail {
@@ -40,68 +41,25 @@ UniformUnits uniform_units(const CartesianState& s, double mu) {
     return {length, std::max(circular, own_speed)};
 }
 
-// The Stumpff functions c0..c5 of z, c_n(z) = sum_k (-z)^k / (n + 2k)!. Inside
-// |z| <= SERIES_REACH, c4 and c5 by their series (on an ellipse, where z
-// stays below (2 pi)^2, its terms exceed the sum by a factor of 8 at most)
-// and the rest by c_n = 1/n! - z c_(n+2); beyond it, on a hyperbola
-// (z = -H^2, H above 6.4), from sinh H and cosh H, whose differences from
-// their first terms no longer cancel.
+// The Stumpff functions c0..c5 of z, in double-doubles (see
+// kernel::stumpff_functions): their series to 2^-110 of the sum.
 constexpr double SERIES_REACH = 41.0;
+constexpr int SERIES_TERMS = 39;
+constexpr double SERIES_TOLERANCE = 0x1p-110;
 
-struct Stumpff {
-    std::array<DD, 6> c;
-};
-
-DD stumpff_series(const DD& z, int n) {
-    double factorial = 1.0;
-    for (int k = 2; k <= n; ++k) factorial *= k;
-    DD term = DD(1.0) / factorial;
-    DD sum = term;
-    for (int k = 0; k < 40; ++k) {
-        const double denominator = static_cast<double>((n + 2 * k + 1) * (n + 2 * k + 2));
-        term = (term * -z) / denominator;
-        sum += term;
-        if (std::fabs(term.hi) <= 0x1p-110 * std::fabs(sum.hi)) break;
-    }
-    return sum;
-}
-
-std::optional<Stumpff> stumpff(const DD& z) {
-    Stumpff out;
-    auto& c = out.c;
-    const DD one_sixth = DD(1.0) / 6.0;
-    if (std::fabs(z.hi) <= SERIES_REACH) {
-        c[4] = stumpff_series(z, 4);
-        c[5] = stumpff_series(z, 5);
-        c[3] = one_sixth - z * c[5];
-        c[2] = 0.5 - z * c[4];
-        c[1] = 1.0 - z * c[3];
-        c[0] = 1.0 - z * c[2];
-        return out;
-    }
-    if (!(z.hi < 0.0) || !std::isfinite(z.hi)) return std::nullopt;
-    const DD minus_z = -z;
-    const DD h = sqrt(minus_z);
-    const HyperbolicPair p = sinh_cosh(h);
-    if (!std::isfinite(p.cosh.hi)) return std::nullopt;
-    c[0] = p.cosh;
-    c[1] = p.sinh / h;
-    c[2] = (p.cosh - 1.0) / minus_z;
-    c[3] = (p.sinh - h) / (h * minus_z);
-    c[4] = (c[2] - 0.5) / minus_z;
-    c[5] = (c[3] - one_sixth) / minus_z;
-    return out;
+std::optional<std::array<DD, 6>> stumpff(const DD& z) {
+    return kernel::stumpff_functions(z, SERIES_REACH, SERIES_TERMS, SERIES_TOLERANCE);
 }
 
 // Goodyear's functions G_n(s, beta) = s^n c_n(beta s^2) of the regularized
 // time s (ds/dt = 1/r) and beta = 2 mu / r0 - v0^2, n = 0..5.
 std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta) {
-    const std::optional<Stumpff> c = stumpff(beta * (s * s));
+    const std::optional<std::array<DD, 6>> c = stumpff(beta * (s * s));
     if (!c) return std::nullopt;
     std::array<DD, 6> g;
     DD power(1.0);
     for (int n = 0; n < 6; ++n) {
-        g[n] = power * c->c[n];
+        g[n] = power * (*c)[n];
         power = power * s;
     }
     return g;
@@ -119,99 +77,37 @@ struct Arc {
 // Kepler's equation in s, F(s) = r0 G1 + sigma G2 + mu G3 - t, and its
 // derivative, the radius r = r0 G0 + sigma G1 + mu G2 (for any equation
 // solved below: its residual and slope).
-struct KeplerPoint {
-    DD residual;
-    DD radius;
-};
+using KeplerPoint = kernel::NewtonPoint<DD>;
 
 std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s) {
     const std::optional<std::array<DD, 6>> g = goodyear(s, arc.beta.value);
     if (!g) return std::nullopt;
     const DD& r0 = arc.r0.value;
     const DD& sigma = arc.sigma.value;
-    const DD residual = ((r0 * (*g)[1] + sigma * (*g)[2]) + arc.mu * (*g)[3]) - arc.t.value;
-    const DD radius = (r0 * (*g)[0] + sigma * (*g)[1]) + arc.mu * (*g)[2];
+    const DD residual = kernel::goodyear_kepler(r0, sigma, arc.mu, *g, arc.t.value);
+    const DD radius = kernel::goodyear_radius(r0, sigma, arc.mu, *g);
     if (!std::isfinite(residual.hi) || !std::isfinite(radius.hi)) return std::nullopt;
     return KeplerPoint{residual, radius};
 }
 
-// The root of an increasing function by Newton's method from `start`,
-// inside the bracket [lo, hi] that holds it (an end may be open): a step
-// that leaves the bracket is replaced by its middle, or towards an open end
-// by a step twice as far from the other; a point where the function leaves
-// the doubles lies far from the root on its own side of zero. The root is
-// kept once a step falls below 2^-100 of it. `point(s)` gives the residual
-// and the slope at s, or none.
+// The root of an increasing function by the kernels' bracketed Newton
+// iteration, kept once a step falls below 2^-100 of it.
 constexpr int ROOT_EVALUATIONS = 300;
-
-// Whether x lies strictly between lo and hi (either may be infinite).
-bool inside(const DD& x, const DD& lo, const DD& hi) {
-    if (!std::isfinite(x.hi)) return false;
-    const bool above = std::isfinite(lo.hi) ? (x - lo).hi > 0.0 : lo.hi < 0.0;
-    const bool below = std::isfinite(hi.hi) ? (hi - x).hi > 0.0 : hi.hi > 0.0;
-    return above && below;
-}
-
-// The point at which a closed bracket is split: its middle, or where it
-// spans many binary orders of magnitude on one side of zero (a point far
-// beyond the root), its geometric middle, or 2^-16 of its far end where
-// the near one is zero.
-DD middle(const DD& low, const DD& high) {
-    constexpr double SPAN = 16.0;
-    if (low.hi > 0.0 && high.hi > SPAN * low.hi) return DD(std::sqrt(low.hi * high.hi));
-    if (high.hi < 0.0 && low.hi < SPAN * high.hi) return DD(-std::sqrt(low.hi * high.hi));
-    if (low.hi == 0.0 && high.hi > 0.0) return high * 0x1p-16;
-    if (high.hi == 0.0 && low.hi < 0.0) return low * 0x1p-16;
-    return (low + high) * 0.5;
-}
+constexpr double ROOT_TOLERANCE = 0x1p-100;
 
 template <class Point>
 std::optional<DD> bracketed_root(Point point, double start, double lo, double hi) {
-    DD s(start);
-    DD low(lo), high(hi);
-    // The bracket's span when Newton's method last had to halve it: where a
-    // few steps in a row leave it more than half as wide (a step creeping
-    // down an exponential from far above the root), the next splits it.
-    double span = INFINITY;
-    int creeping = 0;
-    for (int evaluation = 0; evaluation < ROOT_EVALUATIONS; ++evaluation) {
-        const std::optional<KeplerPoint> p = point(s);
-        DD next(NAN);
-        if (p) {
-            if (p->residual.hi < 0.0) {
-                low = s;
-            } else {
-                high = s;
-            }
-            const DD step = p->residual / p->radius;
-            next = s - step;
-            if (std::fabs(step.hi) <= 0x1p-100 * std::fabs(next.hi) || step.hi == 0.0) return next;
-        } else if (s.hi > 0.0) {
-            high = s;
-        } else {
-            low = s;
-        }
-        const double width = (high - low).hi;
-        if (std::isfinite(width) && !(width <= 0.5 * span)) {
-            if (++creeping > 3) next = DD(NAN);
-        } else {
-            span = width;
-            creeping = 0;
-        }
-        if (!inside(next, low, high)) {
-            creeping = 0;
-            if (std::isfinite(low.hi) && std::isfinite(high.hi)) {
-                next = middle(low, high);
-                if (!inside(next, low, high)) return next;  // the bracket has closed
-            } else if (std::isfinite(low.hi)) {
-                next = low + (std::fabs(s.hi - low.hi) + 1.0) * 2.0;
-            } else {
-                next = high - (std::fabs(high.hi - s.hi) + 1.0) * 2.0;
-            }
-        }
-        s = next;
-    }
-    return std::nullopt;
+    const kernel::Root<DD> root = kernel::bracketed_newton(point, DD(start), DD(lo), DD(hi), ROOT_TOLERANCE, 0.0,
+                                                           ROOT_EVALUATIONS);
+    if (!root.found()) return std::nullopt;
+    return root.value;
+}
+
+// The values of dual numbers.
+std::array<DD, 6> values(const std::array<Dual, 6>& x) {
+    std::array<DD, 6> out;
+    for (int i = 0; i < 6; ++i) out[i] = x[i].value;
+    return out;
 }
 
 // Goodyear's functions as dual numbers at the dual s.
@@ -245,12 +141,12 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
     Dual s = Dual::constant(root);
     std::optional<std::array<Dual, 6>> g = goodyear_duals(s, arc.beta);
     if (!g) return std::nullopt;
-    const Dual residual = ((arc.r0 * (*g)[1] + arc.sigma * (*g)[2]) + arc.mu * (*g)[3]) - arc.t;
-    const DD radius = (arc.r0.value * (*g)[0].value + arc.sigma.value * (*g)[1].value) + arc.mu * (*g)[2].value;
+    const Dual residual = kernel::goodyear_kepler(arc.r0, arc.sigma, arc.mu, *g, arc.t);
+    const DD radius = kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, values(*g));
     for (int j = 0; j < 6; ++j) s.partials[j] = -(residual.partials[j] / radius);
     g = goodyear_duals(s, arc.beta);
     if (!g) return std::nullopt;
-    const Dual r = (arc.r0 * (*g)[0] + arc.sigma * (*g)[1]) + arc.mu * (*g)[2];
+    const Dual r = kernel::goodyear_radius(arc.r0, arc.sigma, arc.mu, *g);
     const Dual f_hat = -((*g)[2] / arc.r0);
     const Dual g_hat = -(*g)[3];
     const Dual f_dot_hat = -((*g)[1] / (arc.r0 * r));
@@ -307,12 +203,12 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
     const Dual w = beta * sqrt_mu;
     const Dual hx = y * vz - z * vy, hy = z * vx - x * vz, hz = x * vy - y * vx;
     const Dual hh = (hx * hx + hy * hy) + hz * hz;
-    const Dual growing = (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((r0 * mu) * (v - vr))) * 0.5;
+    const Dual growing = kernel::uncancelled_growing(mu, r0, v, w, hh, vr);
     const Dual decaying = ((1.0 + minus_alpha * r0) - sigma0 * beta) * 0.5;
     const Dual n = (beta * (beta * beta)) * (sqrt_mu * t);
     const auto point = [&](const DD& at) -> std::optional<KeplerPoint> {
-        const DD residual = ((growing.value * expm1(at) - decaying.value * expm1(-at)) - at) - n.value;
-        const DD slope = (growing.value * exp(at) + decaying.value * exp(-at)) - 1.0;
+        const DD residual = kernel::passage_kepler(growing.value, decaying.value, at, n.value);
+        const DD slope = kernel::passage_kepler_slope(growing.value, decaying.value, at);
         if (!std::isfinite(residual.hi) || !std::isfinite(slope.hi)) return std::nullopt;
         return KeplerPoint{residual, slope};
     };
@@ -320,8 +216,8 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
     const std::optional<DD> root = bracketed_root(point, start, 0.0, INFINITY);
     if (!root) return std::nullopt;
     const DD u_value = *root;
-    const Dual residual = ((growing * expm1(u_value) - decaying * expm1(-u_value)) - u_value) - n;
-    const DD slope = (growing.value * exp(u_value) + decaying.value * exp(-u_value)) - 1.0;
+    const Dual residual = kernel::passage_kepler(growing, decaying, u_value, n);
+    const DD slope = kernel::passage_kepler_slope(growing.value, decaying.value, u_value);
     const Dual u = Dual::chained(residual, u_value, -(DD(1.0) / slope));
 
     // P and Q over sqrt(r0): real parts, and imaginary parts over vt.

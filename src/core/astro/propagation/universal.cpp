@@ -15,6 +15,7 @@
 #include "core/astro/propagation/iteration_limits.hpp"
 #include "core/astro/propagation/two_body.hpp"
 #include "core/astro/stumpff.hpp"
+#include "core/astro/two_body_kernels.hpp"
 #include "core/constants.hpp"
 
 #if defined(__SSE2__)
@@ -255,16 +256,15 @@ struct NewtonState {
 constexpr double NO_COARSE_ROOT = std::numeric_limits<double>::quiet_NaN();
 
 // The bracket update from F at chi and the next iterate: Newton's candidate
-// when strictly inside the bracket, else the bracket's middle; max(|next|, 1)
-// for the step test. A Newton step below half an ulp leaves the candidate at
+// when strictly inside the bracket, else the bracket's middle. A Newton step below half an ulp leaves the candidate at
 // chi itself, which has just become an end of the bracket: chi is then the
-// root among the doubles, and it stays (the step test passes on the spot).
+// root among the doubles, and it stays (the step test, kernel::step_settled
+// with the floor of step_floor, passes on the spot).
 // Which way each choice goes is as good as random, and a mispredicted branch would
 // also throw away the work of the other lanes of the batch form, so with
 // SSE2 they are made with masks rather than branches.
 struct NextIterate {
     double next;
-    double scale;
 };
 
 #if defined(__SSE2__)
@@ -281,11 +281,9 @@ struct NextIterate {
         _mm_cmpeq_sd(candidate, chi));
     const __m128d middle = _mm_mul_sd(_mm_add_sd(lo, hi), _mm_set_sd(0.5));
     const __m128d next = _mm_or_pd(_mm_and_pd(inside, candidate), _mm_andnot_pd(inside, middle));
-    // maxsd gives its second operand unless the first is greater.
-    const __m128d scale = _mm_max_sd(_mm_and_pd(next, abs_mask), _mm_set_sd(s.floor));
     s.lo = _mm_cvtsd_f64(lo);
     s.hi = _mm_cvtsd_f64(hi);
-    return {_mm_cvtsd_f64(next), _mm_cvtsd_f64(scale)};
+    return {_mm_cvtsd_f64(next)};
 }
 #else
 inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
@@ -299,7 +297,7 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
                                 candidate == s.chi
                             ? candidate
                             : (s.lo + s.hi) * 0.5;
-    return {next, std::fabs(next) > s.floor ? std::fabs(next) : s.floor};
+    return {next};
 }
 #endif
 
@@ -307,12 +305,12 @@ inline NextIterate next_iterate(NewtonState& s, double fv, double fp) {
 // passes, chi then holding the root.
 [[gnu::always_inline]] inline bool newton_step(NewtonState& s, const UniversalKeplerPoint& point) {
     const NextIterate step = next_iterate(s, point.residual, point.derivative);
-    const double moved = std::fabs(step.next - s.chi);
-    const bool done = moved <= step.scale * STEP_TOLERANCE;
+    const double moved = step.next - s.chi;
+    const bool done = kernel::step_settled(moved, step.next, STEP_TOLERANCE, s.floor);
     // Below a floor of 1, the iterate that a floor of 1 would have taken is
     // kept: where chi cannot be fixed further among the doubles (its powers
     // leave the range), the state is insensitive to it, and that one serves.
-    if (s.floor < 1.0 && !done && std::isnan(s.coarse) && moved <= std::fmax(std::fabs(step.next), 1.0) * STEP_TOLERANCE) {
+    if (s.floor < 1.0 && !done && std::isnan(s.coarse) && kernel::step_settled(moved, step.next, STEP_TOLERANCE, 1.0)) {
         s.coarse = step.next;
     }
     s.chi = step.next;
@@ -584,14 +582,7 @@ constexpr int REFINEMENT_STEPS = 100;
 // root, not the equation's, and is refined; where the solve found none at
 // all (its residual left the doubles on the way), the same iteration finds
 // it from the bracket's middle.
-// A of the equation in u without its cancellation, from mu, r0, the speed v,
-// w = sqrt(mu) sqrt(-alpha), h^2 and the radial speed vr0 < 0; as doubles, or
-// as dual numbers for the partials.
-template <class T>
-T uncancelled_growing(double mu, const T& r0, const T& v, const T& w, const T& hh, const T& vr0) {
-    return 0.5 * (((2.0 * mu) / r0) / ((v + w) * (v + w)) + (w * hh) / ((mu * r0) * (v - vr0)));
-}
-
+// A of the equation in u without its cancellation: kernel::uncancelled_growing.
 struct InboundEquation {
     double root_beta, growing, decaying, n;
     double hi;  // u_hi, or not finite where the bracket cannot be formed
@@ -605,7 +596,7 @@ InboundEquation inbound_equation(const UniversalCase& c, double sigma0) {
     const double w = sqrt_mu * form.root_beta;
     const auto [hx, hy, hz] = exact_angular_momentum(CartesianState{x, y, z, vx, vy, vz});
     const double hh = (hx * hx + hy * hy) + hz * hz;
-    const double growing = uncancelled_growing(mu, r0, v, w, hh, c.vr0);
+    const double growing = kernel::uncancelled_growing(mu, r0, v, w, hh, c.vr0);
     return {form.root_beta, growing, form.decaying, form.n, open_end_anomaly(growing, form.n) * OPEN_END_WIDENING};
 }
 
@@ -622,16 +613,15 @@ double inbound_root(const InboundEquation& e, double u, double otherwise) {
         return chi > 0.0 && std::isfinite(chi) ? chi : otherwise;
     };
     for (int step = 0; step < REFINEMENT_STEPS; ++step) {
-        const double residual = ((growing * std::expm1(u) - decaying * std::expm1(-u)) - u) - n;
-        const double derivative = (growing * std::exp(u) + decaying * std::exp(-u)) - 1.0;
+        const double residual = kernel::passage_kepler(growing, decaying, u, n);
+        const double derivative = kernel::passage_kepler_slope(growing, decaying, u);
         if (residual < 0.0) {
             lo = u;
         } else {
             hi = u;
         }
         const double candidate = u - residual / derivative;
-        if (std::isfinite(candidate) &&
-            std::fabs(candidate - u) <= std::fmax(std::fabs(candidate), 1.0) * STEP_TOLERANCE) {
+        if (std::isfinite(candidate) && kernel::step_settled(candidate - u, candidate, STEP_TOLERANCE, 1.0)) {
             return anomaly(candidate);
         }
         // Newton's step inside the bracket, else its middle, until the
