@@ -23,6 +23,7 @@ import difflib
 import inspect
 import json
 import pathlib
+import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
