@@ -95,6 +95,12 @@ UnroundedMatrix symplectic_inverse(const UnroundedMatrix& m) {
     return out;
 }
 
+// Signs agree when both are +0/positive or both -0/negative; NaN agrees with
+// nothing.
+bool same_sign(double a, double b) {
+    return !std::isnan(a) && !std::isnan(b) && std::signbit(a) == std::signbit(b);
+}
+
 // MIMA2's system refused as singular among the doubles.
 CoreError singular_system() { return CoreError::singular_geometry("mima2").because(Reason::SingularPivot); }
 
@@ -178,8 +184,13 @@ public:
     // else the double-doubles'.
     Result<Probe> probe(double p) {
         ORVEX_TRY(const Probe rounded, rounded_probe(p));
-        if (rounded.own || rounded.trusted) return rounded;
-        return unrounded_probe(p);
+        if (rounded.trusted) return rounded;
+        if (!rounded.own) return unrounded_probe(p);
+        // The doubles' own residual, its sign untold: told by the
+        // double-doubles' where they agree.
+        const Result<Probe> unrounded = unrounded_probe(p);
+        const bool told = unrounded.ok() && unrounded->trusted && same_sign(unrounded->value.g, rounded.value.g);
+        return Probe{rounded.value, told, true};
     }
 
     // The double-doubles' residual at p, trusted where its spread lies well
@@ -289,7 +300,7 @@ private:
     static constexpr double ROUNDED_NOISE = 0x1p-24;
     // How far beyond its noise the double-doubles' residual's spread must lie
     // for its sign to be told.
-    static constexpr double UNROUNDED_TRUST = 16.0;
+    static constexpr double UNROUNDED_TRUST = 1.0;
 
     // The condition number (in the 1-norm) of the system of the doubles up
     // to which its solution keeps a part in 1e-9 or better; beyond it the
@@ -461,12 +472,6 @@ private:
     std::optional<Matrix6x6> phi_e_;
     std::optional<UnroundedMatrix> unrounded_phi_e_;
 };
-
-// Signs agree when both are +0/positive or both -0/negative; NaN agrees with
-// nothing.
-bool same_sign(double a, double b) {
-    return !std::isnan(a) && !std::isnan(b) && std::signbit(a) == std::signbit(b);
-}
 
 constexpr double LAST_FAR_END = 1073741824.0;  // 2^30, the 32nd end tried
 constexpr int MAXIMUM_BISECTIONS = 100;
@@ -708,8 +713,8 @@ private:
             if (narrowing) rounding_ = std::fmax(rounding_, std::fabs(p - estimate_));
         } else if (p > a_ && p < b_) {
             const double s = signed_spread(at.value);
-            if (hug_ == -1 && same_sign(at.value.g, g_lo_)) near_ = std::fmax(near_, p - hug_end_);
-            if (hug_ == 1 && !same_sign(at.value.g, g_lo_)) near_ = std::fmax(near_, hug_end_ - p);
+            // The hugged end moving ends the search from it.
+            if (hug_ == (same_sign(at.value.g, g_lo_) ? -1 : 1)) hug_ = 0;
             if (same_sign(at.value.g, g_lo_)) {
                 a_ = p;
                 s_a_ = s;
@@ -774,12 +779,10 @@ private:
         if (plain_ || ++probes_for_mid_ > 12) return mid;
         // Where one end of [a, b] moved three times running, the secant
         // steps stall: the sign change hugs the other end, and is searched
-        // for by its distance from that end, growing by OUTWARD and then
-        // halved in its logarithm.
+        // for by its distance from that end, a sixteenth of the bracket's
+        // width first, then by sixteenths again while the far end follows.
         if (hug_ == 0 && same_end_ >= 2 && !hugged_) {
             hug_ = -moved_;
-            hug_end_ = hug_ == 1 ? b_ : a_;
-            hug_far_ = b_ - a_;
             hugged_ = true;
         }
         double r = (a_ * s_b_ - b_ * s_a_) / (s_b_ - s_a_);
@@ -788,21 +791,12 @@ private:
         double anchor = NAN;
         bool below_only = false, above_only = false;
         if (hug_ != 0) {
-            // Done where the distance is known within a factor of 4, or
-            // within the first step: the secant steps take over.
-            const double far = hug_ == 1 ? hug_end_ - a_ : b_ - hug_end_;
-            if (!(far > near_ * 4.0) || (near_ == 0.0 && far < hug_far_)) {
-                hug_ = 0;
-                same_end_ = 0;
-            } else {
-                r = hug_ == 1 ? b_ : a_;
-                anchor = hug_end_;
-                reach = std::fmax(reach, near_ == 0.0 ? 0.0
-                                       : far > near_ * (OUTWARD * OUTWARD) ? near_ * OUTWARD
-                                                                          : std::sqrt(near_ * far));
-                below_only = hug_ == 1;
-                above_only = hug_ == -1;
-            }
+            // The hugged end, and the farthest point from it to probe.
+            r = hug_ == 1 ? b_ : a_;
+            anchor = r;
+            reach = std::fmax(reach, (b_ - a_) / OUTWARD);
+            below_only = hug_ == 1;
+            above_only = hug_ == -1;
         }
         if (!(r >= a_ && r <= b_)) r = mid;
         estimate_ = r;
@@ -827,8 +821,15 @@ private:
         double x = (toggle_ && !above_only) || below_only ? below : above;
         if (std::isnan(x) && !below_only && !above_only) x = toggle_ ? above : below;
         if (std::isnan(x)) {
-            // Nothing left to narrow by outside the rounding.
-            plain_ = rounding_ > 0.0 || hug_ != 0;
+            // The search from the hugged end is done: the secant steps
+            // take over. Else nothing is left to narrow by outside the
+            // rounding.
+            if (hug_ != 0) {
+                hug_ = 0;
+                same_end_ = 0;
+                return next_probe(mid);
+            }
+            plain_ = rounding_ > 0.0;
             return mid;
         }
         return x;
@@ -839,14 +840,9 @@ private:
     double a_, b_, s_a_, s_b_;
     int moved_ = 0;
     int same_end_ = 0;
-    // The end the sign change hugs (-1 a, 1 b, 0 none; searched for once),
-    // where it was when the search began, the distance to the other end then,
-    // and the largest distance from there known on its side.
+    // The end the sign change hugs (-1 a, 1 b, 0 none; searched for once).
     int hug_ = 0;
     bool hugged_ = false;
-    double hug_end_ = 0.0;
-    double hug_far_ = 0.0;
-    double near_ = 0.0;
     bool toggle_ = false;
     bool plain_ = false;
     bool stale_ = false;
