@@ -183,6 +183,11 @@ UNFORESEEN = {
     # 1.2574e-4, whose foot the bisection closes on.
     "sign_changes_thrice": ([1.0, 0.0, 0.0, 0.0, math.sqrt(0.5), math.sqrt(0.5)], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0],
                             8 * math.pi * (1 + 1e-8), 0.5730913272956661, 1e-9),
+    # Four periods less a part in 1e8 of an ellipse: the sign change lies
+    # 2e-8 from the bracket's end at p = 0, where the residual jumps; the
+    # system loses all but 8 digits there.
+    "hugging_an_end": ([1.0, 0.0, 0.0, 0.0, 1.2, 0.3], [0.0, 0.0, 0.0], [1.0, 0.0, 0.0],
+                       8 * math.pi * (1 / (2 - 1.53)) ** 1.5 * (1 - 1e-8), 0.012820558112177331, 1e-7),
 }
 
 
