@@ -12,6 +12,9 @@ call is named.
                                       answer's bits or the error) to F, JSON
     python bench/mima.py --calls      one pass over every case, untimed (for
                                       instruction counts under callgrind)
+    python bench/mima.py --module-dir D   times the module built in D (say a
+                                      copy of another build's), for a
+                                      comparison in the same session
 """
 
 import json
@@ -21,7 +24,10 @@ import time
 
 import numpy as np
 
-import _orvex_native as ox
+if "--module-dir" in sys.argv:
+    sys.path.insert(0, sys.argv[sys.argv.index("--module-dir") + 1])
+
+import _orvex_native as ox  # noqa: E402
 
 P99_GOAL = 5e-3
 WORST_GOAL = 50e-3

@@ -175,6 +175,33 @@ def test_mima2_returns_its_root(name, exact_roots):
     assert a == pytest.approx(exact_roots[name], rel=1e-6 if name.startswith("parallel") else 1e-9)
 
 
+# (state, dv1, dv2, time, the acceleration at the root by exact_mima2, its
+# tolerance) with mu = 1, where the bisection's path is hard to foresee.
+UNFORESEEN = {
+    # Four periods and a part in 1e8 of a circular orbit: the residual
+    # changes sign near p = 5e-15, again before 1.2e-4, and jumps at
+    # 1.2574e-4, whose foot the bisection closes on.
+    "sign_changes_thrice": ([1.0, 0.0, 0.0, 0.0, math.sqrt(0.5), math.sqrt(0.5)], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0],
+                            8 * math.pi * (1 + 1e-8), 0.5730913272956661, 1e-9),
+    # Four periods less a part in 1e8 of an ellipse: the sign change lies
+    # 2e-8 from the bracket's end at p = 0, where the residual jumps; the
+    # system loses all but 8 digits there.
+    "hugging_an_end": ([1.0, 0.0, 0.0, 0.0, 1.2, 0.3], [0.0, 0.0, 0.0], [1.0, 0.0, 0.0],
+                       8 * math.pi * (1 / (2 - 1.53)) ** 1.5 * (1 - 1e-8), 0.012820558112177331, 1e-7),
+}
+
+
+@pytest.mark.parametrize("name", UNFORESEEN)
+def test_mima2_keeps_the_bisections_root(name):
+    """Where the residual changes sign more than once in the walk's bracket,
+    the root is the one the bisection's path leads to (the reference's,
+    walked and bisected alike), however the sides of its midpoints are
+    told."""
+    *case, exact, rel = UNFORESEEN[name]
+    _, a = ox.mima2(*case, 0.2, 2.5, 1.0)
+    assert a == pytest.approx(exact, rel=rel)
+
+
 @pytest.mark.parametrize("periods", [2, 4, 6])
 def test_mima2_over_whole_periods_is_refused_as_its_own(periods):
     """Over two, four or six whole periods of a circular orbit the system is

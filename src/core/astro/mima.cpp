@@ -95,6 +95,12 @@ UnroundedMatrix symplectic_inverse(const UnroundedMatrix& m) {
     return out;
 }
 
+// Signs agree when both are +0/positive or both -0/negative; NaN agrees with
+// nothing.
+bool same_sign(double a, double b) {
+    return !std::isnan(a) && !std::isnan(b) && std::signbit(a) == std::signbit(b);
+}
+
 // MIMA2's system refused as singular among the doubles.
 CoreError singular_system() { return CoreError::singular_geometry("mima2").because(Reason::SingularPivot); }
 
@@ -117,6 +123,16 @@ struct SearchResidual {
     // system's near-singular direction makes most of the solution, a
     // rounding of the inputs decides it.
     double amplification;
+};
+
+// The residual at one p for telling its sign: `trusted` where that sign lies
+// beyond the residual's rounding (so that the residual at any p farther from
+// the root on the same side shares it), `own` where the value is the residual
+// itself rather than the doubles' estimate of it.
+struct Probe {
+    SearchResidual value;
+    bool trusted;
+    bool own;
 };
 
 // A part in 2^-17 of the solution from a rounding of the inputs, at most.
@@ -155,7 +171,40 @@ public:
         }
     }
 
+    // The residual at p: the doubles' where their system keeps its digits,
+    // else the double-doubles'.
     Result<SearchResidual> residual(double p) {
+        ORVEX_TRY(const Probe rounded, rounded_probe(p));
+        if (rounded.own) return rounded.value;
+        return unrounded_residual(p);
+    }
+
+    // The residual at p as cheaply as its sign can be told: the doubles'
+    // where it is the residual itself or its sign lies beyond its rounding,
+    // else the double-doubles'.
+    Result<Probe> probe(double p) {
+        ORVEX_TRY(const Probe rounded, rounded_probe(p));
+        if (rounded.trusted) return rounded;
+        if (!rounded.own) return unrounded_probe(p);
+        // The doubles' own residual, its sign untold: told by the
+        // double-doubles' where they agree.
+        const Result<Probe> unrounded = unrounded_probe(p);
+        const bool told = unrounded.ok() && unrounded->trusted && same_sign(unrounded->value.g, rounded.value.g);
+        return Probe{rounded.value, told, true};
+    }
+
+    // The double-doubles' residual at p, trusted where its spread lies well
+    // beyond the rounding of its matrices.
+    Result<Probe> unrounded_probe(double p) {
+        ORVEX_TRY(const SearchResidual unrounded, unrounded_residual(p));
+        return Probe{unrounded, unrounded.spread > UNROUNDED_TRUST * unrounded.noise, true};
+    }
+
+    // The doubles' residual at p. It is the residual itself (`own`) where
+    // their system is well conditioned; otherwise it is an estimate, with
+    // no value where a pivot was refused. `trusted` where its spread lies
+    // far beyond what the rounding of its matrices may move.
+    Result<Probe> rounded_probe(double p) {
         const double t = time_;
         const auto [tau, c] = switch_at(p);
         const double ta = (t * tau) * 0.5;
@@ -226,20 +275,32 @@ public:
         // tell it (and otherwise refuse it as MIMA2's own).
         Result<Matrix6x6> inverted = invert_matrix_6x6(k);
         if (!inverted.ok()) {
-            if (detail::refused_pivot(inverted.error())) return unrounded_residual(p);
+            if (detail::refused_pivot(inverted.error())) return Probe{{}, false, false};
             return inverted.take_error();
         }
         const Matrix6x6& k_inverse = inverted.value();
         const double condition = norm_1(k) * norm_1(k_inverse);
         if (!(condition <= ROUNDED_CONDITION)) {
-            return unrounded_residual(p);
+            const Result<Vector6> u = matrix_vector_multiply(k_inverse, w);
+            if (!u.ok()) return Probe{{}, false, false};
+            const SearchResidual estimate = residual_of(*u, tau, c, t, 0.0, 0.0);
+            return Probe{estimate, estimate.spread > condition * ROUNDED_NOISE, false};
         }
         ORVEX_TRY(const Vector6 u, matrix_vector_multiply(k_inverse, w));
-        return residual_of(u, tau, c, t, 0.0, amplification(u, k, w));
+        const SearchResidual own = residual_of(u, tau, c, t, 0.0, amplification(u, k, w));
+        return Probe{own, own.spread > condition * ROUNDED_NOISE, true};
     }
 
 private:
     static constexpr double SIXTH = 0.16666666666666666;
+    // The part of the doubles' residual's scale that the rounding of their
+    // matrices may move, per unit of the system's condition number: their
+    // entries carry some ulps of the matrices' own scale, far more over
+    // close passages (2^-32 met there), so 2^-24.
+    static constexpr double ROUNDED_NOISE = 0x1p-24;
+    // How far beyond its noise the double-doubles' residual's spread must lie
+    // for its sign to be told.
+    static constexpr double UNROUNDED_TRUST = 1.0;
 
     // The condition number (in the 1-norm) of the system of the doubles up
     // to which its solution keeps a part in 1e-9 or better; beyond it the
@@ -412,12 +473,6 @@ private:
     std::optional<UnroundedMatrix> unrounded_phi_e_;
 };
 
-// Signs agree when both are +0/positive or both -0/negative; NaN agrees with
-// nothing.
-bool same_sign(double a, double b) {
-    return !std::isnan(a) && !std::isnan(b) && std::signbit(a) == std::signbit(b);
-}
-
 constexpr double LAST_FAR_END = 1073741824.0;  // 2^30, the 32nd end tried
 constexpr int MAXIMUM_BISECTIONS = 100;
 constexpr double BRACKET_TOLERANCE = 1.7763568394002505e-15;  // 2^-49
@@ -498,39 +553,53 @@ Result<MimaEstimate> mima(const Vector3& departure_delta_v, const Vector3& arriv
 
 namespace {
 
+// The signed part of the residual's scale that it lies from zero, in
+// [-1, 1]: the secant steps use it rather than the residual, whose magnitude
+// spans many orders across a bracket.
+double signed_spread(const SearchResidual& r) { return std::copysign(r.spread, r.g); }
+
 // Where a walk from p = 0 found the residual's sign change: the bracket [lo,
-// hi] and the residual at lo; none where it met the end of the interval.
+// hi] and the residual at either end; none where it met the end of the
+// interval.
 struct Bracket {
     bool found;
     double lo;
     double hi;
     double g_lo;
+    double g_hi;
+    // The signed spreads there.
+    double s_lo;
+    double s_hi;
 };
 
-// Walk from p = 0 (residual g0) away in doubling steps, the first far end at
+// Walk from p = 0 (residual `start`) away in doubling steps, the first far end at
 // `first`, until the residual changes sign; the near end follows the far end.
 // A residual that is NaN, or a system refused as singular (a pivot of the
 // doubles, or the system itself), means an arc of no length: the walk has met
 // the end of the interval, which is no root.
-Result<Bracket> walk(Mima2Search& search, double g0, double first) {
+Result<Bracket> walk(Mima2Search& search, const SearchResidual& start, double first) {
     double near = 0.0;
-    double g_near = g0;
+    double g_near = start.g;
+    double s_near = signed_spread(start);
     for (double far = first;; far = far * 2.0) {
-        Result<SearchResidual> at_far = search.residual(far);
+        Result<Probe> at_far = search.probe(far);
         if (!at_far.ok()) {
             if (detail::refused_pivot(at_far.error())) {
-                return Bracket{false, 0.0, 0.0, 0.0};
+                return Bracket{};
             }
             return at_far.take_error();
         }
-        const double g_far = at_far->g;
-        if (std::isnan(g_far)) return Bracket{false, 0.0, 0.0, 0.0};
+        const double g_far = at_far->value.g;
+        if (std::isnan(g_far)) return Bracket{};
+        const double s_far = signed_spread(at_far->value);
         if (!same_sign(g_near, g_far)) {
-            return far < 0.0 ? Bracket{true, far, near, g_far} : Bracket{true, near, far, g_near};
+            return far < 0.0 ? Bracket{true, far, near, g_far, g_near, s_far, s_near}
+                             : Bracket{true, near, far, g_near, g_far, s_near, s_far};
         }
-        if (std::fabs(far) == LAST_FAR_END) return Bracket{false, 0.0, 0.0, 0.0};
+        if (std::fabs(far) == LAST_FAR_END) return Bracket{};
         near = far;
         g_near = g_far;
+        s_near = s_far;
     }
 }
 
@@ -543,50 +612,268 @@ Result<double> root_at(const SearchResidual& root) {
     return root.longer;
 }
 
+// MIMA2's bisection, told the side of each midpoint without its residual
+// wherever that follows from the probes made so far. Its answer is the
+// residual at its last midpoint, and its path is fixed by the signs at the
+// midpoints before; a midpoint farther from the root than a probe whose sign
+// lies beyond the residual's rounding shares that sign (the bracket's one
+// sign change lies beyond the probe). So the probes go where the path is
+// expected to pass: next to the root that secant steps (the Illinois method)
+// estimate, or next to an end of the bracket where the sign change hugs it;
+// where a probe meets the residual's rounding, outward from the root until
+// one tells; the midpoints left near the root are probed as they come.
+// Every probe is kept: where the path meets one, it is the residual there.
+class Bisection {
+public:
+    Bisection(Mima2Search& search, const Bracket& bracket)
+        : search_(search), lo_(bracket.lo), hi_(bracket.hi), g_lo_(bracket.g_lo), a_(bracket.lo), b_(bracket.hi),
+          s_a_(bracket.s_lo), s_b_(bracket.s_hi) {}
+
+    Result<double> root() {
+        for (int step = 0; step < MAXIMUM_BISECTIONS; ++step) {
+            const double mid = (hi_ + lo_) * 0.5;
+            if (closed(lo_, hi_, mid)) {
+                const Kept* kept = kept_at(mid);
+                SearchResidual at_mid;
+                if (kept && kept->at.own) {
+                    at_mid = kept->at.value;
+                } else {
+                    ORVEX_TRY(at_mid, search_.residual(mid));
+                }
+                if (at_mid.g == 0.0) return root_at(at_mid);
+                // A sign change that the bracket closed on without the residual
+                // coming near zero is a jump, at a tau where the system is
+                // singular (over whole periods, say): no root. Only where both
+                // arcs are long (|p| <= 1, tau within 0.15 of 1/2) does the
+                // residual's scale tell: a short arc's acceleration carries the
+                // solution's rounding divided by its length.
+                if (std::fabs(mid) <= 1.0 && !(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
+                return root_at(at_mid);
+            }
+            ORVEX_TRY(const Kept* at_mid, told(mid));
+            if (at_mid && at_mid->at.own && at_mid->at.value.g == 0.0) return root_at(at_mid->at.value);
+            if (at_mid == nullptr ? mid <= a_ : same_sign(at_mid->at.value.g, g_lo_)) {
+                lo_ = mid;
+            } else {
+                hi_ = mid;
+            }
+            if (stale_) restart();
+        }
+        return CoreError::not_converged("mima2", MAXIMUM_BISECTIONS);
+    }
+
+private:
+    static constexpr std::size_t CAPACITY = 96;
+    // How much farther from the root than a probe that met the rounding the
+    // next probe outward lies, at least.
+    static constexpr double OUTWARD = 16.0;
+
+    struct Kept {
+        double p;
+        Probe at;
+    };
+
+    // Where the bisection stops halving: its last midpoint.
+    static bool closed(double lo, double hi, double mid) {
+        return std::fabs(hi - lo) <= std::fmax(std::fabs(mid), 1.0) * BRACKET_TOLERANCE;
+    }
+
+    // Starts gathering what is known of the bracket afresh, from its ends.
+    void restart() {
+        const auto spread_at = [this](double p, double g) {
+            const Kept* kept = kept_at(p);
+            return kept ? signed_spread(kept->at.value) : std::copysign(1.0, g);
+        };
+        s_a_ = spread_at(lo_, g_lo_);
+        s_b_ = spread_at(hi_, -g_lo_);
+        a_ = lo_;
+        b_ = hi_;
+        moved_ = same_end_ = hug_ = 0;
+        hugged_ = stale_ = false;
+        rounding_ = 0.0;
+    }
+
+    const Kept* kept_at(double p) const {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (kept_[i].p == p) return &kept_[i];
+        }
+        return nullptr;
+    }
+
+    // Keeps a probe and narrows [a, b] by it where its sign is told. A probe
+    // made for the narrowing that meets the rounding marks how near the
+    // estimated root the rounding reaches.
+    const Kept* keep(double p, const Probe& at, bool narrowing) {
+        if (count_ == CAPACITY) {
+            plain_ = true;
+            count_ = 0;
+        }
+        kept_[count_] = Kept{p, at};
+        if (!at.trusted) {
+            if (narrowing) rounding_ = std::fmax(rounding_, std::fabs(p - estimate_));
+        } else if (p > a_ && p < b_) {
+            const double s = signed_spread(at.value);
+            // The hugged end moving ends the search from it.
+            if (hug_ == (same_sign(at.value.g, g_lo_) ? -1 : 1)) hug_ = 0;
+            if (same_sign(at.value.g, g_lo_)) {
+                a_ = p;
+                s_a_ = s;
+                if (moved_ == -1) s_b_ = s_b_ * 0.5;
+                same_end_ = moved_ == -1 ? same_end_ + 1 : 0;
+                moved_ = -1;
+            } else {
+                b_ = p;
+                s_b_ = s;
+                if (moved_ == 1) s_a_ = s_a_ * 0.5;
+                same_end_ = moved_ == 1 ? same_end_ + 1 : 0;
+                moved_ = 1;
+            }
+        }
+        return &kept_[count_++];
+    }
+
+    // The probe, or the midpoint's side told by [a, b] (null).
+    Result<const Kept*> told(double mid) {
+        const Kept* kept = kept_at(mid);
+        if (kept) return kept;
+        probes_for_mid_ = 0;
+        // The doubles tell where their residual is the residual itself or
+        // its sign lies beyond their rounding.
+        ORVEX_TRY(const Probe rounded, search_.rounded_probe(mid));
+        if (rounded.own || rounded.trusted) return keep(mid, rounded, false);
+        while (mid > a_ && mid < b_) {
+            const double x = next_probe(mid);
+            if (x == mid) {
+                ORVEX_TRY(const Probe at_mid, search_.unrounded_probe(mid));
+                return keep(mid, at_mid, true);
+            }
+            // A probe off the path the bisection has taken so far that fails
+            // tells nothing of it.
+            const Result<Probe> at_x = search_.probe(x);
+            if (!at_x.ok()) {
+                plain_ = true;
+                continue;
+            }
+            keep(x, *at_x, true);
+        }
+        // Where the doubles' estimate, untold as it is, has the other sign
+        // than the side told, the residual may change sign more than once
+        // in the bracket: the midpoint's own residual decides, and where it
+        // too has the other sign, what is known of the bracket is dropped and
+        // gathered afresh once the bisection has moved.
+        const double estimate = rounded.value.g;
+        const bool lower = mid <= a_;
+        if (estimate != 0.0 && !std::isnan(estimate) && same_sign(estimate, g_lo_) != lower) {
+            ORVEX_TRY(const Probe at_mid, search_.unrounded_probe(mid));
+            stale_ = same_sign(at_mid.value.g, g_lo_) != lower;
+            return keep(mid, at_mid, false);
+        }
+        return static_cast<const Kept*>(nullptr);
+    }
+
+    // The next point to probe for the side of `mid`, between a and b: a
+    // point of the path the bisection takes were the sign change at the
+    // estimated root, next to it (outward from it once a probe met the
+    // residual's rounding); `mid` itself where none is left.
+    double next_probe(double mid) {
+        if (plain_ || ++probes_for_mid_ > 12) return mid;
+        // Where one end of [a, b] moved three times running, the secant
+        // steps stall: the sign change hugs the other end, and is searched
+        // for by its distance from that end, a sixteenth of the bracket's
+        // width first, then by sixteenths again while the far end follows.
+        if (hug_ == 0 && same_end_ >= 2 && !hugged_) {
+            hug_ = -moved_;
+            hugged_ = true;
+        }
+        double r = (a_ * s_b_ - b_ * s_a_) / (s_b_ - s_a_);
+        double reach = rounding_ * OUTWARD;
+        // The point the reach is measured from.
+        double anchor = NAN;
+        bool below_only = false, above_only = false;
+        if (hug_ != 0) {
+            // The hugged end, and the farthest point from it to probe.
+            r = hug_ == 1 ? b_ : a_;
+            anchor = r;
+            reach = std::fmax(reach, (b_ - a_) / OUTWARD);
+            below_only = hug_ == 1;
+            above_only = hug_ == -1;
+        }
+        if (!(r >= a_ && r <= b_)) r = mid;
+        estimate_ = r;
+        if (std::isnan(anchor)) anchor = r;
+        // The path from [lo, hi] were the sign change at r: the nearest
+        // points to r on either side, at least `reach` from it.
+        double below = NAN, above = NAN;
+        double lo = lo_, hi = hi_;
+        for (int step = 0; step < MAXIMUM_BISECTIONS; ++step) {
+            const double m = (hi + lo) * 0.5;
+            if (closed(lo, hi, m)) break;
+            const bool far_enough = std::fabs(m - anchor) >= reach;
+            if (m < r) {
+                if (far_enough && m > a_ && !kept_at(m)) below = m;
+                lo = m;
+            } else {
+                if (far_enough && m < b_ && !kept_at(m)) above = m;
+                hi = m;
+            }
+        }
+        toggle_ = !toggle_;
+        double x = (toggle_ && !above_only) || below_only ? below : above;
+        if (std::isnan(x) && !below_only && !above_only) x = toggle_ ? above : below;
+        if (std::isnan(x)) {
+            // The search from the hugged end is done: the secant steps
+            // take over. Else nothing is left to narrow by outside the
+            // rounding.
+            if (hug_ != 0) {
+                hug_ = 0;
+                same_end_ = 0;
+                return next_probe(mid);
+            }
+            plain_ = rounding_ > 0.0;
+            return mid;
+        }
+        return x;
+    }
+
+    Mima2Search& search_;
+    double lo_, hi_, g_lo_;
+    double a_, b_, s_a_, s_b_;
+    int moved_ = 0;
+    int same_end_ = 0;
+    // The end the sign change hugs (-1 a, 1 b, 0 none; searched for once).
+    int hug_ = 0;
+    bool hugged_ = false;
+    bool toggle_ = false;
+    bool plain_ = false;
+    bool stale_ = false;
+    int probes_for_mid_ = 0;
+    double estimate_ = 0.0;
+    double rounding_ = 0.0;
+    std::array<Kept, CAPACITY> kept_{};
+    std::size_t count_ = 0;
+};
+
 // The MIMA2 search for validated scalars: the acceleration at the root, in
 // the search's units.
 Result<double> mima2_root(Mima2Search& search) {
-    ORVEX_TRY(const SearchResidual start, search.residual(0.0));
+    ORVEX_TRY(const Probe start, search.probe(0.0));
     // Equal arcs: a zero at p = 0, exact or within the residual's rounding,
     // is the root. Its sign there means nothing, and a walk it sent one way
     // would find a root that the same transfer flown backwards (its impulses
     // swapped) does not.
-    if (start.g == 0.0 || start.spread <= start.noise) return root_at(start);
+    if (start.own && (start.value.g == 0.0 || start.value.spread <= start.value.noise)) {
+        return root_at(start.value);
+    }
     // The residual's sign at p = 0 tells the side of the root; where that
     // side ends without a sign change, the root lies on the other.
-    const double first = start.g > 0.0 ? -0.5 : 0.5;
-    ORVEX_TRY(Bracket bracket, walk(search, start.g, first));
+    const double first = start.value.g > 0.0 ? -0.5 : 0.5;
+    ORVEX_TRY(Bracket bracket, walk(search, start.value, first));
     if (!bracket.found) {
-        ORVEX_TRY(bracket, walk(search, start.g, -first));
+        ORVEX_TRY(bracket, walk(search, start.value, -first));
         if (!bracket.found) return CoreError::not_converged("mima2_bracket", 32);
     }
 
-    double lo = bracket.lo;
-    double hi = bracket.hi;
-    double g_lo = bracket.g_lo;
-    for (int step = 0; step < MAXIMUM_BISECTIONS; ++step) {
-        const double mid = (hi + lo) * 0.5;
-        const bool last = std::fabs(hi - lo) <= std::fmax(std::fabs(mid), 1.0) * BRACKET_TOLERANCE;
-        ORVEX_TRY(const SearchResidual at_mid, search.residual(mid));
-        if (at_mid.g == 0.0) return root_at(at_mid);
-        if (last) {
-            // A sign change that the bracket closed on without the residual
-            // coming near zero is a jump, at a tau where the system is
-            // singular (over whole periods, say): no root. Only where both
-            // arcs are long (|p| <= 1, tau within 0.15 of 1/2) does the
-            // residual's scale tell: a short arc's acceleration carries the
-            // solution's rounding divided by its length.
-            if (std::fabs(mid) <= 1.0 && !(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
-            return root_at(at_mid);
-        }
-        if (same_sign(at_mid.g, g_lo)) {
-            lo = mid;
-            g_lo = at_mid.g;
-        } else {
-            hi = mid;
-        }
-    }
-    return CoreError::not_converged("mima2", MAXIMUM_BISECTIONS);
+    return Bisection(search, bracket).root();
 }
 
 }  // namespace
