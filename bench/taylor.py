@@ -24,20 +24,23 @@ propagate_cr3bp_batch at workers 2, 4 and os.cpu_count() (the single-worker
 time divided by workers x the time with that many workers; goal: 0.8).
 
 Where the two-body time goes (measured on an 8-core Xeon with AVX-512, under
-heavy shared load, ours and heyoka.py's calls alternating): ours is 1.6 to 2.2
-times heyoka.py per propagation and about 1.5 times per trajectory in its
-batch mode. At equal accuracy heyoka.py takes 1.2 to 1.5 times fewer steps
-(its step rule), and its sums are not bound to one order of addition; ours
-keep their bits: every sum of the recurrence adds its terms one after the
-other, so a step of order p waits for about 3 p^2 / 4 dependent additions
-(the sums of neighbouring orders already run side by side, with their first
-terms from registers). A single propagation is bound by that chain; the
-batch, with eight lanes, by the instructions, a sixth to a quarter of them
-in the three pow() calls per step and lane that the step rule and the power
-series need.
-Per step, the two-body propagation runs about 6,600 instructions (11,400
+heavy shared load, ours and heyoka.py's calls alternating): ours is 1.5 to 2.1
+times heyoka.py per propagation and about even per trajectory in its batch
+mode. At equal accuracy heyoka.py takes 1.2 to 1.5 times fewer steps (its
+step rule), and its sums are not bound to one order of addition; ours keep
+their bits: every sum of the recurrence adds its terms one after the other,
+so a step of order p waits for about 3 p^2 / 4 dependent additions (the sums
+of neighbouring orders already run side by side, with their first terms from
+registers). A single propagation is bound by that chain; the batch, with
+eight lanes, by the instructions, about a tenth of them in the two pow()
+calls per step and lane left (the power series' and the step rule's: the
+rule computes only the smaller of its two radii when estimates of their
+logarithms tell which one that is). The batch keeps at least 64 cases in a
+step or a pool's chunk, so that lanes refill rather than run lone cases.
+Per step, the two-body propagation runs about 6,550 instructions (11,400
 before the chains were interleaved), the batch about 2,400 per trajectory
-with four lanes.
+with four lanes; the Arenstorf propagation about 4,750 (5,200 before its
+tape's chains were paired).
 
 heyoka.py is optional (the `bench` extra); without it the heyoka columns are
 skipped. Our step counts come from a small C++ program built with the core

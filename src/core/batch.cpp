@@ -19,16 +19,17 @@ void run_here_timed(std::size_t n, RangeFn body, CaseCost& cost) {
     cost.record(std::chrono::steady_clock::now() - start, n);
 }
 
-// Runs the n cases on the calling thread in steps (StepPacing), polling the
-// watch between them; false if it said stop (the cases after that step are
-// skipped). Times the batch for the call site's record.
-bool run_here_watched(std::size_t n, RangeFn body, BatchWatch& watch, CaseCost* cost) {
+// Runs the n cases on the calling thread in steps (StepPacing) of at least
+// `grain` cases, polling the watch between them; false if it said stop (the
+// cases after that step are skipped). Times the batch for the call site's
+// record.
+bool run_here_watched(std::size_t n, RangeFn body, BatchWatch& watch, CaseCost* cost, std::size_t grain) {
     const auto start = std::chrono::steady_clock::now();
     WatchPacing pacing(watch, start);
     StepPacing steps(cost ? cost->per_case_ns() : UNKNOWN_COST, start);
     auto now = start;
     for (std::size_t at = 0; at < n;) {
-        const std::size_t step = steps.next(n - at);
+        const std::size_t step = std::min(n - at, std::max(grain, steps.next(n - at)));
         body(at, at + step);
         now = steps.ran(step);
         at += step;
@@ -44,7 +45,7 @@ bool run_here_watched(std::size_t n, RangeFn body, BatchWatch& watch, CaseCost* 
 // run as unwatched, but for a timing now and then that keeps the record.
 // Returns false if the watch said stop.
 Result<bool> run_watched(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost, SideWork side,
-                         BatchWatch& watch) {
+                         BatchWatch& watch, std::size_t grain) {
     const auto small = [&] { return is_small_batch(cost, n) && !cost->timing_due(); };
     if (n < 2) {
         if (n > 0) body(0, n);
@@ -55,19 +56,19 @@ Result<bool> run_watched(std::size_t n, std::uint64_t workers, RangeFn body, Cas
             body(0, n);
             return true;
         }
-        return run_here_watched(n, body, watch, cost);
+        return run_here_watched(n, body, watch, cost, grain);
     }
     if (workers == 0 && is_small_batch(cost, n) && default_pool_built()) {
         run_here_timed(n, body, *cost);
         return true;
     }
     ORVEX_TRY(auto pool, workers == 0 ? default_pool() : worker_pool(workers));
-    if (pool->size() < 2) return small() ? (body(0, n), true) : run_here_watched(n, body, watch, cost);
+    if (pool->size() < 2) return small() ? (body(0, n), true) : run_here_watched(n, body, watch, cost, grain);
     if (is_small_batch(cost, n)) {
         run_here_timed(n, body, *cost);
         return true;
     }
-    return pool->run(body, n, cost, side, &watch);
+    return pool->run(body, n, cost, side, &watch, grain);
 }
 
 }  // namespace
@@ -79,13 +80,14 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body) {
     return pool->try_run(body, n);
 }
 
-Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost, SideWork side) {
+Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost, SideWork side,
+                 std::size_t grain) {
     ORVEX_CHECK(check_workers(workers));
     if (BatchWatch* const watch = batch_watch()) {
         Result<bool> went_on = [&] {
             // Batches the cases start run unwatched, as nested batches do.
             const BatchWatchScope unwatched(nullptr);
-            return run_watched(n, workers, body, cost, side, *watch);
+            return run_watched(n, workers, body, cost, side, *watch, grain);
         }();
         if (!went_on.ok()) return went_on.take_error();
         if (!*went_on || (watch->wants_end() && !end_watch(*watch, n))) return CoreError::interrupted();
@@ -113,7 +115,7 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
         // waking the pool would take longer than the whole batch.
         run_here_timed(n, body, *cost);
     } else {
-        pool->run(body, n, cost, side);
+        pool->run(body, n, cost, side, nullptr, grain);
     }
     return ok_status();
 }

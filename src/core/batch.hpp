@@ -50,9 +50,11 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
 // does while a pool runs the cases (nothing when they run on this thread).
 // The calling thread, like every thread that may throw at the memory limit,
 // has taken its storage (prepare_thread_storage): the module's entries take
-// it before they run, the pools' threads when they start.
+// it before they run, the pools' threads when they start. `grain` is the
+// fewest cases of a pool's chunk and of a watched batch's step, but the last
+// (for bodies that work on several cases at once).
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost = nullptr,
-                 SideWork side = {});
+                 SideWork side = {}, std::size_t grain = 1);
 
 // Keeps the error of the lowest-index failing case of a batch of n cases; or,
 // when the batch has taken a status request (batch_status.hpp), the code of
@@ -123,13 +125,13 @@ Result<BatchVector<T>> batch_map(std::size_t n, std::uint64_t workers, F&& f) {
 // for cases that store their own results and record their failures in
 // `errors`; returns the error of the lowest failing case. Under a status
 // request the failures are statuses instead, and the caller fills the
-// refused cases' results (fill_refused).
+// refused cases' results (fill_refused). `grain`: as for batch_run.
 template <class F>
-Status batch_over_ranges(std::size_t n, std::uint64_t workers, F&& f) {
+Status batch_over_ranges(std::size_t n, std::uint64_t workers, F&& f, std::size_t grain = 1) {
     FirstError errors(n);
     auto body = [&](std::size_t begin, std::size_t end) { f(begin, end, errors); };
     static CaseCost cost;
-    ORVEX_CHECK(batch_run(n, workers, RangeFn(body), &cost));
+    ORVEX_CHECK(batch_run(n, workers, RangeFn(body), &cost, {}, grain));
     if (errors.failed()) return errors.take();
     return ok_status();
 }

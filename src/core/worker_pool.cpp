@@ -143,10 +143,11 @@ inline bool WorkerPool::Job::join() {
 }
 
 inline void WorkerPool::Job::reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit,
-                                   bool watch) {
+                                   bool watch, std::size_t least) {
     body = b;
     n = count;
     chunk = chunk_size;
+    grain = least;
     watched = watch;
     runner_limit = limit;
     runners.store(0, std::memory_order_relaxed);
@@ -240,7 +241,8 @@ struct WorkerPool::WithdrawOnUnwind {
 // (fewer when the sit-out applies). With a watch, the submitter polls it
 // while it waits or does its side work; once it says stop, the cases not
 // started are skipped, and the batch ends (false) when those under way have.
-bool WorkerPool::run_submitted(RangeFn body, std::size_t n, CaseCost* cost, SideWork side, BatchWatch* watch) {
+bool WorkerPool::run_submitted(RangeFn body, std::size_t n, CaseCost* cost, SideWork side, BatchWatch* watch,
+                               std::size_t grain) {
     const auto start = std::chrono::steady_clock::now();
     wait_for_previous_batch();
     idle_spin_ns_.store(idle_spin_.at_batch_start(start).count(), std::memory_order_relaxed);
@@ -248,7 +250,7 @@ bool WorkerPool::run_submitted(RangeFn body, std::size_t n, CaseCost* cost, Side
     if (watch) pacing.emplace(*watch, start);
     WatchPacing* const watching = pacing ? &*pacing : nullptr;
     Job& job = publish(body, n, computing_threads(threads_, cost, static_cast<bool>(side), side.per_case_ns()),
-                       watching != nullptr);
+                       watching != nullptr, grain);
     WithdrawOnUnwind unwinding{*this, job};
     bool go_on = true;
     {
@@ -287,10 +289,11 @@ inline void WorkerPool::wait_for_previous_batch() {
 
 // Sets the job up for the batch and wakes the pool's threads to it, of which
 // `runner_limit` may run its cases.
-inline WorkerPool::Job& WorkerPool::publish(RangeFn body, std::size_t n, std::size_t runner_limit, bool watched) {
-    const std::size_t chunk = std::max<std::size_t>(1, n / (threads_ * 16));
+inline WorkerPool::Job& WorkerPool::publish(RangeFn body, std::size_t n, std::size_t runner_limit, bool watched,
+                                            std::size_t grain) {
+    const std::size_t chunk = std::max<std::size_t>(grain, n / (threads_ * 16));
     Job& job = job_storage_;
-    job.reset(body, n, chunk, runner_limit, watched);
+    job.reset(body, n, chunk, runner_limit, watched, grain);
     job_.store(&job, std::memory_order_seq_cst);
     generation_.fetch_add(1, std::memory_order_seq_cst);
     wake_sleepers();
@@ -470,7 +473,7 @@ inline bool WorkerPool::run_chunks_in_steps(Job& job) {
                 wake = skip_range(job, at, end) || wake;
                 break;
             }
-            const std::size_t step = steps.next(end - at);
+            const std::size_t step = std::min(end - at, std::max(job.grain, steps.next(end - at)));
             wake = run_range(job, at, at + step) || wake;
             steps.ran(step);
             at += step;

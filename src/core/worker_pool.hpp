@@ -109,10 +109,12 @@ public:
     // the cases run in steps (StepPacing); when the watch stops the batch,
     // the cases not started are skipped and this returns false once those
     // under way have ended.
+    // `grain`: the fewest cases of a chunk or a step, but the last (for
+    // bodies that work on several cases at once).
     bool run(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {},
-             BatchWatch* watch = nullptr) {
+             BatchWatch* watch = nullptr, std::size_t grain = 1) {
         std::unique_lock submit(submit_mutex_);
-        return run_submitted(body, n, cost, side, watch);
+        return run_submitted(body, n, cost, side, watch, grain);
     }
 
     // Runs the job only if no other job holds the pool; false if it is busy.
@@ -130,9 +132,9 @@ private:
     explicit WorkerPool(std::size_t threads);
 
     bool run_submitted(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {},
-                       BatchWatch* watch = nullptr);
+                       BatchWatch* watch = nullptr, std::size_t grain = 1);
     void wait_for_previous_batch();
-    Job& publish(RangeFn body, std::size_t n, std::size_t runner_limit, bool watched);
+    Job& publish(RangeFn body, std::size_t n, std::size_t runner_limit, bool watched, std::size_t grain);
     static bool probe_then_hand_over(Job& job, CaseCost* cost);
     static void keep_rest(Job& job);
     static bool side_work_until_complete(Job& job, SideWork side, WatchPacing* watch);
@@ -163,6 +165,7 @@ private:
         RangeFn body{no_cases};
         std::size_t n = 0;
         std::size_t chunk = 1;
+        std::size_t grain = 1;  // the fewest cases of a step
         bool watched = false;  // run in steps, each followed by a look at `cancelled`
         std::chrono::steady_clock::time_point open_at;
         alignas(64) std::atomic<int> state{CLOSED};  // read by idle workers; apart from the counters
@@ -189,7 +192,8 @@ private:
         bool mark_complete();
         // Whether a pool thread that comes to the job may run its cases.
         bool join();
-        void reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit, bool watch);
+        void reset(RangeFn b, std::size_t count, std::size_t chunk_size, std::size_t limit, bool watch,
+                   std::size_t least);
     };
 
     const std::size_t threads_;

@@ -105,6 +105,11 @@ struct WithStm {
     }
 };
 
+// A batch watched on the calling thread runs in steps of this many cases at
+// least (about a twentieth of a second of GTO propagations), so that the
+// lanes refill from a range rather than run a lone case.
+constexpr std::size_t LANE_GRAIN = 64;
+
 // The plain two-body batch: four propagations at a time in SIMD lanes, each
 // with the bits of its own scalar run; a case the lanes leave (a failure)
 // runs alone and reports its error.
@@ -133,7 +138,7 @@ Result<BatchVector<std::array<double, 6>>> kepler_batch(const Batch<KeplerDynami
                 }
             }
         }
-    }));
+    }, LANE_GRAIN));
     fill_refused(out.data());
     return out;
 }

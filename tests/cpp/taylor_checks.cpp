@@ -41,6 +41,7 @@ static std::string display(const Result<T>& r) {
 static bool same_bits(const TaylorCoefficientTable& a, const TaylorCoefficientTable& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
+static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // --- tapes -------------------------------------------------------------------------
 
@@ -431,6 +432,53 @@ static ModelRequest<Cr3bpDynamics> arenstorf(double duration) {
     return r;
 }
 
+// The step rule computes only the smaller radius where it can tell which one
+// that is: its result is the rule's with both radii, bit for bit, over
+// random ratios of every magnitude, radii that agree to a few ULP, and the
+// ratios that the estimates leave alone (0, infinite, subnormal).
+static void check_step_size_rule() {
+    std::mt19937_64 rng(20261216);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double specials[] = {0.0, 5e-324, 1e-310, INFINITY, 1e308};
+    int mismatches = 0, contradictions = 0, decided[3] = {0, 0, 0};
+    for (int i = 0; i < 200000; ++i) {
+        const std::size_t order = 8 + i % 17;
+        const double k1 = static_cast<double>(order - 1), k2 = static_cast<double>(order);
+        // m1 anywhere in the range of doubles; m2 with the same radius up to
+        // a relative change from 1e-16 to 1.
+        const double m1 = std::exp2(2000.0 * u(rng) - 1000.0);
+        const double change = std::exp2(-53.0 * u(rng)) * (u(rng) < 0.5 ? -1.0 : 1.0);
+        double m2 = std::pow(m1, k2 / k1) * (1.0 + change * 2.0 * k2);
+        if (i % 50 == 0) m2 = specials[(i / 50) % 5];
+        TaylorCoefficientTable table{};
+        const std::array<double, 6> x{0.5, -2.0, 3.0, 0.0, 1.0, -7.0};
+        const std::size_t row1 = i % 6, row2 = (i / 6) % 6;
+        const double tol1 = 1e-12 + 1e-12 * std::max(std::fabs(x[row1]), 1.0);
+        const double tol2 = 1e-12 + 1e-12 * std::max(std::fabs(x[row2]), 1.0);
+        table[row1][order - 1] = m1 * tol1;
+        table[row2][order] = std::isfinite(m2) ? m2 * tol2 : m2;
+        double m[2] = {0.0, 0.0};
+        for (std::size_t k = order - 1; k <= order; ++k) {
+            for (std::size_t r = 0; r < 6; ++r) {
+                const double ratio = std::fabs(table[r][k]) / (1e-12 + 1e-12 * std::max(std::fabs(x[r]), 1.0));
+                if (ratio > m[k + 1 - order]) m[k + 1 - order] = ratio;
+            }
+        }
+        const double r1 = m[0] > 0.0 ? std::pow(m[0], -1.0 / k1) : INFINITY;
+        const double r2 = m[1] > 0.0 ? std::pow(m[1], -1.0 / k2) : INFINITY;
+        const double expected = 0.75 * std::min(std::min(std::numeric_limits<double>::infinity(), r1), r2);
+        mismatches += !same_bits(taylor_step_size(table, x, order, 1e-12, 1e-12), expected);
+        const int which = smaller_radius(m[0], order - 1, m[1], order);
+        decided[which] += 1;
+        contradictions += (which == 1 && !(r1 < r2)) || (which == 2 && !(r2 < r1));
+    }
+    CHECK(mismatches == 0, "%d step sizes differ from the rule with both radii", mismatches);
+    CHECK(contradictions == 0, "%d wrong choices of the smaller radius", contradictions);
+    // Both radii are chosen often, and close pairs are left to pow.
+    CHECK(decided[1] > 20000 && decided[2] > 20000 && decided[0] > 20000, "decisions %d %d %d", decided[0],
+          decided[1], decided[2]);
+}
+
 static void check_integrator() {
     struct Case {
         double rtol, atol;
@@ -449,6 +497,8 @@ static void check_integrator() {
     table[1][15] = 1.0;
     const double h = taylor_step_size(table, x, 15, 1e-12, 1e-12);
     CHECK(h == 0.75 * std::pow(1.0 / (1e-12 + 1e-12 * 1.0), -1.0 / 15.0), "NaN skipped: %.17g", h);
+
+    check_step_size_rule();
 
     IntegrationOptions o;
     auto full = taylor_propagate<Cr3bpDynamics>(arenstorf(17.0652165601579625588917206249), o);

@@ -256,19 +256,24 @@ struct Lanes {
             const V larger = a < 1.0 ? splat(1.0) : a;  // std::max(a, 1.0)
             tol[i] = absolute_tolerance + relative_tolerance * larger;
         }
-        V rho = splat(std::numeric_limits<double>::infinity());
+        V m[2];
         for (std::size_t k = order - 1; k <= order; ++k) {
-            V m{};
+            V largest{};
             for (std::size_t i = 0; i < 6; ++i) {
                 const V ratio = fabs(table[i][k]) / tol[i];
-                m = ratio > m ? ratio : m;
+                largest = ratio > largest ? ratio : largest;
             }
-            V r;
-            for (int l = 0; l < L; ++l) {
-                r[l] = m[l] > 0.0 ? std::pow(m[l], -1.0 / static_cast<double>(k))
-                                  : std::numeric_limits<double>::infinity();
+            m[k + 1 - order] = largest;
+        }
+        V rho;
+        for (int l = 0; l < L; ++l) {
+            switch (smaller_radius(m[0][l], order - 1, m[1][l], order)) {
+                case 1: rho[l] = taylor_radius(m[0][l], order - 1); break;
+                case 2: rho[l] = taylor_radius(m[1][l], order); break;
+                default:
+                    rho[l] = std::min(std::min(std::numeric_limits<double>::infinity(), taylor_radius(m[0][l], order - 1)),
+                                      taylor_radius(m[1][l], order));
             }
-            rho = r < rho ? r : rho;  // std::min(rho, r)
         }
         size = 0.75 * rho;
     }

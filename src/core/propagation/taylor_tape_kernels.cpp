@@ -78,34 +78,50 @@ struct Motion {
     }
 };
 
-// The straight-line evaluations are software-pipelined across orders: the
-// squared distances of order k + 1 need only the velocities of order k, so
-// they are summed in the same pass as the products that give the
-// accelerations of order k, and the processor overlaps the two dependency
-// chains. Every value is still formed exactly as the tape prescribes; only
-// independent work is interleaved.
+// Adds terms 1..na of one sum and terms 1..nb of another in one pass: each
+// sum still adds its own terms in its own order, and the processor overlaps
+// the two dependency chains.
+template <class A, class B, class TermA, class TermB>
+__attribute__((always_inline)) inline void side_by_side(A& a, std::size_t na, const TermA& term_a, B& b,
+                                                        std::size_t nb, const TermB& term_b) {
+    std::size_t j = 1;
+    for (; j <= na && j <= nb; ++j) {
+        a += term_a(j);
+        b += term_b(j);
+    }
+    for (; j <= na; ++j) a += term_a(j);
+    for (; j <= nb; ++j) b += term_b(j);
+}
+
+// The straight-line evaluations are software-pipelined across orders. Three
+// sums make each order: the squared distances S(n) (they need the positions
+// of order n), the powers P(n) (they need S(n)) and the products C(n) that
+// give the accelerations of order n (they need P(n)); the velocities of
+// order n + 1 come from C(n), the positions of order n + 2 from those. So
+// the sums pair off into independent chains, summed side by side:
+//   S(m) with C(m - 1), then P(m) with S(m + 1), then C(m) with P(m + 1),
+// and again from m + 2. Every value is still formed exactly as the tape
+// prescribes; only independent work is interleaved.
 
 // Node numbers of the CR3BP tape in the comments.
 ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double mu, std::size_t order,
                                        TaylorCoefficientTable& table) {
     start_table(state, order, table);
     if (order == 0) return true;
-    Motion s(table);
     const double m1 = 1.0 - mu;  // 10
     V4 sa[TAYLOR_MAX_ORDER + 1];  // (r1x, y, z, r2x): 8, 1, 2, 9
     V4 ca[TAYLOR_MAX_ORDER + 1];  // (r1x, r2x, y, z)
     V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k2, k1 + k2, -(k1 + k2)): 17, 22, 33, 36
     V2 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 15, 20
     V2 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 16, 21
+    V4 guard{};
     // Each sum starts with the newest coefficient, so the newest entries are
-    // also kept in registers and their terms formed from there: the chains
-    // do not wait for a store to reach the next load.
-    auto set_distances = [&](std::size_t k, double x, double y, double z) __attribute__((always_inline)) {
-        const double r1x = x + (k == 0 ? mu : 0.0);     // 8
-        const double r2x = r1x - (k == 0 ? 1.0 : 0.0);  // 9
-        sa[k] = V4{r1x, y, z, r2x};
-        ca[k] = V4{r1x, r2x, y, z};
-        return sa[k];
+    // also kept in registers and their first terms formed from there: the
+    // chains do not wait for a store to reach the next load.
+    auto set_distances = [&](std::size_t k, const V4& distances) __attribute__((always_inline)) {
+        sa[k] = distances;
+        ca[k] = __builtin_shufflevector(distances, distances, 0, 3, 1, 2);
+        return distances;
     };
     // Lane shuffles keep the values in vector registers; additions commute
     // exactly, so (a + b) + c is c + (b + a).
@@ -125,45 +141,93 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
         cb[k] = __builtin_shufflevector(kk, signed_sum, 0, 1, 2, 3);
         return cb[k];
     };
-    const V4 sa0 = set_distances(0, s.x, s.y, s.z);
+    // The positions of order k from the velocities of order k - 1 (lanes x,
+    // y, z, 0), and their distances.
+    auto set_positions = [&](std::size_t k, const V4& v) __attribute__((always_inline)) {
+        const V4 r = v / static_cast<double>(k);
+        table[0][k] = r[0];
+        table[1][k] = r[1];
+        table[2][k] = r[2];
+        // Above order 0, r1x is x + 0 (8) and r2x is r1x - 0 (9), which is
+        // r1x again; y + -0 and z + -0 are y and z.
+        return set_distances(k, __builtin_shufflevector(r, r, 0, 1, 2, 0) + V4{0.0, -0.0, -0.0, 0.0});
+    };
+    // The velocities of order k + 1 from the product sums c of order k
+    // (lanes 26, 28, 34, 37); the guard collects them times 0 (see all_zero).
+    auto set_velocities = [&](std::size_t k, const V4& c) __attribute__((always_inline)) {
+        const double x = table[0][k], y = table[1][k], vx = table[3][k], vy = table[4][k];
+        const V4 a{((x + (0.0 + vy * 2.0)) - c[0]) - c[1],  // 24, 25, 27, 29
+                   (y + (0.0 + 2.0 * -vx)) - c[2],          // 30, 31, 32, 35
+                   c[3], 0.0};
+        const V4 v = a / static_cast<double>(k + 1);
+        table[3][k + 1] = v[0];
+        table[4][k + 1] = v[1];
+        table[5][k + 1] = v[2];
+        guard += v * 0.0;
+        return v;
+    };
+    auto squares_term = [&](std::size_t n) __attribute__((always_inline)) {
+        return [&sa, n](std::size_t j) __attribute__((always_inline)) { return sa[j] * sa[n - j]; };
+    };
+    auto products_term = [&](std::size_t n) __attribute__((always_inline)) {
+        return [&ca, &cb, n](std::size_t j) __attribute__((always_inline)) { return ca[j] * cb[n - j]; };
+    };
+    auto powers_term = [&](std::size_t n) __attribute__((always_inline)) {
+        return [&pb, &py, n](std::size_t j) __attribute__((always_inline)) {
+            return (POWER_WEIGHTS[n][j] * pb[n - j]) * py[j];
+        };
+    };
+    auto powers_first = [&](std::size_t n, const V2& pb_newest) __attribute__((always_inline)) {
+        return V2{} + (POWER_WEIGHTS[n][0] * pb_newest) * py[0];
+    };
+    auto set_powers = [&](std::size_t n, const V2& p, const V2& pb0) __attribute__((always_inline)) {
+        py[n] = p / (pb0 * static_cast<double>(n));
+        return set_gravity(n, py[n]);
+    };
+
+    const double r1x0 = table[0][0] + mu;                                               // 8
+    const V4 sa0 = set_distances(0, V4{r1x0, table[1][0], table[2][0], r1x0 - 1.0});  // 9
     const V2 pb0 = set_squares(0, V4{} + sa0 * sa0);
     py[0] = V2{library_pow(pb0[0], -1.5), library_pow(pb0[1], -1.5)};
     V4 cb_newest = set_gravity(0, py[0]);
-    for (std::size_t k = 0; k < order; ++k) {
-        const double m = static_cast<double>(k + 1);
-        const bool next = k + 1 < order;
-        s.positions(k, m);
-        // The squared distances and their powers of order k + 1 first (they
-        // need only the velocities of order k), then the products that give
-        // the accelerations of order k.
-        V2 pb_newest{};
-        if (next) {
-            const std::size_t n = k + 1;
-            const V4 newest = set_distances(n, s.x1, s.y1, s.z1);
-            V4 a = V4{} + sa0 * newest;
-            for (std::size_t j = 1; j < n; ++j) a += sa[j] * sa[n - j];
-            a += newest * sa0;
-            pb_newest = set_squares(n, a);
-        }
+    V4 sa_newest = set_positions(1, V4{table[3][0], table[4][0], table[5][0], 0.0});
+    V2 pb_newest{};
+    const std::size_t last = order - 1;  // the highest order of S, P and C
+    for (std::size_t m = 1; m <= order; m += 2) {
+        // S(m) with C(m - 1).
+        const bool squares = m <= last;
+        V4 a = V4{} + sa0 * sa_newest;
         V4 c = V4{} + ca[0] * cb_newest;
-        for (std::size_t j = 1; j <= k; ++j) c += ca[j] * cb[k - j];
-        // 26, 28, 34, 37 are the lanes of c.
-        s.velocities(k, m, ((s.x + (0.0 + s.vy * 2.0)) - c[0]) - c[1],  // 24, 25, 27, 29
-                     (s.y + (0.0 + 2.0 * -s.vx)) - c[2],                // 30, 31, 32, 35
-                     c[3]);
-        if (next) {
-            const std::size_t n = k + 1;
-            const auto& w = POWER_WEIGHTS[n];
-            V2 p = V2{} + (w[0] * pb_newest) * py[0];
-            for (std::size_t j = 1; j < n; ++j) p += (w[j] * pb[n - j]) * py[j];
-            py[n] = p / (pb0 * static_cast<double>(n));
-            cb_newest = set_gravity(n, py[n]);
-        }
+        side_by_side(a, squares ? m : 0, squares_term(m), c, m - 1, products_term(m - 1));
+        if (squares) pb_newest = set_squares(m, a);
+        V4 v = set_velocities(m - 1, c);
+        if (m == order) break;
+        sa_newest = set_positions(m + 1, v);
+        // P(m) with S(m + 1).
+        const bool next = m + 1 <= last;
+        V2 p = powers_first(m, pb_newest);
+        a = V4{} + sa0 * sa_newest;
+        side_by_side(p, m - 1, powers_term(m), a, next ? m + 1 : 0, squares_term(m + 1));
+        cb_newest = set_powers(m, p, pb0);
+        if (next) pb_newest = set_squares(m + 1, a);
+        // C(m) with P(m + 1).
+        c = V4{} + ca[0] * cb_newest;
+        p = next ? powers_first(m + 1, pb_newest) : V2{};
+        side_by_side(c, m, products_term(m), p, next ? m : 0, powers_term(m + 1));
+        v = set_velocities(m, c);
+        if (!next) break;
+        cb_newest = set_powers(m + 1, p, pb0);
+        sa_newest = set_positions(m + 2, v);
     }
-    return all_zero(s.guard);
+    return all_zero(guard);
 }
 
-// Node numbers of the BCP tape in the comments; organised as the CR3BP kernel.
+// Node numbers of the BCP tape in the comments. Organised by order: the
+// squared distances of order k + 1 need only the velocities of order k, so
+// they are summed in the same pass as the products that give the
+// accelerations of order k, and the processor overlaps the two chains (the
+// pairing of the CR3BP kernel measured no faster here: its sums hold more
+// independent lanes).
 ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& state,
                                      const std::array<double, 4>& parameters, double ind, std::size_t order,
                                      TaylorCoefficientTable& table) {

@@ -20,15 +20,21 @@ double taylor_step_size(const TaylorCoefficientTable& table, const std::array<do
     for (std::size_t i = 0; i < 6; ++i) {
         tol[i] = absolute_tolerance + relative_tolerance * std::max(std::fabs(state[i]), 1.0);
     }
-    double rho = std::numeric_limits<double>::infinity();
+    double m[2];
     for (std::size_t k = order - 1; k <= order; ++k) {
-        double m = 0.0;
+        double largest = 0.0;
         for (std::size_t i = 0; i < 6; ++i) {
             const double ratio = std::fabs(table[i][k]) / tol[i];
-            if (ratio > m) m = ratio;  // a NaN ratio never compares greater
+            if (ratio > largest) largest = ratio;  // a NaN ratio never compares greater
         }
-        const double r = m > 0.0 ? std::pow(m, -1.0 / static_cast<double>(k)) : std::numeric_limits<double>::infinity();
-        rho = std::min(rho, r);
+        m[k + 1 - order] = largest;
+    }
+    double rho;
+    switch (smaller_radius(m[0], order - 1, m[1], order)) {
+        case 1: rho = taylor_radius(m[0], order - 1); break;
+        case 2: rho = taylor_radius(m[1], order); break;
+        default: rho = std::min(std::min(std::numeric_limits<double>::infinity(), taylor_radius(m[0], order - 1)),
+                                taylor_radius(m[1], order));
     }
     return 0.75 * rho;
 }

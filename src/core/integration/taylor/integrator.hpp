@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
@@ -21,8 +23,47 @@ namespace orvex {
 std::size_t taylor_order(double relative_tolerance, double absolute_tolerance);
 
 // Length of the next step without its sign: positive, +inf or 0.
+//
+// Of the two radii m^(-1/k) of the orders k = order - 1 and order, only the
+// smaller counts; where bounded estimates of their logarithms tell which one
+// that is, only its pow() is called. The result is the same: pow is accurate
+// to far better than the margin, so it keeps the order of the two radii.
 double taylor_step_size(const TaylorCoefficientTable& table, const std::array<double, 6>& state, std::size_t order,
                         double relative_tolerance, double absolute_tolerance);
+
+// An estimate of log2(m) for a normal m: the exponent plus a polynomial in
+// the significand, off by at most LOG2_ESTIMATE_ERROR.
+inline constexpr double LOG2_ESTIMATE_ERROR = 4e-5;
+inline double log2_estimate(double m) {
+    const auto bits = std::bit_cast<std::uint64_t>(m);
+    const double e = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
+    const double t = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL) - 1.0;
+    // Least-squares fit of log2(1 + t) on [0, 1) (error 3.2e-5, sampled).
+    const double p = ((((0.04342830583904111 * t + -0.18772026653467713) * t + 0.40871864827283066) * t +
+                       -0.7057024586752669) * t + 1.441267038008224) * t + 3.1933257338412346e-05;
+    return e + p;
+}
+
+// Which of the radii m1^(-1/k1) and m2^(-1/k2) is the smaller: 1 or 2, or 0
+// when the estimates cannot tell (a ratio 0, infinite or subnormal, or radii
+// too close).
+inline int smaller_radius(double m1, std::size_t k1, double m2, std::size_t k2) {
+    constexpr double lowest = std::numeric_limits<double>::min(), highest = std::numeric_limits<double>::max();
+    if (!(m1 >= lowest && m1 <= highest && m2 >= lowest && m2 <= highest)) return 0;
+    const double d1 = static_cast<double>(k1), d2 = static_cast<double>(k2);
+    const double l1 = log2_estimate(m1) / d1, l2 = log2_estimate(m2) / d2;
+    // The estimates' error, and far more than the rounding of these sums and
+    // of pow and its exponent -1/k.
+    const double margin = LOG2_ESTIMATE_ERROR / d1 + LOG2_ESTIMATE_ERROR / d2 + 1e-11;
+    if (l1 - l2 > margin) return 1;
+    if (l2 - l1 > margin) return 2;
+    return 0;
+}
+
+// The radius m^(-1/k) of one order (+inf when m is 0).
+inline double taylor_radius(double m, std::size_t k) {
+    return m > 0.0 ? std::pow(m, -1.0 / static_cast<double>(k)) : std::numeric_limits<double>::infinity();
+}
 
 // The new state by Horner's rule with fused multiply-adds; false when a
 // component is not finite.
