@@ -471,9 +471,16 @@ constexpr double CLOSED_FORM_HYPERBOLIC_LIMIT = 64.0;
 constexpr double GRADIENT_HYPERBOLIC_LIMIT = 8.0;
 constexpr double GRADIENT_ECCENTRICITY_LIMIT = 0.875;
 
-bool gradients_hold(const TwoBodyPropagation& p) {
+// On a hyperbola flown inwards (k x < 0: towards the periapsis in the
+// direction of time) and through the periapsis, the gradients are sums of the
+// functions of the whole anomaly swept, sinh x and cosh x, which outgrow the
+// entries by about e^|H0| (H0 the anomaly at the start) and cancel down to
+// them: at cosh H0 just below 2, and near the parabola (e up to 1.3) at any
+// start, by 20 to 240 ulps, up to 30 times the arc's conditioning. Such an arc
+// takes the uniform form.
+bool gradients_hold(const TwoBodyPropagation& p, double x) {
     const double q = p.radius_complement, k = p.scaled_sigma0;
-    if (p.semi_major_axis < 0.0) return q <= GRADIENT_HYPERBOLIC_LIMIT;
+    if (p.semi_major_axis < 0.0) return q <= GRADIENT_HYPERBOLIC_LIMIT && !(k * x < 0.0);
     return q * q + k * k < GRADIENT_ECCENTRICITY_LIMIT * GRADIENT_ECCENTRICITY_LIMIT;
 }
 
@@ -500,7 +507,7 @@ std::optional<Matrix6x6> closed_form_matrix(const CartesianState& state, double 
         if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return std::nullopt;
         return m.phi;
     }
-    if (!gradients_hold(p)) return std::nullopt;
+    if (!gradients_hold(p, x)) return std::nullopt;
     const Matrix6x6 phi = gradient_matrix(state, propagation_record(p, sqrt_mu), mu, dt);
     if (!all_finite(phi)) return std::nullopt;
     return phi;
