@@ -528,10 +528,9 @@ Result<Propagated> propagated(const CartesianState& state, double dt, double mu)
     const bool framed = detail::arc_frame(state, dt, mu, frame);
     const CartesianState& s = framed ? frame.state : state;
     const double t = framed ? frame.dt : dt, m = framed ? frame.mu : mu;
+    // The exact parabola (a not finite) has no closed form here: the
+    // uniform form takes it, as it takes the arcs beside it.
     ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(s, t, m));
-    if (!std::isfinite(p.semi_major_axis)) {
-        return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
-    }
     Propagated out{p.final_state, anomaly_of_duration(p, t, m), p.semi_major_axis, closed_form_matrix(s, t, m, p)};
     if (!framed) return out;
     const detail::OwnUnits& units = frame.units;
