@@ -7,7 +7,8 @@
 //   a long arc (|x| >= 1, x the     gradients of the Lagrange    the propagation solved the  their terms stay within a few
 //   anomaly swept) on an ellipse    coefficients, in doubles     anomaly difference itself;  times each entry: the record's
 //   of e < 7/8, or on a hyperbola   (gradient_matrix)            e < 7/8; on a hyperbola     roundings move the matrix by no
-//   near its periapsis                                           q <= 8 and 4 k^2 <= 3 q^2   more than its conditioning
+//   near its periapsis, flown                                    q <= 8, 4 k^2 <= 3 q^2 and  more than its conditioning
+//   outwards                                                     not flown inwards (k x < 0)
 //   a short arc (|x| < 1)           the end-state form with      as above (q <= 64), and the each entry is good to a few
 //                                   coefficients of its own      each block within 16 times  roundings of its terms
 //                                   (end_state_stm)              the block (digits_lost)
@@ -17,7 +18,8 @@
 //   gravity, free flight, from far  rounded once                                             carry its cancellations
 //   out, the universal variable's   (uniform_transition_matrix)
 //   arcs, straight flights, radial
-//   flights short of the centre
+//   flights short of the centre,
+//   the exact parabola
 //   within the uniform form: an     the same solution in Levi-     an inbound arc through its  Goodyear's form loses about
 //   inbound arc through a deep      Civita's regularized           periapsis with cosh H0 >    cosh^2 H0 of an entry there,
 //   periapsis                       coordinates, in the same dual  1024 and e < cosh^2 H0      this one about e: each is
