@@ -8,9 +8,14 @@ arc in the same run and prints, per family, the median and the 99th
 percentile of the ratio matrix / propagation (goals: median at most 4, 99th
 percentile at most 10), with the arcs the matrix refused and what a refusal
 costs against an answer (goal: no more).
+
+The families are drawn here once for both this benchmark and the accuracy
+tool (tools/two_body_accuracy.py, which judges the same arcs against a
+high-precision reference), by Draws: the same arcs on every Python and NumPy.
 """
 
 import math
+import random
 import statistics
 import timeit
 
@@ -25,9 +30,59 @@ DAY = 86400.0
 ARCS = 120
 
 
-def rotation(rng):
-    q, r = np.linalg.qr(rng.normal(size=(3, 3)))
-    return q * np.sign(np.diag(r))
+class Draws:
+    """Seeded draws that are the same on every version of Python and NumPy:
+    Python's random.Random, used only through random(), whose sequence for an
+    integer seed Python keeps from version to version (its other methods, and
+    NumPy's generators, may change theirs); every other draw is formed from
+    it here, and the geometry below is plain Python arithmetic."""
+
+    def __init__(self, seed):
+        self._random = random.Random(seed)
+
+    def random(self):
+        """In [0, 1)."""
+        return self._random.random()
+
+    def uniform(self, low, high):
+        return low + (high - low) * self._random.random()
+
+    def normal(self):
+        """A standard normal draw (Box and Muller's form)."""
+        radius = math.sqrt(-2.0 * math.log(1.0 - self._random.random()))
+        return radius * math.cos(2.0 * math.pi * self._random.random())
+
+    def integers(self, low, high=None):
+        """An integer in [low, high), or in [0, low) when high is not given."""
+        if high is None:
+            low, high = 0, low
+        return low + min(int(self._random.random() * (high - low)), high - low - 1)
+
+    def choice(self, options):
+        return options[self.integers(len(options))]
+
+
+def rotation(draws):
+    """A random rotation (rows of a matrix), from a random unit quaternion."""
+    w, x, y, z = (draws.normal() for _ in range(4))
+    norm = math.sqrt(((w * w + x * x) + y * y) + z * z)
+    w, x, y, z = w / norm, x / norm, y / norm, z / norm
+    return [[1.0 - 2.0 * (y * y + z * z), 2.0 * (x * y - z * w), 2.0 * (x * z + y * w)],
+            [2.0 * (x * y + z * w), 1.0 - 2.0 * (x * x + z * z), 2.0 * (y * z - x * w)],
+            [2.0 * (x * z - y * w), 2.0 * (y * z + x * w), 1.0 - 2.0 * (x * x + y * y)]]
+
+
+def rotate(frame, vector):
+    return [(row[0] * vector[0] + row[1] * vector[1]) + row[2] * vector[2] for row in frame]
+
+
+def perifocal_state(frame, mu, p, e, nu):
+    """The state at true anomaly nu on the conic (p, e), in the frame."""
+    r = p / (1.0 + e * math.cos(nu))
+    s = math.sqrt(mu / p)
+    position = rotate(frame, [r * math.cos(nu), r * math.sin(nu), 0.0])
+    velocity = rotate(frame, [-s * math.sin(nu), s * (e + math.cos(nu)), 0.0])
+    return [float(v) for v in (*position, *velocity)]
 
 
 def orbit(rng, mu, a, e, fraction_low, fraction_high):
@@ -40,13 +95,9 @@ def orbit(rng, mu, a, e, fraction_low, fraction_high):
     if e > 1.0:
         limit = math.acos(-1.0 / e)
         nu = rng.uniform(-0.95, 0.95) * limit
-    r = p / (1.0 + e * math.cos(nu))
-    s = math.sqrt(mu / p)
-    position = frame @ [r * math.cos(nu), r * math.sin(nu), 0.0]
-    velocity = frame @ [-s * math.sin(nu), s * (e + math.cos(nu)), 0.0]
     unit = 2.0 * math.pi * math.sqrt(abs(a) ** 3 / mu)
     dt = unit * math.exp(rng.uniform(math.log(fraction_low), math.log(fraction_high)))
-    return [float(v) for v in (*position, *velocity)], float(dt * rng.choice([-1.0, 1.0])), mu
+    return perifocal_state(frame, mu, p, e, nu), float(dt * rng.choice([-1.0, 1.0])), mu
 
 
 def family(rng, draw):
@@ -89,7 +140,7 @@ def comet(rng):
 def flyby(rng):
     # Mars and Jupiter: a hyperbola from the sphere of influence through the
     # periapsis and out, at 1 to 10 km/s of v-infinity.
-    mu, radius, soi = [(4.282837e13, 3.3895e6, 5.77e8), (1.26686534e17, 7.1492e7, 4.82e10)][int(rng.integers(2))]
+    mu, radius, soi = [(4.282837e13, 3.3895e6, 5.77e8), (1.26686534e17, 7.1492e7, 4.82e10)][rng.integers(2)]
     v_inf = rng.uniform(1e3, 10e3)
     q = radius * rng.uniform(1.05, 5.0)
     a = -mu / v_inf**2
@@ -98,12 +149,8 @@ def flyby(rng):
     p = a * (1.0 - e * e)
     cos_nu = (p / soi - 1.0) / e
     nu = -math.acos(max(-1.0, min(1.0, cos_nu)))
-    r = p / (1.0 + e * math.cos(nu))
-    s = math.sqrt(mu / p)
-    position = frame @ [r * math.cos(nu), r * math.sin(nu), 0.0]
-    velocity = frame @ [-s * math.sin(nu), s * (e + math.cos(nu)), 0.0]
     dt = 2.0 * soi / v_inf * rng.uniform(0.2, 1.2)
-    return [float(v) for v in (*position, *velocity)], float(dt), mu
+    return perifocal_state(frame, mu, p, e, nu), float(dt), mu
 
 
 def lambert_arc(rng):
@@ -138,7 +185,7 @@ def per_call(fn, arc, number=100, repeat=3):
 
 
 def main():
-    rng = np.random.default_rng(59)
+    rng = Draws(59)
     print(f"state_transition_matrix_lagrangian / propagate_lagrangian per arc ({load_note()})")
     print(f"{'family':38s} {'arcs':>5s} {'refused':>8s} {'median':>8s} {'p99':>8s} {'matrix us':>10s}  goals")
     failed = []

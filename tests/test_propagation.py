@@ -17,8 +17,9 @@ import pytest
 from scipy.integrate import solve_ivp
 
 import _orvex_native as ox
+import two_body_reference
 from cpp_checks import check_output
-from support import bits, hexes, outcome
+from support import EPS, bits, hexes, outcome
 from unit_systems import ACCELERATION, GM, ONE, SPEED, STATE, TIME, binary, matrix_dimensions
 
 MU_EARTH = ox.MU_EARTH
@@ -35,7 +36,6 @@ BATCHES = [ox.propagate_lagrangian_batch, ox.propagate_universal_batch, ox.propa
 HYPERBOLIC_STATE = [1.0, 0.0, 0.0, 0.1, 1.6, 0.2]  # hyperbolic, mu = 1
 PARABOLIC_STATE = [2.0, 0.0, 0.0, 0.0, 1.0, 0.0]  # energy exactly zero, mu = 1
 INCLINED_LEO_STATE = [7.0e6, 0.0, 0.0, 0.0, 7500.0, 1000.0]  # SI, Earth
-PARABOLIC_STM = "invalid state: the Lagrangian STM is undefined at the exact parabolic limit"
 SINGULAR_REYNOLDS = "singular geometry in state_transition_matrix_reynolds"
 
 
@@ -897,13 +897,21 @@ def test_stm_at_zero_duration_is_the_identity():
         assert np.abs(reynolds - np.eye(6)).max() < 1e-12
 
 
-def test_lagrangian_stm_refuses_the_exact_parabola():
-    for f in (ox.propagate_lagrangian_with_stm, ox.state_transition_matrix_lagrangian):
-        with pytest.raises(ValueError, match=f"^{PARABOLIC_STM}$"):
-            f(PARABOLIC_STATE, 1.0, 1.0)
-    states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.0], PARABOLIC_STATE])
-    with pytest.raises(ValueError, match=f"^{PARABOLIC_STM}$"):
-        ox.propagate_lagrangian_with_stm_batch(states, np.array([1.0, 1.0]), 1.0)
+@pytest.mark.parametrize("state, dt, mu", [(PARABOLIC_STATE, 1.0, 1.0), (PARABOLIC_STATE, -3.0, 1.0),
+                                           ([-3.0, 4.0, 12.0, 0.0, 0.0, 0.5], 7.5, 1.625)])
+def test_lagrangian_stm_on_the_exact_parabola(state, dt, mu):
+    # Energy exactly zero: each block within 16 eps of its largest entry or 8
+    # times its conditioning of a 70-digit reference, and the same matrix by
+    # every form.
+    stm, moves = two_body_reference.matrix_reference(state, dt, mu)
+    matrix = ox.state_transition_matrix_lagrangian(state, dt, mu)
+    for block, (error, size) in two_body_reference.stm_block_errors(matrix, stm).items():
+        assert error <= max(16 * EPS * size, 8 * moves[block]), block
+    final, with_stm = ox.propagate_lagrangian_with_stm(state, dt, mu)
+    assert with_stm == matrix and final == ox.propagate_lagrangian(state, dt, mu)
+    states = np.array([[1.0, 0.0, 0.0, 0.0, 1.1, 0.0], state])
+    _, matrices = ox.propagate_lagrangian_with_stm_batch(states, np.array([dt, dt]), mu)
+    assert np.array_equal(matrices[1], np.array(matrix))
 
 
 @pytest.mark.parametrize(

@@ -429,13 +429,13 @@ def test_jacobian_with_zero_time_of_flight():
     assert ctl[6, -1] == 0.0  # |dv| = 0: its derivative is taken as zero
 
 
-def test_jacobian_fails_at_the_parabolic_limit():
-    # v^2/2 - mu/r is exactly zero: the mismatch propagates, the STM does not.
-    leg = fixed(departure_state=[2.0, 0.0, 0.0, 0.0, 1.0, 0.0], throttles=[[0.0, 0.0, 0.0]], cut=1.0)
-    leg.mismatch_constraints()
-    with pytest.raises(ValueError) as info:
-        leg.mismatch_jacobian()
-    assert info.value.args == ("invalid state: the Lagrangian STM is undefined at the exact parabolic limit",)
+def test_jacobian_at_the_parabolic_limit_matches_central_differences():
+    # v^2/2 - mu/r is exactly zero: the coast's matrix is that of the exact
+    # parabola, and the Jacobian follows the mismatch to either side of it.
+    k = kwargs(departure_state=[2.0, 0.0, 0.0, 0.0, 1.0, 0.0], throttles=[[0.0, 0.0, 0.0]], cut=1.0)
+    got = [np.array(b) for b in ox.SimsFlanaganLeg(**k).mismatch_jacobian()]
+    for g, want in zip(got, fd_jacobian(k)):
+        np.testing.assert_allclose(g, want, rtol=1e-6, atol=1e-7)
 
 
 def test_jacobian_impulse_overflow():
@@ -575,8 +575,11 @@ def test_batch_raises_the_first_failing_legs_error(method):
         with pytest.raises(OverflowError, match="Sims-Flanagan impulse"):
             batch([ok] * 5 + [impulse] + [ok] * 5 + [late], workers=workers)
     if method == "mismatch_jacobian":
-        with pytest.raises(ValueError, match="parabolic"):
-            batch([ok, parabolic, impulse], workers=4)
+        # A coast whose state leaves the doubles, ahead of the impulse's error.
+        far = fixed(departure_state=[1.0, 0.0, 0.0, 0.0, 1e200, 0.0], time_of_flight=1e150,
+                    throttles=[[0.0, 0.0, 0.0]], cut=1.0)
+        with pytest.raises(OverflowError, match="propagate_lagrangian"):
+            batch([ok, far, impulse], workers=4)
     else:
         with pytest.raises(OverflowError, match="Sims-Flanagan mismatch"):
             batch([ok, parabolic, late, impulse], workers=4)

@@ -1,7 +1,9 @@
 """The accuracy note's tool (tools/two_body_accuracy.py): its quick mode (a
 few arcs of every family drawn, solved by the reference and judged, each
 family with its row in the table of every function measured, and no misses),
-and the check that docs/accuracy.md describes the build."""
+and the check that docs/accuracy.md describes the build (its arcs are drawn
+alike on every version of Python and NumPy, so the check runs wherever the
+suite does)."""
 
 import pathlib
 import re
@@ -37,11 +39,17 @@ def test_quick_mode_measures_every_family(tmp_path):
             assert int(answered) + int(refused) == int(arcs), name
             assert (int(refused_double), int(misses)) == (0, 0), (function, name)
             assert float(worst_cond) >= 0 and float(worst_eps) >= 0, name
+    # The angles of cartesian_to_classical on states of their own: none
+    # refused where the state has a node and a periapsis, none beyond its
+    # bound.
+    (section,) = [s for s in sections if s.startswith("`cartesian_to_classical`")]
+    rows = [ROW.match(line).groups() for line in section.splitlines() if ROW.match(line)]
+    assert rows and all(int(arcs) == 3 for _, arcs, *_ in rows)
+    for name, arcs, answered, refused, refused_defined, misses, worst_bound, worst_rad in rows:
+        assert int(answered) + int(refused) == int(arcs), name
+        assert (int(refused_defined), int(misses)) == (0, 0), name
 
 
-# The arcs are drawn by NumPy's generators, whose draws may differ between
-# NumPy versions: the note is checked once, in the first run's environment.
-@pytest.mark.source_only
 def test_the_note_describes_this_build():
     # The families and every answer of the build on their arcs, against the
     # fingerprint the note was written with: a change of any answer's bits

@@ -27,7 +27,9 @@ A block's conditioning is how far one rounding of the inputs (state, dt,
 mu) moves the exact block, to first order: for the state, the worst case
 over the signs of half-ulp roundings of every input, through the exact
 derivatives; for the matrix, the sum of the movements of the exact matrix
-under each input rounded alone (two_body_reference.matrix_conditioning).
+under each input rounded alone (two_body_reference.matrix_conditioning),
+computed only for the arcs with a block beyond 16 eps of its largest entry:
+only there can it decide.
 An error is given as a multiple of that conditioning, taken as at least
 half an ulp of the block's largest entry, and in eps of that entry. A state
 misses beyond 100 times its conditioning; a matrix block misses beyond both
@@ -52,8 +54,11 @@ import zlib
 import mpmath
 import numpy as np
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path[:0] = [str(ROOT / "tests"), str(ROOT / "bench")]
+import stm_families  # noqa: E402
 import two_body_reference as ref  # noqa: E402
+from stm_families import Draws, rotate, rotation  # noqa: E402
 
 EPS = 2.0**-52
 UNIT_ROUNDING = 2.0**-53
@@ -80,36 +85,40 @@ FAULTS_SHOWN = 3
 
 
 # ----------------------------------------------------------------- geometry
+#
+# The arcs are drawn by stm_families.Draws (Python's own random, used only
+# through random()) in plain Python arithmetic, so that they, and the note's
+# fingerprint, are the same on every version of Python and NumPy.
+
+IDENTITY = [[1.0, 0.0, 0.0], [0.0, 1.0, 0.0], [0.0, 0.0, 1.0]]
 
 
-def rotation(rng):
-    """A random rotation (orthonormal columns)."""
-    q, r = np.linalg.qr(rng.normal(size=(3, 3)))
-    return q * np.sign(np.diag(r))
+def norm(v):
+    return math.sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2])
+
+
+def scaled(c, v):
+    return [c * x for x in v]
 
 
 def direction(rng):
-    v = rng.normal(size=3)
-    return v / np.linalg.norm(v)
+    v = [rng.normal() for _ in range(3)]
+    return scaled(1.0 / norm(v), v)
 
 
 def log_uniform(rng, low, high):
     """10 to a uniform power in [low, high]."""
-    return float(10 ** rng.uniform(low, high))
+    return float(10.0 ** rng.uniform(low, high))
 
 
 def doubles(position, velocity):
-    return [float(c) for c in np.concatenate([position, velocity])]
+    return [float(c) for c in (*position, *velocity)]
 
 
 def conic_state(p, e, nu, mu, frame):
     """Position and velocity at true anomaly nu on the conic of semi-latus
     rectum p and eccentricity e, in the rotated frame."""
-    radius = p / (1.0 + e * math.cos(nu))
-    position = radius * np.array([math.cos(nu), math.sin(nu), 0.0])
-    speed = math.sqrt(mu / p)
-    velocity = speed * np.array([-math.sin(nu), e + math.cos(nu), 0.0])
-    return doubles(frame @ position, frame @ velocity)
+    return stm_families.perifocal_state(frame, mu, p, e, nu)
 
 
 def hyperbola_state(e, a, anomaly, mu, frame):
@@ -141,7 +150,7 @@ def conic_arcs(rng, count, low, high):
         sign = 1.0 if i % 6 < 3 else -1.0
         si = i % 12 >= 6
         mu = MU_EARTH_SI if si else 1.0
-        length = 7.0e6 * 10 ** rng.uniform(-0.1, 0.8) if si else 10 ** rng.uniform(-0.5, 0.5)
+        length = 7.0e6 * 10.0 ** rng.uniform(-0.1, 0.8) if si else 10.0 ** rng.uniform(-0.5, 0.5)
         frame = rotation(rng)
         if kind == "elliptic":
             e = rng.uniform(0.0, 0.97)
@@ -152,13 +161,13 @@ def conic_arcs(rng, count, low, high):
             nu = 2.0 * math.atan2(math.sqrt(1 + e) * math.sin(ecc / 2), math.sqrt(1 - e) * math.cos(ecc / 2))
             unit = math.sqrt(a**3 / mu)
         elif kind == "hyperbolic":
-            e = 1.0 + 10 ** rng.uniform(-1.0, 1.0)
+            e = 1.0 + 10.0 ** rng.uniform(-1.0, 1.0)
             a = -length
             p = -a * (e * e - 1.0)
             nu = rng.uniform(-0.9, 0.9) * math.acos(-1.0 / e)
             unit = hyperbola_time_unit(a, mu)
         else:
-            e = 1.0 + rng.choice([-1.0, 1.0]) * 10 ** rng.uniform(-9.0, -3.0)
+            e = 1.0 + rng.choice([-1.0, 1.0]) * 10.0 ** rng.uniform(-9.0, -3.0)
             p = length * (1.0 + e)
             nu = rng.uniform(-2.0, 2.0)
             unit = math.sqrt(length**3 / mu)
@@ -170,8 +179,8 @@ def conic_arcs(rng, count, low, high):
 def aimed_at_centre(speed, impact, duration, frame):
     """mu = 1, |r0| = 1, flying in at `speed` with sin(angle from the radial)
     = `impact`, for `duration` times the time to the centre."""
-    position = frame @ np.array([1.0, 0.0, 0.0])
-    velocity = frame @ np.array([-speed * math.sqrt(1.0 - impact * impact), speed * impact, 0.0])
+    position = rotate(frame, [1.0, 0.0, 0.0])
+    velocity = rotate(frame, [-speed * math.sqrt(1.0 - impact * impact), speed * impact, 0.0])
     return doubles(position, velocity), duration / speed, 1.0
 
 
@@ -188,7 +197,7 @@ def nearly_straight_passages(rng, count):
     arcs = []
     for i in range(count):
         state, dt, mu = aimed_at_centre(log_uniform(rng, 12.0, 22.0), log_uniform(rng, -16.0, -6.0),
-                                        log_uniform(rng, math.log10(0.5), 3.0), np.eye(3))
+                                        log_uniform(rng, math.log10(0.5), 3.0), IDENTITY)
         if i % 2:
             state, dt = [state[0], state[1], state[2], -state[3], state[4], state[5]], -dt
         arcs.append((state, dt, mu))
@@ -211,18 +220,19 @@ def structured_arcs(rng, count):
     the reference's solution)."""
     arcs = []
     while len(arcs) < count:
-        position = STRUCTURED_POSITIONS[rng.integers(len(STRUCTURED_POSITIONS))]
-        direction_ = np.array(STRUCTURED_DIRECTIONS[rng.integers(len(STRUCTURED_DIRECTIONS))], dtype=float)
-        speed = STRUCTURED_SPEEDS[rng.integers(len(STRUCTURED_SPEEDS))]
-        mu = STRUCTURED_MUS[rng.integers(len(STRUCTURED_MUS))]
-        dt = STRUCTURED_TIMES[rng.integers(len(STRUCTURED_TIMES))] * (1.0 if rng.integers(2) else -1.0)
-        velocity = [speed * c / float(np.linalg.norm(direction_)) for c in direction_]
+        position = rng.choice(STRUCTURED_POSITIONS)
+        direction_ = [float(c) for c in rng.choice(STRUCTURED_DIRECTIONS)]
+        speed = rng.choice(STRUCTURED_SPEEDS)
+        mu = rng.choice(STRUCTURED_MUS)
+        dt = rng.choice(STRUCTURED_TIMES) * (1.0 if rng.integers(2) else -1.0)
+        velocity = [speed * c / norm(direction_) for c in direction_]
         # A radial flight is kept only where it cannot reach the centre: it
         # covers less than half of r0 at its greatest speed, and falling
         # back from rest would take longer.
         r0 = math.sqrt(sum(c * c for c in position))
         reach = abs(dt) * (speed + math.sqrt(2.0 * mu / r0))
-        if not np.any(np.cross(position, velocity)) and (reach >= r0 / 2 or abs(dt) >= 0.25 * math.sqrt(r0**3 / mu)):
+        radial = not any(position[i] * velocity[j] - position[j] * velocity[i] for i, j in ((1, 2), (2, 0), (0, 1)))
+        if radial and (reach >= r0 / 2 or abs(dt) >= 0.25 * math.sqrt(r0**3 / mu)):
             continue
         arcs.append((list(position) + velocity, dt, mu))
     return arcs
@@ -236,10 +246,10 @@ def few_digit_conics(rng, count):
     out."""
     arcs = []
     while len(arcs) < count:
-        vx, vy = (float(c) / 8.0 for c in rng.integers(-64, 65, 2))
+        vx, vy = (float(rng.integers(-64, 65)) / 8.0 for _ in range(2))
         if vy == 0.0 or vx * vx + vy * vy == 2.0:
             continue
-        dt = float(rng.choice([0.25, 1.0, 4.0, 16.0, 100.0, 1e6])) * (1.0 if rng.integers(2) else -1.0)
+        dt = rng.choice([0.25, 1.0, 4.0, 16.0, 100.0, 1e6]) * (1.0 if rng.integers(2) else -1.0)
         arcs.append(([1.0, 0.0, 0.0, vx, vy, 0.0], dt, 1.0))
     return arcs
 
@@ -250,8 +260,8 @@ def small_body_flybys(rng, count):
     arcs = []
     for _ in range(count):
         mu = log_uniform(rng, 0.0, 3.0)
-        position = log_uniform(rng, 3.0, 5.0) * direction(rng)
-        velocity = log_uniform(rng, 3.0, math.log10(2e4)) * direction(rng)
+        position = scaled(log_uniform(rng, 3.0, 5.0), direction(rng))
+        velocity = scaled(log_uniform(rng, 3.0, math.log10(2e4)), direction(rng))
         arcs.append((doubles(position, velocity), log_uniform(rng, 0.0, math.log10(86400.0)), mu))
     return arcs
 
@@ -262,7 +272,7 @@ def fast_hyperbolas(rng, count):
     arcs = []
     for _ in range(count):
         speed = log_uniform(rng, math.log10(33.0), 4.0)
-        arcs.append((doubles(direction(rng), speed * direction(rng)), log_uniform(rng, -2.0, 3.0) / speed, 1.0))
+        arcs.append((doubles(direction(rng), scaled(speed, direction(rng))), log_uniform(rng, -2.0, 3.0) / speed, 1.0))
     return arcs
 
 
@@ -318,8 +328,8 @@ def extreme_hyperbolas(rng, count):
     for i in range(count):
         speed = log_uniform(rng, 1.0, 150.0)
         sign = 1.0 if i % 2 == 0 else -1.0
-        arcs.append((doubles(direction(rng), speed * direction(rng)), sign * log_uniform(rng, -4.0, 8.0) / speed,
-                     1.0))
+        arcs.append((doubles(direction(rng), scaled(speed, direction(rng))),
+                     sign * log_uniform(rng, -4.0, 8.0) / speed, 1.0))
     return arcs
 
 
@@ -342,7 +352,7 @@ def gravity_arcs(low, high, durations):
         arcs = []
         for i in range(count):
             mu = log_uniform(rng, low, high)
-            state = doubles(direction(rng), log_uniform(rng, -0.5, 0.5) * direction(rng))
+            state = doubles(direction(rng), scaled(log_uniform(rng, -0.5, 0.5), direction(rng)))
             sign = 1.0 if i % 3 else -1.0
             arcs.append((state, sign * log_uniform(rng, *durations), mu))
         return arcs
@@ -409,7 +419,68 @@ def single_arcs(rng, count):
     return SINGLE_ARCS[::step][:count]
 
 
+def realistic(name):
+    """The benchmark's family of realistic arcs `name` (bench/stm_families.py):
+    one generator for both."""
+    draw = stm_families.FAMILIES[name]
+    return lambda rng, count: [draw(rng) for _ in range(count)]
+
+
+def orientation(i, raan, argp):
+    """R3(raan) R1(i) R3(argp), rows."""
+    co, so, cw, sw, ci, si = math.cos(raan), math.sin(raan), math.cos(argp), math.sin(argp), math.cos(i), math.sin(i)
+    return [[co * cw - so * sw * ci, -co * sw - so * cw * ci, so * si],
+            [so * cw + co * sw * ci, -so * sw + co * cw * ci, -co * si],
+            [sw * si, cw * si, ci]]
+
+
+NEAR_ENDS = (1e-12, 1e-9, 1e-6, math.pi - 1e-6, math.pi - 1e-9, math.pi - 1e-12)
+NEAR_TURN = (0.0, 1e-12, 1e-9, 1e-6, math.pi - 1e-9, math.pi, math.pi + 1e-9, 2.0 * math.pi - 1e-9,
+             2.0 * math.pi - 1e-12)
+ANGLE_ECCENTRICITIES = (1e-4, 1e-3, 0.1, 0.7283, 0.97, 1.5, 3.0)
+
+
+def angle_states(rng, count):
+    """(state, mu): states of ellipses and hyperbolas whose inclination lies
+    at or next to 0 or pi, and node, argument of periapsis and true anomaly
+    at, next to or away from 0, pi and 2 pi (each from its table three times
+    in four, else uniform), mu = 1 or the Earth's in SI units."""
+    states = []
+    while len(states) < count:
+        e = rng.choice(ANGLE_ECCENTRICITIES)
+        i = rng.choice(NEAR_ENDS) if rng.random() < 0.75 else rng.uniform(0.0, math.pi)
+        raan, argp, nu = (rng.choice(NEAR_TURN) if rng.random() < 0.75 else rng.uniform(0.0, 2.0 * math.pi)
+                          for _ in range(3))
+        if e > 1.0 and not math.cos(nu) > -0.9 / e:
+            continue  # beyond the hyperbola's asymptotes, or next to them
+        si = rng.integers(2) == 1
+        mu = MU_EARTH_SI if si else 1.0
+        a = (7.0e6 * 10.0 ** rng.uniform(0.0, 0.8) if si else 10.0 ** rng.uniform(-2.0, 2.0)) * (1.0 if e < 1.0 else -1.0)
+        states.append((conic_state(a * (1.0 - e * e), e, nu, mu, orientation(i, raan, argp)), mu))
+    return states
+
+
 Family = collections.namedtuple("Family", "name count draw what")
+
+REALISTIC_COUNT = 30
+REALISTIC = [
+    ("LEO", "the arcs users fly, as bench/stm_families.py draws them: about the Earth in SI units, a 300 to "
+            "1,200 km above its radius, e below 0.01, for 0.01 to 20 periods either way (as all below but the "
+            "flybys), from any anomaly, in any orientation"),
+    ("GEO", "a = 42,164 km, e below 1e-3, for 0.01 to 10 periods"),
+    ("GTO", "a = 24,396 km, e = 0.7283, for 0.01 to 10 periods"),
+    ("Molniya", "a = 26,554 km, e = 0.72, for 0.01 to 10 periods"),
+    ("HEO", "a 60,000 to 150,000 km, e 0.8 to 0.95, for 0.01 to 5 periods"),
+    ("lunar transfers", "perigee 200 to 600 km up, apogee 380,000 to 450,000 km, for 0.01 to 1 period"),
+    ("comets (e 0.9 to 0.9999)", "about the Sun in SI units, perihelion 0.3 to 3 au, for 1e-4 to 1 period"),
+    ("flybys from the sphere of influence", "of Mars and Jupiter, v_inf 1 to 10 km/s, periapsis 1.05 to 5 radii "
+                                            "of the planet, from the sphere of influence for 0.4 to 2.4 times its "
+                                            "radius over v_inf"),
+    ("heliocentric Lambert arcs", "Earth to Mars (JPL's low-precision ephemeris), 100 to 500 days, from the "
+                                  "departure of LambertProblem's first solution over the transfer"),
+    ("Sims-Flanagan coasts", "heliocentric orbits of a 0.7 to 5 au and e below 0.6, for half a segment of a leg "
+                             "of 100 to 2,000 days in 10 to 40 segments, either way"),
+]
 
 FAMILIES = [
     Family("short arcs", 240, lambda rng, n: conic_arcs(rng, n, -10.0, -2.0),
@@ -464,17 +535,26 @@ FAMILIES = [
            "mu = 1, r0 = [1, 0, 0], velocity components multiples of 1/8 up to 8 (ellipses of any "
            "eccentricity, hyperbolas up to q = 1 + r0 / |a| of 127), for 1/4 to 1e6 time units, both ways; radial "
            "flights and exact parabolas left out"),
+    *(Family(name, REALISTIC_COUNT, realistic(name), what) for name, what in REALISTIC),
     Family("single arcs", len(SINGLE_ARCS), single_arcs,
            "the arcs of the issue that found a fault (SINGLE_ARCS in the tool): flybys, fast and weak-gravity "
            "flights, free flight, tiny mu, close passages, back from far out, extreme speeds"),
 ]
 
 
-def draw_families(seed, quick):
-    """{family name: [(state, dt, mu), ...]}, each family from a seed of its own."""
+ELEMENT_FAMILIES = [
+    Family("angles near 0 and pi", 400, angle_states,
+           "ellipses (e 1e-4 to 0.97) and hyperbolas (e 1.5 and 3) at mu = 1 (|a| 0.01 to 100) or about the Earth "
+           "in SI units; inclinations within 1e-12 to 1e-6 of 0 or pi (a quarter uniform), and node, argument of "
+           "periapsis and true anomaly at 0, pi or 2 pi or within 1e-12 to 1e-6 of them (a quarter uniform)"),
+]
+
+
+def draw_families(seed, quick, families=FAMILIES):
+    """{family name: [arc or (state, mu), ...]}, each family from a seed of its own."""
     out = {}
-    for family in FAMILIES:
-        rng = np.random.default_rng([seed, zlib.crc32(family.name.encode())])
+    for family in families:
+        rng = Draws(seed * 2**32 + zlib.crc32(family.name.encode()))
         out[family.name] = family.draw(rng, min(family.count, QUICK_COUNT) if quick else family.count)
     return out
 
@@ -493,7 +573,9 @@ def split(values):
 
 def reference(arc):
     """The final state and matrix (doubles and residuals) and the conditioning
-    of every block, in absolute terms; None where the reference fails."""
+    of the state's blocks, in absolute terms; None where the reference fails.
+    The matrix's conditioning, eight more solutions, is left to matrix_moves,
+    for the blocks that need it."""
     state, dt, mu = arc
     digits = ref.digits_for(state, mu)
     try:
@@ -508,27 +590,66 @@ def reference(arc):
                 move.append(float(total * UNIT_ROUNDING))
             final_high, final_low = split(final)
             stm_high, stm_low = split(stm)
-        stm_move = ref.matrix_conditioning(state, dt, mu, stm, digits)
     except Exception:  # noqa: BLE001 - counted as unsolved
         return None
-    cond = np.array([max(move[:3]), max(move[3:])] + [stm_move[b] for b in STM_BLOCKS])
-    return final_high, final_low, stm_high, stm_low, cond
+    return final_high, final_low, stm_high, stm_low, np.array([max(move[:3]), max(move[3:])])
 
 
-def references(arcs, cache, workers):
-    """The references of a list of arcs, each kept in the cache file by its
-    inputs (and the reference's digits) for the next run."""
+def matrix_moves(arc):
+    """The conditioning of each block of the matrix (rr, rv, vr, vv), in
+    absolute terms; None where the reference fails."""
+    state, dt, mu = arc
+    digits = ref.digits_for(state, mu)
+    try:
+        _, stm, _, _ = ref.solution(state, dt, mu, digits)
+        moves = ref.matrix_conditioning(state, dt, mu, stm, digits)
+    except Exception:  # noqa: BLE001 - counted as unsolved
+        return None
+    return np.array([moves[b] for b in STM_BLOCKS])
+
+
+def references(arcs, cache, workers, solve=reference):
+    """solve(arc) for a list of arcs, each kept in the cache file by what was
+    solved and its inputs (and the reference's digits) for the next run."""
     path = cache / "two_body_accuracy-references.pickle"
     known = pickle.loads(path.read_bytes()) if path.exists() else {}
-    keys = [repr((arc, ref.DIGITS)) for arc in arcs]
+    keys = [repr((solve.__name__, arc, ref.DIGITS)) for arc in arcs]
     missing = sorted({key: arc for key, arc in zip(keys, arcs) if key not in known}.items())
     if missing:
         with multiprocessing.get_context("fork").Pool(workers) as pool:
-            solved = pool.map(reference, [arc for _, arc in missing], chunksize=1)
+            solved = pool.map(solve, [arc for _, arc in missing], chunksize=1)
         known.update((key, value) for (key, _), value in zip(missing, solved))
         cache.mkdir(parents=True, exist_ok=True)
         path.write_bytes(pickle.dumps(known))
     return [known[key] for key in keys]
+
+
+def element_reference(item):
+    """The angles that the double state defines (inclination, node, argument
+    of periapsis, true anomaly) and its eccentricity, at 60 digits, from its
+    exact angular momentum and eccentricity vectors; None where the state is
+    exactly equatorial or circular (no node or no periapsis)."""
+    state, mu = item
+    with mpmath.workdps(60):
+        x, y, z, vx, vy, vz = (mpmath.mpf(v) for v in state)
+        m = mpmath.mpf(mu)
+        r = mpmath.sqrt(x * x + y * y + z * z)
+        hx, hy, hz = y * vz - z * vy, z * vx - x * vz, x * vy - y * vx
+        h = mpmath.sqrt(hx * hx + hy * hy + hz * hz)
+        n = mpmath.sqrt(hx * hx + hy * hy)
+        rv, v2 = x * vx + y * vy + z * vz, vx * vx + vy * vy + vz * vz
+        ev = [((v2 - m / r) * c - rv * w) / m for c, w in ((x, vx), (y, vy), (z, vz))]
+        e = mpmath.sqrt(ev[0] ** 2 + ev[1] ** 2 + ev[2] ** 2)
+        if n == 0 or e == 0:
+            return None
+        nx, ny = -hy / n, hx / n
+        sin_w = (hx * ny * ev[2] - hy * nx * ev[2] + hz * (nx * ev[1] - ny * ev[0])) / h
+        cos_w = nx * ev[0] + ny * ev[1]
+        across = [ev[1] * z - ev[2] * y, ev[2] * x - ev[0] * z, ev[0] * y - ev[1] * x]  # e x R
+        sin_nu = (hx * across[0] + hy * across[1] + hz * across[2]) / h
+        cos_nu = ev[0] * x + ev[1] * y + ev[2] * z
+        angles = [mpmath.atan2(n, hz), mpmath.atan2(hx, -hy), mpmath.atan2(sin_w, cos_w), mpmath.atan2(sin_nu, cos_nu)]
+        return [float(a) for a in angles], float(e)
 
 
 # ------------------------------------------------------------ the measuring
@@ -552,26 +673,52 @@ class Tally:
 
 def judge(kind, value, high, low, cond):
     """Per block (name, error, largest entry, error in eps of that entry,
-    error over the conditioning, allowed error)."""
+    error over the conditioning, allowed error). A matrix whose conditioning
+    is not known (cond None) is judged against 16 eps alone, and its error
+    over the conditioning is NaN."""
     out = []
     blocks = STATE_BLOCKS if kind == "state" else STM_BLOCKS
-    offset = 0 if kind == "state" else 2
     value = np.asarray(value, dtype=float)
     for k, block in enumerate(blocks):
         sl = BLOCK_SLICES[block]
         difference = np.abs((value - high) - low)[sl]
         error = float(difference.max()) if np.all(np.isfinite(difference)) else math.inf
         scale = float(np.abs(high[sl]).max())
-        c = max(float(cond[offset + k]), FINEST)
+        c = max(float(cond[k]), FINEST) if cond is not None else math.nan
         floor = max(c, UNIT_ROUNDING * scale)
         in_eps = error / scale / EPS if scale else (0.0 if error == 0 else math.inf)
         over_cond = error / floor if floor else (0.0 if error == 0 else math.inf)
         if kind == "state":
             allowed = STATE_MULTIPLE * floor
+        elif cond is None:
+            allowed = MATRIX_EPS * EPS * scale
+            over_cond = math.nan
         else:
             allowed = max(MATRIX_EPS * EPS * scale, MATRIX_MULTIPLE * c)
         out.append((block, error, scale, in_eps, over_cond, allowed))
     return out
+
+
+def matrix_conditioning_needed(families, refs, cache, workers):
+    """{(family, index): conditioning of each block} for the arcs whose matrix
+    has a block beyond 16 eps of its largest entry: only there does the
+    conditioning decide (elsewhere the block is within its bound whatever it
+    is)."""
+    import _orvex_native as ox
+
+    needed = []
+    for family, arcs in families.items():
+        for k, (arc, reference_) in enumerate(zip(arcs, refs[family])):
+            if reference_ is None or not np.all(np.isfinite(reference_[2])):
+                continue
+            try:
+                value = ox.state_transition_matrix_lagrangian(*arc)
+            except Exception:  # noqa: BLE001 - a refusal is judged without it
+                continue
+            if any(not b[1] <= b[5] for b in judge("matrix", value, reference_[2], reference_[3], None)):
+                needed.append((family, k))
+    moves = references([families[f][k] for f, k in needed], cache, workers, solve=matrix_moves)
+    return dict(zip(needed, moves))
 
 
 def arc_text(arc):
@@ -579,7 +726,7 @@ def arc_text(arc):
     return f"`{state!r}`, dt `{dt!r}`, mu `{mu!r}`"
 
 
-def measure(families, refs):
+def measure(families, refs, matrix_moves_):
     import _orvex_native as ox
 
     tallies = {}
@@ -587,13 +734,14 @@ def measure(families, refs):
         function = getattr(ox, name)
         for family, arcs in families.items():
             tally = tallies[name, family] = Tally()
-            for arc, reference_ in zip(arcs, refs[family]):
+            for k, (arc, reference_) in enumerate(zip(arcs, refs[family])):
                 tally.arcs += 1
                 if reference_ is None:
                     tally.no_reference += 1
                     continue
-                fh, fl, sh, sl, cond = reference_
+                fh, fl, sh, sl, state_cond = reference_
                 high, low = (fh, fl) if kind == "state" else (sh, sl)
+                cond = state_cond if kind == "state" else matrix_moves_.get((family, k))
                 exists = bool(np.all(np.isfinite(high)))
                 try:
                     value = function(*arc)
@@ -610,7 +758,8 @@ def measure(families, refs):
                                                    "the doubles"))
                     continue
                 blocks = judge(kind, value, high, low, cond)
-                tally.worst_cond = max(tally.worst_cond, max(b[4] for b in blocks))
+                if not (kind == "matrix" and cond is None):
+                    tally.worst_cond = max(tally.worst_cond, max(b[4] for b in blocks))
                 tally.worst_eps = max(tally.worst_eps, max(b[3] for b in blocks))
                 beyond = [b for b in blocks if not b[1] <= b[5]]
                 if beyond:
@@ -623,17 +772,68 @@ def measure(families, refs):
     return tallies
 
 
-def fingerprint(families):
-    """A digest of every answer of the build on the arcs: the bits of each
-    result, or the type and text of each refusal, function by function."""
+ANGLES = ("i", "node", "argument of periapsis", "true anomaly")
+
+
+def angle_allowed(k, exact, e):
+    """A few roundings of the angle the state defines: relative to the angle
+    near 0 or 2 pi, absolute (two ulps of 2 pi) elsewhere, and for the
+    argument of periapsis and the true anomaly, whose periapsis direction
+    comes from a computed eccentricity vector, about eps / e more."""
+    near = min(abs(exact), abs(2.0 * math.pi - abs(exact)))
+    return 4 * EPS * near + 1.8e-15 + (8 * EPS / e if k >= 2 else 0.0)
+
+
+def measure_elements(families, refs):
+    import _orvex_native as ox
+
+    tallies = {}
+    for family, states in families.items():
+        tally = tallies[family] = Tally()
+        for (state, mu), reference_ in zip(states, refs[family]):
+            tally.arcs += 1
+            try:
+                value = ox.cartesian_to_classical(state, mu)
+            except Exception as error:  # noqa: BLE001 - a refusal is an outcome
+                tally.refused += 1
+                if reference_ is not None:
+                    tally.refused_double += 1
+                    tally.faults.append((math.inf, f"`{state!r}`, mu `{mu!r}`: {type(error).__name__} \"{error}\""))
+                continue
+            tally.answered += 1
+            if reference_ is None:
+                tally.misses += 1
+                tally.faults.append((math.inf, f"`{state!r}`, mu `{mu!r}`: answered where the state has no node "
+                                               "or no periapsis"))
+                continue
+            angles, e = reference_
+            worst = (0.0, 0, 0.0)
+            for k, (got, exact) in enumerate(zip(value[2:6], angles)):
+                gap = abs(math.remainder(got - exact, 2.0 * math.pi))
+                ratio = gap / angle_allowed(k, exact, e)
+                worst = max(worst, (ratio, k, gap))
+            tally.worst_cond = max(tally.worst_cond, worst[0])
+            tally.worst_eps = max(tally.worst_eps, worst[2])
+            if worst[0] > 1.0:
+                tally.misses += 1
+                tally.faults.append((worst[0], f"`{state!r}`, mu `{mu!r}`: {ANGLES[worst[1]]} {fmt(worst[2])} rad "
+                                               f"off, {fmt(worst[0])} times its bound"))
+    return tallies
+
+
+def fingerprint(families, element_families):
+    """A digest of every answer of the build on the arcs and states: the bits
+    of each result, or the type and text of each refusal, function by
+    function."""
     import hashlib
 
     import _orvex_native as ox
 
     digest = hashlib.sha256()
-    for name in FUNCTIONS:
+    measured = [(name, families) for name in FUNCTIONS] + [("cartesian_to_classical", element_families)]
+    for name, drawn in measured:
         function = getattr(ox, name)
-        for family, arcs in families.items():
+        for family, arcs in drawn.items():
             digest.update(f"{name}/{family}".encode())
             for arc in arcs:
                 try:
@@ -677,19 +877,34 @@ final state beyond {state_multiple} times its conditioning; a matrix block beyon
 both {matrix_eps} eps of its largest entry and {matrix_multiple} times its conditioning;
 an answer where the exact one leaves the doubles), and over the answered
 arcs the worst block error as a multiple of its conditioning ("worst x
-cond") and in eps of the block's largest entry ("worst eps").
+cond") and in eps of the block's largest entry ("worst eps"). The matrix's
+conditioning (eight more solutions of an arc) is computed only for the arcs
+with a block beyond {matrix_eps} eps of its largest entry, where alone it can
+decide, and its "worst x cond" is over those (0 where there are none).
+
+`cartesian_to_classical` is judged on states of its own: each angle
+(inclination, node, argument of periapsis, true anomaly) against the angle
+that the double state defines, from its exact angular momentum and
+eccentricity vectors at 60 digits. An angle misses beyond 4 eps of itself
+near 0 or 2 pi plus 1.8e-15 (two ulps of 2 pi), and for the argument of
+periapsis and the true anomaly 8 eps / e more (their periapsis comes from a
+computed eccentricity vector); a state is refused rightly only where it is
+exactly equatorial or circular. Its table gives the worst angle as a
+multiple of that bound ("worst x bound") and in radians ("worst rad").
 """
 
+ELEMENTS_HEAD = ("| family | states | answered | refused | refused, defined | misses | worst x bound | worst rad |\n"
+                 "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
 TABLE_HEAD = ("| family | arcs | answered | refused | refused, a double | misses | worst x cond | worst eps |\n"
               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
 
 
-def note(families, tallies, seed, quick, digest):
+def note(families, tallies, element_families, element_tallies, seed, quick, digest):
     options = f"--seed {seed}" + (" --quick" if quick else "")
     lines = [HEADER.format(options=options, state_multiple=STATE_MULTIPLE, matrix_eps=MATRIX_EPS,
                            matrix_multiple=MATRIX_MULTIPLE)]
     lines.append("## The families\n")
-    lines.extend(family_lines(families))
+    lines.extend(family_lines(families, element_families))
     lines.append("")
     for name, kind in FUNCTIONS.items():
         lines.append(f"## `{name}`: {'the final state' if kind == 'state' else 'the transition matrix'}\n")
@@ -700,12 +915,21 @@ def note(families, tallies, seed, quick, digest):
             lines.append(f"| {family.name} | {t.arcs} | {answered} | {t.refused} | {t.refused_double} | "
                          f"{t.misses} | {fmt(t.worst_cond)} | {fmt(t.worst_eps)} |")
         lines.append("")
+    lines.append("## `cartesian_to_classical`: the angles\n")
+    lines.append(ELEMENTS_HEAD)
+    for family in ELEMENT_FAMILIES:
+        t = element_tallies[family.name]
+        lines.append(f"| {family.name} | {t.arcs} | {t.answered} | {t.refused} | {t.refused_double} | {t.misses} | "
+                     f"{fmt(t.worst_cond)} | {t.worst_eps:.3g} |")
+    lines.append("")
     lines.append("## The misses, and the refusals of doubles\n")
+    every = {**tallies, **{("cartesian_to_classical", name): t for name, t in element_tallies.items()}}
     shown = [(name, family.name) for name in FUNCTIONS for family in FAMILIES if tallies[name, family.name].faults]
+    shown += [("cartesian_to_classical", f.name) for f in ELEMENT_FAMILIES if element_tallies[f.name].faults]
     if not shown:
         lines.append("None.\n")
     for name, family in shown:
-        faults = tallies[name, family].faults
+        faults = every[name, family].faults
         lines.append(f"`{name}`, {family}: {len(faults)}" + ("; the worst:\n" if len(faults) > FAULTS_SHOWN else ":\n"))
         lines.extend(f"- {text}" for _, text in sorted(faults, key=lambda x: -x[0])[:FAULTS_SHOWN])
         lines.append("")
@@ -713,16 +937,19 @@ def note(families, tallies, seed, quick, digest):
     return "\n".join(lines).rstrip() + "\n"
 
 
-def family_lines(families):
-    return [f"- **{f.name}** ({len(families[f.name])} arcs): {f.what}." for f in FAMILIES]
+def family_lines(families, element_families):
+    return ([f"- **{f.name}** ({len(families[f.name])} arcs): {f.what}." for f in FAMILIES]
+            + [f"- **{f.name}** ({len(element_families[f.name])} states, for `cartesian_to_classical`): {f.what}."
+               for f in ELEMENT_FAMILIES])
 
 
 def check(path, seed):
     """0 when the note at `path` describes this build's answers, else 1."""
     text = path.read_text()
     families = draw_families(seed, quick=False)
-    stale = [line for line in family_lines(families) if line not in text.splitlines()]
-    expected = FINGERPRINT_LINE.format(fingerprint(families))
+    element_families = draw_families(seed, quick=False, families=ELEMENT_FAMILIES)
+    stale = [line for line in family_lines(families, element_families) if line not in text.splitlines()]
+    expected = FINGERPRINT_LINE.format(fingerprint(families, element_families))
     if stale or expected not in text:
         sys.stderr.write(f"{path} does not describe this build"
                          + (f": families changed ({len(stale)} lines)" if stale else ": its answers changed")
@@ -750,14 +977,18 @@ def main(argv=None):
     for name, arcs in families.items():
         refs[name] = solved[start:start + len(arcs)]
         start += len(arcs)
-    tallies = measure(families, refs)
-    text = note(families, tallies, args.seed, args.quick, fingerprint(families))
+    tallies = measure(families, refs, matrix_conditioning_needed(families, refs, args.cache, args.workers))
+    element_families = draw_families(args.seed, args.quick, families=ELEMENT_FAMILIES)
+    element_refs = {name: [element_reference(item) for item in states] for name, states in element_families.items()}
+    element_tallies = measure_elements(element_families, element_refs)
+    text = note(families, tallies, element_families, element_tallies, args.seed, args.quick,
+                fingerprint(families, element_families))
     if args.output:
         args.output.parent.mkdir(parents=True, exist_ok=True)
         args.output.write_text(text)
     else:
         sys.stdout.write(text)
-    faults = sum(t.misses + t.refused_double for t in tallies.values())
+    faults = sum(t.misses + t.refused_double for t in [*tallies.values(), *element_tallies.values()])
     if faults:
         sys.stderr.write(f"{faults} misses or refusals of doubles: see the note\n")
         return 1

@@ -15493,9 +15493,7 @@ def propagate_lagrangian_with_stm(
         length 6, got length <n>"), a component is not finite ("state must be
         finite"), `time` is not finite ("time must be finite"), or `mu` is not
         finite ("mu must be finite") or not positive ("invalid mu: must be greater
-        than zero"), or the state is exactly parabolic and `time` is not zero
-        ("invalid state: the Lagrangian STM is undefined at the exact parabolic
-        limit").
+        than zero").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -15524,7 +15522,8 @@ def propagate_lagrangian_with_stm(
     solution, with the implicit derivative of Kepler's equation; each 3 x 3
     block is within a few ulps of its largest entry or a small multiple of its
     conditioning. A flight flown as its straight line has the matrix
-    [[I, t I], [0, I]] plus gravity's small correction.
+    [[I, t I], [0, I]] plus gravity's small correction. The exact parabola
+    (energy exactly zero) has its matrix like any other conic.
 
     At `time` = 0 the matrix is the identity.
 
@@ -15570,9 +15569,7 @@ def state_transition_matrix_lagrangian(state: _Floats, time: float, mu: float) -
         length 6, got length <n>"), a component is not finite ("state must be
         finite"), `time` is not finite ("time must be finite"), or `mu` is not
         finite ("mu must be finite") or not positive ("invalid mu: must be greater
-        than zero"), or the state is exactly parabolic and `time` is not zero
-        ("invalid state: the Lagrangian STM is undefined at the exact parabolic
-        limit").
+        than zero").
     SingularGeometryError
         If the initial position is zero, or so small that its squares underflow to
         zero (below about 1e-162 in the caller's units) ("singular geometry in
@@ -15600,7 +15597,8 @@ def state_transition_matrix_lagrangian(state: _Floats, time: float, mu: float) -
     solution, with the implicit derivative of Kepler's equation; each 3 x 3
     block is within a few ulps of its largest entry or a small multiple of its
     conditioning. A flight flown as its straight line has the matrix
-    [[I, t I], [0, I]] plus gravity's small correction.
+    [[I, t I], [0, I]] plus gravity's small correction. The exact parabola
+    (energy exactly zero) has its matrix like any other conic.
 
     At `time` = 0 the matrix is the identity. Of the two matrices, this is the
     one to use on short arcs, where the Reynolds matrix loses digits.

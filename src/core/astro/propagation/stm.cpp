@@ -7,7 +7,8 @@
 //   a long arc (|x| >= 1, x the     gradients of the Lagrange    the propagation solved the  their terms stay within a few
 //   anomaly swept) on an ellipse    coefficients, in doubles     anomaly difference itself;  times each entry: the record's
 //   of e < 7/8, or on a hyperbola   (gradient_matrix)            e < 7/8; on a hyperbola     roundings move the matrix by no
-//   near its periapsis                                           q <= 8 and 4 k^2 <= 3 q^2   more than its conditioning
+//   near its periapsis, flown                                    q <= 8, 4 k^2 <= 3 q^2 and  more than its conditioning
+//   outwards                                                     not flown inwards (k x < 0)
 //   a short arc (|x| < 1)           the end-state form with      as above (q <= 64), and the each entry is good to a few
 //                                   coefficients of its own      each block within 16 times  roundings of its terms
 //                                   (end_state_stm)              the block (digits_lost)
@@ -17,7 +18,8 @@
 //   gravity, free flight, from far  rounded once                                             carry its cancellations
 //   out, the universal variable's   (uniform_transition_matrix)
 //   arcs, straight flights, radial
-//   flights short of the centre
+//   flights short of the centre,
+//   the exact parabola
 //   within the uniform form: an     the same solution in Levi-     an inbound arc through its  Goodyear's form loses about
 //   inbound arc through a deep      Civita's regularized           periapsis with cosh H0 >    cosh^2 H0 of an entry there,
 //   periapsis                       coordinates, in the same dual  1024 and e < cosh^2 H0      this one about e: each is
@@ -465,9 +467,16 @@ constexpr double CLOSED_FORM_HYPERBOLIC_LIMIT = 64.0;
 constexpr double GRADIENT_HYPERBOLIC_LIMIT = 8.0;
 constexpr double GRADIENT_ECCENTRICITY_LIMIT = 0.875;
 
-bool gradients_hold(const TwoBodyPropagation& p) {
+// On a hyperbola flown inwards (k x < 0: towards the periapsis in the
+// direction of time) and through the periapsis, the gradients are sums of the
+// functions of the whole anomaly swept, sinh x and cosh x, which outgrow the
+// entries by about e^|H0| (H0 the anomaly at the start) and cancel down to
+// them: at cosh H0 just below 2, and near the parabola (e up to 1.3) at any
+// start, by 20 to 240 ulps, up to 30 times the arc's conditioning. Such an arc
+// takes the uniform form.
+bool gradients_hold(const TwoBodyPropagation& p, double x) {
     const double q = p.radius_complement, k = p.scaled_sigma0;
-    if (p.semi_major_axis < 0.0) return q <= GRADIENT_HYPERBOLIC_LIMIT;
+    if (p.semi_major_axis < 0.0) return q <= GRADIENT_HYPERBOLIC_LIMIT && !(k * x < 0.0);
     return q * q + k * k < GRADIENT_ECCENTRICITY_LIMIT * GRADIENT_ECCENTRICITY_LIMIT;
 }
 
@@ -494,7 +503,7 @@ std::optional<Matrix6x6> closed_form_matrix(const CartesianState& state, double 
         if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return std::nullopt;
         return m.phi;
     }
-    if (!gradients_hold(p)) return std::nullopt;
+    if (!gradients_hold(p, x)) return std::nullopt;
     const Matrix6x6 phi = gradient_matrix(state, propagation_record(p, sqrt_mu), mu, dt);
     if (!all_finite(phi)) return std::nullopt;
     return phi;
@@ -515,10 +524,9 @@ Result<Propagated> propagated(const CartesianState& state, double dt, double mu)
     const bool framed = detail::arc_frame(state, dt, mu, frame);
     const CartesianState& s = framed ? frame.state : state;
     const double t = framed ? frame.dt : dt, m = framed ? frame.mu : mu;
+    // The exact parabola (a not finite) has no closed form here: the
+    // uniform form takes it, as it takes the arcs beside it.
     ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(s, t, m));
-    if (!std::isfinite(p.semi_major_axis)) {
-        return CoreError::invalid("state", "the Lagrangian STM is undefined at the exact parabolic limit");
-    }
     Propagated out{p.final_state, anomaly_of_duration(p, t, m), p.semi_major_axis, closed_form_matrix(s, t, m, p)};
     if (!framed) return out;
     const detail::OwnUnits& units = frame.units;

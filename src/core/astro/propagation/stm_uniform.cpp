@@ -539,11 +539,9 @@ std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const Uniform
     return phi;
 }
 
-Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const DoubleDouble& dt, double mu,
-                                              double anomaly, double a) {
-    const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
-    const UniformUnits units = uniform_units(state, mu);
-    const int time = units.time();
+// The arc's initial state, mu and the quantities of its start in the units
+// given.
+Arc arc_in(const CartesianState& state, double mu, const UniformUnits& units) {
     Arc arc;
     for (int i = 0; i < 3; ++i) {
         arc.x[i] = Dual::variable(std::ldexp(state[i], -units.length), i);
@@ -559,13 +557,50 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
     arc.r0 = sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]);
     arc.sigma = (x[0] * x[3] + x[1] * x[4]) + x[2] * x[5];
     arc.beta = (2.0 * arc.mu) / arc.r0 - ((x[3] * x[3] + x[4] * x[4]) + x[5] * x[5]);
+    return arc;
+}
+
+// A nearly straight flight that ends some 2^500 times farther out than its
+// closest approach b (in the arc's units, where r0 and the speed are near
+// 1) squares its far distance R = r0 + v |t| beyond the doubles, though its
+// entries are doubles. It is formed again in units of length L (the speed's
+// unit kept) where the extremes of nearly_straight_matrix lie in the
+// doubles: the square of R, which falls as 1 / L^2, and the slope of J0 by
+// its denominator, about R / b^4, which grows as L^4; L = (R b^4)^(1/6)
+// brings both to (R^5 / b^4)^(1/3), a double while R / b is below about
+// 2^600. None where there is no such unit.
+std::optional<UniformUnits> far_flight_units(const Arc& arc, const UniformUnits& units, const DD& t) {
+    const auto& x = arc.x;
+    const double hx = to_double(x[1].value * x[5].value - x[2].value * x[4].value);
+    const double hy = to_double(x[2].value * x[3].value - x[0].value * x[5].value);
+    const double hz = to_double(x[0].value * x[4].value - x[1].value * x[3].value);
+    const double v = std::sqrt((to_double(x[3].value * x[3].value) + to_double(x[4].value * x[4].value)) +
+                               to_double(x[5].value * x[5].value));
+    const double b = std::sqrt((hx * hx + hy * hy) + hz * hz) / v;
+    const double far = to_double(arc.r0.value) + v * std::fabs(t.hi);
+    if (!(std::isnormal(b) && std::isfinite(far))) return std::nullopt;
+    const int shift = (std::ilogb(far) + 4 * std::ilogb(b)) / 6;
+    return UniformUnits{units.length + shift, units.speed};
+}
+
+Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const DoubleDouble& dt, double mu,
+                                              double anomaly, double a) {
+    const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
+    const UniformUnits units = uniform_units(state, mu);
+    const int time = units.time();
+    Arc arc = arc_in(state, mu, units);
+    const double own_mu = std::ldexp(mu, units.mu_exponent());
     const DD t = scaled(dt, -time);
     if (!std::isfinite(t.hi)) return refused;
 
     // Flown inwards: nearly straight, or through a deep periapsis.
     const InboundPassage passage = inbound_passage(arc, t, own_mu);
     if (passage.kind == Passage::nearly_straight) {
-        const std::optional<ScaledMatrix> phi = nearly_straight_matrix(arc, units, t, mu);
+        std::optional<ScaledMatrix> phi = nearly_straight_matrix(arc, units, t, mu);
+        if (phi) return *phi;
+        const std::optional<UniformUnits> far = far_flight_units(arc, units, t);
+        if (!far) return refused;
+        phi = nearly_straight_matrix(arc_in(state, mu, *far), *far, scaled(dt, -far->time()), mu);
         if (!phi) return refused;
         return *phi;
     }
