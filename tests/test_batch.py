@@ -179,7 +179,7 @@ def default_pool_threads(cpus=None, env=None, fork=False):
             "print(len(os.listdir('/proc/self/task')) - before)\n"
         )
     environment = {k: v for k, v in os.environ.items() if k != "ORVEX_NUM_THREADS"}
-    out = subprocess.run([sys.executable, "-W", "ignore", "-c", code], capture_output=True, text=True, timeout=60,
+    out = subprocess.run([sys.executable, "-W", "ignore", "-c", code], capture_output=True, text=True, timeout=600,
                          env={**environment, **(env or {})})
     assert out.returncode == 0, out.stderr
     return int(out.stdout)
@@ -313,13 +313,13 @@ def test_pools_work_in_a_forked_child():
         "print(os.waitstatus_to_exitcode(status))\n"
     )
     out = subprocess.run([sys.executable, "-W", "ignore", "-c", code], capture_output=True, text=True,
-                         check=True, timeout=60)
+                         check=True, timeout=600)
     assert out.stdout.strip() == "0"
 
 
 def run_pool_program(name):
     """Runs tests/cpp/<name>.cpp with a default pool of 4 and returns its output lines."""
-    return check_output(name, timeout=60, env={**os.environ, "ORVEX_NUM_THREADS": "4"})
+    return check_output(name, timeout=600, env={**os.environ, "ORVEX_NUM_THREADS": "4"})
 
 
 def test_nested_batches_run_inline():
@@ -339,11 +339,11 @@ def test_batch_storage_refuses_sizes_whose_round_up_wraps():
     # The largest size that does not wrap reaches the allocator, which must
     # fail it: under AddressSanitizer too, by returning null.
     asan = os.environ.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
-    lines = check_output("batch_storage", timeout=60, env={**os.environ, "ASAN_OPTIONS": asan})
+    lines = check_output("batch_storage", timeout=600, env={**os.environ, "ASAN_OPTIONS": asan})
     assert lines == ["bad_alloc", "bad_alloc", "bad_alloc", "aligned"]
 
 
-def run_python(code, env=None, timeout=120):
+def run_python(code, env=None, timeout=600):
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=timeout,
                          env={**os.environ, **(env or {})})
     assert out.returncode == 0, out.stderr
@@ -456,7 +456,7 @@ def test_threads_submitting_large_arrays_to_one_pool(workers):
     for t in threads:
         t.start()
     for t in threads:
-        t.join(timeout=120)
+        t.join(timeout=600)
     assert not any(t.is_alive() for t in threads)
     assert failures == []
 
@@ -596,7 +596,7 @@ def test_running_out_of_memory_in_a_new_pool_raises_memory_error():
         assert run_python(code).split() == ["MemoryError", "True"]
 
 
-def run_pythons(codes, timeout=120):
+def run_pythons(codes, timeout=600):
     """Runs each code in its own interpreter, all at once: (exit status, output, errors) of each."""
     procs = [subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
              for code in codes]

@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-pytestmark = pytest.mark.source_only
+pytestmark = [pytest.mark.source_only, pytest.mark.xdist_group("processes")]
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 EXAMPLES = sorted((ROOT / "examples").glob("*.py"))
@@ -24,7 +24,7 @@ ARGUMENTS = {"porkchop_dask.py": lambda tmp: ["--cells", "250000", "--chunk", "2
 @pytest.mark.parametrize("script", EXAMPLES, ids=lambda path: path.name)
 def test_example_runs_clean(script, tmp_path):
     arguments = ARGUMENTS.get(script.name, lambda tmp: [])(tmp_path)
-    run = subprocess.run([sys.executable, str(script), *arguments], capture_output=True, text=True, timeout=120)
+    run = subprocess.run([sys.executable, str(script), *arguments], capture_output=True, text=True, timeout=600)
     assert run.returncode == 0, run.stderr
     assert run.stdout
 

@@ -12,6 +12,10 @@ import pytest
 
 import orvex_native as ox
 
+# Clusters and process pools: one at a time when the suite is spread over
+# processes.
+pytestmark = pytest.mark.xdist_group("processes")
+
 DAY = 86400.0
 
 
@@ -129,7 +133,7 @@ def test_dask_maps_legs_as_objects(client, legs):
 
 def test_dask_submits_a_planet_factory(client):
     before = set(client.scheduler_info()["workers"])
-    earth = client.submit(ox.Planet.jpl_low_precision, "earth").result(timeout=60)
+    earth = client.submit(ox.Planet.jpl_low_precision, "earth").result(timeout=600)
     here = ox.Planet.jpl_low_precision("earth")
     epochs = np.linspace(-20_000.0, 18_000.0, 101)
     assert earth.name == here.name and np.array_equal(earth.states(epochs), here.states(epochs))

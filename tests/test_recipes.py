@@ -6,6 +6,7 @@ stopped part way and resumed gives the arrays of one uninterrupted run, and
 the cells this process computes."""
 
 import importlib.util
+import os
 import pathlib
 import subprocess
 import sys
@@ -16,15 +17,17 @@ import pytest
 import orvex_native as ox
 
 # Scripts over the installed package, run once (in the first CI run).
-pytestmark = pytest.mark.source_only
+pytestmark = [pytest.mark.source_only, pytest.mark.xdist_group("processes")]
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 RECIPES = ROOT / "examples" / "distributed"
 
 
 def run_script(path, *arguments, timeout=300):
+    # Ray's node may start slowly on a loaded machine.
+    env = {**os.environ, "RAY_raylet_start_wait_time_s": "300"}
     run = subprocess.run([sys.executable, str(path), *map(str, arguments)], capture_output=True, text=True,
-                         timeout=timeout, cwd=path.parent)
+                         timeout=timeout, cwd=path.parent, env=env)
     assert run.returncode == 0, run.stderr[-4000:]
     return run.stdout
 

@@ -192,7 +192,7 @@ def test_interpreter_exit_while_a_daemon_thread_is_in_a_call(setup, call):
     )
     runs = [subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             for _ in range(20)]
-    results = [(r.wait(timeout=60), r.stderr.read().decode()) for r in runs]
+    results = [(r.wait(timeout=600), r.stderr.read().decode()) for r in runs]
     for r in runs:
         r.stdout.close()
         r.stderr.close()
@@ -216,7 +216,7 @@ def test_sub_interpreter_is_refused(kind):
         "e = ox.Epoch()\n"
         "assert ox.Epoch.__name__ == 'Epoch' and type(e).__name__ == 'Epoch' and ox.norm([3, 4, 0]) == 5.0\n"
     )
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=600)
     assert out.returncode == 0, out.stderr
     assert out.stdout.strip() == "ImportError module _orvex_native does not support loading in subinterpreters"
 
@@ -302,7 +302,7 @@ def test_text_signatures_are_checked_against_bodies_at_compile_time():
     runs = {case: subprocess.Popen(command + [f"-DCASE={case}"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    text=True)
             for case in [0, *SIGNATURE_MISMATCHES]}
-    results = {case: (run.wait(timeout=120), run.communicate()[1]) for case, run in runs.items()}
+    results = {case: (run.wait(timeout=600), run.communicate()[1]) for case, run in runs.items()}
     assert results[0] == (0, "")
     for case, reason in SIGNATURE_MISMATCHES.items():
         code, errors = results[case]

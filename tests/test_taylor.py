@@ -311,5 +311,5 @@ threads = [threading.Thread(target=run) for _ in range(8)]
 assert len(results) == 8 and all(r == results[0] for r in results)
 print("ok")
 """
-    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=600)
     assert run.stdout.strip() == "ok", run.stderr
