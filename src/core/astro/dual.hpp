@@ -261,6 +261,7 @@ struct ExtendedDual {
     template <class Slope>
     static ExtendedDual chained(const ExtendedDual& a, const DoubleDouble& f_value, const Slope& slope) noexcept {
         ExtendedDual out{f_value, {}};
+        #pragma GCC unroll 8
         for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * slope;
         return out;
     }
@@ -268,6 +269,7 @@ struct ExtendedDual {
     static ExtendedDual combined(const DoubleDouble& sum, const ExtendedDual& a, const DoubleDouble& ca,
                                  const ExtendedDual& b, const DoubleDouble& cb) noexcept {
         ExtendedDual out{sum, {}};
+        #pragma GCC unroll 8
         for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * ca + b.partials[j] * cb;
         return out;
     }
@@ -276,18 +278,21 @@ struct ExtendedDual {
 template <std::size_t N>
 inline ExtendedDual<N> operator+(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
     ExtendedDual<N> out{a.value + b.value, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] + b.partials[j];
     return out;
 }
 template <std::size_t N>
 inline ExtendedDual<N> operator-(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
     ExtendedDual<N> out{a.value - b.value, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] - b.partials[j];
     return out;
 }
 template <std::size_t N>
 inline ExtendedDual<N> operator-(const ExtendedDual<N>& a) noexcept {
     ExtendedDual<N> out{-a.value, {}};
+    #pragma GCC unroll 8
     for (std::size_t j = 0; j < N; ++j) out.partials[j] = -a.partials[j];
     return out;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "core/astro/dual.hpp"
@@ -103,24 +105,16 @@ std::optional<DD> bracketed_root(Point point, double start, double lo, double hi
     return root.value;
 }
 
-// The values of dual numbers.
-std::array<DD, 6> values(const std::array<Dual, 6>& x) {
-    std::array<DD, 6> out;
-    for (int i = 0; i < 6; ++i) out[i] = x[i].value;
-    return out;
-}
-
-// Goodyear's functions as dual numbers at the dual s.
-std::optional<std::array<Dual, 6>> goodyear_duals(const Dual& s, const Dual& beta) {
-    const std::optional<std::array<DD, 6>> g = goodyear(s.value, beta.value);
-    if (!g) return std::nullopt;
+// Goodyear's functions as dual numbers at the dual s, from their values `g`
+// there.
+std::array<Dual, 6> goodyear_duals(const std::array<DD, 6>& g, const Dual& s, const Dual& beta) {
     std::array<Dual, 6> out;
     // dG_n / ds = G_(n-1) (dG_0 / ds = -beta G_1) and
     // dG_n / dbeta = -(s G_(n+1) - n G_(n+2)) / 2, for n = 0..3.
     for (int n = 0; n < 4; ++n) {
-        const DD by_s = n == 0 ? -(beta.value * (*g)[1]) : (*g)[n - 1];
-        const DD by_beta = (s.value * (*g)[n + 1] - static_cast<double>(n) * (*g)[n + 2]) * -0.5;
-        out[n] = Dual::combined((*g)[n], s, by_s, beta, by_beta);
+        const DD by_s = n == 0 ? -(beta.value * g[1]) : g[n - 1];
+        const DD by_beta = (s.value * g[n + 1] - static_cast<double>(n) * g[n + 2]) * -0.5;
+        out[n] = Dual::combined(g[n], s, by_s, beta, by_beta);
     }
     return out;
 }
@@ -138,19 +132,20 @@ struct Pull {
 std::optional<Pull> pull(const Arc& arc, const DD& root) {
     // The partials of the root: F(s(x), x) = 0 gives ds = -dF / r, dF taken
     // at fixed s.
+    // Goodyear's functions at the root, whose values serve both passes.
+    const std::optional<std::array<DD, 6>> at_root = goodyear(root, arc.beta.value);
+    if (!at_root) return std::nullopt;
     Dual s = Dual::constant(root);
-    std::optional<std::array<Dual, 6>> g = goodyear_duals(s, arc.beta);
-    if (!g) return std::nullopt;
-    const Dual residual = kernel::goodyear_kepler(arc.r0, arc.sigma, arc.mu, *g, arc.t);
-    const DD radius = kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, values(*g));
+    std::array<Dual, 6> g = goodyear_duals(*at_root, s, arc.beta);
+    const Dual residual = kernel::goodyear_kepler(arc.r0, arc.sigma, arc.mu, g, arc.t);
+    const DD radius = kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, *at_root);
     for (int j = 0; j < 6; ++j) s.partials[j] = -(residual.partials[j] / radius);
-    g = goodyear_duals(s, arc.beta);
-    if (!g) return std::nullopt;
-    const Dual r = kernel::goodyear_radius(arc.r0, arc.sigma, arc.mu, *g);
-    const Dual f_hat = -((*g)[2] / arc.r0);
-    const Dual g_hat = -(*g)[3];
-    const Dual f_dot_hat = -((*g)[1] / (arc.r0 * r));
-    const Dual g_dot_hat = -((*g)[2] / r);
+    g = goodyear_duals(*at_root, s, arc.beta);
+    const Dual r = kernel::goodyear_radius(arc.r0, arc.sigma, arc.mu, g);
+    const Dual f_hat = -(g[2] / arc.r0);
+    const Dual g_hat = -g[3];
+    const Dual f_dot_hat = -(g[1] / (arc.r0 * r));
+    const Dual g_dot_hat = -(g[2] / r);
     Pull out;
     for (int i = 0; i < 3; ++i) {
         out.moved[i] = f_hat * arc.x[i] + g_hat * arc.x[i + 3];
@@ -317,7 +312,17 @@ InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     return {Passage::ordinary, false};
 }
 
-DD scaled(const DD& x, int exponent) { return {std::ldexp(x.hi, exponent), std::ldexp(x.lo, exponent)}; }
+// x 2^exponent, as std::ldexp gives it: where 2^exponent is a normal double
+// the product is that one rounding (none unless it leaves the normal range),
+// without the library call.
+inline double times_power_of_two(double x, int exponent) noexcept {
+    if (exponent < -1022 || exponent > 1023) return std::ldexp(x, exponent);
+    return x * std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
+}
+
+DD scaled(const DD& x, int exponent) {
+    return {times_power_of_two(x.hi, exponent), times_power_of_two(x.lo, exponent)};
+}
 
 // A matrix as its entries near their own scale, each `value` 2^exponent in
 // the caller's units: an entry is rounded once at its own scale, then
@@ -347,7 +352,7 @@ struct ScaledMatrix {
 
     Matrix6x6 rounded() const {
         Matrix6x6 out;
-        for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::ldexp(to_double(value[k]), exponent[k]);
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = times_power_of_two(to_double(value[k]), exponent[k]);
         return out;
     }
 };
