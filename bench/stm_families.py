@@ -7,7 +7,8 @@ times state_transition_matrix_lagrangian and propagate_lagrangian on every
 arc in the same run and prints, per family, the median and the 99th
 percentile of the ratio matrix / propagation (goals: median at most 4, 99th
 percentile at most 10), with the arcs the matrix refused and what a refusal
-costs against an answer (goal: no more).
+costs against an answer (goal: no more); then the same for refusals, on arcs
+flown so far that the matrix leaves the doubles.
 
 The families are drawn here once for both this benchmark and the accuracy
 tool (tools/two_body_accuracy.py, which judges the same arcs against a
@@ -184,6 +185,36 @@ def per_call(fn, arc, number=100, repeat=3):
     return min(timeit.repeat(lambda: fn(*arc), number=number, repeat=repeat)) / number
 
 
+def far_flown(rng):
+    """An ellipse or hyperbola about mu = 1 flown 1e250 to 1e308 time units
+    either way: where the matrix is refused (its entries, or what it is
+    made of, leave the doubles)."""
+    speed = math.sqrt(rng.uniform(0.05, 3.5))
+    angle = rng.uniform(0.0, 2.0 * math.pi)
+    state = [1.0, 0.0, 0.0, speed * math.cos(angle), speed * math.sin(angle), rng.uniform(-0.2, 0.2)]
+    return state, 10.0 ** rng.uniform(250.0, 308.0) * rng.choice([-1.0, 1.0]), 1.0
+
+
+def far_flown_costs():
+    """The mean cost of the matrix's own refusals (the propagation answering)
+    and of its answers, on far-flown arcs."""
+    refusals, answers = [], []
+    for arc in family(Draws(353), far_flown):
+        def matrix():
+            try:
+                ox.state_transition_matrix_lagrangian(*arc)
+            except OverflowError as error:
+                return "state_transition_matrix_lagrangian" in str(error)
+            return False
+
+        try:
+            ox.propagate_lagrangian(*arc)
+        except (ValueError, OverflowError, ArithmeticError, ox.OrvexError):
+            continue
+        (refusals if matrix() else answers).append(per_call(lambda *_: matrix(), arc, number=10))
+    return refusals, answers
+
+
 def main():
     rng = Draws(59)
     print(f"state_transition_matrix_lagrangian / propagate_lagrangian per arc ({load_note()})")
@@ -224,6 +255,10 @@ def main():
               f"{statistics.median(answer_costs) * 1e6:.1f} us (goal: no more)")
     else:
         print("no arc refused")
+    refused, answered = far_flown_costs()
+    print(f"far-flown arcs, {len(refused)} refused by the matrix: mean {statistics.mean(refused) * 1e6:.1f} us "
+          f"against {statistics.mean(answered) * 1e6:.1f} us for the {len(answered)} answered and "
+          f"{statistics.mean(answer_costs) * 1e6:.1f} us for the families' answers (goal: no more)")
     print("goals missed: " + (", ".join(failed) if failed else "none"))
 
 

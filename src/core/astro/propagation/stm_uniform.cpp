@@ -10,6 +10,7 @@
 #include "core/astro/dual.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/double_double.hpp"
+#include "core/integration/taylor/lanes.hpp"
 
 namespace orvex::detail {
 
@@ -588,8 +589,13 @@ std::optional<UniformUnits> far_flight_units(const Arc& arc, const UniformUnits&
     return UniformUnits{units.length + shift, units.speed};
 }
 
-Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const DoubleDouble& dt, double mu,
-                                              double anomaly, double a) {
+// Built for the baseline and, where the processor has it, for FMA, with
+// every call inlined: the double-doubles' products take their fused
+// multiply-adds as one instruction each, not as library calls, which give
+// the same correctly rounded results.
+ORVEX_FMA_CLONES [[gnu::flatten]] Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state,
+                                                                                const DoubleDouble& dt, double mu,
+                                                                                double anomaly, double a) {
     const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
     const UniformUnits units = uniform_units(state, mu);
     const int time = units.time();
@@ -626,6 +632,13 @@ Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state, const
         const Dual period = (TWO_PI_DD * arc.mu) / (arc.beta * sqrt(arc.beta));
         const double turns = std::trunc(t.hi / to_double(period.value));
         arc.t = (-turns) * period + t;
+        // Over the bracket below, a turn and a hundredth either way, the
+        // time runs within 1.02 periods of 0. Where what remains of the time
+        // lies beyond that (the turns counted from the doubles' quotient off
+        // by more than one, some 2^52 periods out; no digits left of the
+        // remainder, some 2^100 out) there is no root to seek, and the
+        // refusal comes at once, not after every evaluation allowed.
+        if (!(std::fabs(to_double(arc.t.value)) < 1.5 * to_double(period.value))) return refused;
         const double turn = 1.01 * (TWO_PI_DD.hi / std::sqrt(beta));
         lo = -turn;
         hi = turn;
