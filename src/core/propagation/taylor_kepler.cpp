@@ -315,6 +315,7 @@ template <int L, class SumSeries>
 __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSeries sum_series) {
     using Ln = Lanes<L>;
     using V = typename Ln::V;
+    using Mask = typename Ln::Mask;
     const IntegrationOptions& options = in.options;
     for (std::size_t i = 0; i < in.count; ++i) in.done[i] = false;
     const std::size_t p = taylor_order(options.relative_tolerance, options.absolute_tolerance);
@@ -380,6 +381,14 @@ __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSer
             h[l] = hl;
         }
         sum_series(table, p, h, x);
+        // The lanes whose new point passes check_point's tests of the state,
+        // all at once: every component finite, the squared radius (formed as
+        // check_point forms it) neither 0 nor infinite. The others, and a
+        // time that is not finite, go through check_point itself.
+        constexpr double largest = std::numeric_limits<double>::max();
+        const V r2 = (x[0] * x[0] + x[1] * x[1]) + x[2] * x[2];
+        Mask fine = (r2 != 0.0) & (r2 <= largest);
+        for (std::size_t c = 0; c < 6; ++c) fine &= Ln::fabs(x[c]) <= largest;
         for (int l = 0; l < L; ++l) {
             Lane& a = lane[l];
             if (!a.busy) {
@@ -389,7 +398,8 @@ __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSer
             const std::array<double, 6> xl = {x[0][l], x[1][l], x[2][l], x[3][l], x[4][l], x[5][l]};
             a.t = a.t + h[l];
             a.steps += 1;
-            if (!KeplerDynamics::check_point(constants, xl, a.t).ok()) {
+            const bool passes = fine[l] && std::isfinite(a.t);
+            if (!passes && !KeplerDynamics::check_point(constants, xl, a.t).ok()) {
                 load(l);  // the scalar path reports it
             } else if (!((a.final_time - a.t) * a.d > 0.0)) {
                 in.finals[a.index] = xl;
