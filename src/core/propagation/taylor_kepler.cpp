@@ -506,11 +506,29 @@ __attribute__((always_inline)) inline void kepler_axes_recurrences(Axes* const P
     double s[TAYLOR_MAX_ORDER + 1], w[TAYLOR_MAX_ORDER + 1], terms[TAYLOR_MAX_ORDER + 1];
     const Axes p0 = P[0];
     const double neg_mu = -mu;
-    // S_n from the positions of order n, terms j and n - j formed once.
+    // S_n from the positions of order n, terms j and n - j formed once, four
+    // at a time where they can: the products of four orders transposed, so
+    // that each lane adds one term's x, y and z products in the scalar order.
     auto s_sum = [&](std::size_t n, const Axes& newest, double& acc) {
         const double first = axes_dot_sum(p0 * newest);
         terms[n] = first;
-        for (std::size_t j = 1; 2 * j <= n; ++j) {
+        std::size_t j = 1;
+        for (; 2 * (j + 3) <= n; j += 4) {
+            const Axes a = P[j] * P[n - j], b = P[j + 1] * P[n - j - 1];
+            const Axes c = P[j + 2] * P[n - j - 2], d = P[j + 3] * P[n - j - 3];
+            const Axes ab_even = __builtin_shufflevector(a, b, 0, 4, 2, 6);  // a0 b0 a2 b2
+            const Axes ab_odd = __builtin_shufflevector(a, b, 1, 5, 3, 7);   // a1 b1 a3 b3
+            const Axes cd_even = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+            const Axes cd_odd = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+            const Axes xs = __builtin_shufflevector(ab_even, cd_even, 0, 1, 4, 5);
+            const Axes ys = __builtin_shufflevector(ab_odd, cd_odd, 0, 1, 4, 5);
+            const Axes zs = __builtin_shufflevector(ab_even, cd_even, 2, 3, 6, 7);
+            const Axes t = (xs + ys) + zs;
+            const Axes reversed = __builtin_shufflevector(t, t, 3, 2, 1, 0);
+            __builtin_memcpy(&terms[j], &t, sizeof t);
+            __builtin_memcpy(&terms[n - j - 3], &reversed, sizeof reversed);
+        }
+        for (; 2 * j <= n; ++j) {
             terms[j] = axes_dot_sum(P[j] * P[n - j]);
             terms[n - j] = terms[j];
         }
