@@ -37,9 +37,12 @@ calls per step and lane left (the power series' and the step rule's: the
 rule computes only the smaller of its two radii when estimates of their
 logarithms tell which one that is). The batch keeps at least 64 cases in a
 step or a pool's chunk, so that lanes refill rather than run lone cases.
-Per step, the two-body propagation runs about 6,550 instructions (11,400
-before the chains were interleaved), the batch about 2,400 per trajectory
-with four lanes; the Arenstorf propagation about 4,750 (5,200 before its
+A single propagation runs the x, y and z sums of its series in the lanes of
+one vector, each sum starting from its first two terms (one dependent
+addition fewer), and its step rule and Horner sums for all six components
+at once. Per step, the two-body propagation runs about 5,250 instructions
+(6,550 before its axes shared a vector, 11,400 before the chains were
+interleaved), the batch about 2,300 per trajectory with four lanes; the Arenstorf propagation about 4,750 (5,200 before its
 tape's chains were paired).
 
 heyoka.py is optional (the `bench` extra); without it the heyoka columns are

@@ -1,7 +1,8 @@
 // Checks of the Taylor integrator's core that Python cannot reach: the
 // recorded tapes node by node, the recording rules, the coefficient
 // recurrences on known series, the straight-line evaluations against the
-// generic tape evaluator bit for bit, the order and step rules with the
+// generic tape evaluator bit for bit, the two-body stepper with its axes in
+// vector lanes against the coefficient table's path bit for bit, the order and step rules with the
 // integrator's counts, the option checks, and no heap allocation in the
 // integration loop.
 //
@@ -367,6 +368,98 @@ static void check_kepler() {
           "cauchy");
 }
 
+// The two-body stepper with its axes in vector lanes against the coefficient
+// table's recurrences, step rule and Horner sums, bit for bit: at random
+// points of every scale and order (signed zeros included), and over whole
+// propagations with their counts and error texts.
+struct KeplerTableSource {
+    KeplerDynamics::Constants constants;
+    void operator()(double, const std::array<double, 6>& x, std::size_t order, TaylorCoefficientTable& table) const {
+        kepler_taylor_coefficients(x, constants.mu, order, table);
+    }
+    Status check(double t, const std::array<double, 6>& x) const {
+        return KeplerDynamics::check_point(constants, x, t).status();
+    }
+};
+
+static std::array<double, 6> random_orbit_state(std::mt19937_64& rng, double mu, double scale, int shape) {
+    std::normal_distribution<double> n(0.0, 1.0);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::array<double, 6> s;
+    const double speed = std::sqrt(mu / scale) * (0.2 + 2.0 * u(rng));  // elliptic to hyperbolic
+    for (int i = 0; i < 6; ++i) s[i] = n(rng) * (i < 3 ? scale : speed);
+    if (shape == 1) s[2] = s[5] = -0.0;                       // planar, signed zeros
+    if (shape == 2) s[1] = s[2] = s[4] = s[5] = 0.0;          // radial
+    if (shape == 3) s[0] = s[4] = 0.0, s[3] = -0.0;           // zeros in every row
+    if (shape == 4) s[3] = s[4] = s[5] = 0.0;                 // at rest: falls straight in
+    return s;
+}
+
+static void check_kepler_axes() {
+    std::mt19937_64 rng(20261216);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int series_mismatches = 0, step_mismatches = 0, state_mismatches = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const double mu = std::exp2(120.0 * u(rng) - 40.0), scale = std::exp2(80.0 * u(rng) - 30.0);
+        const std::array<double, 6> x = random_orbit_state(rng, mu, scale, i % 5);
+        const std::size_t order = 1 + i % TAYLOR_MAX_ORDER;
+        const double tol = std::pow(10.0, -16.0 + 10.0 * u(rng)), rtol = i % 3 ? tol : 1e-9;
+        TaylorCoefficientTable table;
+        kepler_taylor_table(x, mu, order, table);
+        KeplerAxesStepper stepper(mu);
+        stepper.series(0.0, x, order);
+        for (std::size_t c = 0; c < 6; ++c) {
+            for (std::size_t k = 0; k <= order; ++k) series_mismatches += !same_bits(stepper.coefficient(c, k), table[c][k]);
+        }
+        if (order < 2) continue;
+        const double h = taylor_step_size(table, x, order, rtol, tol);
+        step_mismatches += !same_bits(stepper.step_size(x, order, rtol, tol), h);
+        const double dt = (i % 2 ? -1.0 : 1.0) * (std::isfinite(h) ? h : scale / std::sqrt(mu / scale)) * u(rng);
+        std::array<double, 6> expected = x, got = x;
+        const bool finite = taylor_sum_series(table, order, dt, expected);
+        state_mismatches += stepper.sum_series(order, dt, got) != finite;
+        for (std::size_t c = 0; c < 6; ++c) state_mismatches += !same_bits(got[c], expected[c]);
+    }
+    CHECK(series_mismatches == 0, "%d coefficients differ", series_mismatches);
+    CHECK(step_mismatches == 0, "%d step sizes differ", step_mismatches);
+    CHECK(state_mismatches == 0, "%d summed states differ", state_mismatches);
+
+    int runs = 0, failures_seen = 0, mismatches = 0;
+    for (int i = 0; i < 400; ++i) {
+        const double mu = std::exp2(100.0 * u(rng) - 30.0), scale = std::exp2(60.0 * u(rng) - 20.0);
+        ModelRequest<KeplerDynamics> r;
+        r.parameters = {mu};
+        r.initial_time = i % 4 ? 0.0 : 1e3 * u(rng);
+        r.initial_state = random_orbit_state(rng, mu, scale, i % 5);
+        const double period = 2.0 * M_PI * std::sqrt(scale * scale * scale / mu);
+        r.final_time = r.initial_time + (i % 2 ? -1.0 : 1.0) * period * 3.0 * u(rng);
+        IntegrationOptions o;
+        o.relative_tolerance = std::pow(10.0, -16.0 + 9.0 * u(rng));
+        o.absolute_tolerance = i % 3 ? o.relative_tolerance : 1e-10;
+        if (i % 7 == 0) o.maximum_step = period / 50.0;
+        if (i % 11 == 0) o.initial_step = period * 1e-4;
+        if (i % 13 == 0) o.maximum_steps = 5;
+        const Result<StateOutcome> got = taylor_propagate<KeplerDynamics>(r, o);
+        const KeplerTableSource source{KeplerDynamics::constants(r.parameters)};
+        const Result<StateOutcome> expected =
+            taylor_integrate(KeplerDynamics::name, source, r.initial_time, r.initial_state, r.final_time, o);
+        ++runs;
+        if (got.ok() != expected.ok()) {
+            ++mismatches;
+        } else if (!got.ok()) {
+            ++failures_seen;
+            mismatches += got.error().display() != expected.error().display();
+        } else {
+            bool same = got->steps == expected->steps && got->evaluations == expected->evaluations &&
+                        same_bits(got->final_time, expected->final_time);
+            for (std::size_t c = 0; c < 6; ++c) same &= same_bits(got->final_state[c], expected->final_state[c]);
+            mismatches += !same;
+        }
+    }
+    CHECK(mismatches == 0, "%d of %d propagations differ", mismatches, runs);
+    CHECK(failures_seen > 20, "only %d failing propagations compared", failures_seen);
+}
+
 // --- options, requests, integrator ------------------------------------------------------
 
 static void check_options() {
@@ -613,6 +706,7 @@ int main(int argc, char** argv) {
         check_specialised();
     } else if (group == "kepler") {
         check_kepler();
+        check_kepler_axes();
     } else if (group == "integrator") {
         check_options();
         check_integrator();

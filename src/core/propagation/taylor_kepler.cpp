@@ -48,15 +48,84 @@ __attribute__((always_inline)) inline void power_start(const V& s0, V& w0) {
 // before), so that the processor overlaps their dependency chains; each sum
 // still adds its terms in order.
 template <class A, class B>
-__attribute__((always_inline)) inline void side_by_side(std::size_t na, A&& a, std::size_t nb, B&& b) {
+__attribute__((always_inline)) inline void side_by_side_from(std::size_t first, std::size_t na, A&& a, std::size_t nb,
+                                                             B&& b) {
     const std::size_t both = std::min(na, nb);
-    std::size_t j = 1;
+    std::size_t j = first;
     for (; j < both; ++j) {
         a(j);
         b(j);
     }
     for (; j < na; ++j) a(j);
     for (; j < nb; ++j) b(j);
+}
+template <class A, class B>
+__attribute__((always_inline)) inline void side_by_side(std::size_t na, A&& a, std::size_t nb, B&& b) {
+    side_by_side_from(1, na, a, nb, b);
+}
+
+// The schedule of the two-body sums (see kepler_recurrences), for any form
+// of them: S (type of s and w) and P (the positions of one order, however
+// held). s_sum(n, newest, acc), w_sum and c_sum start a sum and return the
+// adder of its term j, for j = first.. (the terms before are in the start);
+// finish_w(n, acc) -> w_n; finish_c(n, acc, p) stores the velocities of
+// order n + 1 and the positions of order n + 2, also into p. w_k and s_k1
+// come in as w_0 and s_1.
+template <class S, class P, class SSum, class WSum, class CSum, class FinishW, class FinishC>
+__attribute__((always_inline)) inline void two_body_schedule(std::size_t order, std::size_t first, S* const s, S w_k,
+                                                            S s_k1, SSum&& s_sum, WSum&& w_sum, CSum&& c_sum,
+                                                            FinishW&& finish_w, FinishC&& finish_c) {
+    auto none = [](std::size_t) {};
+    for (std::size_t k = 0; k < order; k += 2) {
+        // C_k with W_{k+1}
+        P p_k2;  // positions of order k + 2
+        S w_k1;
+        {
+            P c;
+            S ww{};
+            const bool has_w = k + 1 < order;
+            auto c_terms = c_sum(k, w_k, c);
+            if (has_w) {
+                side_by_side_from(first, k + 1, c_terms, k + 1, w_sum(k + 1, s_k1, ww));
+            } else {
+                side_by_side_from(first, k + 1, c_terms, 0, none);
+            }
+            finish_c(k, c, p_k2);
+            if (!has_w) break;
+            w_k1 = finish_w(k + 1, ww);
+        }
+        // S_{k+2} with C_{k+1}
+        P p_k3;  // positions of order k + 3
+        S s_k2;
+        {
+            S ss{};
+            P c;
+            const bool has_s = k + 2 < order;
+            auto c_terms = c_sum(k + 1, w_k1, c);
+            if (has_s) {
+                side_by_side_from(first, k + 3, s_sum(k + 2, p_k2, ss), k + 2, c_terms);
+            } else {
+                side_by_side_from(first, 0, none, k + 2, c_terms);
+            }
+            finish_c(k + 1, c, p_k3);
+            if (!has_s) break;
+            s[k + 2] = s_k2 = ss;
+        }
+        // W_{k+2} with S_{k+3}
+        {
+            S ww{};
+            S ss{};
+            const bool has_s = k + 3 < order;
+            auto w_terms = w_sum(k + 2, s_k2, ww);
+            if (has_s) {
+                side_by_side_from(first, k + 2, w_terms, k + 4, s_sum(k + 3, p_k3, ss));
+            } else {
+                side_by_side_from(first, k + 2, w_terms, 0, none);
+            }
+            w_k = finish_w(k + 2, ww);
+            if (has_s) s[k + 3] = s_k1 = ss;
+        }
+    }
 }
 
 // The two-body recurrences, for T = double (one problem) or T = V4 (four
@@ -89,28 +158,25 @@ __attribute__((always_inline)) inline void kepler_recurrences(T* const position[
     struct Position {
         T x, y, z;
     };
-    struct Sum {
-        T acc;
-    };
     // S_n from the positions of order n. Terms j and n - j are equal to the
     // last bit (the same products, added in the same order): each is formed
     // once, before the sum, off its dependency chain.
     T terms[TAYLOR_MAX_ORDER + 1];
-    auto s_sum = [&](std::size_t n, const Position& newest, Sum& a) {
+    auto s_sum = [&](std::size_t n, const Position& newest, T& acc) {
         const T first = (x0 * newest.x + y0 * newest.y) + z0 * newest.z;
-        a.acc = zero + first;
+        acc = zero + first;
         terms[n] = first;
         for (std::size_t j = 1; 2 * j <= n; ++j) {
             terms[j] = (X[j] * X[n - j] + Y[j] * Y[n - j]) + Z[j] * Z[n - j];
             terms[n - j] = terms[j];
         }
-        return [&a, &terms](std::size_t j) { a.acc += terms[j]; };
+        return [&acc, &terms](std::size_t j) { acc += terms[j]; };
     };
     // W_n from s_n
-    auto w_sum = [&](std::size_t n, const T& newest, Sum& a) {
+    auto w_sum = [&](std::size_t n, const T& newest, T& acc) {
         const auto& f = POWER_FACTORS[n];
-        a.acc = zero + w[0] * (newest * f[0]);
-        return [&a, &f, &w, &s, n](std::size_t j) { a.acc += w[j] * (s[n - j] * f[j]); };
+        acc = zero + w[0] * (newest * f[0]);
+        return [&acc, &f, &w, &s, n](std::size_t j) { acc += w[j] * (s[n - j] * f[j]); };
     };
     // C_n from w_n
     auto c_sum = [&](std::size_t n, const T& newest, Position& a) {
@@ -121,89 +187,33 @@ __attribute__((always_inline)) inline void kepler_recurrences(T* const position[
             a.z += Z[j] * w[n - j];
         };
     };
-    auto finish_w = [&](std::size_t n, const Sum& a) {
-        w[n] = a.acc / (s[0] * static_cast<double>(n));
+    auto finish_w = [&](std::size_t n, const T& acc) {
+        w[n] = acc / (s[0] * static_cast<double>(n));
         return w[n];
     };
     // The velocities of order n + 1 and the positions of order n + 2.
-    auto finish_c = [&](std::size_t n, const Position& a) {
+    auto finish_c = [&](std::size_t n, const Position& a, Position& p) {
         const double m = static_cast<double>(n + 1);
         const T v[3] = {(a.x * neg_mu) / m, (a.y * neg_mu) / m, (a.z * neg_mu) / m};
         const double m2 = static_cast<double>(n + 2);
-        const Position p{v[0] / m2, v[1] / m2, v[2] / m2};
+        p = Position{v[0] / m2, v[1] / m2, v[2] / m2};
         for (std::size_t i = 0; i < 3; ++i) velocity[i][n + 1] = v[i];
         if (n + 2 <= order) {
             X[n + 2] = p.x;
             Y[n + 2] = p.y;
             Z[n + 2] = p.z;
         }
-        return p;
     };
     for (std::size_t i = 0; i < 3; ++i) position[i][1] = velocity[i][0] / 1.0;
-    T w_k, s_k1;  // w of order k, s of order k + 1
-    {
-        Sum a;
-        s_sum(0, Position{x0, y0, z0}, a);
-        s[0] = a.acc;
-        power_start(s[0], w[0]);
-        w_k = w[0];
-    }
+    s_sum(0, Position{x0, y0, z0}, s[0]);
+    power_start(s[0], w[0]);
+    T s_1{};
     if (order > 1) {
-        Sum a;
-        auto term = s_sum(1, Position{X[1], Y[1], Z[1]}, a);
+        auto term = s_sum(1, Position{X[1], Y[1], Z[1]}, s[1]);
         term(1);
-        s[1] = s_k1 = a.acc;
+        s_1 = s[1];
     }
-    for (std::size_t k = 0; k < order; k += 2) {
-        // C_k with W_{k+1}
-        Position p_k2;  // positions of order k + 2
-        T w_k1;
-        {
-            Position c;
-            Sum ww;
-            const bool has_w = k + 1 < order;
-            auto c_terms = c_sum(k, w_k, c);
-            if (has_w) {
-                side_by_side(k + 1, c_terms, k + 1, w_sum(k + 1, s_k1, ww));
-            } else {
-                side_by_side(k + 1, c_terms, 0, [](std::size_t) {});
-            }
-            p_k2 = finish_c(k, c);
-            if (!has_w) break;
-            w_k1 = finish_w(k + 1, ww);
-        }
-        // S_{k+2} with C_{k+1}
-        Position p_k3;  // positions of order k + 3
-        T s_k2;
-        {
-            Sum ss;
-            Position c;
-            const bool has_s = k + 2 < order;
-            auto c_terms = c_sum(k + 1, w_k1, c);
-            if (has_s) {
-                side_by_side(k + 3, s_sum(k + 2, p_k2, ss), k + 2, c_terms);
-            } else {
-                side_by_side(0, [](std::size_t) {}, k + 2, c_terms);
-            }
-            p_k3 = finish_c(k + 1, c);
-            if (!has_s) break;
-            s[k + 2] = s_k2 = ss.acc;
-        }
-        // W_{k+2} with S_{k+3}
-        {
-            Sum ww;
-            Sum ss;
-            const bool has_s = k + 3 < order;
-            auto w_terms = w_sum(k + 2, s_k2, ww);
-            if (has_s) {
-                side_by_side(k + 2, w_terms, k + 4, s_sum(k + 3, p_k3, ss));
-            } else {
-                side_by_side(k + 2, w_terms, 0, [](std::size_t) {});
-            }
-            w_k = finish_w(k + 2, ww);
-            if (has_s) s[k + 3] = s_k1 = ss.acc;
-        }
-    }
+    two_body_schedule<T, Position>(order, 1, s, w[0], s_1, s_sum, w_sum, c_sum, finish_w, finish_c);
 }
 
 ORVEX_LANE_CLONES void kepler_scalar(const std::array<double, 6>& state, double mu, std::size_t order,
@@ -265,17 +275,7 @@ struct Lanes {
             }
             m[k + 1 - order] = largest;
         }
-        V rho;
-        for (int l = 0; l < L; ++l) {
-            switch (smaller_radius(m[0][l], order - 1, m[1][l], order)) {
-                case 1: rho[l] = taylor_radius(m[0][l], order - 1); break;
-                case 2: rho[l] = taylor_radius(m[1][l], order); break;
-                default:
-                    rho[l] = std::min(std::min(std::numeric_limits<double>::infinity(), taylor_radius(m[0][l], order - 1)),
-                                      taylor_radius(m[1][l], order));
-            }
-        }
-        size = 0.75 * rho;
+        for (int l = 0; l < L; ++l) size[l] = taylor_step_from_ratios(m[0][l], m[1][l], order);
     }
 
     // taylor_sum_series lane by lane, one lane at a time (the builds with a
@@ -315,6 +315,7 @@ template <int L, class SumSeries>
 __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSeries sum_series) {
     using Ln = Lanes<L>;
     using V = typename Ln::V;
+    using Mask = typename Ln::Mask;
     const IntegrationOptions& options = in.options;
     for (std::size_t i = 0; i < in.count; ++i) in.done[i] = false;
     const std::size_t p = taylor_order(options.relative_tolerance, options.absolute_tolerance);
@@ -380,6 +381,14 @@ __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSer
             h[l] = hl;
         }
         sum_series(table, p, h, x);
+        // The lanes whose new point passes check_point's tests of the state,
+        // all at once: every component finite, the squared radius (formed as
+        // check_point forms it) neither 0 nor infinite. The others, and a
+        // time that is not finite, go through check_point itself.
+        constexpr double largest = std::numeric_limits<double>::max();
+        const V r2 = (x[0] * x[0] + x[1] * x[1]) + x[2] * x[2];
+        Mask fine = (r2 != 0.0) & (r2 <= largest);
+        for (std::size_t c = 0; c < 6; ++c) fine &= Ln::fabs(x[c]) <= largest;
         for (int l = 0; l < L; ++l) {
             Lane& a = lane[l];
             if (!a.busy) {
@@ -389,7 +398,8 @@ __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSer
             const std::array<double, 6> xl = {x[0][l], x[1][l], x[2][l], x[3][l], x[4][l], x[5][l]};
             a.t = a.t + h[l];
             a.steps += 1;
-            if (!KeplerDynamics::check_point(constants, xl, a.t).ok()) {
+            const bool passes = fine[l] && std::isfinite(a.t);
+            if (!passes && !KeplerDynamics::check_point(constants, xl, a.t).ok()) {
                 load(l);  // the scalar path reports it
             } else if (!((a.final_time - a.t) * a.d > 0.0)) {
                 in.finals[a.index] = xl;
@@ -434,23 +444,245 @@ __attribute__((target("avx512f,avx2,fma"))) void lanes_avx512(const LaneCases& i
 
 }  // namespace
 
-void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOptions& options, std::size_t count,
-                         const std::array<double, 6>* states, const double* final_times,
-                         std::array<double, 6>* finals, bool* done) {
-    const LaneCases in{mu, initial_time, options, count, states, final_times, finals, done};
+namespace {
+
+// The widest lanes of this processor, or a narrower kind that the
+// environment asks for (ORVEX_KEPLER_LANES=4 or 0, for the tests): 8 with
+// AVX-512, 4 with AVX2 and FMA, 0 for the baseline kernels.
+[[maybe_unused]] int kepler_lane_width() {
 #ifdef ORVEX_KEPLER_WIDE_LANES
     static const int width = [] {
         const int widest = __builtin_cpu_supports("avx512f")                                    ? 8
                            : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
                                                                                                : 0;
-        const char* asked = std::getenv("ORVEX_KEPLER_LANES");  // a narrower kind, for the tests
+        const char* asked = std::getenv("ORVEX_KEPLER_LANES");
         const int narrower = asked ? std::atoi(asked) : widest;
         return narrower == 0 || (narrower == 4 && widest >= 4) ? narrower : widest;
     }();
+    return width;
+#else
+    return 0;
+#endif
+}
+
+}  // namespace
+
+void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOptions& options, std::size_t count,
+                         const std::array<double, 6>* states, const double* final_times,
+                         std::array<double, 6>* finals, bool* done) {
+    const LaneCases in{mu, initial_time, options, count, states, final_times, finals, done};
+#ifdef ORVEX_KEPLER_WIDE_LANES
+    const int width = kepler_lane_width();
     if (width == 8) return lanes_avx512(in);
     if (width == 4) return lanes_avx2(in);
 #endif
     lanes_baseline(in);
+}
+
+// --- one propagation, its axes in lanes -----------------------------------------------
+
+namespace {
+
+// Four doubles that may alias the stepper's plain array.
+using Axes = double __attribute__((vector_size(32), __may_alias__));
+
+__attribute__((always_inline)) inline Axes axes_splat(double v) { return Axes{v, v, v, v}; }
+__attribute__((always_inline)) inline Axes axes_fabs(const Axes& v) {
+    using Bits = long __attribute__((vector_size(32)));
+    return (Axes)((Bits)v & 0x7fffffffffffffffL);
+}
+// (q_x + q_y) + q_z, the order of the scalar form's dot products.
+__attribute__((always_inline)) inline double axes_dot_sum(const Axes& q) { return (q[0] + q[1]) + q[2]; }
+
+// kepler_recurrences<double> with the axes x, y, z in lanes 0..2 of P[k]
+// (positions) and Q[k] (velocities), the same schedule and the same
+// operations lane by lane. Each sum starts from its first two terms as
+// t0 + (t1 + 0) instead of (0 + t0) + t1: the two are equal for all inputs
+// (both give +0 for t0 = t1 = -0, and t1 + 0 is formed off the dependency
+// chain), so the chain waits for one addition fewer.
+__attribute__((always_inline)) inline void kepler_axes_recurrences(Axes* const P, Axes* const Q, double mu,
+                                                                  std::size_t order) {
+    if (order == 0) return;
+    double s[TAYLOR_MAX_ORDER + 1], w[TAYLOR_MAX_ORDER + 1], terms[TAYLOR_MAX_ORDER + 1];
+    const Axes p0 = P[0];
+    const double neg_mu = -mu;
+    // S_n from the positions of order n, terms j and n - j formed once, four
+    // at a time where they can: the products of four orders transposed, so
+    // that each lane adds one term's x, y and z products in the scalar order.
+    auto s_sum = [&](std::size_t n, const Axes& newest, double& acc) {
+        const double first = axes_dot_sum(p0 * newest);
+        terms[n] = first;
+        std::size_t j = 1;
+        for (; 2 * (j + 3) <= n; j += 4) {
+            const Axes a = P[j] * P[n - j], b = P[j + 1] * P[n - j - 1];
+            const Axes c = P[j + 2] * P[n - j - 2], d = P[j + 3] * P[n - j - 3];
+            const Axes ab_even = __builtin_shufflevector(a, b, 0, 4, 2, 6);  // a0 b0 a2 b2
+            const Axes ab_odd = __builtin_shufflevector(a, b, 1, 5, 3, 7);   // a1 b1 a3 b3
+            const Axes cd_even = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+            const Axes cd_odd = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+            const Axes xs = __builtin_shufflevector(ab_even, cd_even, 0, 1, 4, 5);
+            const Axes ys = __builtin_shufflevector(ab_odd, cd_odd, 0, 1, 4, 5);
+            const Axes zs = __builtin_shufflevector(ab_even, cd_even, 2, 3, 6, 7);
+            const Axes t = (xs + ys) + zs;
+            const Axes reversed = __builtin_shufflevector(t, t, 3, 2, 1, 0);
+            __builtin_memcpy(&terms[j], &t, sizeof t);
+            __builtin_memcpy(&terms[n - j - 3], &reversed, sizeof reversed);
+        }
+        for (; 2 * j <= n; ++j) {
+            terms[j] = axes_dot_sum(P[j] * P[n - j]);
+            terms[n - j] = terms[j];
+        }
+        acc = n == 0 ? 0.0 + first : first + (terms[1] + 0.0);
+        return [&acc, &terms](std::size_t j) { acc += terms[j]; };
+    };
+    // W_n from s_n
+    auto w_sum = [&](std::size_t n, double newest, double& acc) {
+        const auto& f = POWER_FACTORS[n];
+        const double first = w[0] * (newest * f[0]);
+        acc = n == 1 ? 0.0 + first : first + (w[1] * (s[n - 1] * f[1]) + 0.0);
+        return [&acc, &f, &w, &s, n](std::size_t j) { acc += w[j] * (s[n - j] * f[j]); };
+    };
+    // C_n from w_n
+    auto c_sum = [&](std::size_t n, double newest, Axes& acc) {
+        acc = n == 0 ? 0.0 + p0 * newest : p0 * newest + (P[1] * w[n - 1] + 0.0);
+        return [&acc, &w, n, P](std::size_t j) { acc += P[j] * w[n - j]; };
+    };
+    auto finish_w = [&](std::size_t n, double acc) {
+        w[n] = acc / (s[0] * static_cast<double>(n));
+        return w[n];
+    };
+    // The velocities of order n + 1 and the positions of order n + 2.
+    auto finish_c = [&](std::size_t n, const Axes& acc, Axes& p) {
+        const Axes v = (acc * neg_mu) / static_cast<double>(n + 1);
+        p = v / static_cast<double>(n + 2);
+        Q[n + 1] = v;
+        if (n + 2 <= order) P[n + 2] = p;
+    };
+    P[1] = Q[0] / 1.0;
+    s_sum(0, p0, s[0]);
+    power_start(s[0], w[0]);
+    double s_1 = 0.0;
+    if (order > 1) {
+        s_sum(1, P[1], s[1]);
+        s_1 = s[1];
+    }
+    two_body_schedule<double, Axes>(order, 2, s, w[0], s_1, s_sum, w_sum, c_sum, finish_w, finish_c);
+}
+
+// taylor_step_size on the axes' lanes: the same tolerances and ratios, the
+// largest ratio of lanes 0..2 (ratios are never -0, and a NaN ratio is
+// passed over in any order, so the order of the comparisons is free).
+__attribute__((always_inline)) inline double axes_step_size(const Axes* P, const Axes* Q, const std::array<double, 6>& x,
+                                                           std::size_t order, double relative_tolerance,
+                                                           double absolute_tolerance) {
+    auto tolerance = [&](double a, double b, double c) {
+        const Axes m = axes_fabs(Axes{a, b, c, 0.0});
+        return absolute_tolerance + relative_tolerance * (m < 1.0 ? axes_splat(1.0) : m);  // std::max(m, 1.0)
+    };
+    const Axes tp = tolerance(x[0], x[1], x[2]), tq = tolerance(x[3], x[4], x[5]);
+    double m[2];
+    for (std::size_t k = order - 1; k <= order; ++k) {
+        const Axes rp = axes_fabs(P[k]) / tp, rq = axes_fabs(Q[k]) / tq;
+        Axes lane = rp > 0.0 ? rp : axes_splat(0.0);
+        lane = rq > lane ? rq : lane;
+        double largest = lane[0];
+        if (lane[1] > largest) largest = lane[1];
+        if (lane[2] > largest) largest = lane[2];
+        m[k + 1 - order] = largest;
+    }
+    return taylor_step_from_ratios(m[0], m[1], order);
+}
+
+// The state from Horner's sums of the positions (p) and velocities (q);
+// false when a component is not finite.
+__attribute__((always_inline)) inline bool axes_state(const Axes& p, const Axes& q, std::array<double, 6>& x) {
+    x = {p[0], p[1], p[2], q[0], q[1], q[2]};
+    bool finite = true;
+    for (double v : x) finite &= std::isfinite(v);
+    return finite;
+}
+
+struct AxesKernels {
+    void (*series)(Axes* P, Axes* Q, double mu, std::size_t order);
+    double (*step_size)(const Axes* P, const Axes* Q, const std::array<double, 6>& x, std::size_t order,
+                        double relative_tolerance, double absolute_tolerance);
+    bool (*sum_series)(const Axes* P, const Axes* Q, std::size_t order, double h, std::array<double, 6>& x);
+};
+
+void axes_series_baseline(Axes* P, Axes* Q, double mu, std::size_t order) { kepler_axes_recurrences(P, Q, mu, order); }
+double axes_step_size_baseline(const Axes* P, const Axes* Q, const std::array<double, 6>& x, std::size_t order,
+                               double relative_tolerance, double absolute_tolerance) {
+    return axes_step_size(P, Q, x, order, relative_tolerance, absolute_tolerance);
+}
+// taylor_sum_series on the axes' lanes, fma lane by lane.
+bool axes_sum_series_baseline(const Axes* P, const Axes* Q, std::size_t order, double h, std::array<double, 6>& x) {
+    Axes p{}, q{};
+    for (std::size_t k = order + 1; k-- > 0;) {
+        for (int l = 0; l < 4; ++l) {
+            p[l] = std::fma(p[l], h, P[k][l]);
+            q[l] = std::fma(q[l], h, Q[k][l]);
+        }
+    }
+    return axes_state(p, q, x);
+}
+
+#ifdef ORVEX_KEPLER_WIDE_LANES
+__attribute__((target("avx2,fma"))) void axes_series_avx2(Axes* P, Axes* Q, double mu, std::size_t order) {
+    kepler_axes_recurrences(P, Q, mu, order);
+}
+__attribute__((target("avx2,fma"))) double axes_step_size_avx2(const Axes* P, const Axes* Q,
+                                                               const std::array<double, 6>& x, std::size_t order,
+                                                               double relative_tolerance, double absolute_tolerance) {
+    return axes_step_size(P, Q, x, order, relative_tolerance, absolute_tolerance);
+}
+__attribute__((target("avx2,fma"))) bool axes_sum_series_avx2(const Axes* P, const Axes* Q, std::size_t order,
+                                                              double h, std::array<double, 6>& x) {
+    const __m256d hv = _mm256_set1_pd(h);
+    __m256d p = _mm256_setzero_pd(), q = _mm256_setzero_pd();
+    for (std::size_t k = order; k >= 1; --k) {
+        p = _mm256_fmadd_pd(p, hv, P[k]);
+        q = _mm256_fmadd_pd(q, hv, Q[k]);
+    }
+    return axes_state(_mm256_fmadd_pd(p, hv, P[0]), _mm256_fmadd_pd(q, hv, Q[0]), x);
+}
+#endif
+
+// AVX2 with FMA where the processor has it (and the environment does not
+// ask for the baseline), else the baseline kernels.
+const AxesKernels& axes_kernels() {
+    static const AxesKernels kernels = [] {
+#ifdef ORVEX_KEPLER_WIDE_LANES
+        if (kepler_lane_width() >= 4) return AxesKernels{axes_series_avx2, axes_step_size_avx2, axes_sum_series_avx2};
+#endif
+        return AxesKernels{axes_series_baseline, axes_step_size_baseline, axes_sum_series_baseline};
+    }();
+    return kernels;
+}
+
+Axes* axes_rows(double (&rows)[TAYLOR_MAX_ORDER + 1][4]) { return reinterpret_cast<Axes*>(&rows[0][0]); }
+const Axes* axes_rows(const double (&rows)[TAYLOR_MAX_ORDER + 1][4]) {
+    return reinterpret_cast<const Axes*>(&rows[0][0]);
+}
+
+}  // namespace
+
+void KeplerAxesStepper::series(double, const std::array<double, 6>& x, std::size_t order) {
+    if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
+    Axes* const P = axes_rows(series_[0]);
+    Axes* const Q = axes_rows(series_[1]);
+    P[0] = Axes{x[0], x[1], x[2], 0.0};
+    Q[0] = Axes{x[3], x[4], x[5], 0.0};
+    axes_kernels().series(P, Q, mu_, order);
+}
+
+double KeplerAxesStepper::step_size(const std::array<double, 6>& x, std::size_t order, double relative_tolerance,
+                                    double absolute_tolerance) const {
+    return axes_kernels().step_size(axes_rows(series_[0]), axes_rows(series_[1]), x, order, relative_tolerance,
+                                    absolute_tolerance);
+}
+
+bool KeplerAxesStepper::sum_series(std::size_t order, double h, std::array<double, 6>& x) const {
+    return axes_kernels().sum_series(axes_rows(series_[0]), axes_rows(series_[1]), order, h, x);
 }
 
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,

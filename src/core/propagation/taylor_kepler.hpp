@@ -24,6 +24,27 @@ void kepler_taylor_table(const std::array<double, 6>& state, double mu, std::siz
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,
                                 TaylorCoefficientTable& table);
 
+// The stepper of one two-body propagation (see taylor_integrate_with): the
+// series with the three axes side by side in the lanes of a vector, so that
+// the sums of x, y and z run as one, and the step rule and Horner's sums of
+// all six components together. Each lane computes exactly what the
+// coefficient table's recurrences, step rule and sums compute.
+class KeplerAxesStepper {
+public:
+    explicit KeplerAxesStepper(double mu) : mu_(mu) {}
+    void series(double t, const std::array<double, 6>& x, std::size_t order);
+    double step_size(const std::array<double, 6>& x, std::size_t order, double relative_tolerance,
+                     double absolute_tolerance) const;
+    bool sum_series(std::size_t order, double h, std::array<double, 6>& x) const;
+    // The coefficient of order k of component i (x, y, z, vx, vy, vz) from the last series.
+    double coefficient(std::size_t i, std::size_t k) const { return series_[i / 3][k][i % 3]; }
+
+private:
+    double mu_;
+    // [0]: positions, [1]: velocities; [order][axis], the fourth lane zero.
+    alignas(32) double series_[2][TAYLOR_MAX_ORDER + 1][4] = {};
+};
+
 // Two-body propagations that share mu, the initial time and the options,
 // four at a time in SIMD lanes: for each case i < count, the final state of
 // its Taylor propagation, bit for bit as taylor_propagate gives it, into

@@ -1,5 +1,7 @@
 #include "uncontrolled.hpp"
 
+#include <type_traits>
+
 #include "core/dynamics/models.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "dop853_propagate.hpp"
@@ -28,7 +30,14 @@ template <DynamicalModel M>
 Result<StateOutcome> taylor_propagate(const ModelRequest<M>& request, const IntegrationOptions& options) {
     ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
     const TaylorRun<M> run{TaylorSeries<M>(request.parameters), M::constants(request.parameters)};
-    return taylor_integrate(M::name, run, request.initial_time, request.initial_state, request.final_time, options);
+    if constexpr (std::is_same_v<M, KeplerDynamics>) {
+        KeplerAxesStepper stepper(request.parameters[0]);
+        return taylor_integrate_with(M::name, stepper, run, request.initial_time, request.initial_state,
+                                     request.final_time, options);
+    } else {
+        return taylor_integrate(M::name, run, request.initial_time, request.initial_state, request.final_time,
+                                options);
+    }
 }
 
 template <DynamicalModel M>

@@ -29,14 +29,7 @@ double taylor_step_size(const TaylorCoefficientTable& table, const std::array<do
         }
         m[k + 1 - order] = largest;
     }
-    double rho;
-    switch (smaller_radius(m[0], order - 1, m[1], order)) {
-        case 1: rho = taylor_radius(m[0], order - 1); break;
-        case 2: rho = taylor_radius(m[1], order); break;
-        default: rho = std::min(std::min(std::numeric_limits<double>::infinity(), taylor_radius(m[0], order - 1)),
-                                taylor_radius(m[1], order));
-    }
-    return 0.75 * rho;
+    return taylor_step_from_ratios(m[0], m[1], order);
 }
 
 namespace {

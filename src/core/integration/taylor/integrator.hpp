@@ -65,29 +65,60 @@ inline double taylor_radius(double m, std::size_t k) {
     return m > 0.0 ? std::pow(m, -1.0 / static_cast<double>(k)) : std::numeric_limits<double>::infinity();
 }
 
+// The step size from the largest ratios |coefficient| / tolerance of the
+// orders order - 1 (m_low) and order (m_high): 0.75 times the smaller radius.
+inline double taylor_step_from_ratios(double m_low, double m_high, std::size_t order) {
+    double rho;
+    switch (smaller_radius(m_low, order - 1, m_high, order)) {
+        case 1: rho = taylor_radius(m_low, order - 1); break;
+        case 2: rho = taylor_radius(m_high, order); break;
+        default: rho = std::min(std::min(std::numeric_limits<double>::infinity(), taylor_radius(m_low, order - 1)),
+                                taylor_radius(m_high, order));
+    }
+    return 0.75 * rho;
+}
+
 // The new state by Horner's rule with fused multiply-adds; false when a
 // component is not finite.
 bool taylor_sum_series(const TaylorCoefficientTable& table, std::size_t order, double h, std::array<double, 6>& x);
 
-// One run from (t0, x0) to tf (t0, x0 and the options already checked),
-// reported under `name`. `source(t, x, order, table)` fills orders 0..order
-// of a checked point (the columns above stay as the run leaves them: zero);
-// `source.check(t, x)` tests each new point, -> Status.
+// The coefficient table of a run and what the integrator does with it: the
+// series of a checked point from `source(t, x, order, table)` (the columns
+// above the order stay as the run leaves them: zero), the step rule and
+// Horner's sums. A model with its own layout of the series (the two-body
+// model's axes in vector lanes) brings its own stepper with these members.
 template <class Source>
-Result<StateOutcome> taylor_integrate(const char* name, const Source& source, double t0,
-                                      const std::array<double, 6>& x0, double final_time,
-                                      const IntegrationOptions& options) {
+struct TaylorTableStepper {
+    const Source& source;
+    TaylorCoefficientTable table{};
+
+    void series(double t, const std::array<double, 6>& x, std::size_t order) { source(t, x, order, table); }
+    double step_size(const std::array<double, 6>& x, std::size_t order, double relative_tolerance,
+                     double absolute_tolerance) const {
+        return taylor_step_size(table, x, order, relative_tolerance, absolute_tolerance);
+    }
+    bool sum_series(std::size_t order, double h, std::array<double, 6>& x) const {
+        return taylor_sum_series(table, order, h, x);
+    }
+};
+
+// One run from (t0, x0) to tf (t0, x0 and the options already checked),
+// reported under `name`, stepping with `stepper`; `checks.check(t, x)` tests
+// each new point, -> Status.
+template <class Stepper, class Checks>
+Result<StateOutcome> taylor_integrate_with(const char* name, Stepper& stepper, const Checks& checks, double t0,
+                                           const std::array<double, 6>& x0, double final_time,
+                                           const IntegrationOptions& options) {
     const double d = std::copysign(1.0, final_time - t0);
     double t = t0;
     std::array<double, 6> x = x0;
     const std::size_t p = taylor_order(options.relative_tolerance, options.absolute_tolerance);
     std::uint64_t steps = 0, evaluations = 0;
     if (!((final_time - t) * d > 0.0)) return StateOutcome{final_time, x, 0, 0, 0};
-    TaylorCoefficientTable table{};  // the columns above the order stay zero
     do {
         if (steps == options.maximum_steps) return CoreError::integration(name, "maximum step count exceeded");
-        source(t, x, p, table);
-        double h = taylor_step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance);
+        stepper.series(t, x, p);
+        double h = stepper.step_size(x, p, options.relative_tolerance, options.absolute_tolerance);
         if (steps == 0 && options.initial_step) h = std::min(h, *options.initial_step);
         if (options.maximum_step) h = std::min(h, *options.maximum_step);
         h = d * std::min(h, std::fabs(final_time - t));
@@ -95,13 +126,23 @@ Result<StateOutcome> taylor_integrate(const char* name, const Source& source, do
             return CoreError::integration(name, "Taylor step size underflow");
         }
         evaluations += p;
-        const bool finite = taylor_sum_series(table, p, h, x);
+        const bool finite = stepper.sum_series(p, h, x);
         t = t + h;
         if (!finite) return CoreError::integration(name, "propagation produced a non-finite state");
-        ORVEX_CHECK(source.check(t, x));
+        ORVEX_CHECK(checks.check(t, x));
         steps += 1;
     } while ((final_time - t) * d > 0.0);
     return StateOutcome{final_time, x, evaluations, steps, 0};
+}
+
+// The run with a coefficient table filled by `source(t, x, order, table)`;
+// `source.check(t, x)` tests each new point.
+template <class Source>
+Result<StateOutcome> taylor_integrate(const char* name, const Source& source, double t0,
+                                      const std::array<double, 6>& x0, double final_time,
+                                      const IntegrationOptions& options) {
+    TaylorTableStepper<Source> stepper{source};
+    return taylor_integrate_with(name, stepper, source, t0, x0, final_time, options);
 }
 
 }  // namespace orvex
