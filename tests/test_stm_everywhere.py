@@ -119,6 +119,20 @@ ARCS = {
                           1e-3),
     "far_flight_1.3e36_back": ([1e6, 0, 0, 1.2614391505496841e36, 2.201211317709199e28, 0],
                                -7.655691779926975e145, 1e-3),
+    # Flown in towards a closest approach within 2^-52 of the start (where
+    # Goodyear's functions cancel beyond the double-doubles) at 1e13 times
+    # the circular speed and more, and ending short of it, halfway in, where
+    # gravity turns the flight by 1e-27 or less: the velocity-by-position
+    # block, gravity's alone, was 6e5 to 1e13 times its bound off. Given
+    # flying out and flown back or flying in, along another axis, at mu
+    # 1e-245 and in units of 1e10.
+    "short_of_approach_drawn": ([1.0, 0.0, 0.0, 53964460611406.7, 0.0073965310408890764, 0.0],
+                                -1.0299184129481808e-14, 1.0),
+    "short_of_approach_back": ([1, 0, 0, 5e13, 0.007, 0], -1e-14, 1.0),
+    "short_of_approach_in": ([1, 0, 0, -5e13, 0.007, 0], 1e-14, 1.0),
+    "short_of_approach_z": ([0, 0, 2, 0, 1e-3, -1e13], 1e-13, 1.0),
+    "short_of_approach_mu1e-245": ([1, 0, 0, -1e-107, 1e-123, 0], 5e106, 1e-245),
+    "short_of_approach_units_1e10": ([1e10, 0, 0, 1e17, 10, 0], -5e-8, 1e20),
     "inbound_e1.01_cosh_h0_1.54_backward": ([-0.3281004143897169, 0.6828383540801375, -0.028263170431573854,
                                              -0.6595090143411146, 1.6957535514655289, -0.24512564835244255],
                                             -15.876390296963198, 1.0),
@@ -144,7 +158,7 @@ def test_matrix_within_its_conditioning(name, references):
 
 
 @pytest.mark.parametrize("name", ["small_body_flyby", "earth_flyby_to_periapsis", "weak_mu1e-100_t1024",
-                                  "free_flight_mu1e-300", "close_1e6"])
+                                  "free_flight_mu1e-300", "close_1e6", "short_of_approach_back"])
 def test_state_and_matrix_forms_follow(name, references):
     state, dt, mu = ARCS[name]
     stm, moves = references(name)

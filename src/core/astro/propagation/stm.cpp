@@ -26,9 +26,11 @@
 //                                   numbers (passage_matrix)       (inbound_passage)           taken where it loses less
 //   within the uniform form: an     the straight line with         an inbound arc with e >=    both forms above lose e or
 //   inbound arc that gravity        gravity's first-order pull on  2^56, or gravity below the  cosh^2 H0 of the velocity-by-
-//   barely turns                    it, in the same dual numbers   doubles of the arc's units  position block, gravity's
-//                                   (nearly_straight_matrix)                                   alone; this one leaves out
-//                                                                                              about 1 / e of each share
+//   barely turns                    it, in the same dual numbers   doubles of the arc's units, position block, gravity's
+//                                   (nearly_straight_matrix)       or a deep passage (cosh^2   alone; this one leaves out
+//                                                                  H0 > 2^104) ending short    about 1 / e of each share
+//                                                                  of it, turned there by      (the turn, short of the
+//                                                                  less than 2^-51             closest approach)
 //
 // The uniform form is refused (Overflow naming the matrix) where an entry,
 // or a quantity every entry is made of, leaves the doubles, and on an arc

@@ -263,10 +263,18 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
 //   the smaller, e < cosh^2 H0, the passage form; where Goodyear's loss
 //   passes the double-doubles (cosh^2 H0 > 2^104) it serves whether the arc
 //   ends flying out or still in, and where it fails, the matrix is refused;
+//   but there, on an arc that ends short of its closest approach, where
+//   gravity turns the flight by mu / (r v^2) < 1 / STRAIGHT_SHORT at its end
+//   r (its nearest point), the straight flight is taken: the passage form
+//   loses e 2^-106 of the whole state beside gravity's share, which falls
+//   with that turn (beyond 16 eps of the block below a turn of about 2^-52),
+//   while the first order leaves out about the turn times 2 to 25 of it
+//   (within 16 eps up to some 2^-48);
 // - else Goodyear's form.
 constexpr double DEEP_PASSAGE = 1024.0;
 constexpr double DOUBLE_DOUBLE_DIGITS = 0x1p104;
 constexpr double NEARLY_STRAIGHT = 0x1p56;
+constexpr double STRAIGHT_SHORT = 0x1p51;
 
 enum class Passage { ordinary, deep, nearly_straight };
 struct InboundPassage {
@@ -285,6 +293,21 @@ bool reaches_centre(const Arc& arc, const DD& t) {
     const double x = std::sqrt(r0 / two_a);
     const double fall = x < 0.1 ? (x * x * x) * (2.0 / 3.0 - 0.2 * (x * x)) : x * std::sqrt(1.0 + x * x) - std::asinh(x);
     return !(std::fabs(t.hi) < two_a * fall / std::sqrt(w2));
+}
+
+// Whether an arc flown inwards ends short of its closest approach, where
+// gravity turns it by less than 1 / STRAIGHT_SHORT: on its line, the ends
+// tau_a = R0.V0 / v^2 and tau_b = tau_a + t (the times from the closest
+// approach) of one sign, and mu / (r_b v^2) at its end r_b, the nearest
+// point of the arc, below that.
+bool straight_short_of_approach(const Arc& arc, const DD& t, double hh, double own_mu) {
+    const auto& x = arc.x;
+    const double vv = (to_double(x[3].value * x[3].value) + to_double(x[4].value * x[4].value)) +
+                      to_double(x[5].value * x[5].value);
+    const double tau_a = to_double(arc.sigma.value) / vv, tau_b = tau_a + t.hi;
+    if (!(tau_a * tau_b > 0.0)) return false;
+    const double end = std::sqrt(hh / vv + vv * (tau_b * tau_b));
+    return end * vv >= STRAIGHT_SHORT * own_mu;
 }
 
 InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
@@ -308,7 +331,9 @@ InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
     const double cosh_start = (1.0 + r0 * (-beta / own_mu)) / e;
     const double cancellation = cosh_start * cosh_start;
     if (cosh_start > DEEP_PASSAGE && e < cancellation) {
-        return {Passage::deep, !(cancellation <= DOUBLE_DOUBLE_DIGITS)};
+        const bool unresolved = !(cancellation <= DOUBLE_DOUBLE_DIGITS);
+        if (unresolved && straight_short_of_approach(arc, t, hh, own_mu)) return {Passage::nearly_straight, false};
+        return {Passage::deep, unresolved};
     }
     return {Passage::ordinary, false};
 }
