@@ -4,10 +4,11 @@ and written to a fresh Zarr store (C3, arrival v-infinity and the status of
 each cell), nothing but the writes' completion coming back.
 
 Prints the cells per second of
-  - one process: the blocks one after the other in this process, one thread,
-    each written to the store as it is computed;
+  - one process: the example's write_block on every block, one after the
+    other in this process, one thread;
   - concurrent.futures.ProcessPoolExecutor(2) (spawn) over the same blocks,
-    each task computing and writing its block;
+    each task the example's own write_block (it computes and writes one
+    block), handed out in rows;
   - the example's dask.distributed LocalCluster of two worker processes of
     one thread each (its worker environment and scheduler setting), running
     the example's own scan;
@@ -35,8 +36,7 @@ os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 import numpy as np  # noqa: E402
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "examples"))
-from porkchop_dask import (FIELDS, local_cluster, open_store, porkchop_block, porkchop_grid,  # noqa: E402
-                           scan)
+from porkchop_dask import FIELDS, local_cluster, open_store, porkchop_grid, scan, write_block  # noqa: E402
 
 from _timing import load_note  # noqa: E402
 
@@ -47,25 +47,14 @@ CHUNK = 400
 REPEAT = 3
 
 
-def write_block(store, i, j, departures, arrivals, earth, mars):
-    """Computes the block at block row i, column j and writes it to the store."""
-    import zarr
-
-    group = zarr.open_group(store, mode="r+")
-    block = porkchop_block(departures, arrivals, earth, mars)
-    rows, columns = slice(i * CHUNK, i * CHUNK + len(departures)), slice(j * CHUNK, j * CHUNK + len(arrivals))
-    for k, (name, dtype) in enumerate(FIELDS.items()):
-        group[name][rows, columns] = block[..., k].astype(dtype)
-
-
 def one_thread():
     """A worker's environment, as the Dask workers' (their batches run at workers=1 anyway)."""
     os.environ.update({"ORVEX_NUM_THREADS": "1", "OMP_NUM_THREADS": "1"})
 
 
-def block_tasks(store, departures, arrivals, earth, mars):
-    """Arguments of write_block for every block of the grid."""
-    return [(store, i, j, departures[i * CHUNK:(i + 1) * CHUNK], arrivals[j * CHUNK:(j + 1) * CHUNK], earth, mars)
+def block_tasks(group, departures, arrivals, earth, mars):
+    """Arguments of the example's write_block for every block of the grid, in rows."""
+    return [(group.store, i, j, departures[i * CHUNK:(i + 1) * CHUNK], arrivals[j * CHUNK:(j + 1) * CHUNK], earth, mars)
             for i in range(math.ceil(len(departures) / CHUNK)) for j in range(math.ceil(len(arrivals) / CHUNK))]
 
 
@@ -100,7 +89,7 @@ def main():
     with tempfile.TemporaryDirectory() as name:
         folder = pathlib.Path(name)
         one, one_store = timed_runs(
-            lambda store, group: [write_block(*task) for task in block_tasks(store, departures, arrivals, earth, mars)],
+            lambda store, group: [write_block(*task) for task in block_tasks(group, departures, arrivals, earth, mars)],
             folder / "one", departures, arrivals)
         print(f"  one process:               {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
 
@@ -110,7 +99,7 @@ def main():
 
             def on_pool(store, group):
                 for done in concurrent.futures.as_completed(
-                        [pool.submit(write_block, *task) for task in block_tasks(store, departures, arrivals, earth,
+                        [pool.submit(write_block, *task) for task in block_tasks(group, departures, arrivals, earth,
                                                                                   mars)]):
                     done.result()
 

@@ -6,8 +6,9 @@ Dask cluster of worker processes into a Zarr store, and plotted.
 The pattern for any scan larger than one machine's memory:
 
 - each block of (departure, arrival) pairs is computed *and written* on the
-  worker that runs it (`dask.array.to_zarr`): nothing but small summaries
-  comes back to this process, whatever the grid's size;
+  worker that runs it, by one task that writes the block's chunk of each of
+  the store's arrays: nothing but small summaries comes back to this
+  process, whatever the grid's size;
 - the store keeps, beside the values (departure energy C3 and arrival excess
   speed), `lambert_scan`'s status of every cell, and its meaning;
 - a scan that stops part way (Ctrl-C, a lost machine, `--max-blocks`) is
@@ -64,12 +65,16 @@ STATUS = {0: "solved", 1: "position not finite", 2: "time of flight not finite",
 # MALLOC_TRIM_THRESHOLD_ makes every large array a fresh mapping of the
 # allocator's, which slows the blocks by some 14 %: it is emptied). With
 # root-task queuing off, every block is handed to a worker at once, so the
-# workers never sit idle waiting for the scheduler between blocks.
+# workers never sit idle waiting for the scheduler between blocks. The
+# workers' sampling profiler (a hundred looks a second at the running task's
+# stack, for the dashboard) is off: it cost the workers some 5 % of a CPU
+# each.
 CLUSTER_CONFIG = {
     "distributed.nanny.pre-spawn-environ": {},
     "distributed.nanny.environ": {"ORVEX_NUM_THREADS": "1", "OMP_NUM_THREADS": "1", "MKL_NUM_THREADS": "1",
                                   "OPENBLAS_NUM_THREADS": "1"},
     "distributed.scheduler.worker-saturation": float("inf"),
+    "distributed.worker.profile.enabled": False,
 }
 
 
@@ -94,17 +99,6 @@ def porkchop_grid(cells: int) -> tuple[NDArray[np.float64], NDArray[np.float64]]
     """Departure and arrival dates of a square grid of at least `cells` pairs."""
     side = math.isqrt(cells - 1) + 1
     return np.linspace(*DEPARTURES, side), np.linspace(*ARRIVALS, side)
-
-
-def porkchop_array(departures: NDArray[np.float64], arrivals: NDArray[np.float64], earth: ox.Planet,
-                   mars: ox.Planet, chunk: int) -> Any:
-    """The porkchop as a lazy dask array of shape (departures, arrivals, 3)
-    over the grid, in blocks of chunk x chunk pairs."""
-    import dask.array as da
-
-    return da.blockwise(porkchop_block, "ijk", da.from_array(departures, chunks=chunk), "i",
-                        da.from_array(arrivals, chunks=chunk), "j", new_axes={"k": 3}, dtype=float,
-                        earth=earth, mars=mars)
 
 
 def open_store(path: str, departures: NDArray[np.float64], arrivals: NDArray[np.float64], chunk: int) -> Any:
@@ -155,42 +149,40 @@ def written_blocks(group: Any) -> NDArray[np.bool_]:
     return blocks
 
 
-def write_fields(fields: dict[str, Any], group: Any, region: tuple[slice, slice] | None = None) -> list[Any]:
-    """Lazy writes of the fields (dask arrays) into the store's arrays, in
-    the store's own chunks: to_zarr would otherwise gather the blocks into
-    chunks of its default size (128 MiB) before writing them."""
-    import dask
-    import dask.array as da
+def write_block(store: Any, i: int, j: int, departures: NDArray[np.float64], arrivals: NDArray[np.float64],
+                earth: ox.Planet, mars: ox.Planet) -> int:
+    """Computes the block at block row i, column j of the Zarr store (the
+    block's own departure and arrival dates given) and writes its
+    fields into the store's chunk (i, j) of each array; returns 1. Each
+    chunk is written by one task alone, so no lock is needed."""
+    import zarr
 
-    writes = []
-    for name, field in fields.items():
-        target = group[name]
-        with dask.config.set({"array.chunk-size": math.prod(target.chunks) * target.dtype.itemsize}):
-            writes.append(da.to_zarr(field if region is None else field[region], target, region=region,
-                                     compute=False))
-    return writes
+    group: Any = zarr.open_group(store, mode="r+")
+    block = porkchop_block(departures, arrivals, earth, mars)
+    chunk = group["status"].chunks[0]
+    region = (slice(i * chunk, i * chunk + len(departures)), slice(j * chunk, j * chunk + len(arrivals)))
+    for k, (name, dtype) in enumerate(FIELDS.items()):
+        group[name][region] = block[..., k].astype(dtype)
+    return 1
 
 
 def scan(group: Any, earth: ox.Planet, mars: ox.Planet, max_blocks: int | None = None) -> int:
     """Computes and writes on the workers every block the store lacks (at
-    most `max_blocks` of them); returns how many were written."""
+    most `max_blocks` of them); returns how many were written.
+
+    One task per block computes it and writes its three fields (a block's
+    results never leave the worker, and the scheduler handles a task per
+    block rather than one for the block and one for each field's write)."""
     from dask.base import compute
+    from dask.delayed import delayed
 
     departures, arrivals = group["departures"][:], group["arrivals"][:]
     chunk = group["status"].chunks[0]
-    lazy = porkchop_array(departures, arrivals, earth, mars, chunk)
-    fields = {"c3": lazy[..., 0], "v_infinity": lazy[..., 1], "status": lazy[..., 2].astype(np.int8)}
+    task = delayed(write_block, pure=False)
     missing = np.argwhere(~written_blocks(group))[:max_blocks]
-    if len(missing) == math.prod(lazy.numblocks[:2]):
-        writes = write_fields(fields, group)  # every block: one write of each field
-    else:
-        # Each missing block's slice of each field: its three writes share the block's task.
-        writes = []
-        for i, j in missing:
-            writes += write_fields(fields, group, (slice(i * chunk, min((i + 1) * chunk, len(departures))),
-                                                   slice(j * chunk, min((j + 1) * chunk, len(arrivals)))))
-    compute(*writes)
-    return len(missing)
+    written = compute(*[task(group.store, int(i), int(j), departures[i * chunk:(i + 1) * chunk],
+                             arrivals[j * chunk:(j + 1) * chunk], earth, mars) for i, j in missing])
+    return int(sum(written))
 
 
 def status_counts(group: Any) -> dict[int, int]:

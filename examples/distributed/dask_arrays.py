@@ -32,6 +32,8 @@ CLUSTER_CONFIG = {
     # Hand every block to a worker at once rather than queuing root tasks on
     # the scheduler: the workers never wait idle between blocks.
     "distributed.scheduler.worker-saturation": float("inf"),
+    # No sampling of the running task's stack for the dashboard's profile.
+    "distributed.worker.profile.enabled": False,
 }
 
 
