@@ -7,14 +7,23 @@ VPY := $(VENV)/bin/python
 
 .PHONY: venv build test sanitize sanitize-build docs demo bench clean
 
+# EXTRAS names optional-dependency groups of pyproject.toml to install with
+# the rest (CI installs `docs` here, before any suite runs in the venv).
+# pip byte-compiles one file at a time; compileall does it on every processor.
+EXTRAS ?=
+EXTRA_DEPS = -c 'import sys, tomllib; \
+    groups = tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]; \
+    print(" ".join(d for g in sys.argv[1:] for d in groups[g]))'
 $(VPY):
 	@test -n "$(PYTHON)" || { echo "no Python found (set PYTHON)" >&2; exit 1; }
 	$(PYTHON) -m venv $(VENV)
 	$(VPY) -m pip install --quiet --upgrade pip
-	$(VPY) -m pip install --quiet "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
-	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm
+	$(VPY) -m pip install --quiet --no-compile "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
+	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm \
+	    $$($(PYTHON) $(EXTRA_DEPS) $(EXTRAS))
 	@# Ray has no wheel for every Python: where it cannot be installed, its recipe's test skips.
-	$(VPY) -m pip install --quiet ray || echo "ray is not installable here: its test will skip" >&2
+	$(VPY) -m pip install --quiet --no-compile ray || echo "ray is not installable here: its test will skip" >&2
+	$(VPY) -m compileall -q -j 0 $(VENV)/lib >/dev/null || true
 
 venv: $(VPY)
 
@@ -59,10 +68,8 @@ sanitize: sanitize-build
 # The documentation site, from the `docs` extra of pyproject.toml (installed
 # into the venv first), with every warning an error; the gallery's studies run
 # during the build. The result is docs/_build/html/index.html.
-DOCS_EXTRA = $(VPY) -c 'import tomllib; \
-    print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["docs"]))'
 docs: build
-	$(VPY) -m pip install --quiet $$($(DOCS_EXTRA))
+	$(VPY) -m pip install --quiet $$($(VPY) $(EXTRA_DEPS) docs)
 	$(VENV)/bin/sphinx-build -W --keep-going -q -j auto -b html docs docs/_build/html
 
 # The gallery's studies as plain scripts, without Sphinx: each checks what it
