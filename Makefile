@@ -33,17 +33,22 @@ venv: $(VPY)
 # BUILD_ARGS are pip's options for the build: CI's first build shows its
 # compiler log and makes every warning an error. Builds into one BUILD_DIR
 # are serialised; builds into different ones (3.13 and 3.11) may overlap.
+# CHECKS=OFF leaves the C++ check programs and the helpers out, and
+# CHECKS_DIR names the check programs the tests run: CI's 3.11 run takes the
+# 3.13 build's (the same sources, compiler and flags, and no Python in them).
 BUILD_ARGS ?= --quiet
+CHECKS ?= ON
+CHECKS_DIR ?= $(abspath $(BUILD_DIR))/tests/cpp
 build: $(VPY)
 	@mkdir -p build
 	flock $(BUILD_DIR).lock $(VPY) -m pip install $(BUILD_ARGS) --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) \
-	    -Ccmake.define.ORVEX_BUILD_CHECKS=ON .
+	    -Ccmake.define.ORVEX_BUILD_CHECKS=$(CHECKS) .
 
 # PYTEST_ARGS narrows a run: CI's sanitizer and 3.11 runs pass
 # -m "not source_only" (the tests that depend only on the sources run once).
 PYTEST_ARGS ?=
 test: build
-	ORVEX_CHECKS_DIR=$(abspath $(BUILD_DIR))/tests/cpp $(VPY) -m pytest -q $(PYTEST_ARGS)
+	ORVEX_CHECKS_DIR=$(CHECKS_DIR) $(VPY) -m pytest -q $(PYTEST_ARGS)
 
 # The whole suite against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, found first on PYTHONPATH. Any finding ends the
