@@ -7,14 +7,23 @@ VPY := $(VENV)/bin/python
 
 .PHONY: venv build test sanitize sanitize-build docs demo bench clean
 
+# EXTRAS names optional-dependency groups of pyproject.toml to install with
+# the rest (CI installs `docs` here, before any suite runs in the venv).
+# pip byte-compiles one file at a time; compileall does it on every processor.
+EXTRAS ?=
+EXTRA_DEPS = -c 'import sys, tomllib; \
+    groups = tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]; \
+    print(" ".join(d for g in sys.argv[1:] for d in groups[g]))'
 $(VPY):
 	@test -n "$(PYTHON)" || { echo "no Python found (set PYTHON)" >&2; exit 1; }
 	$(PYTHON) -m venv $(VENV)
 	$(VPY) -m pip install --quiet --upgrade pip
-	$(VPY) -m pip install --quiet "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
-	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm
+	$(VPY) -m pip install --quiet --no-compile "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
+	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm \
+	    $$($(PYTHON) $(EXTRA_DEPS) $(EXTRAS))
 	@# Ray has no wheel for every Python: where it cannot be installed, its recipe's test skips.
-	$(VPY) -m pip install --quiet ray || echo "ray is not installable here: its test will skip" >&2
+	$(VPY) -m pip install --quiet --no-compile ray || echo "ray is not installable here: its test will skip" >&2
+	$(VPY) -m compileall -q -j 0 $(VENV)/lib >/dev/null || true
 
 venv: $(VPY)
 
@@ -24,17 +33,22 @@ venv: $(VPY)
 # BUILD_ARGS are pip's options for the build: CI's first build shows its
 # compiler log and makes every warning an error. Builds into one BUILD_DIR
 # are serialised; builds into different ones (3.13 and 3.11) may overlap.
+# CHECKS=OFF leaves the C++ check programs and the helpers out, and
+# CHECKS_DIR names the check programs the tests run: CI's 3.11 run takes the
+# 3.13 build's (the same sources, compiler and flags, and no Python in them).
 BUILD_ARGS ?= --quiet
+CHECKS ?= ON
+CHECKS_DIR ?= $(abspath $(BUILD_DIR))/tests/cpp
 build: $(VPY)
 	@mkdir -p build
 	flock $(BUILD_DIR).lock $(VPY) -m pip install $(BUILD_ARGS) --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) \
-	    -Ccmake.define.ORVEX_BUILD_CHECKS=ON .
+	    -Ccmake.define.ORVEX_BUILD_CHECKS=$(CHECKS) .
 
 # PYTEST_ARGS narrows a run: CI's sanitizer and 3.11 runs pass
 # -m "not source_only" (the tests that depend only on the sources run once).
 PYTEST_ARGS ?=
 test: build
-	ORVEX_CHECKS_DIR=$(abspath $(BUILD_DIR))/tests/cpp $(VPY) -m pytest -q $(PYTEST_ARGS)
+	ORVEX_CHECKS_DIR=$(CHECKS_DIR) $(VPY) -m pytest -q $(PYTEST_ARGS)
 
 # The whole suite against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, found first on PYTHONPATH. Any finding ends the
@@ -59,10 +73,8 @@ sanitize: sanitize-build
 # The documentation site, from the `docs` extra of pyproject.toml (installed
 # into the venv first), with every warning an error; the gallery's studies run
 # during the build. The result is docs/_build/html/index.html.
-DOCS_EXTRA = $(VPY) -c 'import tomllib; \
-    print(" ".join(tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]["docs"]))'
 docs: build
-	$(VPY) -m pip install --quiet $$($(DOCS_EXTRA))
+	$(VPY) -m pip install --quiet $$($(VPY) $(EXTRA_DEPS) docs)
 	$(VENV)/bin/sphinx-build -W --keep-going -q -j auto -b html docs docs/_build/html
 
 # The gallery's studies as plain scripts, without Sphinx: each checks what it

@@ -291,9 +291,10 @@ def read_only(a):
 
 
 def strided(a):
+    """The values of a, read backwards at every other row of a reversed buffer."""
     a = np.asarray(a, dtype=np.float64)
     wide = np.zeros((2 * a.shape[0],) + a.shape[1:])[::-1]
-    wide[::2] = a[::-1]
+    wide[1::2] = a[::-1]
     return wide[::-2]
 
 
@@ -309,6 +310,15 @@ FORMS = {
     "non-contiguous": strided,
     "read-only": read_only,
 }
+
+
+@pytest.mark.parametrize("form", ["list", "tuple", "big-endian", "Fortran", "non-contiguous", "read-only"])
+@pytest.mark.parametrize("rows", [CR3BP, TIMES], ids=["rows", "values"])
+def test_a_form_that_keeps_the_values_keeps_them(form, rows):
+    given = FORMS[form](rows)
+    assert np.asarray(given, dtype=np.float64).tolist() == rows
+    if form == "non-contiguous":
+        assert not given.flags.c_contiguous and not given.flags.f_contiguous
 
 
 def as_float64(value):

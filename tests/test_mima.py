@@ -162,17 +162,14 @@ CURVED = {
 }
 
 
-@pytest.fixture(scope="module")
-def exact_roots():
-    return {name: exact_mima2(*case, 1.0) for name, case in CURVED.items()}
-
-
 @pytest.mark.parametrize("name", CURVED)
-def test_mima2_returns_its_root(name, exact_roots):
+def test_mima2_returns_its_root(name):
     # Equal parallel impulses leave every arc nearly a root, and gravity puts
-    # the defining one within 1e-16 to 1e-4 of an end.
+    # the defining one within 1e-16 to 1e-4 of an end. Each case works out
+    # its own reference (a shared fixture would work out every case's in each
+    # worker that runs one).
     _, a = ox.mima2(*CURVED[name], 1.0, 1.0, 1.0)
-    assert a == pytest.approx(exact_roots[name], rel=1e-6 if name.startswith("parallel") else 1e-9)
+    assert a == pytest.approx(exact_mima2(*CURVED[name], 1.0), rel=1e-6 if name.startswith("parallel") else 1e-9)
 
 
 # (state, dv1, dv2, time, the acceleration at the root by exact_mima2, its
