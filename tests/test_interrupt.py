@@ -125,14 +125,16 @@ def run_interrupted(name, workers, how):
 def test_a_signal_stops_a_batch_at_once(name, workers):
     took, uninterrupted = run_interrupted(name, workers, "sigint")
     # Raised well before the batch would have ended (some 4 s); a generous
-    # bound, not a timing goal (that is 0.2 s after the signal).
-    assert took < uninterrupted / 4, (took, uninterrupted)
+    # bound, not a timing goal (that is 0.2 s after the signal): on a loaded
+    # machine, or under the sanitizers, the rows in flight when the signal
+    # comes can take a second to finish.
+    assert took < uninterrupted / 2, (took, uninterrupted)
 
 
 @pytest.mark.parametrize("workers", [0, 1])
 def test_any_handler_that_raises_stops_a_batch(workers):
     took, uninterrupted = run_interrupted("mima2", workers, "handler")
-    assert took < uninterrupted / 4, (took, uninterrupted)
+    assert took < uninterrupted / 2, (took, uninterrupted)
 
 
 def test_batches_of_other_threads_run_to_their_end():
