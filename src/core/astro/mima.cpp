@@ -29,11 +29,6 @@ double maximum_mass(double acceleration, double time, double maximum_thrust, dou
            (std::exp((-(acceleration * time)) / effective_exhaust_velocity) + 1.0);
 }
 
-Matrix6x6 scaled(Matrix6x6 m, double k) {
-    for (double& x : m) x = x * k;
-    return m;
-}
-
 bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
@@ -68,28 +63,43 @@ double norm_1(const Matrix6x6& m) {
     return largest;
 }
 
-UnroundedMatrix unrounded_product(const UnroundedMatrix& a, const UnroundedMatrix& b) {
-    UnroundedMatrix out;
+// A transition matrix's inverse is its symplectic transpose, exact:
+// [[Phi_vv^T, -Phi_rv^T], [-Phi_vr^T, Phi_rr^T]]. Its velocity columns,
+// the only ones MIMA2's system takes, are [-Phi_rv^T; Phi_rr^T]: they need the
+// position rows alone. The transpose is linear and exact, so a weighted sum of
+// matrices is transposed once, with the same bits as the sum of their
+// transposes.
+template <class T>
+T inverse_velocity_entry(const std::array<T, 36>& m, std::size_t k, std::size_t j) {
+    return k < 3 ? -m[6 * j + 3 + k] : m[6 * j + k - 3];
+}
+
+// The velocity columns of left x m^-1 (m a transition matrix, or a weighted
+// sum of them), 6 rows of 3, each entry summed over k from 0 up: in the
+// doubles a chain of fused multiply-adds, as matrix_multiply forms its
+// entries.
+using VelocityColumns = std::array<double, 18>;
+using UnroundedColumns = std::array<DD, 18>;
+
+VelocityColumns times_inverse(const Matrix6x6& left, const Matrix6x6& m) {
+    VelocityColumns out;
     for (std::size_t i = 0; i < 6; ++i) {
-        for (std::size_t j = 0; j < 6; ++j) {
-            DD sum(0.0);
-            for (std::size_t k = 0; k < 6; ++k) sum += a[6 * i + k] * b[6 * k + j];
-            out[6 * i + j] = sum;
+        for (std::size_t j = 0; j < 3; ++j) {
+            double acc = 0.0;
+            for (std::size_t k = 0; k < 6; ++k) acc = std::fma(left[6 * i + k], inverse_velocity_entry(m, k, j), acc);
+            out[3 * i + j] = acc;
         }
     }
     return out;
 }
 
-// The inverse of a transition matrix, which is symplectic:
-// [[Phi_vv^T, -Phi_rv^T], [-Phi_vr^T, Phi_rr^T]], exact.
-UnroundedMatrix symplectic_inverse(const UnroundedMatrix& m) {
-    UnroundedMatrix out;
-    for (std::size_t i = 0; i < 3; ++i) {
+UnroundedColumns times_inverse(const UnroundedMatrix& left, const UnroundedMatrix& m) {
+    UnroundedColumns out;
+    for (std::size_t i = 0; i < 6; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
-            out[6 * i + j] = m[6 * (3 + j) + 3 + i];
-            out[6 * i + 3 + j] = -m[6 * j + 3 + i];
-            out[6 * (3 + i) + j] = -m[6 * (3 + j) + i];
-            out[6 * (3 + i) + 3 + j] = m[6 * j + i];
+            DD sum(0.0);
+            for (std::size_t k = 0; k < 6; ++k) sum += left[6 * i + k] * inverse_velocity_entry(m, k, j);
+            out[3 * i + j] = sum;
         }
     }
     return out;
@@ -230,27 +240,12 @@ public:
         const Matrix6x6& phi_e = *phi_e_;
 
         // Simpson's rule for the integral of Phi(T) Phi(s)^-1 over each arc,
-        // divided by the arc's length. The rounded matrices are inverted by
-        // elimination, not by their symplectic transpose: the transpose is
-        // the exact inverse of the matrix before its rounding, but next to
-        // the rounded Phi(T) it leaves a product that is not the rounded
-        // Phi(T, s), and near a singular system (whole periods) the answer
-        // moved away from the 40-digit reference by up to 2.5e-8 (1e-12
-        // with elimination).
-        ORVEX_TRY(const Matrix6x6 ic, invert_matrix_6x6(phi_c));
-        ORVEX_TRY(const Matrix6x6 ia, invert_matrix_6x6(phi_a));
-        ORVEX_TRY(const Matrix6x6 p1, matrix_multiply(phi_e, add_scaled_matrix_6x6(ic, ia, 4.0)));
-        const Matrix6x6 g1 = scaled(add_scaled_matrix_6x6(p1, phi_e, 1.0), SIXTH);
-
-        Matrix6x6 id;
-        if (shared_switch) {
-            id = ic;
-        } else {
-            ORVEX_TRY(id, invert_matrix_6x6(phi_d));
-        }
-        ORVEX_TRY(const Matrix6x6 ib, invert_matrix_6x6(phi_b));
-        ORVEX_TRY(const Matrix6x6 p2, matrix_multiply(phi_e, add_scaled_matrix_6x6(id, ib, 4.0)));
-        const Matrix6x6 g2 = scaled(add_scaled_matrix_6x6(p2, identity_6x6(), 1.0), SIXTH);
+        // divided by the arc's length: its velocity columns, the nodes'
+        // matrices inverted by their symplectic transpose.
+        const Matrix6x6 sum1 = add_scaled_matrix_6x6(phi_c, phi_a, 4.0);
+        const Matrix6x6 sum2 = add_scaled_matrix_6x6(phi_d, phi_b, 4.0);
+        const VelocityColumns p1 = times_inverse(phi_e, sum1), p2 = times_inverse(phi_e, sum2);
+        if (!all_finite(p1) || !all_finite(p2)) return CoreError::overflow("matrix_multiply");
 
         // The change of the final state caused by the two impulses.
         Vector6 w;
@@ -265,8 +260,8 @@ public:
         Matrix6x6 k;
         for (std::size_t r = 0; r < 6; ++r) {
             for (std::size_t j = 0; j < 3; ++j) {
-                k[6 * r + j] = g1[6 * r + 3 + j];
-                k[6 * r + 3 + j] = g2[6 * r + 3 + j];
+                k[6 * r + j] = (p1[3 * r + j] + phi_e[6 * r + 3 + j]) * SIXTH;
+                k[6 * r + 3 + j] = (p2[3 * r + j] + (r == 3 + j ? 1.0 : 0.0)) * SIXTH;
             }
         }
         // A pivot the doubles refuse: the system is singular among them
@@ -371,21 +366,21 @@ private:
             ORVEX_TRY(unrounded_phi_e_, unrounded_stm(whole));
         }
         const UnroundedMatrix& phi_e = *unrounded_phi_e_;
-        const UnroundedMatrix ia = symplectic_inverse(phi_a), ib = symplectic_inverse(phi_b);
-        const UnroundedMatrix ic = symplectic_inverse(phi_c), id = symplectic_inverse(phi_d);
+        // Simpson's rule for Phi(T) Phi(s)^-1 over each arc, its velocity
+        // columns, the nodes' matrices inverted by their symplectic transpose.
         UnroundedMatrix sum1, sum2;
         for (std::size_t k = 0; k < 36; ++k) {
-            sum1[k] = ic[k] + ia[k] * 4.0;
-            sum2[k] = id[k] + ib[k] * 4.0;
+            sum1[k] = phi_c[k] + phi_a[k] * 4.0;
+            sum2[k] = phi_d[k] + phi_b[k] * 4.0;
         }
-        const UnroundedMatrix p1 = unrounded_product(phi_e, sum1), p2 = unrounded_product(phi_e, sum2);
+        const UnroundedColumns p1 = times_inverse(phi_e, sum1), p2 = times_inverse(phi_e, sum2);
         // The system [K | w | I], K the velocity columns of both arcs'
         // averaged matrices (Simpson's rule, each over its arc's length).
         std::array<std::array<DD, 13>, 6> rows;
         for (std::size_t r = 0; r < 6; ++r) {
             for (std::size_t j = 0; j < 3; ++j) {
-                rows[r][j] = (p1[6 * r + 3 + j] + phi_e[6 * r + 3 + j]) / 6.0;
-                rows[r][3 + j] = (p2[6 * r + 3 + j] + DD(r == 3 + j ? 1.0 : 0.0)) / 6.0;
+                rows[r][j] = (p1[3 * r + j] + phi_e[6 * r + 3 + j]) / 6.0;
+                rows[r][3 + j] = (p2[3 * r + j] + DD(r == 3 + j ? 1.0 : 0.0)) / 6.0;
             }
             DD change(r < 3 ? 0.0 : dv2_[r - 3]);
             for (std::size_t j = 0; j < 3; ++j) change += phi_e[6 * r + 3 + j] * dv1_[j];
