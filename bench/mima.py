@@ -3,9 +3,10 @@
 Prints, for about 1,500 structured cases (free flight, whole periods and
 their neighbours, close passages, extreme units) and 1,000 ordinary ones
 (low-Earth to geostationary transfers), the median, 99th percentile and worst
-wall time of one scalar call (the best of three), against the goals: 99th
-percentile under 5 ms and no call over 50 ms on a quiet machine. The worst
-call is named.
+CPU time of one scalar call (the calling thread's, the best of three: other
+processes on a shared machine lengthen its wall time, far less its CPU
+time), against the goals: 99th percentile under 5 ms and no call over 50 ms
+on a quiet machine. The worst call is named, and the load average printed.
 
     python bench/mima.py              the table
     python bench/mima.py --record F   also writes each case's outcome (the
@@ -19,6 +20,7 @@ call is named.
 
 import json
 import math
+import os
 import sys
 import time
 
@@ -143,9 +145,9 @@ def outcome(case):
 def timed(case, repeat=3):
     best = math.inf
     for _ in range(repeat):
-        t0 = time.perf_counter()
+        t0 = time.thread_time()
         outcome(case)
-        best = min(best, time.perf_counter() - t0)
+        best = min(best, time.thread_time() - t0)
     return best
 
 
@@ -159,7 +161,8 @@ def main(argv):
         path = argv[argv.index("--record") + 1]
         with open(path, "w") as f:
             json.dump([[c[0], list(c[1:]), outcome(c)] for c in cases], f)
-    print(f"mima2 on {len(cases)} cases (best of 3 wall times per call)")
+    load = os.getloadavg()[0] if hasattr(os, "getloadavg") else math.nan
+    print(f"mima2 on {len(cases)} cases (best of 3 CPU times per call; load average {load:.1f})")
     print(f"{'set':12} {'n':>5} {'median ms':>10} {'p99 ms':>8} {'worst ms':>9}  goal: p99 < 5, worst < 50")
     for label, subset in (("structured", [c for c in cases if c[0] != "ordinary"]),
                           ("ordinary", [c for c in cases if c[0] == "ordinary"]), ("all", cases)):

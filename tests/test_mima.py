@@ -155,6 +155,10 @@ CURVED = {
     "parallel_3": ([-1.197151068082978, 0.7157558927987667, -1.4821717985047602, -0.4293825627579242,
                     -0.3971618887830759, 0.2594104257790014],
                    *[[2.3480325705629487e-06, 1.1370341045526063e-05, 1.4065077134087483e-05]] * 2, 0.0004629327264441529),
+    # A passage at e = 0.9999 through periapsis, the arcs' matrices of the
+    # slow close-passage form: the root closed by secant steps.
+    "close_passage": (list(ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, math.sqrt(1.9999), 0.01], -0.5, 1.0)), A,
+                      [1.2, 0.3, -0.4], 1.0),
     # One whole period of a circular orbit: the two arcs' out-of-plane
     # responses are parallel within a rounding of the time, and the system of
     # the doubles' matrices loses 13 digits (0.4 % of the answer).

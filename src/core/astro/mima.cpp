@@ -29,11 +29,6 @@ double maximum_mass(double acceleration, double time, double maximum_thrust, dou
            (std::exp((-(acceleration * time)) / effective_exhaust_velocity) + 1.0);
 }
 
-Matrix6x6 scaled(Matrix6x6 m, double k) {
-    for (double& x : m) x = x * k;
-    return m;
-}
-
 bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
@@ -68,28 +63,43 @@ double norm_1(const Matrix6x6& m) {
     return largest;
 }
 
-UnroundedMatrix unrounded_product(const UnroundedMatrix& a, const UnroundedMatrix& b) {
-    UnroundedMatrix out;
+// A transition matrix's inverse is its symplectic transpose, exact:
+// [[Phi_vv^T, -Phi_rv^T], [-Phi_vr^T, Phi_rr^T]]. Its velocity columns,
+// the only ones MIMA2's system takes, are [-Phi_rv^T; Phi_rr^T]: they need the
+// position rows alone. The transpose is linear and exact, so a weighted sum of
+// matrices is transposed once, with the same bits as the sum of their
+// transposes.
+template <class T>
+T inverse_velocity_entry(const std::array<T, 36>& m, std::size_t k, std::size_t j) {
+    return k < 3 ? -m[6 * j + 3 + k] : m[6 * j + k - 3];
+}
+
+// The velocity columns of left x m^-1 (m a transition matrix, or a weighted
+// sum of them), 6 rows of 3, each entry summed over k from 0 up: in the
+// doubles a chain of fused multiply-adds, as matrix_multiply forms its
+// entries.
+using VelocityColumns = std::array<double, 18>;
+using UnroundedColumns = std::array<DD, 18>;
+
+VelocityColumns times_inverse(const Matrix6x6& left, const Matrix6x6& m) {
+    VelocityColumns out;
     for (std::size_t i = 0; i < 6; ++i) {
-        for (std::size_t j = 0; j < 6; ++j) {
-            DD sum(0.0);
-            for (std::size_t k = 0; k < 6; ++k) sum += a[6 * i + k] * b[6 * k + j];
-            out[6 * i + j] = sum;
+        for (std::size_t j = 0; j < 3; ++j) {
+            double acc = 0.0;
+            for (std::size_t k = 0; k < 6; ++k) acc = std::fma(left[6 * i + k], inverse_velocity_entry(m, k, j), acc);
+            out[3 * i + j] = acc;
         }
     }
     return out;
 }
 
-// The inverse of a transition matrix, which is symplectic:
-// [[Phi_vv^T, -Phi_rv^T], [-Phi_vr^T, Phi_rr^T]], exact.
-UnroundedMatrix symplectic_inverse(const UnroundedMatrix& m) {
-    UnroundedMatrix out;
-    for (std::size_t i = 0; i < 3; ++i) {
+UnroundedColumns times_inverse(const UnroundedMatrix& left, const UnroundedMatrix& m) {
+    UnroundedColumns out;
+    for (std::size_t i = 0; i < 6; ++i) {
         for (std::size_t j = 0; j < 3; ++j) {
-            out[6 * i + j] = m[6 * (3 + j) + 3 + i];
-            out[6 * i + 3 + j] = -m[6 * j + 3 + i];
-            out[6 * (3 + i) + j] = -m[6 * (3 + j) + i];
-            out[6 * (3 + i) + 3 + j] = m[6 * j + i];
+            DD sum(0.0);
+            for (std::size_t k = 0; k < 6; ++k) sum += left[6 * i + k] * inverse_velocity_entry(m, k, j);
+            out[3 * i + j] = sum;
         }
     }
     return out;
@@ -230,27 +240,12 @@ public:
         const Matrix6x6& phi_e = *phi_e_;
 
         // Simpson's rule for the integral of Phi(T) Phi(s)^-1 over each arc,
-        // divided by the arc's length. The rounded matrices are inverted by
-        // elimination, not by their symplectic transpose: the transpose is
-        // the exact inverse of the matrix before its rounding, but next to
-        // the rounded Phi(T) it leaves a product that is not the rounded
-        // Phi(T, s), and near a singular system (whole periods) the answer
-        // moved away from the 40-digit reference by up to 2.5e-8 (1e-12
-        // with elimination).
-        ORVEX_TRY(const Matrix6x6 ic, invert_matrix_6x6(phi_c));
-        ORVEX_TRY(const Matrix6x6 ia, invert_matrix_6x6(phi_a));
-        ORVEX_TRY(const Matrix6x6 p1, matrix_multiply(phi_e, add_scaled_matrix_6x6(ic, ia, 4.0)));
-        const Matrix6x6 g1 = scaled(add_scaled_matrix_6x6(p1, phi_e, 1.0), SIXTH);
-
-        Matrix6x6 id;
-        if (shared_switch) {
-            id = ic;
-        } else {
-            ORVEX_TRY(id, invert_matrix_6x6(phi_d));
-        }
-        ORVEX_TRY(const Matrix6x6 ib, invert_matrix_6x6(phi_b));
-        ORVEX_TRY(const Matrix6x6 p2, matrix_multiply(phi_e, add_scaled_matrix_6x6(id, ib, 4.0)));
-        const Matrix6x6 g2 = scaled(add_scaled_matrix_6x6(p2, identity_6x6(), 1.0), SIXTH);
+        // divided by the arc's length: its velocity columns, the nodes'
+        // matrices inverted by their symplectic transpose.
+        const Matrix6x6 sum1 = add_scaled_matrix_6x6(phi_c, phi_a, 4.0);
+        const Matrix6x6 sum2 = add_scaled_matrix_6x6(phi_d, phi_b, 4.0);
+        const VelocityColumns p1 = times_inverse(phi_e, sum1), p2 = times_inverse(phi_e, sum2);
+        if (!all_finite(p1) || !all_finite(p2)) return CoreError::overflow("matrix_multiply");
 
         // The change of the final state caused by the two impulses.
         Vector6 w;
@@ -265,8 +260,8 @@ public:
         Matrix6x6 k;
         for (std::size_t r = 0; r < 6; ++r) {
             for (std::size_t j = 0; j < 3; ++j) {
-                k[6 * r + j] = g1[6 * r + 3 + j];
-                k[6 * r + 3 + j] = g2[6 * r + 3 + j];
+                k[6 * r + j] = (p1[3 * r + j] + phi_e[6 * r + 3 + j]) * SIXTH;
+                k[6 * r + 3 + j] = (p2[3 * r + j] + (r == 3 + j ? 1.0 : 0.0)) * SIXTH;
             }
         }
         // A pivot the doubles refuse: the system is singular among them
@@ -371,21 +366,21 @@ private:
             ORVEX_TRY(unrounded_phi_e_, unrounded_stm(whole));
         }
         const UnroundedMatrix& phi_e = *unrounded_phi_e_;
-        const UnroundedMatrix ia = symplectic_inverse(phi_a), ib = symplectic_inverse(phi_b);
-        const UnroundedMatrix ic = symplectic_inverse(phi_c), id = symplectic_inverse(phi_d);
+        // Simpson's rule for Phi(T) Phi(s)^-1 over each arc, its velocity
+        // columns, the nodes' matrices inverted by their symplectic transpose.
         UnroundedMatrix sum1, sum2;
         for (std::size_t k = 0; k < 36; ++k) {
-            sum1[k] = ic[k] + ia[k] * 4.0;
-            sum2[k] = id[k] + ib[k] * 4.0;
+            sum1[k] = phi_c[k] + phi_a[k] * 4.0;
+            sum2[k] = phi_d[k] + phi_b[k] * 4.0;
         }
-        const UnroundedMatrix p1 = unrounded_product(phi_e, sum1), p2 = unrounded_product(phi_e, sum2);
+        const UnroundedColumns p1 = times_inverse(phi_e, sum1), p2 = times_inverse(phi_e, sum2);
         // The system [K | w | I], K the velocity columns of both arcs'
         // averaged matrices (Simpson's rule, each over its arc's length).
         std::array<std::array<DD, 13>, 6> rows;
         for (std::size_t r = 0; r < 6; ++r) {
             for (std::size_t j = 0; j < 3; ++j) {
-                rows[r][j] = (p1[6 * r + 3 + j] + phi_e[6 * r + 3 + j]) / 6.0;
-                rows[r][3 + j] = (p2[6 * r + 3 + j] + DD(r == 3 + j ? 1.0 : 0.0)) / 6.0;
+                rows[r][j] = (p1[3 * r + j] + phi_e[6 * r + 3 + j]) / 6.0;
+                rows[r][3 + j] = (p2[3 * r + j] + DD(r == 3 + j ? 1.0 : 0.0)) / 6.0;
             }
             DD change(r < 3 ? 0.0 : dv2_[r - 3]);
             for (std::size_t j = 0; j < 3; ++j) change += phi_e[6 * r + 3 + j] * dv1_[j];
@@ -623,6 +618,9 @@ Result<double> root_at(const SearchResidual& root) {
 // where a probe meets the residual's rounding, outward from the root until
 // one tells; the midpoints left near the root are probed as they come.
 // Every probe is kept: where the path meets one, it is the residual there.
+// Once the bracket is a part in 2^20 wide, its root is chosen among any
+// others, and where the doubles' residual is the residual itself, the
+// Illinois method closes it in a few probes rather than thirty midpoints.
 class Bisection {
 public:
     Bisection(Mima2Search& search, const Bracket& bracket)
@@ -633,22 +631,13 @@ public:
         for (int step = 0; step < MAXIMUM_BISECTIONS; ++step) {
             const double mid = (hi_ + lo_) * 0.5;
             if (closed(lo_, hi_, mid)) {
-                const Kept* kept = kept_at(mid);
-                SearchResidual at_mid;
-                if (kept && kept->at.own) {
-                    at_mid = kept->at.value;
-                } else {
-                    ORVEX_TRY(at_mid, search_.residual(mid));
-                }
-                if (at_mid.g == 0.0) return root_at(at_mid);
-                // A sign change that the bracket closed on without the residual
-                // coming near zero is a jump, at a tau where the system is
-                // singular (over whole periods, say): no root. Only where both
-                // arcs are long (|p| <= 1, tau within 0.15 of 1/2) does the
-                // residual's scale tell: a short arc's acceleration carries the
-                // solution's rounding divided by its length.
-                if (std::fabs(mid) <= 1.0 && !(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
-                return root_at(at_mid);
+                ORVEX_TRY(const SearchResidual at_mid, residual_at(mid));
+                return closing_root(at_mid, mid);
+            }
+            if (!refined_ && narrow(lo_, hi_, mid)) {
+                refined_ = true;
+                ORVEX_TRY(const std::optional<double> refined, refine());
+                if (refined) return *refined;
             }
             ORVEX_TRY(const Kept* at_mid, told(mid));
             if (at_mid && at_mid->at.own && at_mid->at.value.g == 0.0) return root_at(at_mid->at.value);
@@ -664,6 +653,119 @@ public:
 
 private:
     static constexpr std::size_t CAPACITY = 96;
+    // The bracket's width, against its midpoint's magnitude (at least 1),
+    // at which the bisection has chosen its root among any others and hands
+    // over to the Illinois method: about a part in 1e6.
+    static constexpr double NARROW = 0x1p-20;
+    static constexpr int MAXIMUM_REFINEMENTS = 100;
+
+    // The residual itself at p: a probe's where it is the residual.
+    Result<SearchResidual> residual_at(double p) {
+        const Kept* kept = kept_at(p);
+        if (kept && kept->at.own) return kept->at.value;
+        return search_.residual(p);
+    }
+
+    // The acceleration at the point the bracket closed on.
+    static Result<double> closing_root(const SearchResidual& at, double p) {
+        if (at.g == 0.0) return root_at(at);
+        // A sign change that the bracket closed on without the residual
+        // coming near zero is a jump, at a tau where the system is singular
+        // (over whole periods, say): no root. Only where both arcs are long
+        // (|p| <= 1, tau within 0.15 of 1/2) does the residual's scale tell:
+        // a short arc's acceleration carries the solution's rounding divided
+        // by its length.
+        if (std::fabs(p) <= 1.0 && !(at.spread <= REGULAR_SPREAD)) return singular_system();
+        return root_at(at);
+    }
+
+    static bool narrow(double lo, double hi, double mid) {
+        return std::fabs(hi - lo) <= std::fmax(std::fabs(mid), 1.0) * NARROW;
+    }
+
+    // The doubles' residual at p where it is the residual itself (their
+    // system well conditioned), for the Illinois method; none elsewhere.
+    Result<std::optional<SearchResidual>> own_residual(double p) {
+        using Own = std::optional<SearchResidual>;
+        const Kept* kept = kept_at(p);
+        if (kept && kept->at.own) return Own(kept->at.value);
+        ORVEX_TRY(const Probe rounded, search_.rounded_probe(p));
+        return rounded.own ? Own(rounded.value) : Own();
+    }
+
+    // The bisection's step within [a, b], geometric where the bracket lies
+    // on one side of zero across orders of magnitude (a root hugging p = 0,
+    // equal arcs, where the system may be singular and the residual bends
+    // sharply): the end at zero counts as `least` from it.
+    static double split(double a, double b, double least) {
+        constexpr double ORDERS = 256.0;
+        if (a >= 0.0 && b > ORDERS * std::fmax(a, least)) return std::sqrt(std::fmax(a, least) * b);
+        if (b <= 0.0 && -a > ORDERS * std::fmax(-b, least)) return -std::sqrt(std::fmax(-b, least) * -a);
+        return (a + b) * 0.5;
+    }
+
+    // The root in the narrow bracket [lo, hi] by the Illinois method (the
+    // secant steps on the signed spread, a bisection wherever a secant step
+    // failed to halve the bracket), until the bracket closes as the
+    // bisection's would: the closing end nearer zero is the root. Only on
+    // the doubles' own residual: where their system is ill conditioned
+    // (near whole periods, or over very many turns) the residual may change
+    // sign again within the bracket at the rounding's scale, and the
+    // bisection's path decides among those roots. None where a probe meets
+    // such a system, or the residual at the bracket's ends does not change
+    // sign (its rounding told the sides otherwise): the bisection goes on.
+    Result<std::optional<double>> refine() {
+        using Refined = std::optional<double>;
+        double a = lo_, b = hi_;
+        ORVEX_TRY(std::optional<SearchResidual> at_a, own_residual(a));
+        if (!at_a) return Refined();
+        ORVEX_TRY(std::optional<SearchResidual> at_b, own_residual(b));
+        if (!at_b || !same_sign(at_a->g, g_lo_) || same_sign(at_b->g, g_lo_) || std::isnan(at_b->g)) {
+            return Refined();
+        }
+        double f_a = signed_spread(*at_a), f_b = signed_spread(*at_b);
+        int kept_end = 0;
+        bool bisect = false;
+        for (int step = 0; step < MAXIMUM_REFINEMENTS; ++step) {
+            const double mid = (a + b) * 0.5;
+            if (closed(a, b, mid)) {
+                const bool lower = std::fabs(at_a->spread) <= std::fabs(at_b->spread);
+                ORVEX_TRY(const double acceleration, closing_root(lower ? *at_a : *at_b, lower ? a : b));
+                return Refined(acceleration);
+            }
+            // A step nearer an end than half the closing width goes that far
+            // in: the next bracket closes, or shrinks from the other end.
+            const double least = std::fmax(std::fabs(mid), 1.0) * BRACKET_TOLERANCE * 0.5;
+            double x = (a * f_b - b * f_a) / (f_b - f_a);
+            const bool secant = !bisect && x > a && x < b;
+            x = secant ? std::fmin(std::fmax(x, a + least), b - least) : split(a, b, least);
+            ORVEX_TRY(const std::optional<SearchResidual> at_x, own_residual(x));
+            if (!at_x) return Refined();
+            if (at_x->g == 0.0) {
+                ORVEX_TRY(const double acceleration, root_at(*at_x));
+                return Refined(acceleration);
+            }
+            const double width = b - a;
+            // The Illinois method: an end kept twice running has its value
+            // halved.
+            if (same_sign(at_x->g, g_lo_)) {
+                a = x;
+                at_a = at_x;
+                f_a = signed_spread(*at_x);
+                if (kept_end == 1) f_b = f_b * 0.5;
+                kept_end = 1;
+            } else {
+                b = x;
+                at_b = at_x;
+                f_b = signed_spread(*at_x);
+                if (kept_end == -1) f_a = f_a * 0.5;
+                kept_end = -1;
+            }
+            bisect = secant && b - a > width * 0.5;
+        }
+        return CoreError::not_converged("mima2", MAXIMUM_REFINEMENTS);
+    }
+
     // How much farther from the root than a probe that met the rounding the
     // next probe outward lies, at least.
     static constexpr double OUTWARD = 16.0;
@@ -846,6 +948,7 @@ private:
     bool toggle_ = false;
     bool plain_ = false;
     bool stale_ = false;
+    bool refined_ = false;
     int probes_for_mid_ = 0;
     double estimate_ = 0.0;
     double rounding_ = 0.0;
