@@ -618,9 +618,6 @@ Result<double> root_at(const SearchResidual& root) {
 // where a probe meets the residual's rounding, outward from the root until
 // one tells; the midpoints left near the root are probed as they come.
 // Every probe is kept: where the path meets one, it is the residual there.
-// Once the bracket is a part in 2^20 wide, its root is chosen among any
-// others, and where the doubles' residual is the residual itself, the
-// Illinois method closes it in a few probes rather than thirty midpoints.
 class Bisection {
 public:
     Bisection(Mima2Search& search, const Bracket& bracket)
@@ -631,13 +628,22 @@ public:
         for (int step = 0; step < MAXIMUM_BISECTIONS; ++step) {
             const double mid = (hi_ + lo_) * 0.5;
             if (closed(lo_, hi_, mid)) {
-                ORVEX_TRY(const SearchResidual at_mid, residual_at(mid));
-                return closing_root(at_mid, mid);
-            }
-            if (!refined_ && narrow(lo_, hi_, mid)) {
-                refined_ = true;
-                ORVEX_TRY(const std::optional<double> refined, refine());
-                if (refined) return *refined;
+                const Kept* kept = kept_at(mid);
+                SearchResidual at_mid;
+                if (kept && kept->at.own) {
+                    at_mid = kept->at.value;
+                } else {
+                    ORVEX_TRY(at_mid, search_.residual(mid));
+                }
+                if (at_mid.g == 0.0) return root_at(at_mid);
+                // A sign change that the bracket closed on without the residual
+                // coming near zero is a jump, at a tau where the system is
+                // singular (over whole periods, say): no root. Only where both
+                // arcs are long (|p| <= 1, tau within 0.15 of 1/2) does the
+                // residual's scale tell: a short arc's acceleration carries the
+                // solution's rounding divided by its length.
+                if (std::fabs(mid) <= 1.0 && !(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
+                return root_at(at_mid);
             }
             ORVEX_TRY(const Kept* at_mid, told(mid));
             if (at_mid && at_mid->at.own && at_mid->at.value.g == 0.0) return root_at(at_mid->at.value);
@@ -653,119 +659,6 @@ public:
 
 private:
     static constexpr std::size_t CAPACITY = 96;
-    // The bracket's width, against its midpoint's magnitude (at least 1),
-    // at which the bisection has chosen its root among any others and hands
-    // over to the Illinois method: about a part in 1e6.
-    static constexpr double NARROW = 0x1p-20;
-    static constexpr int MAXIMUM_REFINEMENTS = 100;
-
-    // The residual itself at p: a probe's where it is the residual.
-    Result<SearchResidual> residual_at(double p) {
-        const Kept* kept = kept_at(p);
-        if (kept && kept->at.own) return kept->at.value;
-        return search_.residual(p);
-    }
-
-    // The acceleration at the point the bracket closed on.
-    static Result<double> closing_root(const SearchResidual& at, double p) {
-        if (at.g == 0.0) return root_at(at);
-        // A sign change that the bracket closed on without the residual
-        // coming near zero is a jump, at a tau where the system is singular
-        // (over whole periods, say): no root. Only where both arcs are long
-        // (|p| <= 1, tau within 0.15 of 1/2) does the residual's scale tell:
-        // a short arc's acceleration carries the solution's rounding divided
-        // by its length.
-        if (std::fabs(p) <= 1.0 && !(at.spread <= REGULAR_SPREAD)) return singular_system();
-        return root_at(at);
-    }
-
-    static bool narrow(double lo, double hi, double mid) {
-        return std::fabs(hi - lo) <= std::fmax(std::fabs(mid), 1.0) * NARROW;
-    }
-
-    // The doubles' residual at p where it is the residual itself (their
-    // system well conditioned), for the Illinois method; none elsewhere.
-    Result<std::optional<SearchResidual>> own_residual(double p) {
-        using Own = std::optional<SearchResidual>;
-        const Kept* kept = kept_at(p);
-        if (kept && kept->at.own) return Own(kept->at.value);
-        ORVEX_TRY(const Probe rounded, search_.rounded_probe(p));
-        return rounded.own ? Own(rounded.value) : Own();
-    }
-
-    // The bisection's step within [a, b], geometric where the bracket lies
-    // on one side of zero across orders of magnitude (a root hugging p = 0,
-    // equal arcs, where the system may be singular and the residual bends
-    // sharply): the end at zero counts as `least` from it.
-    static double split(double a, double b, double least) {
-        constexpr double ORDERS = 256.0;
-        if (a >= 0.0 && b > ORDERS * std::fmax(a, least)) return std::sqrt(std::fmax(a, least) * b);
-        if (b <= 0.0 && -a > ORDERS * std::fmax(-b, least)) return -std::sqrt(std::fmax(-b, least) * -a);
-        return (a + b) * 0.5;
-    }
-
-    // The root in the narrow bracket [lo, hi] by the Illinois method (the
-    // secant steps on the signed spread, a bisection wherever a secant step
-    // failed to halve the bracket), until the bracket closes as the
-    // bisection's would: the closing end nearer zero is the root. Only on
-    // the doubles' own residual: where their system is ill conditioned
-    // (near whole periods, or over very many turns) the residual may change
-    // sign again within the bracket at the rounding's scale, and the
-    // bisection's path decides among those roots. None where a probe meets
-    // such a system, or the residual at the bracket's ends does not change
-    // sign (its rounding told the sides otherwise): the bisection goes on.
-    Result<std::optional<double>> refine() {
-        using Refined = std::optional<double>;
-        double a = lo_, b = hi_;
-        ORVEX_TRY(std::optional<SearchResidual> at_a, own_residual(a));
-        if (!at_a) return Refined();
-        ORVEX_TRY(std::optional<SearchResidual> at_b, own_residual(b));
-        if (!at_b || !same_sign(at_a->g, g_lo_) || same_sign(at_b->g, g_lo_) || std::isnan(at_b->g)) {
-            return Refined();
-        }
-        double f_a = signed_spread(*at_a), f_b = signed_spread(*at_b);
-        int kept_end = 0;
-        bool bisect = false;
-        for (int step = 0; step < MAXIMUM_REFINEMENTS; ++step) {
-            const double mid = (a + b) * 0.5;
-            if (closed(a, b, mid)) {
-                const bool lower = std::fabs(at_a->spread) <= std::fabs(at_b->spread);
-                ORVEX_TRY(const double acceleration, closing_root(lower ? *at_a : *at_b, lower ? a : b));
-                return Refined(acceleration);
-            }
-            // A step nearer an end than half the closing width goes that far
-            // in: the next bracket closes, or shrinks from the other end.
-            const double least = std::fmax(std::fabs(mid), 1.0) * BRACKET_TOLERANCE * 0.5;
-            double x = (a * f_b - b * f_a) / (f_b - f_a);
-            const bool secant = !bisect && x > a && x < b;
-            x = secant ? std::fmin(std::fmax(x, a + least), b - least) : split(a, b, least);
-            ORVEX_TRY(const std::optional<SearchResidual> at_x, own_residual(x));
-            if (!at_x) return Refined();
-            if (at_x->g == 0.0) {
-                ORVEX_TRY(const double acceleration, root_at(*at_x));
-                return Refined(acceleration);
-            }
-            const double width = b - a;
-            // The Illinois method: an end kept twice running has its value
-            // halved.
-            if (same_sign(at_x->g, g_lo_)) {
-                a = x;
-                at_a = at_x;
-                f_a = signed_spread(*at_x);
-                if (kept_end == 1) f_b = f_b * 0.5;
-                kept_end = 1;
-            } else {
-                b = x;
-                at_b = at_x;
-                f_b = signed_spread(*at_x);
-                if (kept_end == -1) f_a = f_a * 0.5;
-                kept_end = -1;
-            }
-            bisect = secant && b - a > width * 0.5;
-        }
-        return CoreError::not_converged("mima2", MAXIMUM_REFINEMENTS);
-    }
-
     // How much farther from the root than a probe that met the rounding the
     // next probe outward lies, at least.
     static constexpr double OUTWARD = 16.0;
@@ -948,7 +841,6 @@ private:
     bool toggle_ = false;
     bool plain_ = false;
     bool stale_ = false;
-    bool refined_ = false;
     int probes_for_mid_ = 0;
     double estimate_ = 0.0;
     double rounding_ = 0.0;
