@@ -15057,8 +15057,7 @@ def mima2(
     the Lagrangian state-transition matrices of the unperturbed orbit from
     ``initial_state`` (Simpson's rule over each arc, each matrix inverted by its
     symplectic transpose), and ``tau`` is found by a bracketing walk and
-    bisection, closed by secant steps where the arcs' system is well
-    conditioned, so that both arcs need the same acceleration magnitude; that
+    bisection so that both arcs need the same acceleration magnitude; that
     magnitude is the result. The search runs in units of the
     flight's own (the time of flight or the orbit's time unit, and the
     impulses' speeds), so a change of units changes the answer only by
