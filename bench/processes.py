@@ -12,7 +12,7 @@ Prints the cells per second of
   - the example's dask.distributed LocalCluster of two worker processes of
     one thread each (its worker environment and scheduler setting), running
     the example's own scan;
-(each the best of three runs, the pools started and warmed up before) and
+(each the best of three rounds that run the three in turn, the pools started and warmed up before) and
 the ratios against their goals: Dask(2) over one process >= 1.85x, Dask(2)
 within 5 % of ProcessPoolExecutor(2). The three stores are checked to hold
 the same bits. Prints the machine's load beside the figures: on a loaded
@@ -21,6 +21,8 @@ Needs the `distributed` and `zarr` extras.
 """
 
 import concurrent.futures
+import contextlib
+import functools
 import math
 import multiprocessing
 import os
@@ -58,18 +60,14 @@ def block_tasks(group, departures, arrivals, earth, mars):
             for i in range(math.ceil(len(departures) / CHUNK)) for j in range(math.ceil(len(arrivals) / CHUNK))]
 
 
-def timed_runs(run, folder, departures, arrivals):
-    """Best seconds of REPEAT runs of run(store), each on a fresh store; the last store is kept."""
-    best = math.inf
-    for k in range(REPEAT):
-        store = str(folder / f"run{k}.zarr")
-        group = open_store(store, departures, arrivals, CHUNK)
-        start = time.perf_counter()
-        run(store, group)
-        best = min(best, time.perf_counter() - start)
-        if k < REPEAT - 1:
-            shutil.rmtree(store)
-    return best, store
+def timed_run(run, folder, name, departures, arrivals):
+    """Seconds of one run(store, group) on a fresh store, and the store."""
+    store = str(folder / f"{name}.zarr")
+    shutil.rmtree(store, ignore_errors=True)
+    group = open_store(store, departures, arrivals, CHUNK)
+    start = time.perf_counter()
+    run(store, group)
+    return time.perf_counter() - start, store
 
 
 def same_store(a, b):
@@ -86,40 +84,47 @@ def main():
     departures, arrivals = porkchop_grid(CELLS)
     cells = len(departures) * len(arrivals)
     print(f"Earth-Mars porkchop, {cells:,} cells in blocks of {CHUNK} x {CHUNK}, written to Zarr ({load_note()})")
-    with tempfile.TemporaryDirectory() as name:
+    with tempfile.TemporaryDirectory() as name, contextlib.ExitStack() as stack:
         folder = pathlib.Path(name)
-        one, one_store = timed_runs(
-            lambda store, group: [write_block(*task) for task in block_tasks(group, departures, arrivals, earth, mars)],
-            folder / "one", departures, arrivals)
-        print(f"  one process:               {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
+        tasks = functools.partial(block_tasks, departures=departures, arrivals=arrivals, earth=earth, mars=mars)
 
         context = multiprocessing.get_context("spawn")
-        with concurrent.futures.ProcessPoolExecutor(2, mp_context=context, initializer=one_thread) as pool:
-            list(pool.map(abs, range(4)))  # the workers start and import the module
+        pool = stack.enter_context(concurrent.futures.ProcessPoolExecutor(2, mp_context=context,
+                                                                          initializer=one_thread))
+        list(pool.map(abs, range(4)))  # the workers start and import the module
 
-            def on_pool(store, group):
-                for done in concurrent.futures.as_completed(
-                        [pool.submit(write_block, *task) for task in block_tasks(group, departures, arrivals, earth,
-                                                                                  mars)]):
-                    done.result()
+        def on_pool(store, group):
+            for done in concurrent.futures.as_completed([pool.submit(write_block, *task) for task in tasks(group)]):
+                done.result()
 
-            executor, executor_store = timed_runs(on_pool, folder / "executor", departures, arrivals)
+        stack.enter_context(Client(stack.enter_context(local_cluster(2))))
+        warm = open_store(str(folder / "warm.zarr"), departures[:CHUNK], arrivals[:CHUNK], CHUNK)
+        scan(warm, earth, mars)  # the workers import the module and the store's codecs
+
+        runs = {"one": lambda store, group: [write_block(*task) for task in tasks(group)],
+                "executor": on_pool,
+                "dask": lambda store, group: scan(group, earth, mars)}
+        # The three in turn, REPEAT rounds: a machine whose speed drifts over
+        # the minutes (other tenants of the host) slows them alike.
+        best = dict.fromkeys(runs, math.inf)
+        stores = {}
+        for _ in range(REPEAT):
+            for key, run in runs.items():
+                seconds, stores[key] = timed_run(run, folder, key, departures, arrivals)
+                best[key] = min(best[key], seconds)
+        one, executor, dask_seconds = best["one"], best["executor"], best["dask"]
+        same_executor = same_store(stores["one"], stores["executor"])
+        same = same_store(stores["one"], stores["dask"])
+        print(f"  one process:               {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
         print(f"  ProcessPoolExecutor(2):    {cells / executor / 1e6:6.2f} M cells/s ({executor:.2f} s), "
-              f"the same bits: {same_store(one_store, executor_store)}")
-
-        with local_cluster(2) as cluster, Client(cluster):
-            warm = open_store(str(folder / "warm.zarr"), departures[:CHUNK], arrivals[:CHUNK], CHUNK)
-            scan(warm, earth, mars)  # the workers import the module and the store's codecs
-            dask_seconds, dask_store = timed_runs(lambda store, group: scan(group, earth, mars), folder / "dask",
-                                                  departures, arrivals)
-        same = same_store(one_store, dask_store)
+              f"the same bits: {same_executor}")
         print(f"  Dask, 2 worker processes:  {cells / dask_seconds / 1e6:6.2f} M cells/s ({dask_seconds:.2f} s), "
               f"the same bits: {same}")
         print(f"  Dask(2) over one process: {one / dask_seconds:.2f}x (goal >= 1.85x); "
               f"ProcessPoolExecutor(2) over one process: {one / executor:.2f}x")
         print(f"  Dask(2) against ProcessPoolExecutor(2): {executor / dask_seconds:.3f} (goal >= 0.95)")
         print(f"  ({load_note()} at the end)")
-        if not same or not same_store(one_store, executor_store):
+        if not same or not same_executor:
             raise SystemExit("the worker processes' porkchop differs from one process's")
 
 
