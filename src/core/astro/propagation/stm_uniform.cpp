@@ -10,7 +10,7 @@
 #include "core/astro/dual.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/double_double.hpp"
-#include "core/integration/taylor/lanes.hpp"
+#include "core/target_clones.hpp"
 
 namespace orvex::detail {
 

@@ -1,0 +1,17 @@
+// Attributes that build a function twice on x86-64, for the baseline and for
+// AVX2 (four-lane operations in one instruction) or FMA (std::fma as one
+// instruction instead of a library call), chosen at load time when the
+// processor has them. std::fma is the correctly rounded fma in both builds
+// and nothing is contracted into fused multiply-adds, so both give the same
+// bits.
+#pragma once
+
+// ORVEX_NO_LANE_CLONES builds the baseline only (the tests use it to check
+// that build on any processor).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
+#define ORVEX_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#define ORVEX_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define ORVEX_LANE_CLONES
+#define ORVEX_FMA_CLONES
+#endif
