@@ -15,3 +15,13 @@
 #define ORVEX_LANE_CLONES
 #define ORVEX_FMA_CLONES
 #endif
+
+// Every call in the function's body inlined, so that a second build's
+// instructions reach the small arithmetic helpers it calls (the
+// double-doubles' products and quotients). The sanitizers' build inlines
+// nothing by force: instrumented, a flattened body takes minutes to compile.
+#if defined(ORVEX_SANITIZED)
+#define ORVEX_FLATTEN
+#else
+#define ORVEX_FLATTEN [[gnu::flatten]]
+#endif

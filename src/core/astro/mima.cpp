@@ -10,6 +10,7 @@
 #include "core/astro/propagation/stm_uniform.hpp"
 #include "core/astro/scalar_checks.hpp"
 #include "core/double_double.hpp"
+#include "core/target_clones.hpp"
 
 namespace orvex {
 
@@ -58,7 +59,7 @@ double norm_1(const Matrix6x6& m) {
     for (std::size_t j = 0; j < 6; ++j) {
         double sum = 0.0;
         for (std::size_t i = 0; i < 6; ++i) sum += std::fabs(m[6 * i + j]);
-        largest = std::fmax(largest, sum);
+        if (sum > largest) largest = sum;  // fmax's answer (a NaN sum is passed over), not its call
     }
     return largest;
 }
@@ -68,39 +69,45 @@ double norm_1(const Matrix6x6& m) {
 // the only ones MIMA2's system takes, are [-Phi_rv^T; Phi_rr^T]: they need the
 // position rows alone. The transpose is linear and exact, so a weighted sum of
 // matrices is transposed once, with the same bits as the sum of their
-// transposes.
+// transposes. Those columns, 6 rows of 3:
 template <class T>
-T inverse_velocity_entry(const std::array<T, 36>& m, std::size_t k, std::size_t j) {
-    return k < 3 ? -m[6 * j + 3 + k] : m[6 * j + k - 3];
+std::array<T, 18> inverse_velocity_columns(const std::array<T, 36>& m) {
+    std::array<T, 18> out;
+    for (std::size_t k = 0; k < 6; ++k) {
+        for (std::size_t j = 0; j < 3; ++j) out[3 * k + j] = k < 3 ? -m[6 * j + 3 + k] : m[6 * j + k - 3];
+    }
+    return out;
 }
 
 // The velocity columns of left x m^-1 (m a transition matrix, or a weighted
 // sum of them), 6 rows of 3, each entry summed over k from 0 up: in the
 // doubles a chain of fused multiply-adds, as matrix_multiply forms its
-// entries.
+// entries. The three chains of a row run side by side.
 using VelocityColumns = std::array<double, 18>;
 using UnroundedColumns = std::array<DD, 18>;
 
-VelocityColumns times_inverse(const Matrix6x6& left, const Matrix6x6& m) {
+ORVEX_FMA_CLONES VelocityColumns times_inverse(const Matrix6x6& left, const Matrix6x6& m) {
+    const VelocityColumns inverse = inverse_velocity_columns(m);
     VelocityColumns out;
     for (std::size_t i = 0; i < 6; ++i) {
-        for (std::size_t j = 0; j < 3; ++j) {
-            double acc = 0.0;
-            for (std::size_t k = 0; k < 6; ++k) acc = std::fma(left[6 * i + k], inverse_velocity_entry(m, k, j), acc);
-            out[3 * i + j] = acc;
+        double acc[3] = {0.0, 0.0, 0.0};
+        for (std::size_t k = 0; k < 6; ++k) {
+            for (std::size_t j = 0; j < 3; ++j) acc[j] = std::fma(left[6 * i + k], inverse[3 * k + j], acc[j]);
         }
+        for (std::size_t j = 0; j < 3; ++j) out[3 * i + j] = acc[j];
     }
     return out;
 }
 
 UnroundedColumns times_inverse(const UnroundedMatrix& left, const UnroundedMatrix& m) {
+    const UnroundedColumns inverse = inverse_velocity_columns(m);
     UnroundedColumns out;
     for (std::size_t i = 0; i < 6; ++i) {
-        for (std::size_t j = 0; j < 3; ++j) {
-            DD sum(0.0);
-            for (std::size_t k = 0; k < 6; ++k) sum += left[6 * i + k] * inverse_velocity_entry(m, k, j);
-            out[3 * i + j] = sum;
+        DD sum[3] = {DD(0.0), DD(0.0), DD(0.0)};
+        for (std::size_t k = 0; k < 6; ++k) {
+            for (std::size_t j = 0; j < 3; ++j) sum[j] += left[6 * i + k] * inverse[3 * k + j];
         }
+        for (std::size_t j = 0; j < 3; ++j) out[3 * i + j] = sum[j];
     }
     return out;
 }
@@ -113,6 +120,79 @@ bool same_sign(double a, double b) {
 
 // MIMA2's system refused as singular among the doubles.
 CoreError singular_system() { return CoreError::singular_geometry("mima2").because(Reason::SingularPivot); }
+
+// MIMA2's system from the nodes' matrices before their rounding, solved in
+// double-doubles: the velocity changes u of both arcs, the system K and the
+// impulses' change w rounded, and the 1-norm of K's inverse (none where a
+// pivot is zero). Built for FMA as well, every call inlined: its
+// double-double products take their fused multiply-adds as one instruction
+// each, the same correctly rounded results as the library's.
+struct UnroundedSolution {
+    Vector6 u;
+    Matrix6x6 k;
+    Vector6 w;
+    double inverse_norm;
+    bool singular;
+};
+
+ORVEX_FMA_CLONES ORVEX_FLATTEN UnroundedSolution solve_unrounded(const UnroundedMatrix& phi_a,
+                                                                 const UnroundedMatrix& phi_b,
+                                                                 const UnroundedMatrix& phi_c,
+                                                                 const UnroundedMatrix& phi_d,
+                                                                 const UnroundedMatrix& phi_e, const Vector3& dv1,
+                                                                 const Vector3& dv2) {
+    // Simpson's rule for Phi(T) Phi(s)^-1 over each arc, its velocity
+    // columns, the nodes' matrices inverted by their symplectic transpose.
+    UnroundedMatrix sum1, sum2;
+    for (std::size_t k = 0; k < 36; ++k) {
+        sum1[k] = phi_c[k] + phi_a[k] * 4.0;
+        sum2[k] = phi_d[k] + phi_b[k] * 4.0;
+    }
+    const UnroundedColumns p1 = times_inverse(phi_e, sum1), p2 = times_inverse(phi_e, sum2);
+    // The system [K | w | I], K the velocity columns of both arcs'
+    // averaged matrices (Simpson's rule, each over its arc's length).
+    std::array<std::array<DD, 13>, 6> rows;
+    for (std::size_t r = 0; r < 6; ++r) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            rows[r][j] = (p1[3 * r + j] + phi_e[6 * r + 3 + j]) / 6.0;
+            rows[r][3 + j] = (p2[3 * r + j] + DD(r == 3 + j ? 1.0 : 0.0)) / 6.0;
+        }
+        DD change(r < 3 ? 0.0 : dv2[r - 3]);
+        for (std::size_t j = 0; j < 3; ++j) change += phi_e[6 * r + 3 + j] * dv1[j];
+        rows[r][6] = change;
+        for (std::size_t j = 0; j < 6; ++j) rows[r][7 + j] = DD(r == j ? 1.0 : 0.0);
+    }
+    UnroundedSolution out{};
+    for (std::size_t r = 0; r < 6; ++r) {
+        for (std::size_t j = 0; j < 6; ++j) out.k[6 * r + j] = to_double(rows[r][j]);
+        out.w[r] = to_double(rows[r][6]);
+    }
+    // Gauss-Jordan with partial pivoting. A pivot's column in the other rows
+    // is not formed: it is left behind, never read again.
+    for (std::size_t col = 0; col < 6; ++col) {
+        std::size_t pivot = col;
+        for (std::size_t r = col + 1; r < 6; ++r) {
+            if (std::fabs(rows[r][col].hi) > std::fabs(rows[pivot][col].hi)) pivot = r;
+        }
+        if (rows[pivot][col].hi == 0.0) {
+            out.singular = true;
+            return out;
+        }
+        std::swap(rows[col], rows[pivot]);
+        for (std::size_t r = 0; r < 6; ++r) {
+            if (r == col) continue;
+            const DD factor = rows[r][col] / rows[col][col];
+            for (std::size_t j = col + 1; j < 13; ++j) rows[r][j] = rows[r][j] - factor * rows[col][j];
+        }
+    }
+    Matrix6x6 k_inverse;
+    for (std::size_t r = 0; r < 6; ++r) {
+        out.u[r] = to_double(rows[r][6] / rows[r][r]);
+        for (std::size_t j = 0; j < 6; ++j) k_inverse[6 * r + j] = to_double(rows[r][7 + j] / rows[r][r]);
+    }
+    out.inverse_norm = norm_1(k_inverse);
+    return out;
+}
 
 // The residual at one p: g, the first arc's acceleration, and that of the
 // longer arc. Where one arc is short, its acceleration rests on a small part
@@ -355,67 +435,22 @@ private:
         ORVEX_TRY(const UnroundedMatrix phi_c, unrounded_stm(switch_end));
         // The end of the first arc and the start of the second, equal
         // mathematically, are usually equal among the double-doubles too:
-        // the matrix there is formed once.
-        UnroundedMatrix phi_d;
-        if (switch_end.hi == switch_start.hi && switch_end.lo == switch_start.lo) {
-            phi_d = phi_c;
-        } else {
+        // the matrix there is formed once, and phi_d stays empty.
+        std::optional<UnroundedMatrix> phi_d;
+        if (switch_end.hi != switch_start.hi || switch_end.lo != switch_start.lo) {
             ORVEX_TRY(phi_d, unrounded_stm(switch_start));
         }
         if (!unrounded_phi_e_) {
             ORVEX_TRY(unrounded_phi_e_, unrounded_stm(whole));
         }
         const UnroundedMatrix& phi_e = *unrounded_phi_e_;
-        // Simpson's rule for Phi(T) Phi(s)^-1 over each arc, its velocity
-        // columns, the nodes' matrices inverted by their symplectic transpose.
-        UnroundedMatrix sum1, sum2;
-        for (std::size_t k = 0; k < 36; ++k) {
-            sum1[k] = phi_c[k] + phi_a[k] * 4.0;
-            sum2[k] = phi_d[k] + phi_b[k] * 4.0;
-        }
-        const UnroundedColumns p1 = times_inverse(phi_e, sum1), p2 = times_inverse(phi_e, sum2);
-        // The system [K | w | I], K the velocity columns of both arcs'
-        // averaged matrices (Simpson's rule, each over its arc's length).
-        std::array<std::array<DD, 13>, 6> rows;
-        for (std::size_t r = 0; r < 6; ++r) {
-            for (std::size_t j = 0; j < 3; ++j) {
-                rows[r][j] = (p1[3 * r + j] + phi_e[6 * r + 3 + j]) / 6.0;
-                rows[r][3 + j] = (p2[3 * r + j] + DD(r == 3 + j ? 1.0 : 0.0)) / 6.0;
-            }
-            DD change(r < 3 ? 0.0 : dv2_[r - 3]);
-            for (std::size_t j = 0; j < 3; ++j) change += phi_e[6 * r + 3 + j] * dv1_[j];
-            rows[r][6] = change;
-            for (std::size_t j = 0; j < 6; ++j) rows[r][7 + j] = DD(r == j ? 1.0 : 0.0);
-        }
-        Matrix6x6 k;
-        Vector6 w;
-        for (std::size_t r = 0; r < 6; ++r) {
-            for (std::size_t j = 0; j < 6; ++j) k[6 * r + j] = to_double(rows[r][j]);
-            w[r] = to_double(rows[r][6]);
-        }
-        const CoreError singular = singular_system();
-        for (std::size_t col = 0; col < 6; ++col) {
-            std::size_t pivot = col;
-            for (std::size_t r = col + 1; r < 6; ++r) {
-                if (std::fabs(rows[r][col].hi) > std::fabs(rows[pivot][col].hi)) pivot = r;
-            }
-            if (rows[pivot][col].hi == 0.0) return singular;
-            std::swap(rows[col], rows[pivot]);
-            for (std::size_t r = 0; r < 6; ++r) {
-                if (r == col) continue;
-                const DD factor = rows[r][col] / rows[col][col];
-                for (std::size_t j = col; j < 13; ++j) rows[r][j] = rows[r][j] - factor * rows[col][j];
-            }
-        }
-        Vector6 u;
-        Matrix6x6 k_inverse;
-        for (std::size_t r = 0; r < 6; ++r) {
-            u[r] = to_double(rows[r][6] / rows[r][r]);
-            for (std::size_t j = 0; j < 6; ++j) k_inverse[6 * r + j] = to_double(rows[r][7 + j] / rows[r][r]);
-        }
-        const double condition = norm_1(k) * norm_1(k_inverse);
-        if (!(condition <= UNROUNDED_CONDITION)) return singular;
-        return residual_of(u, tau, c, t, condition * UNROUNDED_NOISE, amplification(u, k, w));
+        const UnroundedSolution solved =
+            solve_unrounded(phi_a, phi_b, phi_c, phi_d ? *phi_d : phi_c, phi_e, dv1_, dv2_);
+        if (solved.singular) return singular_system();
+        const double condition = norm_1(solved.k) * solved.inverse_norm;
+        if (!(condition <= UNROUNDED_CONDITION)) return singular_system();
+        return residual_of(solved.u, tau, c, t, condition * UNROUNDED_NOISE,
+                           amplification(solved.u, solved.k, solved.w));
     }
 
     // The transition matrix over t before its rounding, in the search's time

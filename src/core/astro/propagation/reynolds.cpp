@@ -134,18 +134,16 @@ Result<Matrix6x6> invert_matrix_6x6(Matrix6x6 m) {
                 std::swap(inverse[6 * k + j], inverse[6 * pivot_row + j]);
             }
         }
+        // Of m, only the columns right of the pivot's are read again: its
+        // own and those left of it are not formed.
         const double pivot = m[6 * k + k];
-        for (int j = 0; j < 6; ++j) {
-            m[6 * k + j] = m[6 * k + j] / pivot;
-            inverse[6 * k + j] = inverse[6 * k + j] / pivot;
-        }
+        for (int j = k + 1; j < 6; ++j) m[6 * k + j] = m[6 * k + j] / pivot;
+        for (int j = 0; j < 6; ++j) inverse[6 * k + j] = inverse[6 * k + j] / pivot;
         for (int i = 0; i < 6; ++i) {
             if (i == k) continue;
             const double factor = m[6 * i + k];
-            for (int j = 0; j < 6; ++j) {
-                m[6 * i + j] = m[6 * i + j] - factor * m[6 * k + j];
-                inverse[6 * i + j] = inverse[6 * i + j] - factor * inverse[6 * k + j];
-            }
+            for (int j = k + 1; j < 6; ++j) m[6 * i + j] = m[6 * i + j] - factor * m[6 * k + j];
+            for (int j = 0; j < 6; ++j) inverse[6 * i + j] = inverse[6 * i + j] - factor * inverse[6 * k + j];
         }
     }
     return inverse;
