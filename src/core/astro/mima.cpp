@@ -90,11 +90,16 @@ ORVEX_FMA_CLONES VelocityColumns times_inverse(const Matrix6x6& left, const Matr
     const VelocityColumns inverse = inverse_velocity_columns(m);
     VelocityColumns out;
     for (std::size_t i = 0; i < 6; ++i) {
-        double acc[3] = {0.0, 0.0, 0.0};
+        double x = 0.0, y = 0.0, z = 0.0;
         for (std::size_t k = 0; k < 6; ++k) {
-            for (std::size_t j = 0; j < 3; ++j) acc[j] = std::fma(left[6 * i + k], inverse[3 * k + j], acc[j]);
+            const double l = left[6 * i + k];
+            x = std::fma(l, inverse[3 * k], x);
+            y = std::fma(l, inverse[3 * k + 1], y);
+            z = std::fma(l, inverse[3 * k + 2], z);
         }
-        for (std::size_t j = 0; j < 3; ++j) out[3 * i + j] = acc[j];
+        out[3 * i] = x;
+        out[3 * i + 1] = y;
+        out[3 * i + 2] = z;
     }
     return out;
 }
