@@ -268,30 +268,46 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
         // The positions of order k + 1.
         const V4 r = Q[k] / m;
         P[k + 1] = r;
-        V4 pb_newest{};
-        if (next) {
-            const std::size_t n = k + 1;
-            set_distances(n, r);
-            auto s_term = [&](std::size_t j) __attribute__((always_inline)) { return sa[j] * sa[n - j]; };
-            auto d_term = [&](std::size_t j) __attribute__((always_inline)) { return low(sd[j]) * low(sd[n - j]); };
-            V4 a = sum_start(sa0 * sa[n], n, s_term);
-            V2 ad = sum_start(low(sd0) * low(sd[n]), n, d_term);
-            side_by_side(a, n, s_term, ad, n, d_term, 2);
-            pb_newest = set_squares(n, a, ad);
-        }
-        // The pulls of order k, lanes (r1x k1, y k1, z k1), (r2x k2, y k2,
-        // z k2), (dx ks, dy ks, z ks): 47, 58, -67; 49, 60, 68; 51, 62, 70.
+        // The squared distances of order k + 1 and the pulls of order k, lanes
+        // (r1x k1, y k1, z k1), (r2x k2, y k2, z k2), (dx ks, dy ks, z ks):
+        // 47, 58, -67; 49, 60, 68; 51, 62, 70; summed in one pass.
+        const std::size_t n = k + 1;
+        auto s_term = [&](std::size_t j) __attribute__((always_inline)) { return sa[j] * sa[n - j]; };
+        auto d_term = [&](std::size_t j) __attribute__((always_inline)) { return low(sd[j]) * low(sd[n - j]); };
         auto c1_term = [&](std::size_t j) __attribute__((always_inline)) { return sa[j] * g1[k - j]; };
         auto c2_term = [&](std::size_t j) __attribute__((always_inline)) { return sa[j] * g2[k - j]; };
         auto c3_term = [&](std::size_t j) __attribute__((always_inline)) { return sd[j] * g3[k - j]; };
+        V4 a{};
+        V2 ad{};
+        if (next) {
+            set_distances(n, r);
+            a = sum_start(sa0 * sa[n], n, s_term);
+            ad = sum_start(low(sd0) * low(sd[n]), n, d_term);
+        }
         V4 c1 = sum_start(sa0 * g1[k], k, c1_term);
         V4 c2 = sum_start(r2 * g2[k], k, c2_term);
         V4 c3 = sum_start(sd0 * g3[k], k, c3_term);
-        for (std::size_t j = 2; j <= k; ++j) {
-            c1 += c1_term(j);
-            c2 += c2_term(j);
-            c3 += c3_term(j);
+        std::size_t j = 2;
+        if (next) {
+            for (; j <= k; ++j) {
+                a += s_term(j);
+                ad += d_term(j);
+                c1 += c1_term(j);
+                c2 += c2_term(j);
+                c3 += c3_term(j);
+            }
+            if (n >= 2) {
+                a += s_term(n);
+                ad += d_term(n);
+            }
+        } else {
+            for (; j <= k; ++j) {
+                c1 += c1_term(j);
+                c2 += c2_term(j);
+                c3 += c3_term(j);
+            }
         }
+        const V4 pb_newest = next ? set_squares(n, a, ad) : V4{};
         // The velocities of order k + 1: lanes 64, 69 and 71 of the tape, the
         // rotating terms u, then the pulls of each body, then the Sun's
         // indirect term e (52, 53; 63, 65; 66, 67, 69, 71; see above for z).
@@ -301,7 +317,6 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
         Q[k + 1] = v;
         guard += v * 0.0;
         if (next) {
-            const std::size_t n = k + 1;
             const auto& w = POWER_WEIGHTS[n];
             auto p_term = [&](std::size_t j) __attribute__((always_inline)) { return (w[j] * pb[n - j]) * py[j]; };
             V4 p = sum_start((w[0] * pb_newest) * py[0], n - 1, p_term);
