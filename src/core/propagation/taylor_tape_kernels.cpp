@@ -96,18 +96,22 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
     Q[0] = V4{state[3], state[4], state[5], 0.0};
     if (order == 0) return true;
     const double m1 = 1.0 - mu;  // 10
-    V4 sa[TAYLOR_MAX_ORDER + 1];  // (r1x, y, z, r2x): 8, 1, 2, 9; the first factors of S and C
-    V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k1 + k2, k1 + k2, k2): 17, 33, 33, 22
+    // The lanes are laid out so that the chains that run from one order to
+    // the next need no shuffle across the halves of a vector: above order 0
+    // the velocities and positions are held as (x, x, y, z).
+    V4 sa[TAYLOR_MAX_ORDER + 1];  // (r1x, r2x, y, z): 8, 9, 1, 2; the first factors of S and C
+    V4 cb[TAYLOR_MAX_ORDER + 1];  // (k1, k2, k1 + k2, k1 + k2): 17, 22, 33, 33
     V2 pb[TAYLOR_MAX_ORDER + 1];  // squared distances: 15, 20
     V2 py[TAYLOR_MAX_ORDER + 1];  // their -3/2 powers: 16, 21
     V4 guard{};
+    const V4 zero{};
     // Lane shuffles keep the values in vector registers; additions commute
     // exactly, so (a + b) + c is c + (b + a).
     auto set_squares = [&](std::size_t k, const V4& sq) __attribute__((always_inline)) {
-        // 11, 12, 14, 18 summed by 13, 15 and 19, 20
-        const V2 first = __builtin_shufflevector(sq, sq, 0, 3);
-        const V2 second = __builtin_shufflevector(sq, sq, 1, 1);
-        const V2 third = __builtin_shufflevector(sq, sq, 2, 2);
+        // 11, 18, 12, 14 summed by 13, 15 and 19, 20
+        const V2 first = __builtin_shufflevector(sq, sq, 0, 1);
+        const V2 second = __builtin_shufflevector(sq, sq, 2, 2);
+        const V2 third = __builtin_shufflevector(sq, sq, 3, 3);
         pb[k] = (first + second) + third;
         return pb[k];
     };
@@ -115,26 +119,26 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
     auto set_gravity = [&](std::size_t k, const V2& p) __attribute__((always_inline)) {
         const V2 kk = gravity_scale * p;                           // 17, 22
         const V2 sum = kk + __builtin_shufflevector(kk, kk, 1, 0);  // 33
-        cb[k] = __builtin_shufflevector(kk, sum, 0, 2, 3, 1);
+        cb[k] = __builtin_shufflevector(kk, sum, 0, 1, 2, 3);
         return cb[k];
     };
-    // The positions of order k from the velocities of order k - 1, and their
-    // distances (above order 0, r1x and r2x are x).
+    // The positions of order k from the velocities of order k - 1, both as
+    // (x, x, y, z), and their distances (above order 0, r1x and r2x are x).
     auto set_positions = [&](std::size_t k, const V4& v) __attribute__((always_inline)) {
         const V4 r = v / static_cast<double>(k);
-        P[k] = axes_of(r);
-        sa[k] = __builtin_shufflevector(r, r, 0, 1, 2, 0);
-        return sa[k];
+        P[k] = __builtin_shufflevector(r, zero, 0, 2, 3, 4);
+        sa[k] = r;
+        return r;
     };
-    // The velocities of order k + 1 from the product sums c of order k
-    // (lanes 26, 34, z (k1 + k2), 28); the guard collects them times 0 (see
-    // all_zero).
+    // The velocities of order k + 1, as (x, x, y, z), from the product sums c
+    // of order k (lanes 26, 28, 34, z (k1 + k2)); the guard collects them
+    // times 0 (see all_zero).
     auto set_velocities = [&](std::size_t k, const V4& c) __attribute__((always_inline)) {
         const V4 u = rotating_terms(P[k], Q[k]);  // 24, 25, 30, 31, 32
-        // ((u0 - c0) - c3, (u1 - c1) - 0, (0 - c2) - 0): 27, 29, 35, 37
-        const V4 a = (u - c) - __builtin_shufflevector(c, V4{}, 3, 4, 4, 4);
-        const V4 v = a / static_cast<double>(k + 1);
-        Q[k + 1] = axes_of(v);
+        // ((u0 - c0) - c1, -, (u1 - c2) - 0, (0 - c3) - 0): 27, 29, 35, 37
+        const V4 a = (__builtin_shufflevector(u, u, 0, 0, 1, 2) - c) - __builtin_shufflevector(c, zero, 1, 4, 4, 4);
+        const V4 v = __builtin_shufflevector(a, a, 0, 0, 2, 3) / static_cast<double>(k + 1);
+        Q[k + 1] = __builtin_shufflevector(v, zero, 0, 2, 3, 4);
         guard += Q[k + 1] * 0.0;
         return v;
     };
@@ -158,11 +162,11 @@ ORVEX_LANE_CLONES bool cr3bp_kernel(const std::array<double, 6>& state, double m
     };
 
     const double r1x0 = state[0] + mu;                                       // 8
-    const V4 sa0 = sa[0] = V4{r1x0, state[1], state[2], r1x0 - 1.0};        // 9
+    const V4 sa0 = sa[0] = V4{r1x0, r1x0 - 1.0, state[1], state[2]};        // 9
     const V2 pb0 = set_squares(0, V4{} + sa0 * sa0);
     py[0] = V2{library_pow(pb0[0], -1.5), library_pow(pb0[1], -1.5)};
     V4 cb_newest = set_gravity(0, py[0]);
-    V4 sa_newest = set_positions(1, Q[0]);
+    V4 sa_newest = set_positions(1, __builtin_shufflevector(Q[0], Q[0], 0, 0, 1, 2));
     V2 pb_newest{};
     const std::size_t last = order - 1;  // the highest order of S, P and C
     for (std::size_t m = 1; m <= order; m += 2) {
@@ -289,6 +293,7 @@ ORVEX_LANE_CLONES bool bcp_kernel(double time, const std::array<double, 6>& stat
         V4 c3 = sum_start(sd0 * g3[k], k, c3_term);
         std::size_t j = 2;
         if (next) {
+#pragma GCC unroll 2
             for (; j <= k; ++j) {
                 a += s_term(j);
                 ad += d_term(j);
