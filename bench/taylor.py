@@ -42,8 +42,16 @@ one vector, each sum starting from its first two terms (one dependent
 addition fewer), and its step rule and Horner sums for all six components
 at once. Per step, the two-body propagation runs about 5,250 instructions
 (6,550 before its axes shared a vector, 11,400 before the chains were
-interleaved), the batch about 2,300 per trajectory with four lanes; the Arenstorf propagation about 4,750 (5,200 before its
-tape's chains were paired).
+interleaved), the batch about 2,300 per trajectory with four lanes. The
+CR3BP and BCP propagations run their series' x, y and z in the lanes of one
+vector too, with the same step rule and Horner sums, and their kernels'
+chains from one order to the next carry no avoidable operation (each sum
+starts from its first two terms, no shuffle across vector halves): about
+4,130 instructions per step for Arenstorf (4,750 before, 5,200 before the
+tape's chains were paired) and 6,650 for the BCP case (7,740 before). Both
+are bound by those chains: per order, three sums of about n dependent
+additions each and three divisions (a division costs as much as three
+additions there).
 
 heyoka.py is optional (the `bench` extra); without it the heyoka columns are
 skipped. Our step counts come from a small C++ program built with the core

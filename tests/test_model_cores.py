@@ -1,7 +1,8 @@
 """The dynamical-model cores from C++: variational equations against central
 differences of the right-hand sides (state block and parameter columns, the
 bicircular model at t != 0), the zero-order-hold Jacobians against the
-analytic matrices at zero thrust with their steps and evaluation counts, and
+analytic matrices at zero thrust with their steps and evaluation counts, the
+bicircular model's test of a point during a run against its whole test, and
 no heap allocation on any success path. The checks live in
 tests/cpp/dynamics_checks.cpp; each group runs as one test here. And the model
 contract over all eleven models (tests/cpp/model_contract.cpp)."""
@@ -11,7 +12,7 @@ import pytest
 from cpp_checks import assert_group_passes, check_output
 
 
-@pytest.mark.parametrize("group", ["variational", "zoh_jacobians", "allocations"])
+@pytest.mark.parametrize("group", ["variational", "zoh_jacobians", "allocations", "point_checks"])
 def test_core_checks(group):
     assert_group_passes("dynamics_checks", group)
 

@@ -2,9 +2,9 @@
 by node and the recording rules, the coefficient rules on known series, the
 straight-line evaluations against the generic tape evaluation bit for bit
 (also through the fallback when a coefficient overflows), the Kepler
-recurrences and the two-body stepper with its axes in vector lanes against the
-coefficient table's path (series, step sizes, sums and whole propagations, bit
-for bit), the option and request checks, the order table and step rules
+recurrences, and the two-body, CR3BP and BCP steppers with their axes in vector
+lanes against the coefficient table's path (series, step sizes, sums and whole
+propagations, bit for bit), the option and request checks, the order table and step rules
 with the integrator's counts, and no heap allocation while integrating. The
 checks live in tests/cpp/taylor_checks.cpp; each group runs as one test here,
 against the kernels the module would choose for this processor and against

@@ -1,7 +1,8 @@
 // Checks of the dynamical-model cores that Python cannot reach: variational
 // equations against central differences of the right-hand sides, the
 // zero-order-hold Jacobians against the analytic variational matrices, their
-// evaluation counts and steps, and the absence of heap allocation.
+// evaluation counts and steps, the bicircular model's test of a point during
+// a run against its whole test, and the absence of heap allocation.
 //
 // Usage: dynamics_checks GROUP; prints one line per failed check and exits 1
 // if any failed.
@@ -552,6 +553,42 @@ void no_allocation() {
     CHECK(allocations.load() > before_error, "the counter counts");
 }
 
+// The bicircular model's test of a point during a run (which skips the Sun's
+// angle well inside its orbit) against its whole test, outcome for outcome:
+// points inside and outside half the Sun's distance, on the primaries and on
+// the Sun, non-finite states and times, and angles that overflow.
+void bcp_point_checks() {
+    std::uint64_t seed = 12345;
+    auto uniform = [&seed] {  // in [0, 1)
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) * 0x1.0p-53;
+    };
+    int mismatches = 0, fast = 0, failing = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double rho = std::exp2(400.0 * uniform() - 200.0);
+        const std::array<double, 4> parameters{0.5 * uniform(), i % 9 == 0 ? 0.0 : uniform(), rho,
+                                               i % 7 == 0 ? 0.0 : std::exp2(60.0 * uniform() - 30.0)};
+        double t = 100.0 * uniform() - 50.0;
+        if (i % 50 == 0) t = 1e300;
+        if (i % 101 == 0) t = INFINITY;
+        const double scale = rho * std::exp2(4.0 * uniform() - 3.0);  // |r| from rho / 8 to 2 rho
+        std::array<double, 6> s;
+        for (double& v : s) v = scale * (2.0 * uniform() - 1.0);
+        const double theta = t * parameters[3];
+        if (i % 13 == 0) s = {rho * std::cos(theta), rho * std::sin(theta), 0.0, 1.0, 0.0, 0.0};  // on the Sun
+        if (i % 17 == 0) s[0] = -parameters[0], s[1] = s[2] = 0.0;                                // on primary one
+        if (i % 19 == 0) s[4] = NAN;
+        if (i % 23 == 0) s[2] = INFINITY;
+        const ModelCheck whole = BcpDynamics::check(s, parameters, t);
+        const ModelCheck point = BcpDynamics::check_point(BcpDynamics::constants(parameters), s, t);
+        mismatches += whole.kind != point.kind || whole.name != point.name || whole.reason != point.reason;
+        fast += s[0] * s[0] <= 0.2 * rho * rho;
+        failing += !whole.ok();
+    }
+    CHECK(mismatches == 0, "%d outcomes differ", mismatches);
+    CHECK(fast > 1000 && failing > 1000, "both kinds of point seen (%d inside, %d failing)", fast, failing);
+}
+
 int main(int argc, char** argv) {
     const std::string group = argc > 1 ? argv[1] : "";
     if (group == "variational") {
@@ -566,6 +603,8 @@ int main(int argc, char** argv) {
         run_jacobians_match<ZohSolarSailDynamics>(4);
     } else if (group == "allocations") {
         no_allocation();
+    } else if (group == "point_checks") {
+        bcp_point_checks();
     } else {
         std::printf("unknown group '%s'\n", group.c_str());
         return 2;

@@ -1,8 +1,9 @@
 // Checks of the Taylor integrator's core that Python cannot reach: the
 // recorded tapes node by node, the recording rules, the coefficient
 // recurrences on known series, the straight-line evaluations against the
-// generic tape evaluator bit for bit, the two-body stepper with its axes in
-// vector lanes against the coefficient table's path bit for bit, the order and step rules with the
+// generic tape evaluator bit for bit, the two-body, CR3BP and BCP steppers
+// with their axes in vector lanes against the coefficient table's path bit
+// for bit, the order and step rules with the
 // integrator's counts, the option checks, and no heap allocation in the
 // integration loop.
 //
@@ -18,6 +19,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "core/integration/options.hpp"
@@ -460,6 +462,117 @@ static void check_kepler_axes() {
     CHECK(failures_seen > 20, "only %d failing propagations compared", failures_seen);
 }
 
+// The CR3BP and BCP steppers, their series in vector lanes, against the
+// coefficient table's path bit for bit: series, step sizes and sums at
+// random points of every order (signed zeros, planar states, next to a
+// primary where the kernels leave the series to the generic evaluation),
+// and whole propagations with their counts and error texts.
+template <class M>
+struct TapeTableSource {
+    TaylorSeries<M> series;
+    typename M::Constants constants;
+    void operator()(double t, const std::array<double, 6>& x, std::size_t order, TaylorCoefficientTable& table) const {
+        series(t, x, order, table);
+    }
+    Status check(double t, const std::array<double, 6>& x) const { return M::check_point(constants, x, t).status(); }
+};
+
+template <class M>
+using TapeStepper = std::conditional_t<std::is_same_v<M, Cr3bpDynamics>, Cr3bpAxesStepper, BcpAxesStepper>;
+
+template <class M>
+static ModelParameters<M> random_tape_parameters(std::mt19937_64& rng, int i) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double mu = i % 13 == 0 ? (i % 2 ? 0.0 : 1.0) : 0.5 * u(rng);
+    if constexpr (std::is_same_v<M, Cr3bpDynamics>) {
+        return {mu};
+    } else {
+        return {mu, i % 17 == 0 ? 0.0 : std::exp2(20.0 * u(rng) - 2.0), 2.0 + std::exp2(10.0 * u(rng)),
+                i % 19 == 0 ? -0.0 : 4.0 * u(rng) - 2.0};
+    }
+}
+
+static std::array<double, 6> random_tape_state(std::mt19937_64& rng, double mu, int i) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::array<double, 6> s;
+    for (int c = 0; c < 6; ++c) s[c] = c < 3 ? 1.5 * u(rng) : u(rng);
+    if (i % 5 == 0) s[2] = s[5] = -0.0;  // planar, signed zeros
+    if (i % 7 == 0) s[1] = 0.0, s[3] = -0.0;
+    if (i % 29 == 0) s = {-mu - 1e-155, 1e-156, 0.0, 0.1, 0.2, 0.0};  // next to primary one: the generic evaluation
+    if (i % 31 == 0) s = {-mu + 1e-3, 0.0, 0.0, 0.0, 0.0, 0.0};       // falls into primary one
+    return s;
+}
+
+template <class M>
+static void check_tape_axes_of() {
+    std::mt19937_64 rng(std::is_same_v<M, Cr3bpDynamics> ? 20261217 : 20261218);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    int series_mismatches = 0, step_mismatches = 0, state_mismatches = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const ModelParameters<M> parameters = random_tape_parameters<M>(rng, i);
+        const std::array<double, 6> x = random_tape_state(rng, parameters[0], i);
+        const double t = i % 11 == 0 ? 0.0 : 20.0 * u(rng) - 10.0;
+        const std::size_t order = i % (TAYLOR_MAX_ORDER + 1);
+        const double tol = std::pow(10.0, -16.0 + 10.0 * u(rng)), rtol = i % 3 ? tol : 1e-9;
+        TaylorCoefficientTable table;
+        TaylorSeries<M>::table(t, x, parameters, order, table);
+        TapeStepper<M> stepper(parameters);
+        stepper.series(t, x, order);
+        for (std::size_t c = 0; c < 6; ++c) {
+            for (std::size_t k = 0; k <= order; ++k) series_mismatches += !same_bits(stepper.coefficient(c, k), table[c][k]);
+        }
+        if (order < 2) continue;
+        const double h = taylor_step_size(table, x, order, rtol, tol);
+        step_mismatches += !same_bits(stepper.step_size(x, order, rtol, tol), h);
+        const double dt = (i % 2 ? -1.0 : 1.0) * (std::isfinite(h) ? h : 1.0) * u(rng);
+        std::array<double, 6> expected = x, got = x;
+        const bool finite = taylor_sum_series(table, order, dt, expected);
+        state_mismatches += stepper.sum_series(order, dt, got) != finite;
+        for (std::size_t c = 0; c < 6; ++c) state_mismatches += !same_bits(got[c], expected[c]);
+    }
+    CHECK(series_mismatches == 0, "%s: %d coefficients differ", M::name, series_mismatches);
+    CHECK(step_mismatches == 0, "%s: %d step sizes differ", M::name, step_mismatches);
+    CHECK(state_mismatches == 0, "%s: %d summed states differ", M::name, state_mismatches);
+
+    int runs = 0, failures_seen = 0, mismatches = 0;
+    for (int i = 0; i < 300; ++i) {
+        ModelRequest<M> r;
+        r.parameters = random_tape_parameters<M>(rng, i);
+        r.initial_time = i % 4 ? 0.0 : 10.0 * u(rng) - 5.0;
+        r.initial_state = random_tape_state(rng, r.parameters[0], i % 29 ? i : 1);
+        r.final_time = r.initial_time + (i % 2 ? -1.0 : 1.0) * 6.0 * u(rng);
+        IntegrationOptions o;
+        o.relative_tolerance = std::pow(10.0, -16.0 + 10.0 * u(rng));
+        o.absolute_tolerance = i % 3 ? o.relative_tolerance : 1e-10;
+        if (i % 7 == 0) o.maximum_step = 0.05;
+        if (i % 11 == 0) o.initial_step = 1e-4;
+        if (i % 13 == 0) o.maximum_steps = 5;
+        const Result<StateOutcome> got = taylor_propagate<M>(r, o);
+        const TapeTableSource<M> source{TaylorSeries<M>(r.parameters), M::constants(r.parameters)};
+        const Result<StateOutcome> expected =
+            taylor_integrate(M::name, source, r.initial_time, r.initial_state, r.final_time, o);
+        ++runs;
+        if (got.ok() != expected.ok()) {
+            ++mismatches;
+        } else if (!got.ok()) {
+            ++failures_seen;
+            mismatches += got.error().display() != expected.error().display();
+        } else {
+            bool same = got->steps == expected->steps && got->evaluations == expected->evaluations &&
+                        same_bits(got->final_time, expected->final_time);
+            for (std::size_t c = 0; c < 6; ++c) same &= same_bits(got->final_state[c], expected->final_state[c]);
+            mismatches += !same;
+        }
+    }
+    CHECK(mismatches == 0, "%s: %d of %d propagations differ", M::name, mismatches, runs);
+    CHECK(failures_seen >= 20, "%s: only %d failing propagations compared", M::name, failures_seen);
+}
+
+static void check_tape_axes() {
+    check_tape_axes_of<Cr3bpDynamics>();
+    check_tape_axes_of<BcpDynamics>();
+}
+
 // --- options, requests, integrator ------------------------------------------------------
 
 static void check_options() {
@@ -704,6 +817,7 @@ int main(int argc, char** argv) {
     } else if (group == "evaluation") {
         check_evaluation();
         check_specialised();
+        check_tape_axes();
     } else if (group == "kepler") {
         check_kepler();
         check_kepler_axes();

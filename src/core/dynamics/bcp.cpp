@@ -95,7 +95,20 @@ ModelCheck BcpDynamics::check(std::span<const double, 6> st, std::span<const dou
     return locate(st, parameters[0], parameters[2], parameters[3], time, g);
 }
 
+// Well inside the Sun's orbit the point is tested without the sine and
+// cosine of the Sun's angle: where |r| is at most half the Sun's distance
+// (that within 1e-100 to 1e100) and the angle is finite, the Sun's squared
+// distance is at least a fifth of rho_sun^2 and at most three times it,
+// whatever the angle, so its test passes and only the time, the state and
+// the primaries can fail, with the errors of the whole test.
 ModelCheck BcpDynamics::check_point(const Constants& k, std::span<const double, 6> st, double time) noexcept {
+    const double rho = k.rho_sun;
+    if (std::isfinite(time * k.omega_sun) && rho >= 1e-100 && rho <= 1e100 &&
+        squared_length(st[0], st[1], st[2]) <= 0.25 * (rho * rho)) {
+        ORVEX_CHECKED(check_time_and_state(st, time));
+        Primaries p;
+        return locate_primaries(st, k.mu, CONTEXTS, p);
+    }
     Geometry g;
     return check_point_at(k, st, time, g);
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/dynamics/kepler.hpp"
+#include "core/integration/taylor/axes.hpp"
 #include "core/integration/taylor/integrator.hpp"
 #include "core/integration/taylor/lanes.hpp"
 #include "model_request.hpp"
@@ -486,11 +487,6 @@ namespace {
 // Four doubles that may alias the stepper's plain array.
 using Axes = double __attribute__((vector_size(32), __may_alias__));
 
-__attribute__((always_inline)) inline Axes axes_splat(double v) { return Axes{v, v, v, v}; }
-__attribute__((always_inline)) inline Axes axes_fabs(const Axes& v) {
-    using Bits = long __attribute__((vector_size(32)));
-    return (Axes)((Bits)v & 0x7fffffffffffffffL);
-}
 // (q_x + q_y) + q_z, the order of the scalar form's dot products.
 __attribute__((always_inline)) inline double axes_dot_sum(const Axes& q) { return (q[0] + q[1]) + q[2]; }
 
@@ -569,81 +565,16 @@ __attribute__((always_inline)) inline void kepler_axes_recurrences(Axes* const P
     two_body_schedule<double, Axes>(order, 2, s, w[0], s_1, s_sum, w_sum, c_sum, finish_w, finish_c);
 }
 
-// taylor_step_size on the axes' lanes: the same tolerances and ratios, the
-// largest ratio of lanes 0..2 (ratios are never -0, and a NaN ratio is
-// passed over in any order, so the order of the comparisons is free).
-__attribute__((always_inline)) inline double axes_step_size(const Axes* P, const Axes* Q, const std::array<double, 6>& x,
-                                                           std::size_t order, double relative_tolerance,
-                                                           double absolute_tolerance) {
-    auto tolerance = [&](double a, double b, double c) {
-        const Axes m = axes_fabs(Axes{a, b, c, 0.0});
-        return absolute_tolerance + relative_tolerance * (m < 1.0 ? axes_splat(1.0) : m);  // std::max(m, 1.0)
-    };
-    const Axes tp = tolerance(x[0], x[1], x[2]), tq = tolerance(x[3], x[4], x[5]);
-    double m[2];
-    for (std::size_t k = order - 1; k <= order; ++k) {
-        const Axes rp = axes_fabs(P[k]) / tp, rq = axes_fabs(Q[k]) / tq;
-        Axes lane = rp > 0.0 ? rp : axes_splat(0.0);
-        lane = rq > lane ? rq : lane;
-        double largest = lane[0];
-        if (lane[1] > largest) largest = lane[1];
-        if (lane[2] > largest) largest = lane[2];
-        m[k + 1 - order] = largest;
-    }
-    return taylor_step_from_ratios(m[0], m[1], order);
-}
-
-// The state from Horner's sums of the positions (p) and velocities (q);
-// false when a component is not finite.
-__attribute__((always_inline)) inline bool axes_state(const Axes& p, const Axes& q, std::array<double, 6>& x) {
-    x = {p[0], p[1], p[2], q[0], q[1], q[2]};
-    bool finite = true;
-    for (double v : x) finite &= std::isfinite(v);
-    return finite;
-}
-
 struct AxesKernels {
     void (*series)(Axes* P, Axes* Q, double mu, std::size_t order);
-    double (*step_size)(const Axes* P, const Axes* Q, const std::array<double, 6>& x, std::size_t order,
-                        double relative_tolerance, double absolute_tolerance);
-    bool (*sum_series)(const Axes* P, const Axes* Q, std::size_t order, double h, std::array<double, 6>& x);
+    bool wide;  // the AVX2 and FMA build of the shared step rule and sums
 };
 
 void axes_series_baseline(Axes* P, Axes* Q, double mu, std::size_t order) { kepler_axes_recurrences(P, Q, mu, order); }
-double axes_step_size_baseline(const Axes* P, const Axes* Q, const std::array<double, 6>& x, std::size_t order,
-                               double relative_tolerance, double absolute_tolerance) {
-    return axes_step_size(P, Q, x, order, relative_tolerance, absolute_tolerance);
-}
-// taylor_sum_series on the axes' lanes, fma lane by lane.
-bool axes_sum_series_baseline(const Axes* P, const Axes* Q, std::size_t order, double h, std::array<double, 6>& x) {
-    Axes p{}, q{};
-    for (std::size_t k = order + 1; k-- > 0;) {
-        for (int l = 0; l < 4; ++l) {
-            p[l] = std::fma(p[l], h, P[k][l]);
-            q[l] = std::fma(q[l], h, Q[k][l]);
-        }
-    }
-    return axes_state(p, q, x);
-}
 
 #ifdef ORVEX_KEPLER_WIDE_LANES
 __attribute__((target("avx2,fma"))) void axes_series_avx2(Axes* P, Axes* Q, double mu, std::size_t order) {
     kepler_axes_recurrences(P, Q, mu, order);
-}
-__attribute__((target("avx2,fma"))) double axes_step_size_avx2(const Axes* P, const Axes* Q,
-                                                               const std::array<double, 6>& x, std::size_t order,
-                                                               double relative_tolerance, double absolute_tolerance) {
-    return axes_step_size(P, Q, x, order, relative_tolerance, absolute_tolerance);
-}
-__attribute__((target("avx2,fma"))) bool axes_sum_series_avx2(const Axes* P, const Axes* Q, std::size_t order,
-                                                              double h, std::array<double, 6>& x) {
-    const __m256d hv = _mm256_set1_pd(h);
-    __m256d p = _mm256_setzero_pd(), q = _mm256_setzero_pd();
-    for (std::size_t k = order; k >= 1; --k) {
-        p = _mm256_fmadd_pd(p, hv, P[k]);
-        q = _mm256_fmadd_pd(q, hv, Q[k]);
-    }
-    return axes_state(_mm256_fmadd_pd(p, hv, P[0]), _mm256_fmadd_pd(q, hv, Q[0]), x);
 }
 #endif
 
@@ -652,24 +583,21 @@ __attribute__((target("avx2,fma"))) bool axes_sum_series_avx2(const Axes* P, con
 const AxesKernels& axes_kernels() {
     static const AxesKernels kernels = [] {
 #ifdef ORVEX_KEPLER_WIDE_LANES
-        if (kepler_lane_width() >= 4) return AxesKernels{axes_series_avx2, axes_step_size_avx2, axes_sum_series_avx2};
+        if (kepler_lane_width() >= 4 && axes_wide_kernels_available()) return AxesKernels{axes_series_avx2, true};
 #endif
-        return AxesKernels{axes_series_baseline, axes_step_size_baseline, axes_sum_series_baseline};
+        return AxesKernels{axes_series_baseline, false};
     }();
     return kernels;
 }
 
-Axes* axes_rows(double (&rows)[TAYLOR_MAX_ORDER + 1][4]) { return reinterpret_cast<Axes*>(&rows[0][0]); }
-const Axes* axes_rows(const double (&rows)[TAYLOR_MAX_ORDER + 1][4]) {
-    return reinterpret_cast<const Axes*>(&rows[0][0]);
-}
+Axes* axes_rows(AxesSeries& series, std::size_t which) { return reinterpret_cast<Axes*>(&series.rows[which][0][0]); }
 
 }  // namespace
 
 void KeplerAxesStepper::series(double, const std::array<double, 6>& x, std::size_t order) {
     if (order > TAYLOR_MAX_ORDER) throw std::logic_error("Taylor order above the coefficient rows");
-    Axes* const P = axes_rows(series_[0]);
-    Axes* const Q = axes_rows(series_[1]);
+    Axes* const P = axes_rows(series_, 0);
+    Axes* const Q = axes_rows(series_, 1);
     P[0] = Axes{x[0], x[1], x[2], 0.0};
     Q[0] = Axes{x[3], x[4], x[5], 0.0};
     axes_kernels().series(P, Q, mu_, order);
@@ -677,12 +605,11 @@ void KeplerAxesStepper::series(double, const std::array<double, 6>& x, std::size
 
 double KeplerAxesStepper::step_size(const std::array<double, 6>& x, std::size_t order, double relative_tolerance,
                                     double absolute_tolerance) const {
-    return axes_kernels().step_size(axes_rows(series_[0]), axes_rows(series_[1]), x, order, relative_tolerance,
-                                    absolute_tolerance);
+    return axes_step_size(series_, x, order, relative_tolerance, absolute_tolerance, axes_kernels().wide);
 }
 
 bool KeplerAxesStepper::sum_series(std::size_t order, double h, std::array<double, 6>& x) const {
-    return axes_kernels().sum_series(axes_rows(series_[0]), axes_rows(series_[1]), order, h, x);
+    return axes_sum_series(series_, order, h, x, axes_kernels().wide);
 }
 
 void kepler_taylor_coefficients(const std::array<double, 6>& state, double mu, std::size_t order,

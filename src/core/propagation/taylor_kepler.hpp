@@ -6,6 +6,7 @@
 
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
+#include "core/integration/taylor/axes.hpp"
 #include "core/integration/taylor/tape.hpp"
 
 namespace orvex {
@@ -37,12 +38,11 @@ public:
                      double absolute_tolerance) const;
     bool sum_series(std::size_t order, double h, std::array<double, 6>& x) const;
     // The coefficient of order k of component i (x, y, z, vx, vy, vz) from the last series.
-    double coefficient(std::size_t i, std::size_t k) const { return series_[i / 3][k][i % 3]; }
+    double coefficient(std::size_t i, std::size_t k) const { return series_.coefficient(i, k); }
 
 private:
     double mu_;
-    // [0]: positions, [1]: velocities; [order][axis], the fourth lane zero.
-    alignas(32) double series_[2][TAYLOR_MAX_ORDER + 1][4] = {};
+    AxesSeries series_;
 };
 
 // Two-body propagations that share mu, the initial time and the options,

@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "core/error.hpp"
+#include "core/integration/taylor/axes.hpp"
 #include "core/integration/taylor/tape.hpp"
 
 namespace orvex {
@@ -44,5 +45,27 @@ bool cr3bp_coefficients_specialised(const std::array<double, 6>& state, double m
 bool bcp_coefficients_specialised(double time, const std::array<double, 6>& state,
                                   const std::array<double, 4>& parameters, std::size_t order,
                                   TaylorCoefficientTable& table);
+
+// The steppers of one CR3BP or BCP propagation (see taylor_integrate_with):
+// the kernels' series in the layout of AxesSeries, and its step rule and
+// Horner's sums, each exactly what the coefficient table's path computes.
+class Cr3bpAxesStepper : public AxesStepper {
+public:
+    explicit Cr3bpAxesStepper(const std::array<double, 1>& parameters);
+    void series(double t, const std::array<double, 6>& x, std::size_t order);
+
+private:
+    std::array<double, 1> parameters_;
+};
+
+class BcpAxesStepper : public AxesStepper {
+public:
+    explicit BcpAxesStepper(const std::array<double, 4>& parameters);
+    void series(double t, const std::array<double, 6>& x, std::size_t order);
+
+private:
+    std::array<double, 4> parameters_;
+    double sun_indirect_term_;
+};
 
 }  // namespace orvex

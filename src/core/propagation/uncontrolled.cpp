@@ -34,6 +34,14 @@ Result<StateOutcome> taylor_propagate(const ModelRequest<M>& request, const Inte
         KeplerAxesStepper stepper(request.parameters[0]);
         return taylor_integrate_with(M::name, stepper, run, request.initial_time, request.initial_state,
                                      request.final_time, options);
+    } else if constexpr (std::is_same_v<M, Cr3bpDynamics>) {
+        Cr3bpAxesStepper stepper(request.parameters);
+        return taylor_integrate_with(M::name, stepper, run, request.initial_time, request.initial_state,
+                                     request.final_time, options);
+    } else if constexpr (std::is_same_v<M, BcpDynamics>) {
+        BcpAxesStepper stepper(request.parameters);
+        return taylor_integrate_with(M::name, stepper, run, request.initial_time, request.initial_state,
+                                     request.final_time, options);
     } else {
         return taylor_integrate(M::name, run, request.initial_time, request.initial_state, request.final_time,
                                 options);
