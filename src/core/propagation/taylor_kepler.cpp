@@ -275,7 +275,26 @@ struct Lanes {
             }
             m[k + 1 - order] = largest;
         }
-        for (int l = 0; l < L; ++l) size[l] = taylor_step_from_ratios(m[0][l], m[1][l], order);
+        // smaller_radius for all lanes at once; pow per lane.
+        constexpr double lowest = std::numeric_limits<double>::min(), highest = std::numeric_limits<double>::max();
+        const Mask bounded = (m[0] >= lowest) & (m[0] <= highest) & (m[1] >= lowest) & (m[1] <= highest);
+        const V l1 = log2_estimate(m[0]) / static_cast<double>(order - 1);
+        const V l2 = log2_estimate(m[1]) / static_cast<double>(order);
+        const double margin = smaller_radius_margin(order - 1, order);
+        const Mask first = bounded & (l1 - l2 > margin), second = bounded & (l2 - l1 > margin);
+        for (int l = 0; l < L; ++l) {
+            const int smaller = first[l] ? 1 : second[l] ? 2 : 0;
+            size[l] = taylor_step_from_choice(smaller, m[0][l], m[1][l], order);
+        }
+    }
+
+    // log2_estimate lane by lane: the exponent field converted exactly as the
+    // significand of 2^52 + field, less 2^52.
+    __attribute__((always_inline)) static V log2_estimate(const V& m) {
+        const Mask bits = (Mask)m;
+        const V field = (V)(((bits >> 52) & 0x7ff) | 0x4330000000000000L) - 4503599627370496.0;
+        const V t = (V)((bits & 0x000fffffffffffffL) | 0x3ff0000000000000L) - 1.0;
+        return (field - 1023.0) + log2_significand(t);
     }
 
     // taylor_sum_series lane by lane, one lane at a time (the builds with a
