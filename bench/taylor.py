@@ -42,8 +42,10 @@ one vector, each sum starting from its first two terms (one dependent
 addition fewer), and its step rule and Horner sums for all six components
 at once. Per step, the two-body propagation runs about 5,250 instructions
 (6,550 before its axes shared a vector, 11,400 before the chains were
-interleaved), the batch about 2,300 per trajectory with four lanes; the Arenstorf propagation about 4,750 (5,200 before its
-tape's chains were paired).
+interleaved), the batch about 2,090 per trajectory with four lanes (2,260
+before its step rule chose its radius for all lanes at once and its Horner
+sums ran side by side); the Arenstorf propagation about 4,750 (5,200 before
+its tape's chains were paired).
 
 heyoka.py is optional (the `bench` extra); without it the heyoka columns are
 skipped. Our step counts come from a small C++ program built with the core
