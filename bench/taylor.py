@@ -42,7 +42,9 @@ one vector, each sum starting from its first two terms (one dependent
 addition fewer), and its step rule and Horner sums for all six components
 at once. Per step, the two-body propagation runs about 5,250 instructions
 (6,550 before its axes shared a vector, 11,400 before the chains were
-interleaved), the batch about 2,300 per trajectory with four lanes. The
+interleaved), the batch about 2,090 per trajectory with four lanes (2,260
+before its step rule chose its radius for all lanes at once and its Horner
+sums ran side by side). The
 CR3BP and BCP propagations run their series' x, y and z in the lanes of one
 vector too, with the same step rule and Horner sums, and their kernels'
 chains from one order to the next carry no avoidable operation (each sum

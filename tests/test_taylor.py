@@ -266,8 +266,10 @@ print("ok")
 
 
 @pytest.mark.parametrize("lanes", ["widest", "4", "0"])
+# The last row's series fall below the normal numbers within the order: the
+# step rule then meets subnormal and zero ratios.
 @pytest.mark.parametrize("mu, scale, tol", [(1.0, 1.0, 1e-15), (ox.MU_EARTH, 2.4e7, 1e-12),
-                                             (1e-12, 3.0, 1e-9), (1e22, 4e11, 1e-13)])
+                                             (1e-12, 3.0, 1e-9), (1e22, 4e11, 1e-13), (1.0, 7e14, 1e-12)])
 def test_kepler_batch_lanes_give_the_scalar_bits(lanes, mu, scale, tol):
     env = dict(os.environ)
     env.pop("ORVEX_KEPLER_LANES", None)

@@ -276,7 +276,26 @@ struct Lanes {
             }
             m[k + 1 - order] = largest;
         }
-        for (int l = 0; l < L; ++l) size[l] = taylor_step_from_ratios(m[0][l], m[1][l], order);
+        // smaller_radius for all lanes at once; pow per lane.
+        constexpr double lowest = std::numeric_limits<double>::min(), highest = std::numeric_limits<double>::max();
+        const Mask bounded = (m[0] >= lowest) & (m[0] <= highest) & (m[1] >= lowest) & (m[1] <= highest);
+        const V l1 = log2_estimate(m[0]) / static_cast<double>(order - 1);
+        const V l2 = log2_estimate(m[1]) / static_cast<double>(order);
+        const double margin = smaller_radius_margin(order - 1, order);
+        const Mask first = bounded & (l1 - l2 > margin), second = bounded & (l2 - l1 > margin);
+        for (int l = 0; l < L; ++l) {
+            const int smaller = first[l] ? 1 : second[l] ? 2 : 0;
+            size[l] = taylor_step_from_choice(smaller, m[0][l], m[1][l], order);
+        }
+    }
+
+    // log2_estimate lane by lane: the exponent field converted exactly as the
+    // significand of 2^52 + field, less 2^52.
+    __attribute__((always_inline)) static V log2_estimate(const V& m) {
+        const Mask bits = (Mask)m;
+        const V field = (V)(((bits >> 52) & 0x7ff) | 0x4330000000000000L) - 4503599627370496.0;
+        const V t = (V)((bits & 0x000fffffffffffffL) | 0x3ff0000000000000L) - 1.0;
+        return (field - 1023.0) + log2_significand(t);
     }
 
     // taylor_sum_series lane by lane, one lane at a time (the builds with a
@@ -419,22 +438,40 @@ void lanes_baseline(const LaneCases& in) { run_lanes<4>(in, Lanes<4>::sum_series
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
 #define ORVEX_KEPLER_WIDE_LANES 1
 
+// Horner's sums of the six components with a vector fused multiply-add
+// (Fma), their chains side by side in one loop over the orders.
+template <class V, class Fma>
+__attribute__((always_inline)) inline void sum_series_fused(const std::array<std::array<V, TAYLOR_MAX_ORDER + 1>, 6>& t,
+                                                            std::size_t order, const V& h, V* x, Fma fma) {
+    V a0{}, a1{}, a2{}, a3{}, a4{}, a5{};
+    for (std::size_t k = order; k >= 1; --k) {
+        a0 = fma(a0, h, t[0][k]);
+        a1 = fma(a1, h, t[1][k]);
+        a2 = fma(a2, h, t[2][k]);
+        a3 = fma(a3, h, t[3][k]);
+        a4 = fma(a4, h, t[4][k]);
+        a5 = fma(a5, h, t[5][k]);
+    }
+    x[0] = fma(a0, h, t[0][0]);
+    x[1] = fma(a1, h, t[1][0]);
+    x[2] = fma(a2, h, t[2][0]);
+    x[3] = fma(a3, h, t[3][0]);
+    x[4] = fma(a4, h, t[4][0]);
+    x[5] = fma(a5, h, t[5][0]);
+}
+
 __attribute__((target("avx2,fma"))) void sum_series_avx2(const Lanes<4>::Table& t, std::size_t order,
                                                           const Lanes<4>::V& h, Lanes<4>::V* x) {
-    for (std::size_t i = 0; i < 6; ++i) {
-        __m256d acc = _mm256_setzero_pd();
-        for (std::size_t k = order; k >= 1; --k) acc = _mm256_fmadd_pd(acc, h, t[i][k]);
-        x[i] = _mm256_fmadd_pd(acc, h, t[i][0]);
-    }
+    sum_series_fused(t, order, h, x, [](__m256d a, __m256d b, __m256d c) __attribute__((target("avx2,fma"))) {
+        return _mm256_fmadd_pd(a, b, c);
+    });
 }
 
 __attribute__((target("avx512f,avx2,fma"))) void sum_series_avx512(const Lanes<8>::Table& t, std::size_t order,
                                                                    const Lanes<8>::V& h, Lanes<8>::V* x) {
-    for (std::size_t i = 0; i < 6; ++i) {
-        __m512d acc = _mm512_setzero_pd();
-        for (std::size_t k = order; k >= 1; --k) acc = _mm512_fmadd_pd(acc, h, t[i][k]);
-        x[i] = _mm512_fmadd_pd(acc, h, t[i][0]);
-    }
+    sum_series_fused(t, order, h, x, [](__m512d a, __m512d b, __m512d c) __attribute__((target("avx512f"))) {
+        return _mm512_fmadd_pd(a, b, c);
+    });
 }
 
 __attribute__((target("avx2,fma"))) void lanes_avx2(const LaneCases& in) { run_lanes<4>(in, sum_series_avx2); }

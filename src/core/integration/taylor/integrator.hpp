@@ -34,14 +34,34 @@ double taylor_step_size(const TaylorCoefficientTable& table, const std::array<do
 // An estimate of log2(m) for a normal m: the exponent plus a polynomial in
 // the significand, off by at most LOG2_ESTIMATE_ERROR.
 inline constexpr double LOG2_ESTIMATE_ERROR = 4e-5;
+// Least-squares fit of log2(1 + t) on [0, 1) (error 3.2e-5, sampled), for t
+// a double or a vector of them (the same operations in each lane; a vector
+// is only passed between inlined code, so the note on its calling convention
+// does not apply).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+template <class T>
+__attribute__((always_inline)) inline T log2_significand(const T& t) {
+    return ((((0.04342830583904111 * t + -0.18772026653467713) * t + 0.40871864827283066) * t +
+             -0.7057024586752669) * t + 1.441267038008224) * t + 3.1933257338412346e-05;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 inline double log2_estimate(double m) {
     const auto bits = std::bit_cast<std::uint64_t>(m);
     const double e = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
     const double t = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL) - 1.0;
-    // Least-squares fit of log2(1 + t) on [0, 1) (error 3.2e-5, sampled).
-    const double p = ((((0.04342830583904111 * t + -0.18772026653467713) * t + 0.40871864827283066) * t +
-                       -0.7057024586752669) * t + 1.441267038008224) * t + 3.1933257338412346e-05;
-    return e + p;
+    return e + log2_significand(t);
+}
+
+// The margin of smaller_radius for the orders k1 and k2: the estimates'
+// error, and far more than the rounding of their sums and of pow and its
+// exponent -1/k.
+inline double smaller_radius_margin(std::size_t k1, std::size_t k2) {
+    return LOG2_ESTIMATE_ERROR / static_cast<double>(k1) + LOG2_ESTIMATE_ERROR / static_cast<double>(k2) + 1e-11;
 }
 
 // Which of the radii m1^(-1/k1) and m2^(-1/k2) is the smaller: 1 or 2, or 0
@@ -52,9 +72,7 @@ inline int smaller_radius(double m1, std::size_t k1, double m2, std::size_t k2) 
     if (!(m1 >= lowest && m1 <= highest && m2 >= lowest && m2 <= highest)) return 0;
     const double d1 = static_cast<double>(k1), d2 = static_cast<double>(k2);
     const double l1 = log2_estimate(m1) / d1, l2 = log2_estimate(m2) / d2;
-    // The estimates' error, and far more than the rounding of these sums and
-    // of pow and its exponent -1/k.
-    const double margin = LOG2_ESTIMATE_ERROR / d1 + LOG2_ESTIMATE_ERROR / d2 + 1e-11;
+    const double margin = smaller_radius_margin(k1, k2);
     if (l1 - l2 > margin) return 1;
     if (l2 - l1 > margin) return 2;
     return 0;
@@ -66,16 +84,20 @@ inline double taylor_radius(double m, std::size_t k) {
 }
 
 // The step size from the largest ratios |coefficient| / tolerance of the
-// orders order - 1 (m_low) and order (m_high): 0.75 times the smaller radius.
-inline double taylor_step_from_ratios(double m_low, double m_high, std::size_t order) {
+// orders order - 1 (m_low) and order (m_high), given what smaller_radius
+// tells of them (`smaller`): 0.75 times the smaller radius.
+inline double taylor_step_from_choice(int smaller, double m_low, double m_high, std::size_t order) {
     double rho;
-    switch (smaller_radius(m_low, order - 1, m_high, order)) {
+    switch (smaller) {
         case 1: rho = taylor_radius(m_low, order - 1); break;
         case 2: rho = taylor_radius(m_high, order); break;
         default: rho = std::min(std::min(std::numeric_limits<double>::infinity(), taylor_radius(m_low, order - 1)),
                                 taylor_radius(m_high, order));
     }
     return 0.75 * rho;
+}
+inline double taylor_step_from_ratios(double m_low, double m_high, std::size_t order) {
+    return taylor_step_from_choice(smaller_radius(m_low, order - 1, m_high, order), m_low, m_high, order);
 }
 
 // The new state by Horner's rule with fused multiply-adds; false when a
