@@ -42,7 +42,9 @@
 #include "core/astro/propagation/stm.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -299,8 +301,12 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
         const double residual = ((r0 * chi - n_dt) + sigma0 * u.u2) + q * u.u3;
         const double next = chi - residual / u.r;
         const bool settled = kernel::step_settled(next - chi, next, 0x1p-53, 0.0);
-        chi = next;
-        u = short_arc_terms(chi, alpha, r0, sigma0, q);
+        // A step that leaves chi as it was (the usual last one) leaves its
+        // terms as they were.
+        if (std::bit_cast<std::uint64_t>(next) != std::bit_cast<std::uint64_t>(chi)) {
+            chi = next;
+            u = short_arc_terms(chi, alpha, r0, sigma0, q);
+        }
         if (settled) break;
     }
     EndStateScalars out;
