@@ -10,6 +10,10 @@ percentile at most 10), with the arcs the matrix refused and what a refusal
 costs against an answer (goal: no more); then the same for refusals, on arcs
 flown so far that the matrix leaves the doubles.
 
+Both functions are timed the same way: each called through the same wrapper
+(`guarded`, which turns a refusal into None), so that neither pays a Python
+call the other does not.
+
 The families are drawn here once for both this benchmark and the accuracy
 tool (tools/two_body_accuracy.py, which judges the same arcs against a
 high-precision reference), by Draws: the same arcs on every Python and NumPy.
@@ -181,6 +185,20 @@ FAMILIES = {
 }
 
 
+REFUSALS = (ValueError, OverflowError, ArithmeticError, ox.OrvexError)
+
+
+def guarded(fn):
+    """fn, with a refusal returned as None: the one wrapper both timed
+    functions are called through."""
+    def call(*arc):
+        try:
+            return fn(*arc)
+        except REFUSALS:
+            return None
+    return call
+
+
 def per_call(fn, arc, number=100, repeat=3):
     return min(timeit.repeat(lambda: fn(*arc), number=number, repeat=repeat)) / number
 
@@ -225,20 +243,10 @@ def main():
         ratios, matrix_times = [], []
         refused = 0
         for arc in family(rng, draw):
-            propagation = per_call(ox.propagate_lagrangian, arc)
-            try:
-                ox.state_transition_matrix_lagrangian(*arc)
-                answered = True
-            except (ValueError, OverflowError, ArithmeticError, ox.OrvexError):
-                answered = False
-
-            def matrix():
-                try:
-                    ox.state_transition_matrix_lagrangian(*arc)
-                except (ValueError, OverflowError, ArithmeticError, ox.OrvexError):
-                    pass
-
-            t = per_call(lambda *_: matrix(), arc)
+            propagation = per_call(guarded(ox.propagate_lagrangian), arc)
+            matrix = guarded(ox.state_transition_matrix_lagrangian)
+            answered = matrix(*arc) is not None
+            t = per_call(matrix, arc)
             (answer_costs if answered else refusal_costs).append(t)
             refused += not answered
             ratios.append(t / propagation)

@@ -288,10 +288,14 @@ PyObject* shared_zero() {
 
 }  // namespace
 
-bool set_floats(PyObject* list, std::size_t begin, const double* values, std::size_t count) {
-    PyObject** items = reinterpret_cast<PyListObject*>(list)->ob_item + begin;
-    PyObject* zero = shared_zero();
-    if (!zero) return false;
+namespace {
+
+// Fills `count` empty items with floats of `values`, +0.0 as `zero`; false,
+// with the error set and those items left empty, when one cannot be made.
+// Inline in both callers, so that a matrix's rows take the shared zero once
+// and make their floats without a call per row.
+[[gnu::always_inline]] inline bool fill_floats(PyObject** items, PyObject* zero, const double* values,
+                                               std::size_t count) {
     const bool long_run = count > 100;
     for (std::size_t i = 0; i < count; ++i) {
         PyObject* x;
@@ -314,6 +318,14 @@ bool set_floats(PyObject* list, std::size_t begin, const double* values, std::si
     return true;
 }
 
+}  // namespace
+
+bool set_floats(PyObject* list, std::size_t begin, const double* values, std::size_t count) {
+    PyObject* zero = shared_zero();
+    if (!zero) return false;
+    return fill_floats(reinterpret_cast<PyListObject*>(list)->ob_item + begin, zero, values, count);
+}
+
 PyObject* list_from(const double* values, std::size_t n) {
     PyObject* list = new_hidden_list(n);
     if (!list) return nullptr;
@@ -325,11 +337,19 @@ PyObject* list_from(const double* values, std::size_t n) {
 }
 
 PyObject* matrix_to_py(const double* values, std::size_t rows, std::size_t cols) {
+    PyObject* zero = shared_zero();
+    if (!zero) return nullptr;
+    // The outer list lives across the rows' allocations, any of which may
+    // run a collection: it stays hidden until every row is in. A row is
+    // filled as soon as it is made, and making floats runs no Python code and
+    // no collection, so nothing can reach a row while items are empty: rows
+    // need not be hidden.
     PyObject* list = new_hidden_list(rows);
     if (!list) return nullptr;
     for (std::size_t i = 0; i < rows; ++i) {
-        PyObject* row = list_from(values + i * cols, cols);
-        if (!row) {
+        PyObject* row = PyList_New(static_cast<Py_ssize_t>(cols));
+        if (!row || !fill_floats(reinterpret_cast<PyListObject*>(row)->ob_item, zero, values + i * cols, cols)) {
+            Py_XDECREF(row);
             Py_DECREF(list);
             return nullptr;
         }

@@ -299,6 +299,8 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
     solution.scaled_sigma0 = conic.k;
     solution.radius_complement = conic.q;
     solution.delta_anomaly = conic.delta;
+    solution.sin_delta = conic.sin_delta;
+    solution.cos_delta = conic.cos_delta;
     solution.lagrange_f = f;
     solution.lagrange_g = g;
     solution.lagrange_f_dot = f_dot;
@@ -332,6 +334,8 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
     solution.scaled_sigma0 = sigma0 / sqrt_abs_a;
     solution.radius_complement = 1.0 - r0 / a;
     solution.delta_anomaly = chi / sqrt_abs_a;
+    solution.sin_delta = NOT_FORMED;
+    solution.cos_delta = NOT_FORMED;
     solution.lagrange_f = NOT_FORMED;
     solution.lagrange_g = NOT_FORMED;
     solution.lagrange_f_dot = NOT_FORMED;
@@ -368,6 +372,8 @@ inline bool near_parabolic_cancellation(const Conic& conic, double dn, double a,
     solution.scaled_sigma0 = scaled.scaled_sigma0;
     solution.radius_complement = scaled.radius_complement;
     solution.delta_anomaly = scaled.delta_anomaly;
+    solution.sin_delta = scaled.sin_delta;
+    solution.cos_delta = scaled.cos_delta;
     solution.lagrange_f = scaled.lagrange_f;
     solution.lagrange_g = units_out.out(scaled.lagrange_g, TIME);
     solution.lagrange_f_dot = units_out.out(scaled.lagrange_f_dot, NO_DIMENSION / TIME);
@@ -427,6 +433,8 @@ struct OpenEllipse {
     solution.scaled_sigma0 = 0.0;
     solution.radius_complement = 0.0;
     solution.delta_anomaly = 0.0;
+    solution.sin_delta = 0.0;
+    solution.cos_delta = 1.0;
     solution.by_universal_variable = false;
 
     if (dt == 0.0) {

@@ -37,6 +37,8 @@ struct TwoBodyPropagation {
     double scaled_sigma0;      // k = sigma0/sqrt(|a|)
     double radius_complement;  // q = 1 - r0/a
     double delta_anomaly;      // dE (ellipse) or dH (hyperbola)
+    double sin_delta;          // sin dE or sinh dH, as the solution formed it (NaN where it formed none)
+    double cos_delta;          // cos dE or cosh dH, likewise
     double lagrange_f;
     double lagrange_g;
     double lagrange_f_dot;

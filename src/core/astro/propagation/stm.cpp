@@ -42,7 +42,9 @@
 #include "core/astro/propagation/stm.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -90,10 +92,8 @@ struct ArcRecord {
 };
 
 ArcRecord propagation_record(const TwoBodyPropagation& p, double sqrt_mu) {
-    const double x = p.delta_anomaly;
-    const bool elliptic = p.semi_major_axis > 0.0;
     return {sqrt_mu, p.initial_radius, p.final_radius, p.sigma0, p.energy, p.semi_major_axis, p.scaled_sigma0,
-            p.radius_complement, x, elliptic ? std::sin(x) : std::sinh(x), elliptic ? std::cos(x) : std::cosh(x),
+            p.radius_complement, p.delta_anomaly, p.sin_delta, p.cos_delta,
             p.lagrange_f, p.lagrange_g, p.lagrange_f_dot, p.lagrange_g_dot};
 }
 
@@ -301,8 +301,12 @@ EndStateScalars short_arc_scalars(const CartesianState& s, const TwoBodyPropagat
         const double residual = ((r0 * chi - n_dt) + sigma0 * u.u2) + q * u.u3;
         const double next = chi - residual / u.r;
         const bool settled = kernel::step_settled(next - chi, next, 0x1p-53, 0.0);
-        chi = next;
-        u = short_arc_terms(chi, alpha, r0, sigma0, q);
+        // A step that leaves chi as it was (the usual last one) leaves its
+        // terms as they were.
+        if (std::bit_cast<std::uint64_t>(next) != std::bit_cast<std::uint64_t>(chi)) {
+            chi = next;
+            u = short_arc_terms(chi, alpha, r0, sigma0, q);
+        }
         if (settled) break;
     }
     EndStateScalars out;
@@ -495,11 +499,11 @@ bool closed_forms_hold(const TwoBodyPropagation& p) {
 }
 
 // The matrix of the closed forms, where they hold, in the units given.
+// x: the anomaly of the duration (anomaly_of_duration).
 std::optional<Matrix6x6> closed_form_matrix(const CartesianState& state, double dt, double mu,
-                                            const TwoBodyPropagation& p) {
+                                            const TwoBodyPropagation& p, double x) {
     if (!closed_forms_hold(p)) return std::nullopt;
     const double sqrt_mu = std::sqrt(mu);
-    const double x = anomaly_of_duration(p, dt, mu);
     if (std::fabs(x) < SHORT_ARC) {
         const FormedMatrix m = end_state_stm(state, p, mu, short_arc_scalars(state, p, dt, x, sqrt_mu));
         if (!all_finite(m.phi) || digits_lost(m, END_STATE_CANCELLATION)) return std::nullopt;
@@ -529,7 +533,8 @@ Result<Propagated> propagated(const CartesianState& state, double dt, double mu)
     // The exact parabola (a not finite) has no closed form here: the
     // uniform form takes it, as it takes the arcs beside it.
     ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(s, t, m));
-    Propagated out{p.final_state, anomaly_of_duration(p, t, m), p.semi_major_axis, closed_form_matrix(s, t, m, p)};
+    const double x = anomaly_of_duration(p, t, m);
+    Propagated out{p.final_state, x, p.semi_major_axis, closed_form_matrix(s, t, m, p, x)};
     if (!framed) return out;
     const detail::OwnUnits& units = frame.units;
     out.final_state = units.state_out(p.final_state);
@@ -546,7 +551,11 @@ Result<Propagated> propagated(const CartesianState& state, double dt, double mu)
 
 Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
                                                          double mu) {
-    ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
+    // The validation's own tests, inline: the full check, which builds the
+    // error, runs only when one of them fails.
+    if (!detail::propagation_inputs_pass(state, dt, mu, radius_squared(state))) {
+        ORVEX_CHECK(detail::validate_propagation_inputs(state, dt, mu));
+    }
     if (dt == 0.0) return LagrangianStm{state, identity_6x6()};
     // A straight flight's state is its line, as the propagation gives it.
     std::optional<Result<CartesianState>> straight = detail::straight_first(state, dt, mu, "propagate_lagrangian");

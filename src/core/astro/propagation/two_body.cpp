@@ -19,12 +19,14 @@ bool arc_frame(const CartesianState& state, double dt, double mu, ArcFrame& fram
 
 bool arc_frame(const CartesianState& state, double dt, double mu, double given_r0, OwnUnits units, ArcFrame& frame) {
     if (units.native()) units = {};
-    const CartesianState s = units.state_in(state);
-    const double m = units.in(mu, GRAVITATIONAL_PARAMETER);
+    // In the caller's units the scaling is the identity: it is skipped.
+    const bool callers = units.callers();
+    const CartesianState s = callers ? state : units.state_in(state);
+    const double m = callers ? mu : units.in(mu, GRAVITATIONAL_PARAMETER);
     // The mean motion in those units, formed as the propagation forms it. A
     // position beyond about 2^511 has no radius among the doubles in the
     // caller's units: in its own, it has.
-    const double r0 = units.callers() ? given_r0 : std::sqrt(radius_squared(s));
+    const double r0 = callers ? given_r0 : std::sqrt(radius_squared(s));
     const double energy = ((s[3] * s[3] + s[4] * s[4]) + s[5] * s[5]) * 0.5 - m / r0;
     const double a = -m / (energy + energy);
     double signed_n_squared;
@@ -36,7 +38,7 @@ bool arc_frame(const CartesianState& state, double dt, double mu, double given_r
         axis = own_units(std::ldexp(1.0, mean), m);
     }
     const bool far_axis = !axis.callers();
-    if (units.callers() && !far_axis) return false;
+    if (callers && !far_axis) return false;
     frame.units = units.within(axis);
     frame.state = frame.units.state_in(state);
     frame.dt = frame.units.in(dt, TIME);
