@@ -230,3 +230,18 @@ def test_double_double_kernel_at_its_switch_points():
     quotient of double-doubles against quadruple precision, on both sides of
     each point where their method changes (tests/cpp/double_double_kernel.cpp)."""
     assert check_output("double_double_kernel")[-1].endswith(", 0 failed")
+
+
+def test_uniform_form_same_bits_in_every_build():
+    """The uniform form runs its partials in vector lanes, built for FMA where
+    the processor has it and for the baseline: over thousands of seeded arcs
+    (every conic, deep passages, nearly straight and radial flights, weak
+    gravity, long flights, scaled units) both builds give every bit alike,
+    and ordinary arcs' matrices are symplectic to round-off
+    (tests/cpp/uniform_matrix_bits.cpp)."""
+    dispatched = check_output("uniform_matrix_bits")
+    baseline = check_output("uniform_matrix_bits_baseline")
+    assert dispatched[-1].endswith(", 0 failed") and baseline[-1].endswith(", 0 failed")
+    assert dispatched[0] == baseline[0]
+    answers = int(dispatched[0].split()[3])
+    assert answers > 7000

@@ -11,10 +11,8 @@
 
 #include <array>
 #include <cmath>
-#include <concepts>
 #include <cstddef>
 
-#include "core/double_double.hpp"
 #include "core/error.hpp"
 #include "core/linalg.hpp"
 
@@ -240,134 +238,6 @@ inline DualSinCos<N> sin_cos(const Dual<N>& a, double s, double c) noexcept {
 template <std::size_t N>
 inline DualSinCos<N> sin_cos(const Dual<N>& a) noexcept {
     return sin_cos(a, std::sin(a.value), std::cos(a.value));
-}
-
-// A dual number whose value and partials are double-doubles, for a formula
-// that cancels more than its doubles can hold: evaluated on it, each partial
-// ends within a few units of 2^-100 of the largest term that formed it.
-// Constants enter as doubles or double-doubles.
-template <std::size_t N>
-struct ExtendedDual {
-    DoubleDouble value;
-    std::array<DoubleDouble, N> partials{};
-
-    static ExtendedDual constant(const DoubleDouble& v) noexcept { return ExtendedDual{v, {}}; }
-    static ExtendedDual variable(double v, std::size_t index) noexcept {
-        ExtendedDual out{DoubleDouble(v), {}};
-        out.partials[index] = DoubleDouble(1.0);
-        return out;
-    }
-    // f(a) for a function of value `f_value` and slope `slope` at a.value.
-    template <class Slope>
-    static ExtendedDual chained(const ExtendedDual& a, const DoubleDouble& f_value, const Slope& slope) noexcept {
-        ExtendedDual out{f_value, {}};
-        #pragma GCC unroll 8
-        for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * slope;
-        return out;
-    }
-    // a ca + b cb for factors ca and cb, with value `sum`.
-    static ExtendedDual combined(const DoubleDouble& sum, const ExtendedDual& a, const DoubleDouble& ca,
-                                 const ExtendedDual& b, const DoubleDouble& cb) noexcept {
-        ExtendedDual out{sum, {}};
-        #pragma GCC unroll 8
-        for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] * ca + b.partials[j] * cb;
-        return out;
-    }
-};
-
-template <std::size_t N>
-inline ExtendedDual<N> operator+(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
-    ExtendedDual<N> out{a.value + b.value, {}};
-    #pragma GCC unroll 8
-    for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] + b.partials[j];
-    return out;
-}
-template <std::size_t N>
-inline ExtendedDual<N> operator-(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
-    ExtendedDual<N> out{a.value - b.value, {}};
-    #pragma GCC unroll 8
-    for (std::size_t j = 0; j < N; ++j) out.partials[j] = a.partials[j] - b.partials[j];
-    return out;
-}
-template <std::size_t N>
-inline ExtendedDual<N> operator-(const ExtendedDual<N>& a) noexcept {
-    ExtendedDual<N> out{-a.value, {}};
-    #pragma GCC unroll 8
-    for (std::size_t j = 0; j < N; ++j) out.partials[j] = -a.partials[j];
-    return out;
-}
-template <std::size_t N>
-inline ExtendedDual<N> operator*(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
-    return ExtendedDual<N>::combined(a.value * b.value, a, b.value, b, a.value);
-}
-template <std::size_t N>
-inline ExtendedDual<N> operator/(const ExtendedDual<N>& a, const ExtendedDual<N>& b) noexcept {
-    const DoubleDouble quotient = a.value / b.value;
-    return ExtendedDual<N>::combined(quotient, a, DoubleDouble(1.0) / b.value, b, -(quotient / b.value));
-}
-// With a constant C, a double or a double-double.
-template <class C>
-concept ExtendedConstant = std::same_as<C, double> || std::same_as<C, DoubleDouble>;
-
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator+(const ExtendedDual<N>& a, const C& c) noexcept {
-    ExtendedDual<N> out = a;
-    out.value = a.value + c;
-    return out;
-}
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator+(const C& c, const ExtendedDual<N>& a) noexcept {
-    return a + c;
-}
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator-(const ExtendedDual<N>& a, const C& c) noexcept {
-    ExtendedDual<N> out = a;
-    out.value = a.value - c;
-    return out;
-}
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator-(const C& c, const ExtendedDual<N>& a) noexcept {
-    ExtendedDual<N> out = -a;
-    out.value = c - a.value;
-    return out;
-}
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator*(const ExtendedDual<N>& a, const C& c) noexcept {
-    return ExtendedDual<N>::chained(a, a.value * c, c);
-}
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator*(const C& c, const ExtendedDual<N>& a) noexcept {
-    return a * c;
-}
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator/(const ExtendedDual<N>& a, const C& c) noexcept {
-    const DoubleDouble inverse = DoubleDouble(1.0) / c;
-    return ExtendedDual<N>::chained(a, a.value / c, inverse);
-}
-template <std::size_t N, ExtendedConstant C>
-inline ExtendedDual<N> operator/(const C& c, const ExtendedDual<N>& a) noexcept {
-    const DoubleDouble quotient = c / a.value;
-    return ExtendedDual<N>::chained(a, quotient, -(quotient / a.value));
-}
-template <std::size_t N>
-inline ExtendedDual<N> sqrt(const ExtendedDual<N>& a) noexcept {
-    const DoubleDouble root = sqrt(a.value);
-    return ExtendedDual<N>::chained(a, root, 0.5 / root);
-}
-template <std::size_t N>
-inline ExtendedDual<N> exp(const ExtendedDual<N>& a) noexcept {
-    const DoubleDouble e = exp(a.value);
-    return ExtendedDual<N>::chained(a, e, e);
-}
-template <std::size_t N>
-inline ExtendedDual<N> sinh(const ExtendedDual<N>& a) noexcept {
-    const HyperbolicPair p = sinh_cosh(a.value);
-    return ExtendedDual<N>::chained(a, p.sinh, p.cosh);
-}
-template <std::size_t N>
-inline ExtendedDual<N> cosh(const ExtendedDual<N>& a) noexcept {
-    const HyperbolicPair p = sinh_cosh(a.value);
-    return ExtendedDual<N>::chained(a, p.cosh, p.sinh);
 }
 
 // Row i of the matrix is the partials of output i; Overflow(context) when any

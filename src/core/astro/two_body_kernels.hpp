@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/double_double.hpp"
+#include "core/double_double_lanes.hpp"
 
 namespace orvex::kernel {
 
@@ -57,6 +58,45 @@ StumpffTail<T> stumpff_tail(const T& z, int terms, double tolerance) {
     const T c4 = stumpff_series(z, T(1.0) / 24.0, 6, 6 + 2 * terms, tolerance);
     const T c5 = stumpff_series(z, T(1.0) / 120.0, 7, 7 + 2 * terms, tolerance);
     return {0.5 - z * c4, T(1.0) / 6.0 - z * c5, c4, c5};
+}
+
+// In double-doubles, the series of c4 and c5 run side by side in two vector
+// lanes, each lane through the operations of stumpff_series (the bits of the
+// form above): a lane whose series has stopped keeps its sum while the other
+// runs on. The factors -z / ((n - 1) n) of two terms of both series, which
+// do not depend on the terms, are formed four at a time.
+inline StumpffTail<DoubleDouble> stumpff_tail(const DoubleDouble& z, int terms, double tolerance) {
+    using dd_lanes::V2;
+    using dd_lanes::V4;
+    using Pair = dd_lanes::Lanes<V2>;
+    using Quad = dd_lanes::Lanes<V4>;
+    const DoubleDouble first4 = DoubleDouble(1.0) / 24.0, first5 = DoubleDouble(1.0) / 120.0;
+    Pair sum{V2{first4.hi, first5.hi}, V2{first4.lo, first5.lo}};
+    Pair term = sum;
+    const Quad minus_z = Quad::splat(-z);
+    const V2 reach = dd_lanes::splat<V2>(tolerance);
+    // All bits set in a lane whose series runs on.
+    auto running = V2{} == V2{};
+    // One term of both series by the factors in lanes 2 half, 2 half + 1 of
+    // `factors`; whether either runs on.
+    const auto step = [&](const Quad& factors, int half) {
+        term = term * Pair{V2{factors.hi[2 * half], factors.hi[2 * half + 1]},
+                           V2{factors.lo[2 * half], factors.lo[2 * half + 1]}};
+        const Pair next = sum + term;
+        sum.hi = running ? next.hi : sum.hi;
+        sum.lo = running ? next.lo : sum.lo;
+        running &= ~(dd_lanes::magnitude(term.hi) <= dd_lanes::magnitude(next.hi) * reach);
+        return running[0] || running[1];
+    };
+    for (int k = 0; k <= terms; k += 2) {
+        const int n = 6 + 2 * k;
+        const V4 denominators{static_cast<double>((n - 1) * n), static_cast<double>(n * (n + 1)),
+                              static_cast<double>((n + 1) * (n + 2)), static_cast<double>((n + 2) * (n + 3))};
+        const Quad factors = minus_z / Quad{denominators, V4{}};
+        if (!step(factors, 0) || k + 1 > terms || !step(factors, 1)) break;
+    }
+    const DoubleDouble c4 = sum.lane(0), c5 = sum.lane(1);
+    return {0.5 - z * c4, DoubleDouble(1.0) / 6.0 - z * c5, c4, c5};
 }
 
 // c0..c5 of z. Within |z| <= reach, c4 and c5 by their series (on an

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/astro/dual.hpp"
+#include "core/astro/extended_dual.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/double_double.hpp"
 #include "core/target_clones.hpp"
@@ -140,7 +140,8 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
     std::array<Dual, 6> g = goodyear_duals(*at_root, s, arc.beta);
     const Dual residual = kernel::goodyear_kepler(arc.r0, arc.sigma, arc.mu, g, arc.t);
     const DD radius = kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, *at_root);
-    for (int j = 0; j < 6; ++j) s.partials[j] = -(residual.partials[j] / radius);
+    const Dual::Quad by_radius = Dual::Quad::splat(radius);
+    for (std::size_t q = 0; q < Dual::QUADS; ++q) s.partials[q] = -(residual.partials[q] / by_radius);
     g = goodyear_duals(*at_root, s, arc.beta);
     const Dual r = kernel::goodyear_radius(arc.r0, arc.sigma, arc.mu, g);
     const Dual f_hat = -(g[2] / arc.r0);
@@ -346,6 +347,13 @@ inline double times_power_of_two(double x, int exponent) noexcept {
     return x * std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
 }
 
+// std::ilogb of a finite nonzero x, read from its exponent field where x is
+// normal (without the library call).
+inline int binary_exponent(double x) noexcept {
+    const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
+    return biased != 0 ? biased - 1023 : std::ilogb(x);
+}
+
 DD scaled(const DD& x, int exponent) {
     return {times_power_of_two(x.hi, exponent), times_power_of_two(x.lo, exponent)};
 }
@@ -363,8 +371,8 @@ struct ScaledMatrix {
         int top = 0;
         if (std::isfinite(x.hi) && std::isfinite(y.hi)) {
             const bool has_x = x.hi != 0.0, has_y = y.hi != 0.0;
-            if (has_x) top = std::ilogb(x.hi) + a;
-            if (has_y) top = has_x ? std::max(top, std::ilogb(y.hi) + b) : std::ilogb(y.hi) + b;
+            if (has_x) top = binary_exponent(x.hi) + a;
+            if (has_y) top = has_x ? std::max(top, binary_exponent(y.hi) + b) : binary_exponent(y.hi) + b;
         }
         value[k] = scaled(x, a - top) + scaled(y, b - top);
         exponent[k] = top;
@@ -423,8 +431,8 @@ ScaledMatrix free_flight_and_pull(const Arc& arc, const UniformUnits& units, con
             DD entry(0.0);
             if (i == j) entry = DD(1.0);
             if (position_row && j == i + 3) entry = flown.value;
-            if (position_row) entry = entry + arc.x[i + 3].value * flown.partials[j];
-            phi.set(6 * i + j, entry, block, moved[i].partials[j] * pull.mantissa, block + pull.exponent);
+            if (position_row) entry = entry + arc.x[i + 3].value * flown.partial(j);
+            phi.set(6 * i + j, entry, block, moved[i].partial(j) * pull.mantissa, block + pull.exponent);
         }
     }
     return phi;
@@ -445,7 +453,7 @@ std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& u
     for (int i = 0; i < 6; ++i) {
         for (int j = 0; j < 6; ++j) {
             const bool mixed = (i < 3) != (j < 3);
-            const DD& partial = (*end)[i].partials[j];
+            const DD partial = (*end)[i].partial(j);
             phi.set(6 * i + j, backwards && mixed ? -partial : partial, block_exponent(units, i, j), DD(0.0), 0);
         }
     }
@@ -614,10 +622,11 @@ std::optional<UniformUnits> far_flight_units(const Arc& arc, const UniformUnits&
     return UniformUnits{units.length + shift, units.speed};
 }
 
-// Built for the baseline and, where the processor has it, for FMA, with
-// every call inlined: the double-doubles' products take their fused
-// multiply-adds as one instruction each, not as library calls, which give
-// the same correctly rounded results. The sanitizers' build inlines nothing
+// Built for the baseline and, where the processor has it, for FMA (with
+// AVX), with every call inlined: the double-doubles' products take their
+// fused multiply-adds as one instruction each, not as library calls, which
+// give the same correctly rounded results, and the dual numbers' partials
+// (extended_dual.hpp) run four to a vector instruction. The sanitizers' build inlines nothing
 // by force: instrumented, the one flattened body takes minutes to compile.
 #if defined(ORVEX_SANITIZED)
 #define ORVEX_INLINE_ALL

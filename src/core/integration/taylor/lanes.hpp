@@ -5,17 +5,11 @@
 #pragma once
 
 #include "core/target_clones.hpp"
-
-// The kernels pass lane vectors between inlined helpers only; the note that
-// their calling convention differs with and without AVX does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "core/vector_lanes.hpp"
 
 namespace orvex::lanes {
 
-using V4 = double __attribute__((vector_size(32)));
-using V2 = double __attribute__((vector_size(16)));
+using vector_lanes::V2;
+using vector_lanes::V4;
 
 }  // namespace orvex::lanes
-
