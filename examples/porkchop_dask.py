@@ -72,13 +72,19 @@ STATUS = {0: "solved", 1: "position not finite", 2: "time of flight not finite",
 # block is handed out at once and one worker may be left with several at
 # the end). The workers' sampling profiler (a hundred looks a second at the
 # running task's stack, for the dashboard) is off: it cost the workers some
-# 5 % of a CPU each.
+# 5 % of a CPU each. With no dashboard to feed, every process of the cluster
+# also looks at its event loop's health once a second rather than fifty
+# times, and samples its CPU and memory use for the dashboard's graphs every
+# ten seconds rather than twice a second: idle, the cluster then takes a
+# third of the CPU time it took (0.44 s in 10 s rather than 1.33 s).
 CLUSTER_CONFIG = {
     "distributed.nanny.pre-spawn-environ": {},
     "distributed.nanny.environ": {"ORVEX_NUM_THREADS": "1", "OMP_NUM_THREADS": "1", "MKL_NUM_THREADS": "1",
                                   "OPENBLAS_NUM_THREADS": "1"},
     "distributed.scheduler.worker-saturation": 1.1,
     "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.admin.system-monitor.interval": "10s",
 }
 
 
