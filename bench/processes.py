@@ -12,11 +12,15 @@ Prints the cells per second of
   - the example's dask.distributed LocalCluster of two worker processes of
     one thread each (its worker environment and scheduler setting), running
     the example's own scan;
-(each the best of three rounds that run the three in turn, the pools started and warmed up before) and
+(each the best of four rounds that run the three in turn, in one order and
+then the reverse, the pools started and warmed up before) and
 the ratios against their goals: Dask(2) over one process >= 1.85x, Dask(2)
 within 5 % of ProcessPoolExecutor(2). The three stores are checked to hold
-the same bits. Prints the machine's load beside the figures: on a loaded
-machine the processes compete with others for the CPUs.
+the same bits. Prints each round's time, how long Dask's workers sat idle
+in each round (before their first block, between blocks, after their last:
+from the scheduler's record of the tasks, a figure the machine's load
+changes less than the times), and the machine's load beside the figures: on
+a loaded machine the processes compete with others for the CPUs.
 Needs the `distributed` and `zarr` extras.
 """
 
@@ -46,7 +50,7 @@ import orvex_native as ox  # noqa: E402
 
 CELLS = 10_000_000
 CHUNK = 400
-REPEAT = 3
+REPEAT = 4
 
 
 def one_thread():
@@ -127,11 +131,13 @@ def main():
                 "executor": on_pool,
                 "dask": lambda store, group: scan(group, earth, mars)}
         # The three in turn, REPEAT rounds: a machine whose speed drifts over
-        # the minutes (other tenants of the host) slows them alike.
+        # the minutes (other tenants of the host) slows them alike. Every
+        # other round runs them in the reverse order, so that a load that
+        # rises or falls through a round does not always meet the same one.
         times = {key: [] for key in runs}
         stores, idle = {}, []
-        for _ in range(REPEAT):
-            for key, run in runs.items():
+        for round_ in range(REPEAT):
+            for key, run in list(runs.items())[::1 if round_ % 2 == 0 else -1]:
                 seconds, stores[key], began = timed_run(run, folder, key, departures, arrivals)
                 times[key].append(seconds)
                 if key == "dask":

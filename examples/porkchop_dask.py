@@ -144,8 +144,8 @@ def written_blocks(group: Any) -> NDArray[np.bool_]:
     arrays = [group[name] for name in FIELDS]
     chunk, shape = arrays[0].chunks[0], arrays[0].shape
     grid = (math.ceil(shape[0] / chunk), math.ceil(shape[1] / chunk))
-    if all(array.nchunks_initialized == 0 for array in arrays):
-        return np.zeros(grid, dtype=bool)  # a new store: nothing to read
+    if any(array.nchunks_initialized == 0 for array in arrays):
+        return np.zeros(grid, dtype=bool)  # a field with no chunk yet: no block is whole
 
     def whole(_: Any, block_info: Any = None) -> NDArray[np.bool_]:
         i, j = block_info[None]["chunk-location"]
