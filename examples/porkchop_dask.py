@@ -63,18 +63,28 @@ STATUS = {0: "solved", 1: "position not finite", 2: "time of flight not finite",
 # as it starts: this process's own environment is left as it was (the
 # default pre-spawn environment would be set here too, and its
 # MALLOC_TRIM_THRESHOLD_ makes every large array a fresh mapping of the
-# allocator's, which slows the blocks by some 14 %: it is emptied). With
-# root-task queuing off, every block is handed to a worker at once, so the
-# workers never sit idle waiting for the scheduler between blocks. The
-# workers' sampling profiler (a hundred looks a second at the running task's
-# stack, for the dashboard) is off: it cost the workers some 5 % of a CPU
-# each.
+# allocator's, which slows the blocks by some 14 %: it is emptied). The
+# scheduler keeps the blocks queued and gives each worker as many as 1.1
+# times its threads, rounded up: here the block it runs and the next, so it
+# never waits for the scheduler between blocks, while the blocks still go
+# to whichever worker is free and the two finish together (Dask's default,
+# stated here because the scan relies on it: with the queue off, every
+# block is handed out at once and one worker may be left with several at
+# the end). The workers' sampling profiler (a hundred looks a second at the
+# running task's stack, for the dashboard) is off: it cost the workers some
+# 5 % of a CPU each. With no dashboard to feed, every process of the cluster
+# also looks at its event loop's health once a second rather than fifty
+# times, and samples its CPU and memory use for the dashboard's graphs every
+# ten seconds rather than twice a second: idle, the cluster then takes a
+# third of the CPU time it took (0.44 s in 10 s rather than 1.33 s).
 CLUSTER_CONFIG = {
     "distributed.nanny.pre-spawn-environ": {},
     "distributed.nanny.environ": {"ORVEX_NUM_THREADS": "1", "OMP_NUM_THREADS": "1", "MKL_NUM_THREADS": "1",
                                   "OPENBLAS_NUM_THREADS": "1"},
-    "distributed.scheduler.worker-saturation": float("inf"),
+    "distributed.scheduler.worker-saturation": 1.1,
     "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.admin.system-monitor.interval": "10s",
 }
 
 
@@ -134,8 +144,8 @@ def written_blocks(group: Any) -> NDArray[np.bool_]:
     arrays = [group[name] for name in FIELDS]
     chunk, shape = arrays[0].chunks[0], arrays[0].shape
     grid = (math.ceil(shape[0] / chunk), math.ceil(shape[1] / chunk))
-    if all(array.nchunks_initialized == 0 for array in arrays):
-        return np.zeros(grid, dtype=bool)  # a new store: nothing to read
+    if any(array.nchunks_initialized == 0 for array in arrays):
+        return np.zeros(grid, dtype=bool)  # a field with no chunk yet: no block is whole
 
     def whole(_: Any, block_info: Any = None) -> NDArray[np.bool_]:
         i, j = block_info[None]["chunk-location"]
@@ -168,21 +178,30 @@ def write_block(store: Any, i: int, j: int, departures: NDArray[np.float64], arr
 
 def scan(group: Any, earth: ox.Planet, mars: ox.Planet, max_blocks: int | None = None) -> int:
     """Computes and writes on the workers every block the store lacks (at
-    most `max_blocks` of them); returns how many were written.
+    most `max_blocks` of them), through the current Dask client; returns
+    how many were written.
 
-    One task per block computes it and writes its three fields (a block's
-    results never leave the worker, and the scheduler handles a task per
-    block rather than one for the block and one for each field's write)."""
-    from dask.base import compute
-    from dask.delayed import delayed
+    One task per block computes it and writes its three fields: a block's
+    results never leave the worker, and only each task's completion comes
+    back (no result is fetched). The blocks are submitted one by one in row
+    order, so the first starts while the others are still being sent; the
+    scheduler queues them and hands each worker the next block as it takes
+    up the last, so a worker that is done early takes over the remaining
+    blocks rather than sit idle at the end."""
+    from dask.distributed import get_client, wait
 
+    client = get_client()
     departures, arrivals = group["departures"][:], group["arrivals"][:]
     chunk = group["status"].chunks[0]
-    task = delayed(write_block, pure=False)
     missing = np.argwhere(~written_blocks(group))[:max_blocks]
-    written = compute(*[task(group.store, int(i), int(j), departures[i * chunk:(i + 1) * chunk],
-                             arrivals[j * chunk:(j + 1) * chunk], earth, mars) for i, j in missing])
-    return int(sum(written))
+    futures = [client.submit(write_block, group.store, int(i), int(j), departures[i * chunk:(i + 1) * chunk],
+                             arrivals[j * chunk:(j + 1) * chunk], earth, mars, pure=False, priority=-k)
+               for k, (i, j) in enumerate(missing)]
+    wait(futures)
+    for future in futures:  # a failed block raises its error here; the others are written
+        if future.status != "finished":
+            future.result()
+    return len(futures)
 
 
 def status_counts(group: Any) -> dict[int, int]:

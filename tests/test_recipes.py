@@ -106,3 +106,19 @@ def test_a_store_of_another_grid_is_refused(tmp_path):
     run = subprocess.run([sys.executable, str(ROOT / "examples" / "porkchop_dask.py"), "--cells", "900", "--store",
                           str(store), "--chunk", "40"], capture_output=True, text=True, timeout=300)
     assert run.returncode != 0 and "holds another grid" in run.stderr
+
+
+def test_a_block_counts_as_written_only_with_its_three_fields(tmp_path):
+    needs("dask", "zarr")
+    example = the_example()
+    departures, arrivals = example.porkchop_grid(30 * 30)
+    group = example.open_store(str(tmp_path / "p.zarr"), departures, arrivals, 10)
+    planets = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
+    example.write_block(group.store, 1, 2, departures[10:20], arrivals[20:30], *planets)
+    expected = np.zeros((3, 3), dtype=bool)
+    expected[1, 2] = True
+    assert np.array_equal(example.written_blocks(group), expected)
+    # The block's only chunk of one field is gone: no block is whole.
+    group["v_infinity"][10:20, 20:30] = -1.0
+    assert group["v_infinity"].nchunks_initialized == 0
+    assert not example.written_blocks(group).any()
