@@ -397,6 +397,23 @@ static std::array<double, 6> random_orbit_state(std::mt19937_64& rng, double mu,
     return s;
 }
 
+// Two runs of one propagation, bit for bit: both fail with the same text, or
+// both end with the same steps, evaluations, time and state.
+static void compare_runs(const Result<StateOutcome>& got, const Result<StateOutcome>& expected, int& mismatches,
+                         int& failures_seen) {
+    if (got.ok() != expected.ok()) {
+        ++mismatches;
+    } else if (!got.ok()) {
+        ++failures_seen;
+        mismatches += got.error().display() != expected.error().display();
+    } else {
+        bool same = got->steps == expected->steps && got->evaluations == expected->evaluations &&
+                    same_bits(got->final_time, expected->final_time);
+        for (std::size_t c = 0; c < 6; ++c) same &= same_bits(got->final_state[c], expected->final_state[c]);
+        mismatches += !same;
+    }
+}
+
 static void check_kepler_axes() {
     std::mt19937_64 rng(20261216);
     std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -446,17 +463,7 @@ static void check_kepler_axes() {
         const Result<StateOutcome> expected =
             taylor_integrate(KeplerDynamics::name, source, r.initial_time, r.initial_state, r.final_time, o);
         ++runs;
-        if (got.ok() != expected.ok()) {
-            ++mismatches;
-        } else if (!got.ok()) {
-            ++failures_seen;
-            mismatches += got.error().display() != expected.error().display();
-        } else {
-            bool same = got->steps == expected->steps && got->evaluations == expected->evaluations &&
-                        same_bits(got->final_time, expected->final_time);
-            for (std::size_t c = 0; c < 6; ++c) same &= same_bits(got->final_state[c], expected->final_state[c]);
-            mismatches += !same;
-        }
+        compare_runs(got, expected, mismatches, failures_seen);
     }
     CHECK(mismatches == 0, "%d of %d propagations differ", mismatches, runs);
     CHECK(failures_seen > 20, "only %d failing propagations compared", failures_seen);
@@ -552,17 +559,7 @@ static void check_tape_axes_of() {
         const Result<StateOutcome> expected =
             taylor_integrate(M::name, source, r.initial_time, r.initial_state, r.final_time, o);
         ++runs;
-        if (got.ok() != expected.ok()) {
-            ++mismatches;
-        } else if (!got.ok()) {
-            ++failures_seen;
-            mismatches += got.error().display() != expected.error().display();
-        } else {
-            bool same = got->steps == expected->steps && got->evaluations == expected->evaluations &&
-                        same_bits(got->final_time, expected->final_time);
-            for (std::size_t c = 0; c < 6; ++c) same &= same_bits(got->final_state[c], expected->final_state[c]);
-            mismatches += !same;
-        }
+        compare_runs(got, expected, mismatches, failures_seen);
     }
     CHECK(mismatches == 0, "%s: %d of %d propagations differ", M::name, mismatches, runs);
     CHECK(failures_seen >= 20, "%s: only %d failing propagations compared", M::name, failures_seen);
