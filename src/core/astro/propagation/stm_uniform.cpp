@@ -626,14 +626,8 @@ std::optional<UniformUnits> far_flight_units(const Arc& arc, const UniformUnits&
 // AVX), with every call inlined: the double-doubles' products take their
 // fused multiply-adds as one instruction each, not as library calls, which
 // give the same correctly rounded results, and the dual numbers' partials
-// (extended_dual.hpp) run four to a vector instruction. The sanitizers' build inlines nothing
-// by force: instrumented, the one flattened body takes minutes to compile.
-#if defined(ORVEX_SANITIZED)
-#define ORVEX_INLINE_ALL
-#else
-#define ORVEX_INLINE_ALL [[gnu::flatten]]
-#endif
-ORVEX_FMA_CLONES ORVEX_INLINE_ALL Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state,
+// (extended_dual.hpp) run four to a vector instruction.
+ORVEX_FMA_CLONES ORVEX_FLATTEN Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state,
                                                                                 const DoubleDouble& dt, double mu,
                                                                                 double anomaly, double a) {
     const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
