@@ -5,12 +5,6 @@
 // lane elsewhere.
 #pragma once
 
-// The vectors pass between inlined helpers only; the note that their calling
-// convention differs with and without AVX does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace orvex::vector_lanes {
 
 using V2 = double __attribute__((vector_size(16)));

@@ -35,21 +35,12 @@ double taylor_step_size(const TaylorCoefficientTable& table, const std::array<do
 // the significand, off by at most LOG2_ESTIMATE_ERROR.
 inline constexpr double LOG2_ESTIMATE_ERROR = 4e-5;
 // Least-squares fit of log2(1 + t) on [0, 1) (error 3.2e-5, sampled), for t
-// a double or a vector of them (the same operations in each lane; a vector
-// is only passed between inlined code, so the note on its calling convention
-// does not apply).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+// a double or a vector of them (the same operations in each lane).
 template <class T>
 __attribute__((always_inline)) inline T log2_significand(const T& t) {
     return ((((0.04342830583904111 * t + -0.18772026653467713) * t + 0.40871864827283066) * t +
              -0.7057024586752669) * t + 1.441267038008224) * t + 3.1933257338412346e-05;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 inline double log2_estimate(double m) {
     const auto bits = std::bit_cast<std::uint64_t>(m);
     const double e = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
