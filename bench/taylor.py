@@ -40,11 +40,14 @@ step or a pool's chunk, so that lanes refill rather than run lone cases.
 A single propagation runs the x, y and z sums of its series in the lanes of
 one vector, each sum starting from its first two terms (one dependent
 addition fewer), and its step rule and Horner sums for all six components
-at once. Per step, the two-body propagation runs about 5,250 instructions
-(6,550 before its axes shared a vector, 11,400 before the chains were
-interleaved), the batch about 2,090 per trajectory with four lanes (2,260
-before its step rule chose its radius for all lanes at once and its Horner
-sums ran side by side). The
+at once. Per step, the two-body propagation runs about 5,390 instructions
+(5,270 before its divisions by 1, 2, 4, 8 and 16 became the exact products
+with 1/2^k, 2 to 3 per cent fewer cycles; 6,550 before its axes shared a
+vector, 11,400 before the chains were interleaved); its series take within
+a few per cent of that chain's length, and forming the step rule's radius
+while the last order's sums run gained nothing measurable. The batch runs
+about 2,090 per trajectory with four lanes (2,260 before its step rule chose
+its radius for all lanes at once and its Horner sums ran side by side). The
 CR3BP and BCP propagations run their series' x, y and z in the lanes of one
 vector too, with the same step rule and Horner sums, and their kernels'
 chains from one order to the next carry no avoidable operation (each sum

@@ -527,6 +527,15 @@ using Axes = double __attribute__((vector_size(32), __may_alias__));
 // (q_x + q_y) + q_z, the order of the scalar form's dot products.
 __attribute__((always_inline)) inline double axes_dot_sum(const Axes& q) { return (q[0] + q[1]) + q[2]; }
 
+// v / m for a whole m > 0. Where m is a power of two this is the product
+// with 1 / m, which is exact: both round the same number v 2^-k once, so they
+// are equal for every v, and the product takes a third of the division's
+// time on the chain from one order to the next.
+__attribute__((always_inline)) inline Axes divide_by_count(const Axes& v, std::size_t m) {
+    if ((m & (m - 1)) == 0) return v * (1.0 / static_cast<double>(m));
+    return v / static_cast<double>(m);
+}
+
 // kepler_recurrences<double> with the axes x, y, z in lanes 0..2 of P[k]
 // (positions) and Q[k] (velocities), the same schedule and the same
 // operations lane by lane. Each sum starts from its first two terms as
@@ -586,8 +595,8 @@ __attribute__((always_inline)) inline void kepler_axes_recurrences(Axes* const P
     };
     // The velocities of order n + 1 and the positions of order n + 2.
     auto finish_c = [&](std::size_t n, const Axes& acc, Axes& p) {
-        const Axes v = (acc * neg_mu) / static_cast<double>(n + 1);
-        p = v / static_cast<double>(n + 2);
+        const Axes v = divide_by_count(acc * neg_mu, n + 1);
+        p = divide_by_count(v, n + 2);
         Q[n + 1] = v;
         if (n + 2 <= order) P[n + 2] = p;
     };
