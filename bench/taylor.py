@@ -35,7 +35,11 @@ registers). A single propagation is bound by that chain; the batch, with
 eight lanes, by the instructions, about a tenth of them in the two pow()
 calls per step and lane left (the power series' and the step rule's: the
 rule computes only the smaller of its two radii when estimates of their
-logarithms tell which one that is). The batch keeps at least 64 cases in a
+logarithms tell which one that is). Its divisions by the orders (six per
+order) do without the divider, which bounded the eight lanes before: each is
+a multiplication by the reciprocal corrected once by its exact remainder
+(two fused multiply-adds), which gives the division's bits (about a fifth
+less time per trajectory). The batch keeps at least 64 cases in a
 step or a pool's chunk, so that lanes refill rather than run lone cases.
 A single propagation runs the x, y and z sums of its series in the lanes of
 one vector, each sum starting from its first two terms (one dependent

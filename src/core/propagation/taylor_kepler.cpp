@@ -129,6 +129,21 @@ __attribute__((always_inline)) inline void two_body_schedule(std::size_t order, 
     }
 }
 
+// v[i] = v[i] / m, then q[i] = v[i] / (m + 1), for i < 3 and a positive
+// integer m: the divisions themselves.
+struct DividedQuotients {
+    template <class T>
+    __attribute__((always_inline)) void operator()(T (&v)[3], T (&q)[3], std::size_t m) const {
+        const double d = static_cast<double>(m), e = static_cast<double>(m + 1);
+        v[0] = v[0] / d;
+        v[1] = v[1] / d;
+        v[2] = v[2] / d;
+        q[0] = v[0] / e;
+        q[1] = v[1] / e;
+        q[2] = v[2] / e;
+    }
+};
+
 // The two-body recurrences, for T = double (one problem) or T = V4 (four
 // problems, one per lane, each lane computing exactly what the scalar form
 // computes). With s = r.r, w = s^-3/2:
@@ -142,9 +157,9 @@ __attribute__((always_inline)) inline void two_body_schedule(std::size_t order, 
 // them in pairs (S for s, W for w, C for the velocities, index = order):
 //   C_k with W_{k+1};  S_{k+2} with C_{k+1};  W_{k+2} with S_{k+3};  k += 2
 // so that two orders take three chains' time instead of six.
-template <class T>
+template <class T, class Quotients = DividedQuotients>
 __attribute__((always_inline)) inline void kepler_recurrences(T* const position[3], T* const velocity[3], T mu,
-                                                             std::size_t order) {
+                                                             std::size_t order, Quotients quotients = {}) {
     if (order == 0) return;
     T s[TAYLOR_MAX_ORDER + 1], w[TAYLOR_MAX_ORDER + 1];
     T* const X = position[0];
@@ -193,11 +208,10 @@ __attribute__((always_inline)) inline void kepler_recurrences(T* const position[
         return w[n];
     };
     // The velocities of order n + 1 and the positions of order n + 2.
-    auto finish_c = [&](std::size_t n, const Position& a, Position& p) {
-        const double m = static_cast<double>(n + 1);
-        const T v[3] = {(a.x * neg_mu) / m, (a.y * neg_mu) / m, (a.z * neg_mu) / m};
-        const double m2 = static_cast<double>(n + 2);
-        p = Position{v[0] / m2, v[1] / m2, v[2] / m2};
+    auto finish_c = [&](std::size_t n, const Position& a, Position& p) __attribute__((always_inline)) {
+        T v[3] = {a.x * neg_mu, a.y * neg_mu, a.z * neg_mu}, q[3];
+        quotients(v, q, n + 1);
+        p = Position{q[0], q[1], q[2]};
         for (std::size_t i = 0; i < 3; ++i) velocity[i][n + 1] = v[i];
         if (n + 2 <= order) {
             X[n + 2] = p.x;
@@ -310,11 +324,13 @@ struct Lanes {
         }
     }
 
-    __attribute__((always_inline)) static void coefficients(const V* x, double mu, std::size_t order, Table& table) {
+    template <class Quotients>
+    __attribute__((always_inline)) static void coefficients(const V* x, double mu, std::size_t order, Table& table,
+                                                            Quotients quotients) {
         for (std::size_t i = 0; i < 6; ++i) table[i][0] = x[i];
         V* const position[3] = {table[0].data(), table[1].data(), table[2].data()};
         V* const velocity[3] = {table[3].data(), table[4].data(), table[5].data()};
-        kepler_recurrences<V>(position, velocity, splat(mu), order);
+        kepler_recurrences<V>(position, velocity, splat(mu), order, quotients);
     }
 };
 
@@ -330,9 +346,11 @@ struct LaneCases {
 
 // The integrator of taylor_integrate, L cases at a time: a lane that finishes
 // takes the next case; a case that fails anywhere leaves its lane, for the
-// scalar path to report. SumSeries(table, order, h, x) is the lanes' Horner sum.
-template <int L, class SumSeries>
-__attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSeries sum_series) {
+// scalar path to report. SumSeries(table, order, h, x) is the lanes' Horner
+// sum, Quotients those of the recurrences (see DividedQuotients).
+template <int L, class SumSeries, class Quotients = DividedQuotients>
+__attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSeries sum_series,
+                                                     Quotients quotients = {}) {
     using Ln = Lanes<L>;
     using V = typename Ln::V;
     using Mask = typename Ln::Mask;
@@ -382,7 +400,7 @@ __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSer
                 for (std::size_t c = 0; c < 6; ++c) x[c][l] = x[c][first_busy];
             }
         }
-        Ln::coefficients(x, in.mu, p, table);
+        Ln::coefficients(x, in.mu, p, table, quotients);
         V size;
         Ln::step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance, size);
         V h{};
@@ -474,9 +492,86 @@ __attribute__((target("avx512f,avx2,fma"))) void sum_series_avx512(const Lanes<8
     });
 }
 
-__attribute__((target("avx2,fma"))) void lanes_avx2(const LaneCases& in) { run_lanes<4>(in, sum_series_avx2); }
+// DividedQuotients without the divider, which bounds the lanes' throughput
+// (a 256-bit division costs as much as some sixteen multiplications, a
+// 512-bit one twice that): for a positive integer m <= 2^20 with r = RN(1/m) and
+// |x| in [2^-960, 2^1000], q = RN(x r) lies within 2 ulp of y = x / m, so
+// the remainder x - q m (a multiple of ulp(y) / 2, at most 4 m of them) is
+// exact as one fused multiply-add, and RN(q + (x - q m) r), another, differs
+// from RN(y) only if y lies within |x - q m| |r - 1/m| <= 2^-52 ulp(y) of a
+// midpoint between two doubles; but x / m is never a midpoint, and
+// |x / m - midpoint| >= ulp(y) / (2 m). So each quotient is the division's,
+// bit for bit. Unless all of the first three dividends lie within
+// [2^-900, 2^1000] (then so do the second three, within 2^-6 of it), as
+// the series' coefficients do but for zeros, subnormal numbers, infinities
+// and NaN, the lanes divide.
+constexpr auto RECIPROCALS = [] {
+    std::array<double, TAYLOR_MAX_ORDER + 3> r{};
+    for (std::size_t m = 1; m < r.size(); ++m) r[m] = 1.0 / static_cast<double>(m);
+    return r;
+}();
+constexpr double QUOTIENT_LOWEST = 0x1p-900, QUOTIENT_HIGHEST = 0x1p1000;
+
+// The quotients of DividedQuotients by the sequence above, with the vector
+// fused multiply-add fma(a, b, c) = a b + c; splat(a) is a in every lane,
+// fine(x, y, z) tells whether all the lanes of x, y and z lie within the range.
+template <class V, class Fma, class Splat, class Fine>
+__attribute__((always_inline)) inline void fused_quotients(V (&v)[3], V (&q)[3], std::size_t m, Fma fma, Splat splat,
+                                                           Fine fine) {
+    if (!fine(v[0], v[1], v[2])) return DividedQuotients{}(v, q, m);
+    auto quotients = [&](const V (&x)[3], V (&out)[3], std::size_t k) __attribute__((always_inline)) {
+        const V rv = splat(RECIPROCALS[k]), nv = splat(-static_cast<double>(k));
+        const V y[3] = {x[0] * rv, x[1] * rv, x[2] * rv};
+        out[0] = fma(fma(y[0], nv, x[0]), rv, y[0]);
+        out[1] = fma(fma(y[1], nv, x[1]), rv, y[1]);
+        out[2] = fma(fma(y[2], nv, x[2]), rv, y[2]);
+    };
+    quotients(v, v, m);
+    quotients(v, q, m + 1);
+}
+
+// The operators' bodies are inlined into the lanes' builds, which have the
+// instructions of their lambdas.
+struct FusedQuotientsAvx2 {
+    __attribute__((always_inline)) void operator()(__m256d (&v)[3], __m256d (&q)[3], std::size_t m) const {
+        fused_quotients(
+            v, q, m,
+            [](__m256d a, __m256d b, __m256d c) __attribute__((target("avx2,fma"))) { return _mm256_fmadd_pd(a, b, c); },
+            [](double a) __attribute__((target("avx2"))) { return _mm256_set1_pd(a); },
+            [](__m256d x, __m256d y, __m256d z) __attribute__((target("avx2"))) {
+                const __m256d sign = _mm256_set1_pd(-0.0), lowest = _mm256_set1_pd(QUOTIENT_LOWEST),
+                              highest = _mm256_set1_pd(QUOTIENT_HIGHEST);
+                auto fine = [&](__m256d u) __attribute__((target("avx2"))) {
+                    const __m256d a = _mm256_andnot_pd(sign, u);
+                    return _mm256_and_pd(_mm256_cmp_pd(a, lowest, _CMP_GE_OQ), _mm256_cmp_pd(a, highest, _CMP_LE_OQ));
+                };
+                return _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(fine(x), fine(y)), fine(z))) == 0xf;
+            });
+    }
+};
+
+struct FusedQuotientsAvx512 {
+    __attribute__((always_inline)) void operator()(__m512d (&v)[3], __m512d (&q)[3], std::size_t m) const {
+        fused_quotients(
+            v, q, m,
+            [](__m512d a, __m512d b, __m512d c) __attribute__((target("avx512f"))) { return _mm512_fmadd_pd(a, b, c); },
+            [](double a) __attribute__((target("avx512f"))) { return _mm512_set1_pd(a); },
+            [](__m512d x, __m512d y, __m512d z) __attribute__((target("avx512f"))) {
+                const __m512d lowest = _mm512_set1_pd(QUOTIENT_LOWEST), highest = _mm512_set1_pd(QUOTIENT_HIGHEST);
+                auto fine = [&](__m512d u) __attribute__((target("avx512f"))) {
+                    const __m512d a = _mm512_abs_pd(u);
+                    return _mm512_cmp_pd_mask(a, lowest, _CMP_GE_OQ) & _mm512_cmp_pd_mask(a, highest, _CMP_LE_OQ);
+                };
+                return (fine(x) & fine(y) & fine(z)) == 0xff;
+            });
+    }
+};
+
+__attribute__((target("avx2,fma"))) void lanes_avx2(const LaneCases& in) {
+    run_lanes<4>(in, sum_series_avx2, FusedQuotientsAvx2{});
+}
 __attribute__((target("avx512f,avx2,fma"))) void lanes_avx512(const LaneCases& in) {
-    run_lanes<8>(in, sum_series_avx512);
+    run_lanes<8>(in, sum_series_avx512, FusedQuotientsAvx512{});
 }
 #endif
 
