@@ -249,6 +249,10 @@ def mirror_cases():
              for k in (1, 2, 3, 4, 6) for shift in (0.0, 1e-8, -1e-4) for pair in pairs]
     close = [(list(ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, math.sqrt(1 + e), 0.01], -t / 2, 1.0)), *pair, t)
              for e in (0.99, 0.9999, 3.0) for t in (0.1, 1.0, 3.0) for pair in pairs]
+    # Nearly radial hyperbolas flown in through a periapsis far below r0: the
+    # double-double matrices of deep passages decide the root.
+    close += [([1.0, 0.0, 0.0, -speed, across, 0.0], *pair, t)
+              for speed, across, t in ((999.9999999999999, 1e-5, 0.003), (100.0, 1e-4, 0.02)) for pair in pairs]
     return {"whole_periods": whole, "close_passages": close}
 
 

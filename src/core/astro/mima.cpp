@@ -460,7 +460,7 @@ private:
 
     // The transition matrix over t before its rounding, in the search's time
     // unit (the identity over no time).
-    Result<UnroundedMatrix> unrounded_stm(const DD& t) const {
+    Result<UnroundedMatrix> unrounded_stm(const DD& t) {
         const auto scaled = [](const DD& x, int e) { return DD(std::ldexp(x.hi, e), std::ldexp(x.lo, e)); };
         const DD dt = arc_units_ ? t : scaled(t, time_exponent_);
         UnroundedMatrix phi{};
@@ -468,7 +468,8 @@ private:
             for (std::size_t i = 0; i < 6; ++i) phi[7 * i] = DD(1.0);
             return phi;
         }
-        ORVEX_TRY(phi, detail::unrounded_transition_matrix(state_, dt, mu_, NAN, NAN));
+        const detail::AnomalyStart start = hyperbolic_start(dt.hi);
+        ORVEX_TRY(phi, detail::unrounded_transition_matrix(state_, dt, mu_, start.anomaly, start.semi_major_axis));
         if (arc_units_) return phi;
         for (std::size_t i = 0; i < 3; ++i) {
             for (std::size_t j = 0; j < 3; ++j) {
@@ -477,6 +478,23 @@ private:
             }
         }
         return phi;
+    }
+
+    // Where to start the uniform form's root over dt (in the units of the
+    // state): on a hyperbola, from the anomaly that the propagation in
+    // doubles solves, as the rounded matrix starts: from its own start a deep
+    // passage's root takes some 40 evaluations, from this one a few.
+    // Elsewhere (NaN) from the uniform form's own start: an ellipse's bracket
+    // is a turn wide, and its root's last bits would follow the start (over
+    // whole periods, the answer's too). An ellipse is told by its first
+    // propagation.
+    detail::AnomalyStart hyperbolic_start(double dt) {
+        const detail::AnomalyStart none{NAN, NAN};
+        if (elliptic_) return none;
+        const detail::AnomalyStart solved = detail::propagated_anomaly(state_, dt, mu_);
+        if (solved.semi_major_axis < 0.0) return solved;
+        elliptic_ = solved.semi_major_axis > 0.0;
+        return none;
     }
 
     // The transition matrix over t (in the search's time unit), in that unit.
@@ -504,6 +522,8 @@ private:
     double time_;
     int time_exponent_;
     bool arc_units_ = false;
+    // Whether the propagation found the orbit an ellipse.
+    bool elliptic_ = false;
     std::optional<Matrix6x6> phi_e_;
     std::optional<UnroundedMatrix> unrounded_phi_e_;
 };

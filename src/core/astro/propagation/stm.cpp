@@ -525,7 +525,8 @@ struct Propagated {
     std::optional<Matrix6x6> closed_form;
 };
 
-Result<Propagated> propagated(const CartesianState& state, double dt, double mu) {
+// Without `closed_form`, the matrix of the closed forms is not formed.
+Result<Propagated> propagated(const CartesianState& state, double dt, double mu, bool closed_form = true) {
     detail::ArcFrame frame;
     const bool framed = detail::arc_frame(state, dt, mu, frame);
     const CartesianState& s = framed ? frame.state : state;
@@ -534,7 +535,8 @@ Result<Propagated> propagated(const CartesianState& state, double dt, double mu)
     // uniform form takes it, as it takes the arcs beside it.
     ORVEX_TRY(const TwoBodyPropagation p, detail::two_body_propagation_as_given(s, t, m));
     const double x = anomaly_of_duration(p, t, m);
-    Propagated out{p.final_state, x, p.semi_major_axis, closed_form_matrix(s, t, m, p, x)};
+    Propagated out{p.final_state, x, p.semi_major_axis,
+                   closed_form ? closed_form_matrix(s, t, m, p, x) : std::nullopt};
     if (!framed) return out;
     const detail::OwnUnits& units = frame.units;
     out.final_state = units.state_out(p.final_state);
@@ -548,6 +550,12 @@ Result<Propagated> propagated(const CartesianState& state, double dt, double mu)
 }
 
 }  // namespace
+
+detail::AnomalyStart detail::propagated_anomaly(const CartesianState& state, double dt, double mu) {
+    const Result<Propagated> p = propagated(state, dt, mu, false);
+    if (!p.ok()) return {NAN, NAN};
+    return {p->anomaly, p->semi_major_axis};
+}
 
 Result<LagrangianStm> state_transition_matrix_lagrangian(const CartesianState& state, double dt,
                                                          double mu) {

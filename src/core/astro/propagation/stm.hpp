@@ -49,6 +49,16 @@ namespace detail {
 // system without a solution where an arc has no length.
 inline bool refused_pivot(const CoreError& error) { return error.reason() == Reason::SingularPivot; }
 
+// The anomaly difference swept over dt and the semi-major axis, as the
+// propagation in doubles solves them for the matrix's uniform form to refine
+// (state_transition_matrix_lagrangian's start; inputs valid, dt not zero).
+// NaN where that propagation fails.
+struct AnomalyStart {
+    double anomaly;
+    double semi_major_axis;
+};
+AnomalyStart propagated_anomaly(const CartesianState& state, double dt, double mu);
+
 }  // namespace detail
 
 }  // namespace orvex
