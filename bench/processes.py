@@ -20,12 +20,13 @@ as the median of the ratios formed within each round (the three of a round
 met much the same machine) and as the ratio of the best times (where one
 lucky round of one configuration may set it). The three stores are checked
 to hold the same bits. Prints each round's time and the CPU time of the
-processes that ran it, how long each pool's workers sat idle in each round
-(before their first block, between blocks, after their last: from the
-blocks' start and end, in the scheduler's record of the tasks for Dask and
-as each task saw them for the executor), two figures the machine's load
-changes less than the times, and the machine's load beside the figures: on
-a loaded machine the processes compete with others for the CPUs.
+processes that ran it; how long each pool's workers sat idle in each round
+(before their first block, between blocks, after their last), a figure the
+machine's load changes less than the times, and how long they spent in
+blocks (from the blocks' start and end: the scheduler's record of the tasks
+for Dask, as each task saw them for the executor); and the machine's load
+beside the figures: on a loaded machine the processes compete with others
+for the CPUs.
 Needs the `distributed` and `zarr` extras.
 """
 
@@ -104,13 +105,13 @@ def timed_block(*task):
 
 def idle_workers(spans, began, seconds):
     """Seconds the workers sat idle during a scan, summed over the workers:
-    before their first block, between blocks, after their last; from each
-    worker's blocks' start and end."""
+    before their first block, between blocks, after their last; and the
+    seconds they spent in blocks; from each worker's blocks' start and end."""
     ends = [sorted(worker) for worker in spans.values()]
     before = sum(worker[0][0] - began for worker in ends)
     between = sum(later[0] - earlier[1] for worker in ends for earlier, later in zip(worker, worker[1:]))
     after = sum(began + seconds - worker[-1][1] for worker in ends)
-    return before, between, after
+    return before, between, after, sum(stop - start for worker in ends for start, stop in worker)
 
 
 def cpu_seconds(pids):
@@ -198,9 +199,10 @@ def main():
         for key, name in zip(runs, ("one process", "executor", "Dask")):
             print(f"  {name}, each round: " + ", ".join(f"{seconds:.2f} s" for seconds in times[key])
                   + "; CPU of its processes: " + ", ".join(f"{seconds:.2f} s" for seconds in cpu[key]))
-        for name, k in (("before their first block", 0), ("between blocks", 1), ("after their last", 2)):
+        for name, k in (("idle before their first block", 0), ("idle between blocks", 1),
+                        ("idle after their last", 2), ("in blocks", 3)):
             for key, pool_name in (("executor", "ProcessPoolExecutor(2)"), ("dask", "Dask")):
-                print(f"  {pool_name}'s workers idle {name}, both together, each round: "
+                print(f"  {pool_name}'s workers {name}, both together, each round: "
                       + ", ".join(f"{seconds[k]:.3f} s" for seconds in idle[key]))
         print(f"  ({load_note()} at the end)")
         if not same or not same_executor:
