@@ -12,26 +12,34 @@ Prints the cells per second of
   - the example's dask.distributed LocalCluster of two worker processes of
     one thread each (its worker environment and scheduler setting), running
     the example's own scan;
-(each the best of four rounds that run the three in turn, in one order and
-then the reverse, the pools started and warmed up before) and
-the ratios against their goals: Dask(2) over one process >= 1.85x, Dask(2)
-within 5 % of ProcessPoolExecutor(2). The three stores are checked to hold
-the same bits. Prints each round's time, how long Dask's workers sat idle
-in each round (before their first block, between blocks, after their last:
-from the scheduler's record of the tasks, a figure the machine's load
-changes less than the times), and the machine's load beside the figures: on
-a loaded machine the processes compete with others for the CPUs.
+in six rounds that run the three back to back, in each of their six
+orders, the pools started and warmed up before. For each it prints the
+best and the median time, and the ratios against their goals, Dask(2) over
+one process >= 1.85x and Dask(2) within 5 % of ProcessPoolExecutor(2), both
+as the median of the ratios formed within each round (the three of a round
+met much the same machine) and as the ratio of the best times (where one
+lucky round of one configuration may set it). The three stores are checked
+to hold the same bits. Prints each round's time and the CPU time of the
+processes that ran it; how long each pool's workers sat idle in each round
+(before their first block, between blocks, after their last), a figure the
+machine's load changes less than the times, and how long they spent in
+blocks (from the blocks' start and end: the scheduler's record of the tasks
+for Dask, as each task saw them for the executor); and the machine's load
+beside the figures: on a loaded machine the processes compete with others
+for the CPUs.
 Needs the `distributed` and `zarr` extras.
 """
 
 import concurrent.futures
 import contextlib
 import functools
+import itertools
 import math
 import multiprocessing
 import os
 import pathlib
 import shutil
+import statistics
 import sys
 import tempfile
 import time
@@ -50,7 +58,8 @@ import orvex_native as ox  # noqa: E402
 
 CELLS = 10_000_000
 CHUNK = 400
-REPEAT = 4
+ROUNDS = 6
+ORDERS = list(itertools.permutations(("one", "executor", "dask")))
 
 
 def one_thread():
@@ -65,30 +74,51 @@ def block_tasks(group, departures, arrivals, earth, mars, chunk=CHUNK):
 
 
 def timed_run(run, folder, name, departures, arrivals):
-    """Seconds of one run(store, group) on a fresh store, the store, and the
-    clock's time at the start."""
+    """Seconds of one run(store, group) on a fresh store, the store, the
+    clock's time at the start and what the run returned."""
     store = str(folder / f"{name}.zarr")
     shutil.rmtree(store, ignore_errors=True)
     group = open_store(store, departures, arrivals, CHUNK)
     began, start = time.time(), time.perf_counter()
-    run(store, group)
-    return time.perf_counter() - start, store, began
+    spans = run(store, group)
+    return time.perf_counter() - start, store, began, spans
 
 
-def idle_workers(client, began, seconds):
-    """Seconds the Dask workers sat idle during a scan, summed over the
-    workers: before their first block, between blocks, after their last;
-    from the scheduler's record of every task's start and end."""
+def dask_spans(client, began):
+    """Start and end of every block Dask ran since `began`, by worker, from
+    the scheduler's record of its tasks."""
     spans = {}
     for task in client.get_task_stream(start=began):
         for span in task["startstops"]:
             if span["action"] == "compute":
                 spans.setdefault(task["worker"], []).append((span["start"], span["stop"]))
+    return spans
+
+
+def timed_block(*task):
+    """The example's write_block, with the process and the clock's time at
+    its start and end."""
+    start = time.time()
+    write_block(*task)
+    return os.getpid(), start, time.time()
+
+
+def idle_workers(spans, began, seconds):
+    """Seconds the workers sat idle during a scan, summed over the workers:
+    before their first block, between blocks, after their last; and the
+    seconds they spent in blocks; from each worker's blocks' start and end."""
     ends = [sorted(worker) for worker in spans.values()]
     before = sum(worker[0][0] - began for worker in ends)
     between = sum(later[0] - earlier[1] for worker in ends for earlier, later in zip(worker, worker[1:]))
     after = sum(began + seconds - worker[-1][1] for worker in ends)
-    return before, between, after
+    return before, between, after, sum(stop - start for worker in ends for start, stop in worker)
+
+
+def cpu_seconds(pids):
+    """CPU time (user and system, all threads) the processes have used so far."""
+    import psutil
+
+    return sum(sum(psutil.Process(pid).cpu_times()[:2]) for pid in pids)
 
 
 def same_store(a, b):
@@ -120,8 +150,11 @@ def main():
         list(pool.map(write_block, *zip(*block_tasks(warm, *warm_grid, earth, mars, warm_chunk))))
 
         def on_pool(store, group):
-            for done in concurrent.futures.as_completed([pool.submit(write_block, *task) for task in tasks(group)]):
-                done.result()
+            spans = {}
+            for done in concurrent.futures.as_completed([pool.submit(timed_block, *task) for task in tasks(group)]):
+                pid, start, stop = done.result()
+                spans.setdefault(pid, []).append((start, stop))
+            return spans
 
         client = stack.enter_context(Client(stack.enter_context(local_cluster(2))))
         scan(open_store(str(folder / "warm_dask.zarr"), *warm_grid, warm_chunk), earth, mars)
@@ -130,34 +163,47 @@ def main():
         runs = {"one": lambda store, group: [write_block(*task) for task in tasks(group)],
                 "executor": on_pool,
                 "dask": lambda store, group: scan(group, earth, mars)}
-        # The three in turn, REPEAT rounds: a machine whose speed drifts over
-        # the minutes (other tenants of the host) slows them alike. Every
-        # other round runs them in the reverse order, so that a load that
-        # rises or falls through a round does not always meet the same one.
+        processes = {"one": [os.getpid()], "executor": list(pool._processes),
+                     "dask": list(client.run(os.getpid).values())}
+        # Each round runs the three back to back, in every one of their six
+        # orders over six rounds: each meets each place in a round and each
+        # neighbour as often as the others, so that a load that rises or
+        # falls through a round favours none. The ratios are formed within a
+        # round, where the three met much the same machine.
         times = {key: [] for key in runs}
-        stores, idle = {}, []
-        for round_ in range(REPEAT):
-            for key, run in list(runs.items())[::1 if round_ % 2 == 0 else -1]:
-                seconds, stores[key], began = timed_run(run, folder, key, departures, arrivals)
+        cpu = {key: [] for key in runs}
+        stores, idle = {}, {"executor": [], "dask": []}
+        for order in ORDERS[:ROUNDS]:
+            for key in order:
+                before = cpu_seconds(processes[key])
+                seconds, stores[key], began, spans = timed_run(runs[key], folder, key, departures, arrivals)
                 times[key].append(seconds)
-                if key == "dask":
-                    idle.append(idle_workers(client, began, seconds))
-        one, executor, dask_seconds = (min(times[key]) for key in runs)
+                cpu[key].append(cpu_seconds(processes[key]) - before)
+                if key != "one":
+                    spans = spans if key == "executor" else dask_spans(client, began)
+                    idle[key].append(idle_workers(spans, began, seconds))
         same_executor = same_store(stores["one"], stores["executor"])
         same = same_store(stores["one"], stores["dask"])
-        print(f"  one process:               {cells / one / 1e6:6.2f} M cells/s ({one:.2f} s)")
-        print(f"  ProcessPoolExecutor(2):    {cells / executor / 1e6:6.2f} M cells/s ({executor:.2f} s), "
-              f"the same bits: {same_executor}")
-        print(f"  Dask, 2 worker processes:  {cells / dask_seconds / 1e6:6.2f} M cells/s ({dask_seconds:.2f} s), "
-              f"the same bits: {same}")
-        print(f"  Dask(2) over one process: {one / dask_seconds:.2f}x (goal >= 1.85x); "
-              f"ProcessPoolExecutor(2) over one process: {one / executor:.2f}x")
-        print(f"  Dask(2) against ProcessPoolExecutor(2): {executor / dask_seconds:.3f} (goal >= 0.95)")
+        for key, name in zip(runs, ("one process:             ", "ProcessPoolExecutor(2):  ", "Dask, 2 worker processes:")):
+            best, median = min(times[key]), statistics.median(times[key])
+            bits = "" if key == "one" else f", the same bits: {same_executor if key == 'executor' else same}"
+            print(f"  {name} {cells / best / 1e6:5.2f} M cells/s at best ({best:.2f} s), "
+                  f"{cells / median / 1e6:5.2f} at the median ({median:.2f} s){bits}")
+        for (a, b), goal, name in ((("one", "dask"), 1.85, "Dask(2) over one process"),
+                                   (("executor", "dask"), 0.95, "Dask(2) against ProcessPoolExecutor(2)"),
+                                   (("one", "executor"), None, "ProcessPoolExecutor(2) over one process")):
+            rounds = [x / y for x, y in zip(times[a], times[b])]
+            print(f"  {name}: {statistics.median(rounds):.3f} the median of the rounds' ratios "
+                  f"({min(rounds):.3f} to {max(rounds):.3f}), {min(times[a]) / min(times[b]):.3f} of the best times"
+                  + ("" if goal is None else f" (goal >= {goal})"))
         for key, name in zip(runs, ("one process", "executor", "Dask")):
-            print(f"  {name}, each round: " + ", ".join(f"{seconds:.2f} s" for seconds in times[key]))
-        for name, k in (("before their first block", 0), ("between blocks", 1), ("after their last", 2)):
-            print(f"  Dask's workers idle {name}, both together, each round: "
-                  + ", ".join(f"{seconds[k]:.2f} s" for seconds in idle))
+            print(f"  {name}, each round: " + ", ".join(f"{seconds:.2f} s" for seconds in times[key])
+                  + "; CPU of its processes: " + ", ".join(f"{seconds:.2f} s" for seconds in cpu[key]))
+        for name, k in (("idle before their first block", 0), ("idle between blocks", 1),
+                        ("idle after their last", 2), ("in blocks", 3)):
+            for key, pool_name in (("executor", "ProcessPoolExecutor(2)"), ("dask", "Dask")):
+                print(f"  {pool_name}'s workers {name}, both together, each round: "
+                      + ", ".join(f"{seconds[k]:.3f} s" for seconds in idle[key]))
         print(f"  ({load_note()} at the end)")
         if not same or not same_executor:
             raise SystemExit("the worker processes' porkchop differs from one process's")

@@ -183,20 +183,23 @@ def scan(group: Any, earth: ox.Planet, mars: ox.Planet, max_blocks: int | None =
 
     One task per block computes it and writes its three fields: a block's
     results never leave the worker, and only each task's completion comes
-    back (no result is fetched). The blocks are submitted one by one in row
-    order, so the first starts while the others are still being sent; the
-    scheduler queues them and hands each worker the next block as it takes
-    up the last, so a worker that is done early takes over the remaining
-    blocks rather than sit idle at the end."""
+    back (no result is fetched). The blocks go to the scheduler in one
+    message (`client.map`, which keeps their row order as their priority):
+    the workers start sooner than with a `client.submit` per block, whose
+    messages this process sends while the scheduler, in the same process,
+    is handing out the first. The scheduler queues them and hands each
+    worker the next block as it takes up the last, so a worker that is done
+    early takes over the remaining blocks rather than sit idle at the end."""
     from dask.distributed import get_client, wait
 
     client = get_client()
     departures, arrivals = group["departures"][:], group["arrivals"][:]
     chunk = group["status"].chunks[0]
     missing = np.argwhere(~written_blocks(group))[:max_blocks]
-    futures = [client.submit(write_block, group.store, int(i), int(j), departures[i * chunk:(i + 1) * chunk],
-                             arrivals[j * chunk:(j + 1) * chunk], earth, mars, pure=False, priority=-k)
-               for k, (i, j) in enumerate(missing)]
+    rows, columns = missing.T.tolist()
+    futures = client.map(write_block, [group.store] * len(rows), rows, columns,
+                         [departures[i * chunk:(i + 1) * chunk] for i in rows],
+                         [arrivals[j * chunk:(j + 1) * chunk] for j in columns], earth=earth, mars=mars, pure=False)
     wait(futures)
     for future in futures:  # a failed block raises its error here; the others are written
         if future.status != "finished":
