@@ -50,20 +50,22 @@ constexpr double SERIES_REACH = 41.0;
 constexpr int SERIES_TERMS = 39;
 constexpr double SERIES_TOLERANCE = 0x1p-110;
 
-std::optional<std::array<DD, 6>> stumpff(const DD& z) {
-    return kernel::stumpff_functions(z, SERIES_REACH, SERIES_TERMS, SERIES_TOLERANCE);
+std::optional<std::array<DD, 6>> stumpff(const DD& z, int count) {
+    return kernel::stumpff_functions(z, SERIES_REACH, SERIES_TERMS, SERIES_TOLERANCE, count);
 }
 
 // Goodyear's functions G_n(s, beta) = s^n c_n(beta s^2) of the regularized
-// time s (ds/dt = 1/r) and beta = 2 mu / r0 - v0^2, n = 0..5.
-std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta) {
-    const std::optional<std::array<DD, 6>> c = stumpff(beta * (s * s));
+// time s (ds/dt = 1/r) and beta = 2 mu / r0 - v0^2, n = 0..5, or only the
+// first `count` of them (the rest left zero): Kepler's equation and the
+// radius take G0..G3.
+std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta, int count = 6) {
+    const std::optional<std::array<DD, 6>> c = stumpff(beta * (s * s), count);
     if (!c) return std::nullopt;
     std::array<DD, 6> g;
     DD power(1.0);
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < count; ++n) {
         g[n] = power * (*c)[n];
-        power = power * s;
+        if (n + 1 < count) power = power * s;
     }
     return g;
 }
@@ -83,7 +85,7 @@ struct Arc {
 using KeplerPoint = kernel::NewtonPoint<DD>;
 
 std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s) {
-    const std::optional<std::array<DD, 6>> g = goodyear(s, arc.beta.value);
+    const std::optional<std::array<DD, 6>> g = goodyear(s, arc.beta.value, 4);
     if (!g) return std::nullopt;
     const DD& r0 = arc.r0.value;
     const DD& sigma = arc.sigma.value;
@@ -413,6 +415,18 @@ int block_exponent(const UniformUnits& units, int i, int j) {
     return position_row == position_column ? 0 : position_row ? units.time() : -units.time();
 }
 
+// entry + v dt/dx: where the slope is a zero of either sign (no whole
+// revolutions dropped) and v a finite double (its low part +0), the product
+// is {+0, +0}, and adding it to a double-double whose parts sum to its high
+// part leaves both parts as they are but for a zero's sign: that sum without
+// the arithmetic.
+DD plus_free_flight_slope(const DD& entry, const DD& v, const DD& slope) {
+    const bool zero_slope = slope.hi == 0.0 && slope.lo == 0.0;
+    const bool whole = entry.hi + entry.lo == entry.hi && (entry.hi != 0.0 || entry.lo == 0.0);
+    if (zero_slope && whole && std::isfinite(v.hi) && v.lo == 0.0) return {entry.hi + 0.0, entry.lo + 0.0};
+    return entry + v * slope;
+}
+
 // The matrix of a flight over `flown` (its value the time flown, its
 // partials those of the time itself, which the whole revolutions dropped
 // from an ellipse's give), gravity's share aside, plus mu times the partials
@@ -431,7 +445,7 @@ ScaledMatrix free_flight_and_pull(const Arc& arc, const UniformUnits& units, con
             DD entry(0.0);
             if (i == j) entry = DD(1.0);
             if (position_row && j == i + 3) entry = flown.value;
-            if (position_row) entry = entry + arc.x[i + 3].value * flown.partial(j);
+            if (position_row) entry = plus_free_flight_slope(entry, arc.x[i + 3].value, flown.partial(j));
             phi.set(6 * i + j, entry, block, moved[i].partial(j) * pull.mantissa, block + pull.exponent);
         }
     }
@@ -578,6 +592,29 @@ std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const Uniform
     return phi;
 }
 
+// (x[a] x[b] + x[a+1] x[b+1]) + x[a+2] x[b+2] for dual variables x (finite
+// values, each a double, partials the unit vectors), with the bits of those
+// dual products and sums: the value by the same double-double operations,
+// and the partials without the arithmetic, which gives them exactly. In
+// lane j, a variable's unit partial times a double-double {y, +0} is
+// {y + 0, +0}, a zero partial times it {+0, +0}; sums with {+0, +0} keep
+// the other term, and {y, +0} + {y, +0} is {2 y, +0}: lane a+k holds
+// x[b+k] (twice x[a+k] where a = b), lane b+k x[a+k], the others {+0, +0}.
+Dual variables_dot(const std::array<Dual, 6>& x, int a, int b) {
+    Dual out = Dual::constant((x[a].value * x[b].value + x[a + 1].value * x[b + 1].value) +
+                              x[a + 2].value * x[b + 2].value);
+    for (int k = 0; k < 3; ++k) {
+        const double along_a = x[b + k].value.hi + 0.0, along_b = x[a + k].value.hi + 0.0;
+        if (a == b) {
+            out.set_partial(a + k, DD(along_a * 2.0, 0.0));
+        } else {
+            out.set_partial(a + k, DD(along_a, 0.0));
+            out.set_partial(b + k, DD(along_b, 0.0));
+        }
+    }
+    return out;
+}
+
 // The arc's initial state, mu and the quantities of its start in the units
 // given.
 Arc arc_in(const CartesianState& state, double mu, const UniformUnits& units) {
@@ -592,10 +629,9 @@ Arc arc_in(const CartesianState& state, double mu, const UniformUnits& units) {
     // formed per unit of mu, carry it.
     const double own_mu = std::ldexp(mu, units.mu_exponent());
     arc.mu = std::isnormal(own_mu) ? own_mu : 0.0;
-    const auto& x = arc.x;
-    arc.r0 = sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]);
-    arc.sigma = (x[0] * x[3] + x[1] * x[4]) + x[2] * x[5];
-    arc.beta = (2.0 * arc.mu) / arc.r0 - ((x[3] * x[3] + x[4] * x[4]) + x[5] * x[5]);
+    arc.r0 = sqrt(variables_dot(arc.x, 0, 0));
+    arc.sigma = variables_dot(arc.x, 0, 3);
+    arc.beta = (2.0 * arc.mu) / arc.r0 - variables_dot(arc.x, 3, 3);
     return arc;
 }
 
