@@ -108,17 +108,87 @@ std::optional<DD> bracketed_root(Point point, double start, double lo, double hi
     return root.value;
 }
 
-// Goodyear's functions as dual numbers at the dual s, from their values `g`
-// there.
-std::array<Dual, 6> goodyear_duals(const std::array<DD, 6>& g, const Dual& s, const Dual& beta) {
-    std::array<Dual, 6> out;
-    // dG_n / ds = G_(n-1) (dG_0 / ds = -beta G_1) and
-    // dG_n / dbeta = -(s G_(n+1) - n G_(n+2)) / 2, for n = 0..3.
+// Goodyear's functions' slopes at s, by s and by beta:
+//   dG_n / ds = G_(n-1) (dG_0 / ds = -beta G_1),
+//   dG_n / dbeta = -(s G_(n+1) - n G_(n+2)) / 2, for n = 0..3,
+// and the partials each takes through beta (beta's partials times the slope
+// by beta), which do not depend on s's partials.
+struct GoodyearSlopes {
+    std::array<DD, 4> by_s;
+    std::array<std::array<Dual::Quad, Dual::QUADS>, 4> through_beta;
+};
+
+GoodyearSlopes goodyear_slopes(const std::array<DD, 6>& g, const DD& s, const Dual& beta) {
+    GoodyearSlopes out;
     for (int n = 0; n < 4; ++n) {
-        const DD by_s = n == 0 ? -(beta.value * g[1]) : g[n - 1];
-        const DD by_beta = (s.value * g[n + 1] - static_cast<double>(n) * g[n + 2]) * -0.5;
-        out[n] = Dual::combined(g[n], s, by_s, beta, by_beta);
+        out.by_s[n] = n == 0 ? -(beta.value * g[1]) : g[n - 1];
+        const DD by_beta = (s * g[n + 1] - static_cast<double>(n) * g[n + 2]) * -0.5;
+        const Dual::Quad lanes_by_beta = Dual::Quad::splat(by_beta);
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) out.through_beta[n][q] = beta.partials[q] * lanes_by_beta;
     }
+    return out;
+}
+
+// Goodyear's functions as dual numbers at the dual s, from their values `g`
+// and slopes there: Dual::combined's partials, s's share plus beta's.
+std::array<Dual, 6> goodyear_duals(const std::array<DD, 6>& g, const Dual& s, const GoodyearSlopes& slopes) {
+    std::array<Dual, 6> out;
+    for (int n = 0; n < 4; ++n) {
+        out[n].value = g[n];
+        const Dual::Quad lanes_by_s = Dual::Quad::splat(slopes.by_s[n]);
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) {
+            out[n].partials[q] = s.partials[q] * lanes_by_s + slopes.through_beta[n][q];
+        }
+    }
+    return out;
+}
+
+// Whether every lane is finite and whole: its parts sum to its high part,
+// which is zero only with the low part.
+bool whole_lanes(const Dual::Quad& x) {
+    using dd_lanes::V4;
+    const V4 infinity = dd_lanes::splat<V4>(INFINITY);
+    const auto whole = (dd_lanes::magnitude(x.hi) < infinity) & (dd_lanes::magnitude(x.lo) < infinity) &
+                       (x.hi + x.lo == x.hi) & ((x.hi != V4{}) | (x.lo == V4{}));
+    for (std::size_t i = 0; i < dd_lanes::width<V4>; ++i) {
+        if (!whole[i]) return false;
+    }
+    return true;
+}
+
+// The same at an s whose partials are zero: there s's share is {+0, +0} (a
+// zero times a finite slope), and its sum with a whole, finite double-double
+// leaves both parts but for a zero's sign, so beta's share is taken as it
+// is. Where a slope or a share is not so, the sums are formed.
+std::array<Dual, 6> goodyear_duals_at_fixed_s(const std::array<DD, 6>& g, const DD& s, const GoodyearSlopes& slopes) {
+    std::array<Dual, 6> out;
+    for (int n = 0; n < 4; ++n) {
+        const DD& by_s = slopes.by_s[n];
+        bool exact = std::isfinite(by_s.hi) && std::isfinite(by_s.lo);
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) exact = exact && whole_lanes(slopes.through_beta[n][q]);
+        if (!exact) return goodyear_duals(g, Dual::constant(s), slopes);
+        out[n].value = g[n];
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) {
+            const Dual::Quad& share = slopes.through_beta[n][q];
+            out[n].partials[q] = {share.hi + dd_lanes::V4{}, share.lo + dd_lanes::V4{}};
+        }
+    }
+    return out;
+}
+
+// f x for a dual variable x (value a finite double, partials the unit
+// vector of `index`), with the bits of the dual product: x's partials times
+// a whole, finite f.value are f.value's parts (but for a zero's sign) in
+// lane `index` and {+0, +0} in the others, added to f's partials times x.
+Dual times_variable(const Dual& f, const Dual& x, std::size_t index) {
+    const DD& v = f.value;
+    const bool whole = std::isfinite(v.hi) && std::isfinite(v.lo) && v.hi + v.lo == v.hi && (v.hi != 0.0 || v.lo == 0.0);
+    if (!whole) return f * x;
+    Dual unit_share = Dual::constant(DD(0.0));
+    unit_share.set_partial(index, DD(v.hi + 0.0, v.lo + 0.0));
+    Dual out{v * x.value, {}};
+    const Dual::Quad lanes_x = Dual::Quad::splat(x.value);
+    for (std::size_t q = 0; q < Dual::QUADS; ++q) out.partials[q] = f.partials[q] * lanes_x + unit_share.partials[q];
     return out;
 }
 
@@ -138,13 +208,14 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
     // Goodyear's functions at the root, whose values serve both passes.
     const std::optional<std::array<DD, 6>> at_root = goodyear(root, arc.beta.value);
     if (!at_root) return std::nullopt;
-    Dual s = Dual::constant(root);
-    std::array<Dual, 6> g = goodyear_duals(*at_root, s, arc.beta);
+    const GoodyearSlopes slopes = goodyear_slopes(*at_root, root, arc.beta);
+    std::array<Dual, 6> g = goodyear_duals_at_fixed_s(*at_root, root, slopes);
     const Dual residual = kernel::goodyear_kepler(arc.r0, arc.sigma, arc.mu, g, arc.t);
     const DD radius = kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, *at_root);
     const Dual::Quad by_radius = Dual::Quad::splat(radius);
+    Dual s = Dual::constant(root);
     for (std::size_t q = 0; q < Dual::QUADS; ++q) s.partials[q] = -(residual.partials[q] / by_radius);
-    g = goodyear_duals(*at_root, s, arc.beta);
+    g = goodyear_duals(*at_root, s, slopes);
     const Dual r = kernel::goodyear_radius(arc.r0, arc.sigma, arc.mu, g);
     const Dual f_hat = -(g[2] / arc.r0);
     const Dual g_hat = -g[3];
@@ -152,8 +223,8 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
     const Dual g_dot_hat = -(g[2] / r);
     Pull out;
     for (int i = 0; i < 3; ++i) {
-        out.moved[i] = f_hat * arc.x[i] + g_hat * arc.x[i + 3];
-        out.moved[i + 3] = f_dot_hat * arc.x[i] + g_dot_hat * arc.x[i + 3];
+        out.moved[i] = times_variable(f_hat, arc.x[i], i) + times_variable(g_hat, arc.x[i + 3], i + 3);
+        out.moved[i + 3] = times_variable(f_dot_hat, arc.x[i], i) + times_variable(g_dot_hat, arc.x[i + 3], i + 3);
     }
     return out;
 }
