@@ -21,6 +21,18 @@ using Dual = ExtendedDual<6>;
 
 constexpr DD TWO_PI_DD{0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
 
+// Whether a double-double is finite and whole: its parts sum to its high
+// part, which is zero only with the low part. For such an x the sums
+// x + {+0, +0} and {+0, +0} + x keep both parts but for a zero's sign
+// (plus_zero), and 1 x (a dual variable's unit partial times x) gives the
+// same; a zero times a finite x gives {+0, +0}. The shortcuts below rest on
+// these.
+bool whole(const DD& x) {
+    return std::isfinite(x.hi) && std::isfinite(x.lo) && x.hi + x.lo == x.hi && (x.hi != 0.0 || x.lo == 0.0);
+}
+
+DD plus_zero(const DD& x) { return {x.hi + 0.0, x.lo + 0.0}; }
+
 // The arc is computed in units of its own, exactly scaled by powers of two:
 // lengths by 2^length (the largest position component near 1) and speeds by
 // 2^speed, the larger of the speed and the circular speed sqrt(mu / r0) near
@@ -182,10 +194,9 @@ std::array<Dual, 6> goodyear_duals_at_fixed_s(const std::array<DD, 6>& g, const 
 // lane `index` and {+0, +0} in the others, added to f's partials times x.
 Dual times_variable(const Dual& f, const Dual& x, std::size_t index) {
     const DD& v = f.value;
-    const bool whole = std::isfinite(v.hi) && std::isfinite(v.lo) && v.hi + v.lo == v.hi && (v.hi != 0.0 || v.lo == 0.0);
-    if (!whole) return f * x;
+    if (!whole(v)) return f * x;
     Dual unit_share = Dual::constant(DD(0.0));
-    unit_share.set_partial(index, DD(v.hi + 0.0, v.lo + 0.0));
+    unit_share.set_partial(index, plus_zero(v));
     Dual out{v * x.value, {}};
     const Dual::Quad lanes_x = Dual::Quad::splat(x.value);
     for (std::size_t q = 0; q < Dual::QUADS; ++q) out.partials[q] = f.partials[q] * lanes_x + unit_share.partials[q];
@@ -493,8 +504,7 @@ int block_exponent(const UniformUnits& units, int i, int j) {
 // the arithmetic.
 DD plus_free_flight_slope(const DD& entry, const DD& v, const DD& slope) {
     const bool zero_slope = slope.hi == 0.0 && slope.lo == 0.0;
-    const bool whole = entry.hi + entry.lo == entry.hi && (entry.hi != 0.0 || entry.lo == 0.0);
-    if (zero_slope && whole && std::isfinite(v.hi) && v.lo == 0.0) return {entry.hi + 0.0, entry.lo + 0.0};
+    if (zero_slope && whole(entry) && std::isfinite(v.hi) && v.lo == 0.0) return plus_zero(entry);
     return entry + v * slope;
 }
 
@@ -510,6 +520,10 @@ ScaledMatrix free_flight_and_pull(const Arc& arc, const UniformUnits& units, con
     const PullScale pull = pull_scale(mu, units);
     ScaledMatrix phi;
     for (int i = 0; i < 6; ++i) {
+        // Gravity's shares of the row, each partial times the mantissa, four
+        // to a vector (the lanes' product by a double is the scalar one).
+        Dual pulled = moved[i];
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) pulled.partials[q] = moved[i].partials[q] * pull.mantissa;
         for (int j = 0; j < 6; ++j) {
             const bool position_row = i < 3;
             const int block = block_exponent(units, i, j);
@@ -517,7 +531,7 @@ ScaledMatrix free_flight_and_pull(const Arc& arc, const UniformUnits& units, con
             if (i == j) entry = DD(1.0);
             if (position_row && j == i + 3) entry = flown.value;
             if (position_row) entry = plus_free_flight_slope(entry, arc.x[i + 3].value, flown.partial(j));
-            phi.set(6 * i + j, entry, block, moved[i].partial(j) * pull.mantissa, block + pull.exponent);
+            phi.set(6 * i + j, entry, block, pulled.partial(j), block + pull.exponent);
         }
     }
     return phi;
