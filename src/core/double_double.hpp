@@ -82,6 +82,30 @@ inline DoubleDouble operator/(const DoubleDouble& a, const DoubleDouble& b) noex
 
 inline DoubleDouble& operator+=(DoubleDouble& a, const DoubleDouble& b) noexcept { return a = a + b; }
 
+namespace double_double {
+
+// DoubleDouble(d) * DoubleDouble(q) for finite doubles d > 0 and q, bit for
+// bit: the product's cross terms d 0 + 0 q are +0, the low part of the exact
+// product lies within half an ulp of its high part, so the closing
+// quick_two_sum keeps both parts and only turns a zero's sign to +0.
+inline DoubleDouble positive_times(double d, double q) noexcept {
+    const DoubleDouble p = two_product(d, q);
+    return {p.hi + 0.0, p.lo + 0.0};
+}
+
+// a / DoubleDouble(d) for a finite a and a finite d > 0, bit for bit, its
+// remainders taken with positive_times.
+inline DoubleDouble divided_by_positive(const DoubleDouble& a, double d) noexcept {
+    const double q1 = a.hi / d;
+    DoubleDouble r = a - positive_times(d, q1);
+    const double q2 = r.hi / d;
+    r = r - positive_times(d, q2);
+    const double q3 = r.hi / d;
+    return quick_two_sum(q1, q2) + DoubleDouble(q3);
+}
+
+}  // namespace double_double
+
 // With a double operand, exact as a double-double of it: the sums and
 // products of that operand's two parts, one of which is zero.
 inline DoubleDouble operator+(const DoubleDouble& a, double b) noexcept { return a + DoubleDouble(b); }
@@ -124,7 +148,7 @@ inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
     DoubleDouble term = t;
     DoubleDouble sum = t;
     for (int n = 2; n <= 14; ++n) {
-        term = term * t / DoubleDouble(static_cast<double>(n));
+        term = divided_by_positive(term * t, static_cast<double>(n));
         sum += term;
     }
     for (int i = 0; i < 5; ++i) sum = sum * (DoubleDouble(2.0) + sum);
@@ -172,7 +196,7 @@ inline HyperbolicPair sinh_cosh(const DoubleDouble& x) noexcept {
     DoubleDouble term = x;
     DoubleDouble sum = x;
     for (int n = 3; n <= 27; n += 2) {
-        term = term * x2 / DoubleDouble(static_cast<double>((n - 1) * n));
+        term = double_double::divided_by_positive(term * x2, static_cast<double>((n - 1) * n));
         sum += term;
     }
     return {sum, (e + inverse) * half};

@@ -120,4 +120,24 @@ inline Lanes<V> operator/(const Lanes<V>& a, const Lanes<V>& b) noexcept {
     return quick_two_sum(q1, q2) + Lanes<V>{q3, V{}};
 }
 
+// Lanes{d, 0} * Lanes{q, 0} for finite d > 0 and q in every lane, bit for
+// bit (double_double::positive_times).
+template <class V>
+inline Lanes<V> positive_times(const V& d, const V& q) noexcept {
+    const Lanes<V> p = two_product(d, q);
+    return {p.hi + V{}, p.lo + V{}};
+}
+
+// a / Lanes{d, 0} for finite a and finite d > 0 in every lane, bit for bit
+// (double_double::divided_by_positive).
+template <class V>
+inline Lanes<V> divided_by_positive(const Lanes<V>& a, const V& d) noexcept {
+    const V q1 = a.hi / d;
+    Lanes<V> r = a - positive_times(d, q1);
+    const V q2 = r.hi / d;
+    r = r - positive_times(d, q2);
+    const V q3 = r.hi / d;
+    return quick_two_sum(q1, q2) + Lanes<V>{q3, V{}};
+}
+
 }  // namespace orvex::dd_lanes

@@ -92,7 +92,7 @@ inline StumpffTail<DoubleDouble> stumpff_tail(const DoubleDouble& z, int terms, 
         const int n = 6 + 2 * k;
         const V4 denominators{static_cast<double>((n - 1) * n), static_cast<double>(n * (n + 1)),
                               static_cast<double>((n + 1) * (n + 2)), static_cast<double>((n + 2) * (n + 3))};
-        const Quad factors = minus_z / Quad{denominators, V4{}};
+        const Quad factors = dd_lanes::divided_by_positive(minus_z, denominators);
         if (!step(factors, 0) || k + 1 > terms || !step(factors, 1)) break;
     }
     const DoubleDouble c4 = sum.lane(0), c5 = sum.lane(1);
@@ -105,9 +105,12 @@ inline StumpffTail<DoubleDouble> stumpff_tail(const DoubleDouble& z, int terms, 
 // a hyperbola (z = -H^2, H above 6.4 for a reach of 41), from sinh H and
 // cosh H, whose differences from their first terms no longer cancel. None
 // for z beyond the reach on an ellipse, or where cosh H leaves the doubles.
+// A `count` of 4 asks for c0..c3 only: c4 and c5 are then formed only where
+// the others come from them (and are left zero where they do not).
 template <class T>
-std::optional<std::array<T, 6>> stumpff_functions(const T& z, double reach, int terms, double tolerance) {
-    std::array<T, 6> c;
+std::optional<std::array<T, 6>> stumpff_functions(const T& z, double reach, int terms, double tolerance,
+                                                  int count = 6) {
+    std::array<T, 6> c{};
     const T one_sixth = T(1.0) / 6.0;
     if (std::fabs(lead(z)) <= reach) {
         const StumpffTail<T> tail = stumpff_tail(z, terms, tolerance);
@@ -128,6 +131,7 @@ std::optional<std::array<T, 6>> stumpff_functions(const T& z, double reach, int 
     c[1] = p.sinh / h;
     c[2] = (p.cosh - 1.0) / minus_z;
     c[3] = (p.sinh - h) / (h * minus_z);
+    if (count <= 4) return c;
     c[4] = (c[2] - 0.5) / minus_z;
     c[5] = (c[3] - one_sixth) / minus_z;
     return c;

@@ -21,6 +21,18 @@ using Dual = ExtendedDual<6>;
 
 constexpr DD TWO_PI_DD{0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52};
 
+// Whether a double-double is finite and whole: its parts sum to its high
+// part, which is zero only with the low part. For such an x the sums
+// x + {+0, +0} and {+0, +0} + x keep both parts but for a zero's sign
+// (plus_zero), and 1 x (a dual variable's unit partial times x) gives the
+// same; a zero times a finite x gives {+0, +0}. The shortcuts below rest on
+// these.
+bool whole(const DD& x) {
+    return std::isfinite(x.hi) && std::isfinite(x.lo) && x.hi + x.lo == x.hi && (x.hi != 0.0 || x.lo == 0.0);
+}
+
+DD plus_zero(const DD& x) { return {x.hi + 0.0, x.lo + 0.0}; }
+
 // The arc is computed in units of its own, exactly scaled by powers of two:
 // lengths by 2^length (the largest position component near 1) and speeds by
 // 2^speed, the larger of the speed and the circular speed sqrt(mu / r0) near
@@ -50,20 +62,22 @@ constexpr double SERIES_REACH = 41.0;
 constexpr int SERIES_TERMS = 39;
 constexpr double SERIES_TOLERANCE = 0x1p-110;
 
-std::optional<std::array<DD, 6>> stumpff(const DD& z) {
-    return kernel::stumpff_functions(z, SERIES_REACH, SERIES_TERMS, SERIES_TOLERANCE);
+std::optional<std::array<DD, 6>> stumpff(const DD& z, int count) {
+    return kernel::stumpff_functions(z, SERIES_REACH, SERIES_TERMS, SERIES_TOLERANCE, count);
 }
 
 // Goodyear's functions G_n(s, beta) = s^n c_n(beta s^2) of the regularized
-// time s (ds/dt = 1/r) and beta = 2 mu / r0 - v0^2, n = 0..5.
-std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta) {
-    const std::optional<std::array<DD, 6>> c = stumpff(beta * (s * s));
+// time s (ds/dt = 1/r) and beta = 2 mu / r0 - v0^2, n = 0..5, or only the
+// first `count` of them (the rest left zero): Kepler's equation and the
+// radius take G0..G3.
+std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta, int count = 6) {
+    const std::optional<std::array<DD, 6>> c = stumpff(beta * (s * s), count);
     if (!c) return std::nullopt;
     std::array<DD, 6> g;
     DD power(1.0);
-    for (int n = 0; n < 6; ++n) {
+    for (int n = 0; n < count; ++n) {
         g[n] = power * (*c)[n];
-        power = power * s;
+        if (n + 1 < count) power = power * s;
     }
     return g;
 }
@@ -83,7 +97,7 @@ struct Arc {
 using KeplerPoint = kernel::NewtonPoint<DD>;
 
 std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s) {
-    const std::optional<std::array<DD, 6>> g = goodyear(s, arc.beta.value);
+    const std::optional<std::array<DD, 6>> g = goodyear(s, arc.beta.value, 4);
     if (!g) return std::nullopt;
     const DD& r0 = arc.r0.value;
     const DD& sigma = arc.sigma.value;
@@ -106,17 +120,86 @@ std::optional<DD> bracketed_root(Point point, double start, double lo, double hi
     return root.value;
 }
 
-// Goodyear's functions as dual numbers at the dual s, from their values `g`
-// there.
-std::array<Dual, 6> goodyear_duals(const std::array<DD, 6>& g, const Dual& s, const Dual& beta) {
-    std::array<Dual, 6> out;
-    // dG_n / ds = G_(n-1) (dG_0 / ds = -beta G_1) and
-    // dG_n / dbeta = -(s G_(n+1) - n G_(n+2)) / 2, for n = 0..3.
+// Goodyear's functions' slopes at s, by s and by beta:
+//   dG_n / ds = G_(n-1) (dG_0 / ds = -beta G_1),
+//   dG_n / dbeta = -(s G_(n+1) - n G_(n+2)) / 2, for n = 0..3,
+// and the partials each takes through beta (beta's partials times the slope
+// by beta), which do not depend on s's partials.
+struct GoodyearSlopes {
+    std::array<DD, 4> by_s;
+    std::array<std::array<Dual::Quad, Dual::QUADS>, 4> through_beta;
+};
+
+GoodyearSlopes goodyear_slopes(const std::array<DD, 6>& g, const DD& s, const Dual& beta) {
+    GoodyearSlopes out;
     for (int n = 0; n < 4; ++n) {
-        const DD by_s = n == 0 ? -(beta.value * g[1]) : g[n - 1];
-        const DD by_beta = (s.value * g[n + 1] - static_cast<double>(n) * g[n + 2]) * -0.5;
-        out[n] = Dual::combined(g[n], s, by_s, beta, by_beta);
+        out.by_s[n] = n == 0 ? -(beta.value * g[1]) : g[n - 1];
+        const DD by_beta = (s * g[n + 1] - static_cast<double>(n) * g[n + 2]) * -0.5;
+        const Dual::Quad lanes_by_beta = Dual::Quad::splat(by_beta);
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) out.through_beta[n][q] = beta.partials[q] * lanes_by_beta;
     }
+    return out;
+}
+
+// Goodyear's functions as dual numbers at the dual s, from their values `g`
+// and slopes there: Dual::combined's partials, s's share plus beta's.
+std::array<Dual, 6> goodyear_duals(const std::array<DD, 6>& g, const Dual& s, const GoodyearSlopes& slopes) {
+    std::array<Dual, 6> out;
+    for (int n = 0; n < 4; ++n) {
+        out[n].value = g[n];
+        const Dual::Quad lanes_by_s = Dual::Quad::splat(slopes.by_s[n]);
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) {
+            out[n].partials[q] = s.partials[q] * lanes_by_s + slopes.through_beta[n][q];
+        }
+    }
+    return out;
+}
+
+// Whether every lane is finite and whole: its parts sum to its high part,
+// which is zero only with the low part.
+bool whole_lanes(const Dual::Quad& x) {
+    using dd_lanes::V4;
+    const V4 infinity = dd_lanes::splat<V4>(INFINITY);
+    const auto whole = (dd_lanes::magnitude(x.hi) < infinity) & (dd_lanes::magnitude(x.lo) < infinity) &
+                       (x.hi + x.lo == x.hi) & ((x.hi != V4{}) | (x.lo == V4{}));
+    for (std::size_t i = 0; i < dd_lanes::width<V4>; ++i) {
+        if (!whole[i]) return false;
+    }
+    return true;
+}
+
+// The same at an s whose partials are zero: there s's share is {+0, +0} (a
+// zero times a finite slope), and its sum with a whole, finite double-double
+// leaves both parts but for a zero's sign, so beta's share is taken as it
+// is. Where a slope or a share is not so, the sums are formed.
+std::array<Dual, 6> goodyear_duals_at_fixed_s(const std::array<DD, 6>& g, const DD& s, const GoodyearSlopes& slopes) {
+    std::array<Dual, 6> out;
+    for (int n = 0; n < 4; ++n) {
+        const DD& by_s = slopes.by_s[n];
+        bool exact = std::isfinite(by_s.hi) && std::isfinite(by_s.lo);
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) exact = exact && whole_lanes(slopes.through_beta[n][q]);
+        if (!exact) return goodyear_duals(g, Dual::constant(s), slopes);
+        out[n].value = g[n];
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) {
+            const Dual::Quad& share = slopes.through_beta[n][q];
+            out[n].partials[q] = {share.hi + dd_lanes::V4{}, share.lo + dd_lanes::V4{}};
+        }
+    }
+    return out;
+}
+
+// f x for a dual variable x (value a finite double, partials the unit
+// vector of `index`), with the bits of the dual product: x's partials times
+// a whole, finite f.value are f.value's parts (but for a zero's sign) in
+// lane `index` and {+0, +0} in the others, added to f's partials times x.
+Dual times_variable(const Dual& f, const Dual& x, std::size_t index) {
+    const DD& v = f.value;
+    if (!whole(v)) return f * x;
+    Dual unit_share = Dual::constant(DD(0.0));
+    unit_share.set_partial(index, plus_zero(v));
+    Dual out{v * x.value, {}};
+    const Dual::Quad lanes_x = Dual::Quad::splat(x.value);
+    for (std::size_t q = 0; q < Dual::QUADS; ++q) out.partials[q] = f.partials[q] * lanes_x + unit_share.partials[q];
     return out;
 }
 
@@ -136,13 +219,14 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
     // Goodyear's functions at the root, whose values serve both passes.
     const std::optional<std::array<DD, 6>> at_root = goodyear(root, arc.beta.value);
     if (!at_root) return std::nullopt;
-    Dual s = Dual::constant(root);
-    std::array<Dual, 6> g = goodyear_duals(*at_root, s, arc.beta);
+    const GoodyearSlopes slopes = goodyear_slopes(*at_root, root, arc.beta);
+    std::array<Dual, 6> g = goodyear_duals_at_fixed_s(*at_root, root, slopes);
     const Dual residual = kernel::goodyear_kepler(arc.r0, arc.sigma, arc.mu, g, arc.t);
     const DD radius = kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, *at_root);
     const Dual::Quad by_radius = Dual::Quad::splat(radius);
+    Dual s = Dual::constant(root);
     for (std::size_t q = 0; q < Dual::QUADS; ++q) s.partials[q] = -(residual.partials[q] / by_radius);
-    g = goodyear_duals(*at_root, s, arc.beta);
+    g = goodyear_duals(*at_root, s, slopes);
     const Dual r = kernel::goodyear_radius(arc.r0, arc.sigma, arc.mu, g);
     const Dual f_hat = -(g[2] / arc.r0);
     const Dual g_hat = -g[3];
@@ -150,8 +234,8 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
     const Dual g_dot_hat = -(g[2] / r);
     Pull out;
     for (int i = 0; i < 3; ++i) {
-        out.moved[i] = f_hat * arc.x[i] + g_hat * arc.x[i + 3];
-        out.moved[i + 3] = f_dot_hat * arc.x[i] + g_dot_hat * arc.x[i + 3];
+        out.moved[i] = times_variable(f_hat, arc.x[i], i) + times_variable(g_hat, arc.x[i + 3], i + 3);
+        out.moved[i + 3] = times_variable(f_dot_hat, arc.x[i], i) + times_variable(g_dot_hat, arc.x[i + 3], i + 3);
     }
     return out;
 }
@@ -413,6 +497,17 @@ int block_exponent(const UniformUnits& units, int i, int j) {
     return position_row == position_column ? 0 : position_row ? units.time() : -units.time();
 }
 
+// entry + v dt/dx: where the slope is a zero of either sign (no whole
+// revolutions dropped) and v a finite double (its low part +0), the product
+// is {+0, +0}, and adding it to a double-double whose parts sum to its high
+// part leaves both parts as they are but for a zero's sign: that sum without
+// the arithmetic.
+DD plus_free_flight_slope(const DD& entry, const DD& v, const DD& slope) {
+    const bool zero_slope = slope.hi == 0.0 && slope.lo == 0.0;
+    if (zero_slope && whole(entry) && std::isfinite(v.hi) && v.lo == 0.0) return plus_zero(entry);
+    return entry + v * slope;
+}
+
 // The matrix of a flight over `flown` (its value the time flown, its
 // partials those of the time itself, which the whole revolutions dropped
 // from an ellipse's give), gravity's share aside, plus mu times the partials
@@ -425,14 +520,18 @@ ScaledMatrix free_flight_and_pull(const Arc& arc, const UniformUnits& units, con
     const PullScale pull = pull_scale(mu, units);
     ScaledMatrix phi;
     for (int i = 0; i < 6; ++i) {
+        // Gravity's shares of the row, each partial times the mantissa, four
+        // to a vector (the lanes' product by a double is the scalar one).
+        Dual pulled = moved[i];
+        for (std::size_t q = 0; q < Dual::QUADS; ++q) pulled.partials[q] = moved[i].partials[q] * pull.mantissa;
         for (int j = 0; j < 6; ++j) {
             const bool position_row = i < 3;
             const int block = block_exponent(units, i, j);
             DD entry(0.0);
             if (i == j) entry = DD(1.0);
             if (position_row && j == i + 3) entry = flown.value;
-            if (position_row) entry = entry + arc.x[i + 3].value * flown.partial(j);
-            phi.set(6 * i + j, entry, block, moved[i].partial(j) * pull.mantissa, block + pull.exponent);
+            if (position_row) entry = plus_free_flight_slope(entry, arc.x[i + 3].value, flown.partial(j));
+            phi.set(6 * i + j, entry, block, pulled.partial(j), block + pull.exponent);
         }
     }
     return phi;
@@ -578,6 +677,29 @@ std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const Uniform
     return phi;
 }
 
+// (x[a] x[b] + x[a+1] x[b+1]) + x[a+2] x[b+2] for dual variables x (finite
+// values, each a double, partials the unit vectors), with the bits of those
+// dual products and sums: the value by the same double-double operations,
+// and the partials without the arithmetic, which gives them exactly. In
+// lane j, a variable's unit partial times a double-double {y, +0} is
+// {y + 0, +0}, a zero partial times it {+0, +0}; sums with {+0, +0} keep
+// the other term, and {y, +0} + {y, +0} is {2 y, +0}: lane a+k holds
+// x[b+k] (twice x[a+k] where a = b), lane b+k x[a+k], the others {+0, +0}.
+Dual variables_dot(const std::array<Dual, 6>& x, int a, int b) {
+    Dual out = Dual::constant((x[a].value * x[b].value + x[a + 1].value * x[b + 1].value) +
+                              x[a + 2].value * x[b + 2].value);
+    for (int k = 0; k < 3; ++k) {
+        const double along_a = x[b + k].value.hi + 0.0, along_b = x[a + k].value.hi + 0.0;
+        if (a == b) {
+            out.set_partial(a + k, DD(along_a * 2.0, 0.0));
+        } else {
+            out.set_partial(a + k, DD(along_a, 0.0));
+            out.set_partial(b + k, DD(along_b, 0.0));
+        }
+    }
+    return out;
+}
+
 // The arc's initial state, mu and the quantities of its start in the units
 // given.
 Arc arc_in(const CartesianState& state, double mu, const UniformUnits& units) {
@@ -592,10 +714,9 @@ Arc arc_in(const CartesianState& state, double mu, const UniformUnits& units) {
     // formed per unit of mu, carry it.
     const double own_mu = std::ldexp(mu, units.mu_exponent());
     arc.mu = std::isnormal(own_mu) ? own_mu : 0.0;
-    const auto& x = arc.x;
-    arc.r0 = sqrt((x[0] * x[0] + x[1] * x[1]) + x[2] * x[2]);
-    arc.sigma = (x[0] * x[3] + x[1] * x[4]) + x[2] * x[5];
-    arc.beta = (2.0 * arc.mu) / arc.r0 - ((x[3] * x[3] + x[4] * x[4]) + x[5] * x[5]);
+    arc.r0 = sqrt(variables_dot(arc.x, 0, 0));
+    arc.sigma = variables_dot(arc.x, 0, 3);
+    arc.beta = (2.0 * arc.mu) / arc.r0 - variables_dot(arc.x, 3, 3);
     return arc;
 }
 
