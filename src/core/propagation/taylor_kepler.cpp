@@ -478,18 +478,22 @@ __attribute__((always_inline)) inline void sum_series_fused(const std::array<std
     x[5] = fma(a5, h, t[5][0]);
 }
 
+// The vector fused multiply-add of each wide build, fma(a, b, c) = a b + c.
+constexpr auto fma_avx2 = [](__m256d a, __m256d b, __m256d c) __attribute__((target("avx2,fma"))) {
+    return _mm256_fmadd_pd(a, b, c);
+};
+constexpr auto fma_avx512 = [](__m512d a, __m512d b, __m512d c) __attribute__((target("avx512f"))) {
+    return _mm512_fmadd_pd(a, b, c);
+};
+
 __attribute__((target("avx2,fma"))) void sum_series_avx2(const Lanes<4>::Table& t, std::size_t order,
                                                           const Lanes<4>::V& h, Lanes<4>::V* x) {
-    sum_series_fused(t, order, h, x, [](__m256d a, __m256d b, __m256d c) __attribute__((target("avx2,fma"))) {
-        return _mm256_fmadd_pd(a, b, c);
-    });
+    sum_series_fused(t, order, h, x, fma_avx2);
 }
 
 __attribute__((target("avx512f,avx2,fma"))) void sum_series_avx512(const Lanes<8>::Table& t, std::size_t order,
                                                                    const Lanes<8>::V& h, Lanes<8>::V* x) {
-    sum_series_fused(t, order, h, x, [](__m512d a, __m512d b, __m512d c) __attribute__((target("avx512f"))) {
-        return _mm512_fmadd_pd(a, b, c);
-    });
+    sum_series_fused(t, order, h, x, fma_avx512);
 }
 
 // DividedQuotients without the divider, which bounds the lanes' throughput
@@ -512,15 +516,14 @@ constexpr auto RECIPROCALS = [] {
 }();
 constexpr double QUOTIENT_LOWEST = 0x1p-900, QUOTIENT_HIGHEST = 0x1p1000;
 
-// The quotients of DividedQuotients by the sequence above, with the vector
-// fused multiply-add fma(a, b, c) = a b + c; splat(a) is a in every lane,
-// fine(x, y, z) tells whether all the lanes of x, y and z lie within the range.
-template <class V, class Fma, class Splat, class Fine>
-__attribute__((always_inline)) inline void fused_quotients(V (&v)[3], V (&q)[3], std::size_t m, Fma fma, Splat splat,
-                                                           Fine fine) {
+// The quotients of DividedQuotients by the sequence above, in L lanes, with
+// the vector fused multiply-add fma; fine(x, y, z) tells whether all the
+// lanes of x, y and z lie within the range.
+template <int L, class V, class Fma, class Fine>
+__attribute__((always_inline)) inline void fused_quotients(V (&v)[3], V (&q)[3], std::size_t m, Fma fma, Fine fine) {
     if (!fine(v[0], v[1], v[2])) return DividedQuotients{}(v, q, m);
     auto quotients = [&](const V (&x)[3], V (&out)[3], std::size_t k) __attribute__((always_inline)) {
-        const V rv = splat(RECIPROCALS[k]), nv = splat(-static_cast<double>(k));
+        const V rv = Lanes<L>::splat(RECIPROCALS[k]), nv = Lanes<L>::splat(-static_cast<double>(k));
         const V y[3] = {x[0] * rv, x[1] * rv, x[2] * rv};
         out[0] = fma(fma(y[0], nv, x[0]), rv, y[0]);
         out[1] = fma(fma(y[1], nv, x[1]), rv, y[1]);
@@ -534,10 +537,8 @@ __attribute__((always_inline)) inline void fused_quotients(V (&v)[3], V (&q)[3],
 // instructions of their lambdas.
 struct FusedQuotientsAvx2 {
     __attribute__((always_inline)) void operator()(__m256d (&v)[3], __m256d (&q)[3], std::size_t m) const {
-        fused_quotients(
-            v, q, m,
-            [](__m256d a, __m256d b, __m256d c) __attribute__((target("avx2,fma"))) { return _mm256_fmadd_pd(a, b, c); },
-            [](double a) __attribute__((target("avx2"))) { return _mm256_set1_pd(a); },
+        fused_quotients<4>(
+            v, q, m, fma_avx2,
             [](__m256d x, __m256d y, __m256d z) __attribute__((target("avx2"))) {
                 const __m256d sign = _mm256_set1_pd(-0.0), lowest = _mm256_set1_pd(QUOTIENT_LOWEST),
                               highest = _mm256_set1_pd(QUOTIENT_HIGHEST);
@@ -552,10 +553,8 @@ struct FusedQuotientsAvx2 {
 
 struct FusedQuotientsAvx512 {
     __attribute__((always_inline)) void operator()(__m512d (&v)[3], __m512d (&q)[3], std::size_t m) const {
-        fused_quotients(
-            v, q, m,
-            [](__m512d a, __m512d b, __m512d c) __attribute__((target("avx512f"))) { return _mm512_fmadd_pd(a, b, c); },
-            [](double a) __attribute__((target("avx512f"))) { return _mm512_set1_pd(a); },
+        fused_quotients<8>(
+            v, q, m, fma_avx512,
             [](__m512d x, __m512d y, __m512d z) __attribute__((target("avx512f"))) {
                 const __m512d lowest = _mm512_set1_pd(QUOTIENT_LOWEST), highest = _mm512_set1_pd(QUOTIENT_HIGHEST);
                 auto fine = [&](__m512d u) __attribute__((target("avx512f"))) {
