@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import _orvex_native as ox
+from cpp_checks import run_check
 
 ARENSTORF_MU = 0.012277471
 ARENSTORF = [0.994, 0.0, 0.0, 0.0, -2.00158510637908252240537862224, 0.0]
@@ -266,10 +267,13 @@ print("ok")
 
 
 @pytest.mark.parametrize("lanes", ["widest", "4", "0"])
-# The last row's series fall below the normal numbers within the order: the
-# step rule then meets subnormal and zero ratios.
+# The row at scale 7e14 has series that fall below the normal numbers within
+# the order: the step rule then meets subnormal and zero ratios. The last two
+# put the squared radii beyond the range where the lanes form s^-3/2
+# themselves (2^-500 to 2^500), so that every lane calls pow.
 @pytest.mark.parametrize("mu, scale, tol", [(1.0, 1.0, 1e-15), (ox.MU_EARTH, 2.4e7, 1e-12),
-                                             (1e-12, 3.0, 1e-9), (1e22, 4e11, 1e-13), (1.0, 7e14, 1e-12)])
+                                             (1e-12, 3.0, 1e-9), (1e22, 4e11, 1e-13), (1.0, 7e14, 1e-12),
+                                             (1e-200, 1e-80, 1e-12), (1e200, 1e80, 1e-12)])
 def test_kepler_batch_lanes_give_the_scalar_bits(lanes, mu, scale, tol):
     env = dict(os.environ)
     env.pop("ORVEX_KEPLER_LANES", None)
@@ -278,6 +282,19 @@ def test_kepler_batch_lanes_give_the_scalar_bits(lanes, mu, scale, tol):
     run = subprocess.run([sys.executable, "-c", LANE_CHECK, repr(mu), repr(scale), repr(tol)],
                          capture_output=True, text=True, timeout=300, env=env)
     assert run.stdout.strip() == "ok", run.stderr
+
+
+@pytest.mark.parametrize("lanes", ["widest", "4"])
+def test_kepler_lane_powers_are_the_library_pow(lanes):
+    """The batch lanes' own powers (the power series' start and the step
+    rule's radii) against the library's pow bit for bit, hard cases and the
+    lanes' calls of pow included (tests/cpp/taylor_checks.cpp)."""
+    env = dict(os.environ)
+    env.pop("ORVEX_KEPLER_LANES", None)
+    if lanes != "widest":
+        env["ORVEX_KEPLER_LANES"] = lanes
+    run = run_check("taylor_checks", "lane_powers", env=env, timeout=300)
+    assert run.returncode == 0 and run.stdout.strip().endswith(", 0 failed"), run.stdout + run.stderr
 
 
 def test_batch_errors():

@@ -806,6 +806,81 @@ static void check_allocations() {
     CHECK(allocations.load() == before, "%ld allocations", allocations.load() - before);
 }
 
+// The batch lanes' powers against the library's pow, bit for bit: the power
+// series' start s^-3/2 and the step rule's radii m^(-1/k), over the ranges
+// the propagations meet and far beyond, the edges of the lanes' ranges,
+// zeros, subnormal numbers, infinities and NaN, and arguments whose library
+// result is not the correctly rounded one (found against a quad-precision
+// reference), which the lanes must leave to the library. Both the lanes' own
+// results and their calls of pow must occur.
+static void check_lane_powers() {
+    constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double tiny = std::numeric_limits<double>::denorm_min(), least = std::numeric_limits<double>::min();
+    constexpr double most = std::numeric_limits<double>::max();
+    const std::vector<double> special = {0.0, -0.0, tiny, least / 3.0, least, most, inf, -inf, nan, -1.0,
+                                         0x1p-500, std::nextafter(0x1p-500, 0.0), 0x1p500, std::nextafter(0x1p500, inf),
+                                         0x1p-900, std::nextafter(0x1p-900, 0.0), 0x1p900, std::nextafter(0x1p900, inf),
+                                         1.0, 4.0, 0x1p-52, 0x1p60};
+    std::mt19937_64 rng(61);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto log_uniform = [&](double low, double high) { return std::exp2(low + (high - low) * u(rng)); };
+
+    std::vector<double> s = special;
+    for (const double hard : {0x1.0edb4dd49e382p+49, 0x1.b424185a4f7aap+50, 0x1.20c7bf27f36adp+44,
+                              0x1.5776187111d1bp+45, 0x1.2892eb4a5bd99p+6, 0x1.b8b7d6d01b1dep+0,
+                              0x1.c5881e43ef30fp+6, 0x1.e7785277a2a54p+354, 0x1.7bbd610853e31p+158}) {
+        s.push_back(hard);
+    }
+    for (int i = 0; i < 300000; ++i) s.push_back(i % 3 == 0 ? log_uniform(43.0, 51.0) : i % 3 == 1 ? log_uniform(-1.0, 10.0) : log_uniform(-600.0, 600.0));
+    std::vector<double> got(s.size());
+    const std::size_t start_calls = kepler_lane_powers(0, s.size(), s.data(), nullptr, got.data());
+    int start_mismatches = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) start_mismatches += !same_bits(got[i], library_pow(s[i], -1.5));
+    CHECK(start_mismatches == 0, "%d of %zu powers s^-3/2 differ", start_mismatches, s.size());
+    CHECK(start_calls > 0 && start_calls < s.size() / 4, "%zu of %zu powers s^-3/2 called pow", start_calls, s.size());
+
+    // The ratios of both orders: near-ties (both radii), either one the
+    // smaller, across the whole range; the hard arguments of each order with
+    // the other ratio at the smallest normal number, so that theirs is chosen.
+    struct Hard {
+        std::size_t k;
+        double m;
+    };
+    const std::vector<Hard> hard = {{18, 0x1.6df87c567041dp-202}, {18, 0x1.7e13fa510fa14p+76},
+                                    {18, 0x1.b17da1201ea27p-277}, {19, 0x1.3524d6ae0479cp+70},
+                                    {19, 0x1.ac969ef860ba9p-221}, {19, 0x1.97166af17db8cp-94},
+                                    {7, 0x1.3bc6e558f539fp+34},   {7, 0x1.9ef13b9533969p-865},
+                                    {24, 0x1.62ecc354ff118p+248}, {24, 0x1.9fe07c8f01334p+242}};
+    int step_mismatches = 0;
+    std::size_t step_calls = 0, steps = 0;
+    for (std::size_t order = 8; order <= TAYLOR_MAX_ORDER; ++order) {
+        std::vector<double> m1, m2;
+        for (const double a : special) {
+            for (const double b : special) m1.push_back(a), m2.push_back(b);
+        }
+        for (const Hard& h : hard) {
+            if (h.k == order - 1) m1.push_back(h.m), m2.push_back(least);
+            if (h.k == order) m1.push_back(least), m2.push_back(h.m);
+        }
+        for (int i = 0; i < 40000; ++i) {
+            const double a = log_uniform(-1000.0, 1000.0);
+            // m2 = a^(k2 / k1) times a factor: equal radii up to 1e-9, 1e-5 or 0.3 in log2
+            const double spread = i % 3 == 0 ? 1e-9 : i % 3 == 1 ? 1e-5 : 0.3;
+            const double b = std::exp2(std::log2(a) * static_cast<double>(order) / static_cast<double>(order - 1) +
+                                       spread * (2.0 * u(rng) - 1.0));
+            m1.push_back(i % 2 ? a : b), m2.push_back(i % 2 ? b : a);
+        }
+        std::vector<double> out(m1.size());
+        step_calls += kepler_lane_powers(order, m1.size(), m1.data(), m2.data(), out.data());
+        steps += m1.size();
+        for (std::size_t i = 0; i < m1.size(); ++i) {
+            step_mismatches += !same_bits(out[i], taylor_step_from_ratios(m1[i], m2[i], order));
+        }
+    }
+    CHECK(step_mismatches == 0, "%d of %zu step sizes differ", step_mismatches, steps);
+    CHECK(step_calls > 0 && step_calls < steps / 2, "%zu of %zu step sizes called pow", step_calls, steps);
+}
+
 int main(int argc, char** argv) {
     const std::string group = argc > 1 ? argv[1] : "";
     if (group == "tapes") {
@@ -818,6 +893,8 @@ int main(int argc, char** argv) {
     } else if (group == "kepler") {
         check_kepler();
         check_kepler_axes();
+    } else if (group == "lane_powers") {
+        check_lane_powers();
     } else if (group == "integrator") {
         check_options();
         check_integrator();

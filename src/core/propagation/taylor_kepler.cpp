@@ -1,6 +1,7 @@
 #include "taylor_kepler.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,26 @@ template <class V>
 __attribute__((always_inline)) inline void power_start(const V& s0, V& w0) {
     for (std::size_t l = 0; l < sizeof(V) / sizeof(double); ++l) w0[l] = library_pow(s0[l], -1.5);
 }
+
+// The powers of the recurrences and of the step rule from the library, one
+// lane at a time (the builds with a vector fused multiply-add have their own,
+// with the same bits).
+struct LibraryPowers {
+    template <class T>
+    __attribute__((always_inline)) void start(const T& s0, T& w0) const {
+        power_start(s0, w0);
+    }
+    // The step sizes of taylor_step_from_choice, from the lanes' choices
+    // (first: the radius of order - 1, second: that of order, neither: both).
+    template <class V, class Mask>
+    __attribute__((always_inline)) void steps(const Mask& first, const Mask& second, const V& m1, const V& m2,
+                                              const V&, const V&, std::size_t order, V& size) const {
+        for (std::size_t l = 0; l < sizeof(V) / sizeof(double); ++l) {
+            const int smaller = first[l] ? 1 : second[l] ? 2 : 0;
+            size[l] = taylor_step_from_choice(smaller, m1[l], m2[l], order);
+        }
+    }
+};
 
 // Two sums side by side, terms 1.. of each in turn (term 0 starts each sum
 // before), so that the processor overlaps their dependency chains; each sum
@@ -157,9 +178,10 @@ struct DividedQuotients {
 // them in pairs (S for s, W for w, C for the velocities, index = order):
 //   C_k with W_{k+1};  S_{k+2} with C_{k+1};  W_{k+2} with S_{k+3};  k += 2
 // so that two orders take three chains' time instead of six.
-template <class T, class Quotients = DividedQuotients>
+template <class T, class Quotients = DividedQuotients, class Powers = LibraryPowers>
 __attribute__((always_inline)) inline void kepler_recurrences(T* const position[3], T* const velocity[3], T mu,
-                                                             std::size_t order, Quotients quotients = {}) {
+                                                             std::size_t order, Quotients quotients = {},
+                                                             const Powers& powers = {}) {
     if (order == 0) return;
     T s[TAYLOR_MAX_ORDER + 1], w[TAYLOR_MAX_ORDER + 1];
     T* const X = position[0];
@@ -221,7 +243,7 @@ __attribute__((always_inline)) inline void kepler_recurrences(T* const position[
     };
     for (std::size_t i = 0; i < 3; ++i) position[i][1] = velocity[i][0] / 1.0;
     s_sum(0, Position{x0, y0, z0}, s[0]);
-    power_start(s[0], w[0]);
+    powers.start(s[0], w[0]);
     T s_1{};
     if (order > 1) {
         auto term = s_sum(1, Position{X[1], Y[1], Z[1]}, s[1]);
@@ -272,9 +294,10 @@ struct Lanes {
     __attribute__((always_inline)) static V fabs(const V& v) { return (V)((Mask)v & 0x7fffffffffffffffL); }
 
     // taylor_step_size lane by lane: the same operations in the same order.
+    template <class Powers>
     __attribute__((always_inline)) static void step_size(const Table& table, const V* state, std::size_t order,
                                                          double relative_tolerance, double absolute_tolerance,
-                                                         V& size) {
+                                                         V& size, const Powers& powers) {
         V tol[6];
         for (std::size_t i = 0; i < 6; ++i) {
             const V a = fabs(state[i]);
@@ -290,17 +313,21 @@ struct Lanes {
             }
             m[k + 1 - order] = largest;
         }
-        // smaller_radius for all lanes at once; pow per lane.
+        steps_from_ratios(m, order, size, powers);
+    }
+
+    // taylor_step_from_ratios lane by lane: smaller_radius for all lanes at
+    // once, then the chosen powers.
+    template <class Powers>
+    __attribute__((always_inline)) static void steps_from_ratios(const V (&m)[2], std::size_t order, V& size,
+                                                                 const Powers& powers) {
         constexpr double lowest = std::numeric_limits<double>::min(), highest = std::numeric_limits<double>::max();
         const Mask bounded = (m[0] >= lowest) & (m[0] <= highest) & (m[1] >= lowest) & (m[1] <= highest);
         const V l1 = log2_estimate(m[0]) / static_cast<double>(order - 1);
         const V l2 = log2_estimate(m[1]) / static_cast<double>(order);
         const double margin = smaller_radius_margin(order - 1, order);
         const Mask first = bounded & (l1 - l2 > margin), second = bounded & (l2 - l1 > margin);
-        for (int l = 0; l < L; ++l) {
-            const int smaller = first[l] ? 1 : second[l] ? 2 : 0;
-            size[l] = taylor_step_from_choice(smaller, m[0][l], m[1][l], order);
-        }
+        powers.steps(first, second, m[0], m[1], l1, l2, order, size);
     }
 
     // log2_estimate lane by lane: the exponent field converted exactly as the
@@ -324,13 +351,13 @@ struct Lanes {
         }
     }
 
-    template <class Quotients>
+    template <class Quotients, class Powers>
     __attribute__((always_inline)) static void coefficients(const V* x, double mu, std::size_t order, Table& table,
-                                                            Quotients quotients) {
+                                                            Quotients quotients, const Powers& powers) {
         for (std::size_t i = 0; i < 6; ++i) table[i][0] = x[i];
         V* const position[3] = {table[0].data(), table[1].data(), table[2].data()};
         V* const velocity[3] = {table[3].data(), table[4].data(), table[5].data()};
-        kepler_recurrences<V>(position, velocity, splat(mu), order, quotients);
+        kepler_recurrences<V>(position, velocity, splat(mu), order, quotients, powers);
     }
 };
 
@@ -347,10 +374,11 @@ struct LaneCases {
 // The integrator of taylor_integrate, L cases at a time: a lane that finishes
 // takes the next case; a case that fails anywhere leaves its lane, for the
 // scalar path to report. SumSeries(table, order, h, x) is the lanes' Horner
-// sum, Quotients those of the recurrences (see DividedQuotients).
-template <int L, class SumSeries, class Quotients = DividedQuotients>
+// sum, Quotients those of the recurrences (see DividedQuotients), Powers the
+// powers of the recurrences and of the step rule (see LibraryPowers).
+template <int L, class SumSeries, class Quotients = DividedQuotients, class Powers = LibraryPowers>
 __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSeries sum_series,
-                                                     Quotients quotients = {}) {
+                                                     Quotients quotients = {}, const Powers& powers = {}) {
     using Ln = Lanes<L>;
     using V = typename Ln::V;
     using Mask = typename Ln::Mask;
@@ -400,9 +428,9 @@ __attribute__((always_inline)) inline void run_lanes(const LaneCases& in, SumSer
                 for (std::size_t c = 0; c < 6; ++c) x[c][l] = x[c][first_busy];
             }
         }
-        Ln::coefficients(x, in.mu, p, table, quotients);
+        Ln::coefficients(x, in.mu, p, table, quotients, powers);
         V size;
-        Ln::step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance, size);
+        Ln::step_size(table, x, p, options.relative_tolerance, options.absolute_tolerance, size, powers);
         V h{};
         for (int l = 0; l < L; ++l) {
             Lane& a = lane[l];
@@ -566,11 +594,200 @@ struct FusedQuotientsAvx512 {
     }
 };
 
+// LibraryPowers in lanes: pow's results without calling it where a lane
+// can tell what they are. The library's pow (glibc's, on the systems this
+// is built for) documents its error as below 0.54 ulp (measured: at most
+// 0.5087 ulp over 250 million arguments s^-3/2 and 0.5054 over 100 thousand
+// m^(-1/k), against a quad-precision reference and mpmath). If the exact power Y
+// lies more than 0.04 ulp from every midpoint between two doubles, the only
+// double within 0.54 ulp of it is its correct rounding, so that is pow's
+// result. Each lane computes Y as h + lo, h = RN(h + lo), with a relative
+// error below 2^-70 (2^-17 ulp), takes h where |lo| < 0.45 ulp(h) (so Y lies
+// at least 0.05 - 2^-17 ulp from a midpoint) and h is not a power of two
+// (whose ulp below is smaller), and calls pow for the others (about a tenth
+// of the lanes) and for arguments out of the range where the steps below
+// stay exact and normal.
+constexpr double DECISIVE_OFFSET = 0.45;  // in ulp(h), at most 0.46 - 2^-17
+
+template <int L, class Fma, class Sqrt, class All>
+struct VectorPowers {
+    using Ln = Lanes<L>;
+    using V = typename Ln::V;
+    using Mask = typename Ln::Mask;
+    std::size_t* library_calls = nullptr;  // counts the lanes that call pow, for the checks
+
+    __attribute__((always_inline)) static V fma(const V& a, const V& b, const V& c) { return Fma{}(a, b, c); }
+
+    // The lanes whose h is the correct rounding of h + lo by the test above.
+    __attribute__((always_inline)) static Mask decisive(const V& h, const V& lo) {
+        const V binade = (V)((Mask)h & 0x7ff0000000000000L);  // the power of two at or below |h|
+        return (Ln::fabs(lo) < binade * (DECISIVE_OFFSET * 0x1p-52)) & (h > binade);
+    }
+
+    // s0^-3/2 for s0 in [2^-500, 2^500]: r = RN(sqrt(s0)) with the exact
+    // remainder e = s0 - r^2 (so sqrt(s0) = r (1 + d), d = e / (2 r^2) +
+    // O(2^-104)), the exact product s0 r = ph + pl, q = RN(1 / ph) with the
+    // exact remainder 1 - q ph; then Y = q (1 + c) with
+    // c = (1 - q ph) - q pl - d, each term below 2^-51 and formed with an
+    // error below 2^-103, the dropped products below 2^-101.
+    __attribute__((always_inline)) void start(const V& s0, V& w0) const {
+        const V r = Sqrt{}(s0);
+        const V e = fma(-r, r, s0);
+        const V ph = s0 * r;
+        const V pl = fma(s0, r, -ph);
+        const V q = 1.0 / ph;
+        const V c = fma(-q, pl, fma(-q, ph, Ln::splat(1.0))) - (0.5 * e) * (q * r);
+        const V h = fma(q, c, q);
+        const V lo = fma(q, c, q - h);  // q - h is exact: h is within 2^-50 of q
+        const Mask fine = (s0 >= 0x1p-500) & (s0 <= 0x1p500) & decisive(h, lo);
+        w0 = h;
+        if (!All{}(fine)) {
+            for (int l = 0; l < L; ++l) {
+                if (fine[l]) continue;
+                w0[l] = library_pow(s0[l], -1.5);
+                if (library_calls) ++*library_calls;
+            }
+        }
+    }
+
+    // The step rule's m^y, y = RN(-1/k), k = order - 1 (lanes `first`) or
+    // order (`second`), m in [2^-900, 2^900], from l, the estimate of
+    // log2(m) / k:
+    //   R0 = 2^-l (a polynomial, relative error below 2^-17);
+    //   R1 = R0 (1 + t + c2 t^2), t = (1 - m R0^k) / k ... in doubles: the
+    //        Newton step of m R^k = 1 to second order (error near 2^-45);
+    //   e = 1 - m R1^k with R1^k in double-double arithmetic (error below
+    //        2^-83); where |e| < 2^-30, m^(-1/k) = R1 (1 + e / k + c2 e^2)
+    //        up to 2^-83 (c2 = (k + 1) / (2 k^2));
+    //   m^y = m^(-1/k) exp(g ln m / k), g = 1 + y k (exact), |g / k| < 2^-56,
+    //        |ln m| < 624: the exponential's first order, with ln m from the
+    //        estimate (error below 4e-5 ln 2 + 2^-43), is within 2^-71.
+    // The lanes with neither choice, and those the test cannot decide, take
+    // taylor_step_from_choice.
+    template <class M>
+    __attribute__((always_inline)) void steps(const M& first, const M& second, const V& m1, const V& m2, const V& l1,
+                                              const V& l2, std::size_t order, V& size) const {
+        struct PerOrder {
+            double inverse, c2, correction;
+        };
+        auto per_order = [](std::size_t k) {
+            const double d = static_cast<double>(k), y = -1.0 / d;
+            return PerOrder{1.0 / d, (d + 1.0) / (2.0 * d * d), std::fma(y, d, 1.0) * 0.6931471805599453};
+        };
+        const PerOrder a = per_order(order - 1), b = per_order(order);
+        const V m = first ? m1 : m2, l = first ? l1 : l2;
+        const V inverse = first ? Ln::splat(a.inverse) : Ln::splat(b.inverse);
+        const V c2 = first ? Ln::splat(a.c2) : Ln::splat(b.c2);
+        const V correction = first ? Ln::splat(a.correction) : Ln::splat(b.correction);
+        // R0 = 2^n 2^f, n = round(-l), |f| <= 1/2 (Taylor's polynomial of degree 6).
+        const V z = -l;
+        const V shifted = z + 0x1.8p52;
+        const V n = shifted - 0x1.8p52, f = z - n;
+        const V two_f =
+            ((((((1.5403530393381609e-4 * f + 1.3333558146428443e-3) * f + 9.6181291076284772e-3) * f +
+                5.5504108664821580e-2) * f + 0.24022650695910071) * f + 0.69314718055994531) * f + 1.0);
+        const Mask exponent = ((Mask)shifted - (Mask)Ln::splat(0x1.8p52) + 1023) << 52;
+        const V r0 = two_f * (V)exponent;
+        // R0^k and R1, in doubles.
+        V p = r0;
+        for (int bit = std::bit_width(order - 1) - 2; bit >= 0; --bit) {
+            p = p * p;
+            if (((order - 1) >> bit) & 1) p = p * r0;
+        }
+        p = first ? p : p * r0;
+        const V t = fma(-m, p, Ln::splat(1.0));
+        const V r1 = fma(r0, t * fma(t, c2, inverse), r0);
+        // R1^k = ph + pl in double-double arithmetic.
+        V ph = r1, pl{};
+        for (int bit = std::bit_width(order - 1) - 2; bit >= 0; --bit) {
+            const V sh = ph * ph;
+            pl = fma(ph + ph, pl, fma(ph, ph, -sh));
+            ph = sh;
+            if (((order - 1) >> bit) & 1) {
+                const V mh = ph * r1;
+                pl = fma(pl, r1, fma(ph, r1, -mh));
+                ph = mh;
+            }
+        }
+        {
+            const V mh = ph * r1;
+            const V ml = fma(pl, r1, fma(ph, r1, -mh));
+            ph = first ? ph : mh;
+            pl = first ? pl : ml;
+        }
+        const V mp = m * ph;
+        const V e = ((1.0 - mp) - fma(m, ph, -mp)) - m * pl;  // 1 - mp is exact: mp is near 1
+        const V c = e * fma(e, c2, inverse) + correction * l;
+        const V h = fma(r1, c, r1);
+        const V lo = fma(r1, c, r1 - h);  // r1 - h is exact: h is within 2^-29 of r1
+        const Mask fine = (first | second) & (m >= 0x1p-900) & (m <= 0x1p900) & (Ln::fabs(e) < 0x1p-30) &
+                          decisive(h, lo);
+        size = 0.75 * h;
+        if (!All{}(fine)) {
+            for (int i = 0; i < L; ++i) {
+                if (fine[i]) continue;
+                const int smaller = first[i] ? 1 : second[i] ? 2 : 0;
+                size[i] = taylor_step_from_choice(smaller, m1[i], m2[i], order);
+                if (library_calls) ++*library_calls;
+            }
+        }
+    }
+};
+
+constexpr auto sqrt_avx2 = [](__m256d a) __attribute__((target("avx2"))) { return _mm256_sqrt_pd(a); };
+constexpr auto sqrt_avx512 = [](__m512d a) __attribute__((target("avx512f"))) { return _mm512_sqrt_pd(a); };
+// Whether all the lanes of a mask are set.
+constexpr auto all_avx2 = [](Lanes<4>::Mask m) __attribute__((target("avx2"))) {
+    return _mm256_movemask_pd((__m256d)m) == 0xf;
+};
+constexpr auto all_avx512 = [](Lanes<8>::Mask m) __attribute__((target("avx512f"))) {
+    return _mm512_test_epi64_mask((__m512i)m, (__m512i)m) == 0xff;
+};
+using PowersAvx2 = VectorPowers<4, decltype(fma_avx2), decltype(sqrt_avx2), decltype(all_avx2)>;
+using PowersAvx512 = VectorPowers<8, decltype(fma_avx512), decltype(sqrt_avx512), decltype(all_avx512)>;
+
+// The lanes' powers for the checks (see kepler_lane_powers), L values at a
+// time, the last vector padded with the first value.
+template <int L, class Powers>
+__attribute__((always_inline)) inline std::size_t lane_powers(std::size_t order, std::size_t count, const double* m1,
+                                                              const double* m2, double* out) {
+    using V = typename Lanes<L>::V;
+    std::size_t calls = 0;
+    Powers powers;
+    powers.library_calls = &calls;
+    for (std::size_t i = 0; i < count; i += L) {
+        V a, b, result;
+        for (std::size_t l = 0; l < L; ++l) {
+            const std::size_t j = i + l < count ? i + l : 0;
+            a[l] = m1[j];
+            b[l] = m2 ? m2[j] : 0.0;
+        }
+        if (m2) {
+            const V m[2] = {a, b};
+            Lanes<L>::steps_from_ratios(m, order, result, powers);
+        } else {
+            powers.start(a, result);
+        }
+        for (std::size_t l = 0; l < L && i + l < count; ++l) out[i + l] = result[l];
+    }
+    return calls;
+}
+
+__attribute__((target("avx2,fma"))) std::size_t lane_powers_avx2(std::size_t order, std::size_t count,
+                                                                 const double* m1, const double* m2, double* out) {
+    return lane_powers<4, PowersAvx2>(order, count, m1, m2, out);
+}
+__attribute__((target("avx512f,avx2,fma"))) std::size_t lane_powers_avx512(std::size_t order, std::size_t count,
+                                                                           const double* m1, const double* m2,
+                                                                           double* out) {
+    return lane_powers<8, PowersAvx512>(order, count, m1, m2, out);
+}
+
 __attribute__((target("avx2,fma"))) void lanes_avx2(const LaneCases& in) {
-    run_lanes<4>(in, sum_series_avx2, FusedQuotientsAvx2{});
+    run_lanes<4>(in, sum_series_avx2, FusedQuotientsAvx2{}, PowersAvx2{});
 }
 __attribute__((target("avx512f,avx2,fma"))) void lanes_avx512(const LaneCases& in) {
-    run_lanes<8>(in, sum_series_avx512, FusedQuotientsAvx512{});
+    run_lanes<8>(in, sum_series_avx512, FusedQuotientsAvx512{}, PowersAvx512{});
 }
 #endif
 
@@ -609,6 +826,19 @@ void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOption
     if (width == 4) return lanes_avx2(in);
 #endif
     lanes_baseline(in);
+}
+
+std::size_t kepler_lane_powers(std::size_t order, std::size_t count, const double* m1, const double* m2,
+                               double* out) {
+#ifdef ORVEX_KEPLER_WIDE_LANES
+    const int width = kepler_lane_width();
+    if (width == 8) return lane_powers_avx512(order, count, m1, m2, out);
+    if (width == 4) return lane_powers_avx2(order, count, m1, m2, out);
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = m2 ? taylor_step_from_ratios(m1[i], m2[i], order) : library_pow(m1[i], -1.5);
+    }
+    return count;
 }
 
 // --- one propagation, its axes in lanes -----------------------------------------------

@@ -54,4 +54,10 @@ void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOption
                          const std::array<double, 6>* states, const double* final_times,
                          std::array<double, 6>* finals, bool* done);
 
+// For the checks: the powers of kepler_taylor_lanes's lanes for count values,
+// out[i] = pow(m1[i], -1.5) (m2 null) or taylor_step_from_ratios(m1[i],
+// m2[i], order), bit for bit; returns how many of them called pow itself.
+std::size_t kepler_lane_powers(std::size_t order, std::size_t count, const double* m1, const double* m2,
+                               double* out);
+
 }  // namespace orvex
