@@ -32,15 +32,18 @@ their bits: every sum of the recurrence adds its terms one after the other,
 so a step of order p waits for about 3 p^2 / 4 dependent additions (the sums
 of neighbouring orders already run side by side, with their first terms from
 registers). A single propagation is bound by that chain; the batch, with
-eight lanes, by the instructions, about a tenth of them in the two pow()
-calls per step and lane left (the power series' and the step rule's: the
-rule computes only the smaller of its two radii when estimates of their
-logarithms tell which one that is). Its divisions by the orders (six per
-order) do without the divider, which bounded the eight lanes before: each is
-a multiplication by the reciprocal corrected once by its exact remainder
-(two fused multiply-adds), which gives the division's bits (about a fifth
-less time per trajectory). The batch keeps at least 64 cases in a
-step or a pool's chunk, so that lanes refill rather than run lone cases.
+eight lanes, by the instructions. Its two powers per step and lane (the
+power series' s^-3/2 and the step rule's radius m^(-1/k), the smaller of
+the two radii when estimates of their logarithms tell which one that is)
+are formed in the lanes to about 2^-70, which tells pow()'s result wherever
+the exact power lies more than 0.05 ulp from a rounding midpoint (pow is
+within 0.54 ulp); about a tenth of the lanes still call pow (2,360 -> 2,180
+instructions per trajectory-step with four lanes). Its divisions by the
+orders (six per order) do without the divider, which bounded the eight lanes
+before: each is a multiplication by the reciprocal corrected once by its
+exact remainder (two fused multiply-adds), which gives the division's bits
+(about a fifth less time per trajectory). The batch keeps at least 64 cases
+in a step or a pool's chunk, so that lanes refill rather than run lone cases.
 A single propagation runs the x, y and z sums of its series in the lanes of
 one vector, each sum starting from its first two terms (one dependent
 addition fewer), and its step rule and Horner sums for all six components
