@@ -596,9 +596,10 @@ struct FusedQuotientsAvx512 {
 
 // LibraryPowers in lanes: pow's results without calling it where a lane
 // can tell what they are. The library's pow (glibc's, on the systems this
-// is built for) documents its error as below 0.54 ulp (measured: at most
-// 0.5087 ulp over 250 million arguments s^-3/2 and 0.5054 over 100 thousand
-// m^(-1/k), against a quad-precision reference and mpmath). If the exact power Y
+// is built for) documents its error as below 0.54 ulp (measured against a
+// quad-precision reference: at most 0.5087 ulp over 250 million arguments
+// s^-3/2 and 0.5082 over 200 million m^(-1/k), k = 7..24, m from 2^-900 to
+// 2^900; mpmath agrees on the worst and over a million more). If the exact power Y
 // lies more than 0.04 ulp from every midpoint between two doubles, the only
 // double within 0.54 ulp of it is its correct rounding, so that is pow's
 // result. Each lane computes Y as h + lo, h = RN(h + lo), with a relative
