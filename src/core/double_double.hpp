@@ -141,6 +141,17 @@ struct ScaledExponential {
     DoubleDouble s;
 };
 
+// Whether a + b gives a back bit for bit, so that the sum may be skipped:
+// a finite, its parts summing to its high part, its low part no smaller
+// than 2^-900, and both parts of b within 2^-55 of it (below a quarter of
+// the spacing of the doubles at a.lo, and so at a.hi): each rounding of the
+// sum then returns the part of a it started from.
+inline bool leaves_unchanged(const DoubleDouble& a, const DoubleDouble& b) noexcept {
+    const double bound = std::fabs(a.lo) * 0x1p-55;
+    return std::isfinite(a.hi) && a.hi + a.lo == a.hi && std::fabs(a.lo) >= 0x1p-900 &&
+           std::fabs(b.hi) <= bound && std::fabs(b.lo) <= bound;
+}
+
 inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
     constexpr DoubleDouble LN2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
     const double m = std::nearbyint(x.hi / LN2.hi);
@@ -149,6 +160,9 @@ inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
     DoubleDouble sum = t;
     for (int n = 2; n <= 14; ++n) {
         term = divided_by_positive(term * t, static_cast<double>(n));
+        // Each later term is smaller still (|t| < 1/90 shrinks them by 270
+        // at least): once one leaves the sum as it is, all of them do.
+        if (leaves_unchanged(sum, term)) break;
         sum += term;
     }
     for (int i = 0; i < 5; ++i) sum = sum * (DoubleDouble(2.0) + sum);
