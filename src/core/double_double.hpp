@@ -6,7 +6,9 @@
 // rounded back to a double.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace orvex {
 
@@ -158,6 +160,9 @@ inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
     const DoubleDouble t = (x - LN2 * DoubleDouble(m)) * DoubleDouble(0x1p-5);
     DoubleDouble term = t;
     DoubleDouble sum = t;
+    // Unrolled, so that each divisor is a constant: those that are powers of
+    // two become products by their exact inverses, the same roundings.
+#pragma GCC unroll 13
     for (int n = 2; n <= 14; ++n) {
         term = divided_by_positive(term * t, static_cast<double>(n));
         // Each later term is smaller still (|t| < 1/90 shrinks them by 270
@@ -172,11 +177,14 @@ inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
 }  // namespace double_double
 
 // exp x; beyond the doubles' range, the double exponential (0 or infinity).
+// Below |x| = 700 the scale 2^m is a normal double (|m| <= 1010), and the
+// product by it is the one rounding std::ldexp gives, without the call.
 inline DoubleDouble exp(const DoubleDouble& x) noexcept {
     if (!(std::fabs(x.hi) < 700.0)) return DoubleDouble(std::exp(x.hi));
     const double_double::ScaledExponential e = double_double::scaled_exp(x);
     const DoubleDouble one_plus = e.s + DoubleDouble(1.0);
-    return {std::ldexp(one_plus.hi, e.m), std::ldexp(one_plus.lo, e.m)};
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(e.m + 1023) << 52);
+    return {one_plus.hi * scale, one_plus.lo * scale};
 }
 
 // exp x - 1, keeping its digits near 0.

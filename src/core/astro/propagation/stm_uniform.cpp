@@ -223,18 +223,29 @@ std::array<Dual, 6> goodyear_duals_at_fixed_s(const std::array<DD, 6>& g, const 
     return out;
 }
 
-// f x for a dual variable x (value a finite double, partials the unit
-// vector of `index`), with the bits of the dual product: x's partials times
-// a whole, finite f.value are f.value's parts (but for a zero's sign) in
-// lane `index` and {+0, +0} in the others, added to f's partials times x.
-Dual times_variable(const Dual& f, const Dual& x, std::size_t index) {
+// The partials of f x for a dual variable x (value a finite double,
+// partials the unit vector of `index`), with the bits of the dual product:
+// x's partials times a whole, finite f.value are f.value's parts (but for a
+// zero's sign) in lane `index` and {+0, +0} in the others, added to f's
+// partials times x.
+std::array<Dual::Quad, Dual::QUADS> times_variable(const Dual& f, const Dual& x, std::size_t index) {
     const DD& v = f.value;
-    if (!whole(v)) return f * x;
+    if (!whole(v)) return (f * x).partials;
     Dual unit_share = Dual::constant(DD(0.0));
     unit_share.set_partial(index, plus_zero(v));
-    Dual out{v * x.value, {}};
+    std::array<Dual::Quad, Dual::QUADS> out;
     const Dual::Quad lanes_x = Dual::Quad::splat(x.value);
-    for (std::size_t q = 0; q < Dual::QUADS; ++q) out.partials[q] = f.partials[q] * lanes_x + unit_share.partials[q];
+    for (std::size_t q = 0; q < Dual::QUADS; ++q) out[q] = f.partials[q] * lanes_x + unit_share.partials[q];
+    return out;
+}
+
+// The partials of f x + g y for dual variables x and y (see times_variable)
+// as a dual number with those partials: its value is not formed (nothing
+// reads it).
+Dual variables_combined(const Dual& f, const Dual& x, std::size_t i, const Dual& g, const Dual& y, std::size_t j) {
+    const std::array<Dual::Quad, Dual::QUADS> a = times_variable(f, x, i), b = times_variable(g, y, j);
+    Dual out = Dual::constant(DD(NAN));
+    for (std::size_t q = 0; q < Dual::QUADS; ++q) out.partials[q] = a[q] + b[q];
     return out;
 }
 
@@ -245,7 +256,7 @@ Dual times_variable(const Dual& f, const Dual& x, std::size_t index) {
 // Their partials, times mu, are the matrix less [[I, t I], [0, I]]: formed
 // apart, they keep their digits however weak gravity is.
 struct Pull {
-    std::array<Dual, 6> moved;  // Fh R0 + Gh V0, then Fdh R0 + Gdh V0
+    std::array<Dual, 6> moved;  // Fh R0 + Gh V0, then Fdh R0 + Gdh V0 (partials only)
 };
 
 // Goodyear's functions at the root and the radius there, from the
@@ -289,8 +300,8 @@ std::optional<Pull> pull(const Arc& arc, const DD& root, const BracketEnds& ends
     const Dual g_dot_hat = -(g[2] / r);
     Pull out;
     for (int i = 0; i < 3; ++i) {
-        out.moved[i] = times_variable(f_hat, arc.x[i], i) + times_variable(g_hat, arc.x[i + 3], i + 3);
-        out.moved[i + 3] = times_variable(f_dot_hat, arc.x[i], i) + times_variable(g_dot_hat, arc.x[i + 3], i + 3);
+        out.moved[i] = variables_combined(f_hat, arc.x[i], i, g_hat, arc.x[i + 3], i + 3);
+        out.moved[i + 3] = variables_combined(f_dot_hat, arc.x[i], i, g_dot_hat, arc.x[i + 3], i + 3);
     }
     return out;
 }
