@@ -6,7 +6,9 @@
 // rounded back to a double.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace orvex {
 
@@ -141,14 +143,31 @@ struct ScaledExponential {
     DoubleDouble s;
 };
 
+// Whether a + b gives a back bit for bit, so that the sum may be skipped:
+// a finite, its parts summing to its high part, its low part no smaller
+// than 2^-900, and both parts of b within 2^-55 of it (below a quarter of
+// the spacing of the doubles at a.lo, and so at a.hi): each rounding of the
+// sum then returns the part of a it started from.
+inline bool leaves_unchanged(const DoubleDouble& a, const DoubleDouble& b) noexcept {
+    const double bound = std::fabs(a.lo) * 0x1p-55;
+    return std::isfinite(a.hi) && a.hi + a.lo == a.hi && std::fabs(a.lo) >= 0x1p-900 &&
+           std::fabs(b.hi) <= bound && std::fabs(b.lo) <= bound;
+}
+
 inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
     constexpr DoubleDouble LN2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
     const double m = std::nearbyint(x.hi / LN2.hi);
     const DoubleDouble t = (x - LN2 * DoubleDouble(m)) * DoubleDouble(0x1p-5);
     DoubleDouble term = t;
     DoubleDouble sum = t;
+    // Unrolled, so that each divisor is a constant: those that are powers of
+    // two become products by their exact inverses, the same roundings.
+#pragma GCC unroll 13
     for (int n = 2; n <= 14; ++n) {
         term = divided_by_positive(term * t, static_cast<double>(n));
+        // Each later term is smaller still (|t| < 1/90 shrinks them by 270
+        // at least): once one leaves the sum as it is, all of them do.
+        if (leaves_unchanged(sum, term)) break;
         sum += term;
     }
     for (int i = 0; i < 5; ++i) sum = sum * (DoubleDouble(2.0) + sum);
@@ -158,11 +177,14 @@ inline ScaledExponential scaled_exp(const DoubleDouble& x) noexcept {
 }  // namespace double_double
 
 // exp x; beyond the doubles' range, the double exponential (0 or infinity).
+// Below |x| = 700 the scale 2^m is a normal double (|m| <= 1010), and the
+// product by it is the one rounding std::ldexp gives, without the call.
 inline DoubleDouble exp(const DoubleDouble& x) noexcept {
     if (!(std::fabs(x.hi) < 700.0)) return DoubleDouble(std::exp(x.hi));
     const double_double::ScaledExponential e = double_double::scaled_exp(x);
     const DoubleDouble one_plus = e.s + DoubleDouble(1.0);
-    return {std::ldexp(one_plus.hi, e.m), std::ldexp(one_plus.lo, e.m)};
+    const double scale = std::bit_cast<double>(static_cast<std::uint64_t>(e.m + 1023) << 52);
+    return {one_plus.hi * scale, one_plus.lo * scale};
 }
 
 // exp x - 1, keeping its digits near 0.

@@ -99,6 +99,15 @@ inline StumpffTail<DoubleDouble> stumpff_tail(const DoubleDouble& z, int terms, 
     return {0.5 - z * c4, DoubleDouble(1.0) / 6.0 - z * c5, c4, c5};
 }
 
+// c4 and c5 of z beyond the reach (below), from c2 and c3:
+// c_n = (c_(n-2) - 1/(n-2)!) / -z.
+template <class T>
+void stumpff_c4_c5_beyond_reach(std::array<T, 6>& c, const T& z) {
+    const T minus_z = -z;
+    c[4] = (c[2] - 0.5) / minus_z;
+    c[5] = (c[3] - T(1.0) / 6.0) / minus_z;
+}
+
 // c0..c5 of z. Within |z| <= reach, c4 and c5 by their series (on an
 // ellipse, where z stays below (2 pi)^2, its terms exceed the sum by a
 // factor of 8 at most) and the rest by c_n = 1/n! - z c_(n+2); beyond it, on
@@ -106,12 +115,12 @@ inline StumpffTail<DoubleDouble> stumpff_tail(const DoubleDouble& z, int terms, 
 // cosh H, whose differences from their first terms no longer cancel. None
 // for z beyond the reach on an ellipse, or where cosh H leaves the doubles.
 // A `count` of 4 asks for c0..c3 only: c4 and c5 are then formed only where
-// the others come from them (and are left zero where they do not).
+// the others come from them (and are left zero where they do not; beyond the
+// reach, stumpff_c4_c5_beyond_reach forms them later as a count of 6 would).
 template <class T>
 std::optional<std::array<T, 6>> stumpff_functions(const T& z, double reach, int terms, double tolerance,
                                                   int count = 6) {
     std::array<T, 6> c{};
-    const T one_sixth = T(1.0) / 6.0;
     if (std::fabs(lead(z)) <= reach) {
         const StumpffTail<T> tail = stumpff_tail(z, terms, tolerance);
         c[4] = tail.c4;
@@ -131,9 +140,7 @@ std::optional<std::array<T, 6>> stumpff_functions(const T& z, double reach, int 
     c[1] = p.sinh / h;
     c[2] = (p.cosh - 1.0) / minus_z;
     c[3] = (p.sinh - h) / (h * minus_z);
-    if (count <= 4) return c;
-    c[4] = (c[2] - 0.5) / minus_z;
-    c[5] = (c[3] - one_sixth) / minus_z;
+    if (count > 4) stumpff_c4_c5_beyond_reach(c, z);
     return c;
 }
 

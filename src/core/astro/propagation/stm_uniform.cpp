@@ -70,16 +70,21 @@ std::optional<std::array<DD, 6>> stumpff(const DD& z, int count) {
 // time s (ds/dt = 1/r) and beta = 2 mu / r0 - v0^2, n = 0..5, or only the
 // first `count` of them (the rest left zero): Kepler's equation and the
 // radius take G0..G3.
-std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta, int count = 6) {
-    const std::optional<std::array<DD, 6>> c = stumpff(beta * (s * s), count);
-    if (!c) return std::nullopt;
+// From Stumpff's functions c of z = beta s^2.
+std::array<DD, 6> goodyear_of(const std::array<DD, 6>& c, const DD& s, int count) {
     std::array<DD, 6> g;
     DD power(1.0);
     for (int n = 0; n < count; ++n) {
-        g[n] = power * (*c)[n];
+        g[n] = power * c[n];
         if (n + 1 < count) power = power * s;
     }
     return g;
+}
+
+std::optional<std::array<DD, 6>> goodyear(const DD& s, const DD& beta, int count = 6) {
+    const std::optional<std::array<DD, 6>> c = stumpff(beta * (s * s), count);
+    if (!c) return std::nullopt;
+    return goodyear_of(*c, s, count);
 }
 
 // The arc in its own units: the initial state, mu, and the time t flown
@@ -96,14 +101,44 @@ struct Arc {
 // solved below: its residual and slope).
 using KeplerPoint = kernel::NewtonPoint<DD>;
 
-std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s) {
-    const std::optional<std::array<DD, 6>> g = goodyear(s, arc.beta.value, 4);
-    if (!g) return std::nullopt;
+// A point at which Kepler's equation was evaluated: s, z = beta s^2,
+// Stumpff's c0..c3 of z (c4 and c5 too within the series' reach) and the
+// radius. The iteration below may end on an end of its bracket, a point it
+// evaluated, where pull takes Goodyear's functions again.
+struct Evaluated {
+    bool kept = false;
+    DD s, z;
+    std::array<DD, 6> c;
+    DD radius;
+};
+
+// The last points evaluated with a residual below zero and not: the ends of
+// the bracket, where they come from evaluations.
+struct BracketEnds {
+    std::array<Evaluated, 2> side;
+
+    const Evaluated* at(const DD& s) const {
+        const auto bits = [](const DD& x) {
+            return std::array<std::uint64_t, 2>{std::bit_cast<std::uint64_t>(x.hi), std::bit_cast<std::uint64_t>(x.lo)};
+        };
+        for (const Evaluated& e : side) {
+            if (e.kept && bits(e.s) == bits(s)) return &e;
+        }
+        return nullptr;
+    }
+};
+
+std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s, BracketEnds& ends) {
+    const DD z = arc.beta.value * (s * s);
+    const std::optional<std::array<DD, 6>> c = stumpff(z, 4);
+    if (!c) return std::nullopt;
+    const std::array<DD, 6> g = goodyear_of(*c, s, 4);
     const DD& r0 = arc.r0.value;
     const DD& sigma = arc.sigma.value;
-    const DD residual = kernel::goodyear_kepler(r0, sigma, arc.mu, *g, arc.t.value);
-    const DD radius = kernel::goodyear_radius(r0, sigma, arc.mu, *g);
+    const DD residual = kernel::goodyear_kepler(r0, sigma, arc.mu, g, arc.t.value);
+    const DD radius = kernel::goodyear_radius(r0, sigma, arc.mu, g);
     if (!std::isfinite(residual.hi) || !std::isfinite(radius.hi)) return std::nullopt;
+    ends.side[residual.hi < 0.0 ? 0 : 1] = Evaluated{true, s, z, *c, radius};
     return KeplerPoint{residual, radius};
 }
 
@@ -188,18 +223,29 @@ std::array<Dual, 6> goodyear_duals_at_fixed_s(const std::array<DD, 6>& g, const 
     return out;
 }
 
-// f x for a dual variable x (value a finite double, partials the unit
-// vector of `index`), with the bits of the dual product: x's partials times
-// a whole, finite f.value are f.value's parts (but for a zero's sign) in
-// lane `index` and {+0, +0} in the others, added to f's partials times x.
-Dual times_variable(const Dual& f, const Dual& x, std::size_t index) {
+// The partials of f x for a dual variable x (value a finite double,
+// partials the unit vector of `index`), with the bits of the dual product:
+// x's partials times a whole, finite f.value are f.value's parts (but for a
+// zero's sign) in lane `index` and {+0, +0} in the others, added to f's
+// partials times x.
+std::array<Dual::Quad, Dual::QUADS> times_variable(const Dual& f, const Dual& x, std::size_t index) {
     const DD& v = f.value;
-    if (!whole(v)) return f * x;
+    if (!whole(v)) return (f * x).partials;
     Dual unit_share = Dual::constant(DD(0.0));
     unit_share.set_partial(index, plus_zero(v));
-    Dual out{v * x.value, {}};
+    std::array<Dual::Quad, Dual::QUADS> out;
     const Dual::Quad lanes_x = Dual::Quad::splat(x.value);
-    for (std::size_t q = 0; q < Dual::QUADS; ++q) out.partials[q] = f.partials[q] * lanes_x + unit_share.partials[q];
+    for (std::size_t q = 0; q < Dual::QUADS; ++q) out[q] = f.partials[q] * lanes_x + unit_share.partials[q];
+    return out;
+}
+
+// The partials of f x + g y for dual variables x and y (see times_variable)
+// as a dual number with those partials: its value is not formed (nothing
+// reads it).
+Dual variables_combined(const Dual& f, const Dual& x, std::size_t i, const Dual& g, const Dual& y, std::size_t j) {
+    const std::array<Dual::Quad, Dual::QUADS> a = times_variable(f, x, i), b = times_variable(g, y, j);
+    Dual out = Dual::constant(DD(NAN));
+    for (std::size_t q = 0; q < Dual::QUADS; ++q) out.partials[q] = a[q] + b[q];
     return out;
 }
 
@@ -210,23 +256,43 @@ Dual times_variable(const Dual& f, const Dual& x, std::size_t index) {
 // Their partials, times mu, are the matrix less [[I, t I], [0, I]]: formed
 // apart, they keep their digits however weak gravity is.
 struct Pull {
-    std::array<Dual, 6> moved;  // Fh R0 + Gh V0, then Fdh R0 + Gdh V0
+    std::array<Dual, 6> moved;  // Fh R0 + Gh V0, then Fdh R0 + Gdh V0 (partials only)
 };
 
-std::optional<Pull> pull(const Arc& arc, const DD& root) {
+// Goodyear's functions at the root and the radius there, from the
+// evaluation at the root where the iteration kept one: the same operations
+// on the same values as goodyear's.
+struct AtRoot {
+    std::array<DD, 6> g;
+    DD radius;
+};
+
+std::optional<AtRoot> goodyear_at_root(const Arc& arc, const DD& root, const BracketEnds& ends) {
+    if (const Evaluated* e = ends.at(root)) {
+        std::array<DD, 6> c = e->c;
+        if (!(std::fabs(e->z.hi) <= SERIES_REACH)) kernel::stumpff_c4_c5_beyond_reach(c, e->z);
+        return AtRoot{goodyear_of(c, root, 6), e->radius};
+    }
+    const std::optional<std::array<DD, 6>> g = goodyear(root, arc.beta.value);
+    if (!g) return std::nullopt;
+    return AtRoot{*g, kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, *g)};
+}
+
+std::optional<Pull> pull(const Arc& arc, const DD& root, const BracketEnds& ends) {
     // The partials of the root: F(s(x), x) = 0 gives ds = -dF / r, dF taken
     // at fixed s.
     // Goodyear's functions at the root, whose values serve both passes.
-    const std::optional<std::array<DD, 6>> at_root = goodyear(root, arc.beta.value);
-    if (!at_root) return std::nullopt;
-    const GoodyearSlopes slopes = goodyear_slopes(*at_root, root, arc.beta);
-    std::array<Dual, 6> g = goodyear_duals_at_fixed_s(*at_root, root, slopes);
+    const std::optional<AtRoot> found = goodyear_at_root(arc, root, ends);
+    if (!found) return std::nullopt;
+    const std::array<DD, 6>& at_root = found->g;
+    const GoodyearSlopes slopes = goodyear_slopes(at_root, root, arc.beta);
+    std::array<Dual, 6> g = goodyear_duals_at_fixed_s(at_root, root, slopes);
     const Dual residual = kernel::goodyear_kepler(arc.r0, arc.sigma, arc.mu, g, arc.t);
-    const DD radius = kernel::goodyear_radius(arc.r0.value, arc.sigma.value, arc.mu, *at_root);
+    const DD& radius = found->radius;
     const Dual::Quad by_radius = Dual::Quad::splat(radius);
     Dual s = Dual::constant(root);
     for (std::size_t q = 0; q < Dual::QUADS; ++q) s.partials[q] = -(residual.partials[q] / by_radius);
-    g = goodyear_duals(*at_root, s, slopes);
+    g = goodyear_duals(at_root, s, slopes);
     const Dual r = kernel::goodyear_radius(arc.r0, arc.sigma, arc.mu, g);
     const Dual f_hat = -(g[2] / arc.r0);
     const Dual g_hat = -g[3];
@@ -234,8 +300,8 @@ std::optional<Pull> pull(const Arc& arc, const DD& root) {
     const Dual g_dot_hat = -(g[2] / r);
     Pull out;
     for (int i = 0; i < 3; ++i) {
-        out.moved[i] = times_variable(f_hat, arc.x[i], i) + times_variable(g_hat, arc.x[i + 3], i + 3);
-        out.moved[i + 3] = times_variable(f_dot_hat, arc.x[i], i) + times_variable(g_dot_hat, arc.x[i + 3], i + 3);
+        out.moved[i] = variables_combined(f_hat, arc.x[i], i, g_hat, arc.x[i + 3], i + 3);
+        out.moved[i + 3] = variables_combined(f_dot_hat, arc.x[i], i, g_dot_hat, arc.x[i + 3], i + 3);
     }
     return out;
 }
@@ -809,10 +875,11 @@ ORVEX_FMA_CLONES ORVEX_FLATTEN Result<ScaledMatrix> scaled_transition_matrix(con
     if (!(std::isfinite(start) && start > lo && start < hi) || !std::isfinite(a)) {
         start = std::isfinite(lo) && std::isfinite(hi) ? 0.5 * (lo + hi) : to_double(arc.t.value) / to_double(arc.r0.value);
     }
+    BracketEnds ends;
     const std::optional<DD> root =
-        bracketed_root([&arc](const DD& at) { return kepler_point(arc, at); }, start, lo, hi);
+        bracketed_root([&arc, &ends](const DD& at) { return kepler_point(arc, at, ends); }, start, lo, hi);
     if (!root) return refused;
-    const std::optional<Pull> moved = pull(arc, *root);
+    const std::optional<Pull> moved = pull(arc, *root, ends);
     if (!moved) return refused;
 
     const ScaledMatrix phi = free_flight_and_pull(arc, units, arc.t, moved->moved, mu);
