@@ -26,6 +26,15 @@ struct DoubleDouble {
     double to_double() const noexcept { return hi + lo; }
 };
 
+// Whether two doubles, or two double-doubles part by part, are the same bits
+// (a zero's sign counts).
+inline bool same_bits(double a, double b) noexcept {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+inline bool same_bits(const DoubleDouble& a, const DoubleDouble& b) noexcept {
+    return same_bits(a.hi, b.hi) && same_bits(a.lo, b.lo);
+}
+
 namespace double_double {
 
 // s + e = a + b exactly.

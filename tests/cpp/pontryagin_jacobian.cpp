@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/double_double.hpp"
 #include "core/dynamics/models.hpp"
 
 using namespace orvex;
@@ -24,8 +25,6 @@ std::array<T, 7> state_dynamics(bool cartesian, const std::array<T, 7>& x, const
     return cartesian ? cartesian_state_dynamics(x, parameters, control)
                      : equinoctial_state_dynamics(x, parameters, control);
 }
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
 
 // Scalar<Dual7>::quotient(c, b) against c / b over special values of c, of
 // b's value and of its partials: every bit, NaNs included.

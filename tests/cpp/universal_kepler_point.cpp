@@ -14,7 +14,6 @@
 // number of grid points where only the derivative failed, and exits 1 if any
 // check failed.
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,12 +22,11 @@
 #include "core/astro/kepler_equation.hpp"
 #include "core/astro/own_units.hpp"
 #include "core/astro/stumpff.hpp"
+#include "core/double_double.hpp"
 
 using namespace orvex;
 
 namespace {
-
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 template <class T>
 std::string error_text(const Result<T>& result) {

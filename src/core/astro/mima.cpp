@@ -30,10 +30,6 @@ double maximum_mass(double acceleration, double time, double maximum_thrust, dou
            (std::exp((-(acceleration * time)) / effective_exhaust_velocity) + 1.0);
 }
 
-bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 // tau and 1 - tau at the switching parameter p, tau = (p / sqrt(p^2 + 1) + 1) / 2.
 // The smaller of the two is formed as 1 / (2 s (s + |p|)), s = sqrt(p^2 + 1),
 // without the cancellation of 1 - (|p| / s + 1) / 2: near the ends of the

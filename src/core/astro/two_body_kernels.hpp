@@ -99,6 +99,12 @@ inline StumpffTail<DoubleDouble> stumpff_tail(const DoubleDouble& z, int terms, 
     return {0.5 - z * c4, DoubleDouble(1.0) / 6.0 - z * c5, c4, c5};
 }
 
+// Whether stumpff_functions (below) takes z by its series.
+template <class T>
+bool within_series_reach(const T& z, double reach) {
+    return std::fabs(lead(z)) <= reach;
+}
+
 // c4 and c5 of z beyond the reach (below), from c2 and c3:
 // c_n = (c_(n-2) - 1/(n-2)!) / -z.
 template <class T>
@@ -106,6 +112,13 @@ void stumpff_c4_c5_beyond_reach(std::array<T, 6>& c, const T& z) {
     const T minus_z = -z;
     c[4] = (c[2] - 0.5) / minus_z;
     c[5] = (c[3] - T(1.0) / 6.0) / minus_z;
+}
+
+// Completes the c0..c5 that stumpff_functions gave for a `count` of 4 to
+// what a count of 6 gives: c4 and c5 are then missing only beyond the reach.
+template <class T>
+void stumpff_complete(std::array<T, 6>& c, const T& z, double reach) {
+    if (!within_series_reach(z, reach)) stumpff_c4_c5_beyond_reach(c, z);
 }
 
 // c0..c5 of z. Within |z| <= reach, c4 and c5 by their series (on an
@@ -116,12 +129,12 @@ void stumpff_c4_c5_beyond_reach(std::array<T, 6>& c, const T& z) {
 // for z beyond the reach on an ellipse, or where cosh H leaves the doubles.
 // A `count` of 4 asks for c0..c3 only: c4 and c5 are then formed only where
 // the others come from them (and are left zero where they do not; beyond the
-// reach, stumpff_c4_c5_beyond_reach forms them later as a count of 6 would).
+// reach, stumpff_complete forms them later as a count of 6 would).
 template <class T>
 std::optional<std::array<T, 6>> stumpff_functions(const T& z, double reach, int terms, double tolerance,
                                                   int count = 6) {
     std::array<T, 6> c{};
-    if (std::fabs(lead(z)) <= reach) {
+    if (within_series_reach(z, reach)) {
         const StumpffTail<T> tail = stumpff_tail(z, terms, tolerance);
         c[4] = tail.c4;
         c[5] = tail.c5;

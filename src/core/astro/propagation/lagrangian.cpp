@@ -68,10 +68,6 @@ inline void conic_at(Conic& out, double x, double sin_x, double cos_x, double mu
     out.mu_abs_a = mu * abs_a;
 }
 
-inline bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 // The elliptic anomaly-difference equation f(x) = (x - dM) + k (1 - cos x) - q sin x = 0
 // by Newton's method inside a bisection bracket. With k = e sin E0 and
 // q = e cos E0, f'(x) = 1 - e cos(E0 + x) = r / a > 0, and the periodic part

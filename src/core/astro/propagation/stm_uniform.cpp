@@ -118,11 +118,8 @@ struct BracketEnds {
     std::array<Evaluated, 2> side;
 
     const Evaluated* at(const DD& s) const {
-        const auto bits = [](const DD& x) {
-            return std::array<std::uint64_t, 2>{std::bit_cast<std::uint64_t>(x.hi), std::bit_cast<std::uint64_t>(x.lo)};
-        };
         for (const Evaluated& e : side) {
-            if (e.kept && bits(e.s) == bits(s)) return &e;
+            if (e.kept && same_bits(e.s, s)) return &e;
         }
         return nullptr;
     }
@@ -270,7 +267,7 @@ struct AtRoot {
 std::optional<AtRoot> goodyear_at_root(const Arc& arc, const DD& root, const BracketEnds& ends) {
     if (const Evaluated* e = ends.at(root)) {
         std::array<DD, 6> c = e->c;
-        if (!(std::fabs(e->z.hi) <= SERIES_REACH)) kernel::stumpff_c4_c5_beyond_reach(c, e->z);
+        kernel::stumpff_complete(c, e->z, SERIES_REACH);
         return AtRoot{goodyear_of(c, root, 6), e->radius};
     }
     const std::optional<std::array<DD, 6>> g = goodyear(root, arc.beta.value);
