@@ -1,16 +1,19 @@
 # One-command set-up: `make test` builds everything into .venv and runs the suite.
-PYTHON ?= $(firstword $(shell python3.13 -c 'import sys; print(sys.executable)' 2>/dev/null) \
-    $(wildcard /usr/bin/python3.13 /usr/local/bin/python3.13 /root/.pyenv/versions/3.13*/bin/python3.13))
+# The interpreter comes from the environment: PYTHON, else python3.13 on the
+# PATH, else the newest 3.13 of pyenv where pyenv manages the interpreters.
+# `find_python` is that search for any version; it prints nothing where there is none.
+find_python = $(shell v=$(1); { python$$v -c 'import sys; print(sys.executable)' || \
+    PYENV_VERSION=$$(pyenv latest $$v) pyenv exec python$$v -c 'import sys; print(sys.executable)'; } 2>/dev/null)
+PYTHON ?= $(call find_python,3.13)
 VENV ?= .venv
 BUILD_DIR ?= build/dev
 VPY := $(VENV)/bin/python
 
-.PHONY: venv build test sanitize sanitize-build docs demo bench clean
+.PHONY: venv build test sanitize sanitize-build docs demo bench wheel wheel-test clean
 
-# EXTRAS names optional-dependency groups of pyproject.toml to install with
-# the rest (CI installs `docs` here, before any suite runs in the venv).
+# The docs extra of pyproject.toml goes in with the rest, so that `make docs`
+# installs nothing into an environment that tests may be using.
 # pip byte-compiles one file at a time; compileall does it on every processor.
-EXTRAS ?=
 EXTRA_DEPS = -c 'import sys, tomllib; \
     groups = tomllib.load(open("pyproject.toml", "rb"))["project"]["optional-dependencies"]; \
     print(" ".join(d for g in sys.argv[1:] for d in groups[g]))'
@@ -20,7 +23,7 @@ $(VPY):
 	$(VPY) -m pip install --quiet --upgrade pip
 	$(VPY) -m pip install --quiet --no-compile "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
 	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm \
-	    $$($(PYTHON) $(EXTRA_DEPS) $(EXTRAS))
+	    $$($(PYTHON) $(EXTRA_DEPS) docs)
 	@# Ray has no wheel for every Python: where it cannot be installed, its recipe's test skips.
 	$(VPY) -m pip install --quiet --no-compile ray || echo "ray is not installable here: its test will skip" >&2
 	$(VPY) -m compileall -q -j 0 $(VENV)/lib >/dev/null || true
@@ -30,22 +33,18 @@ venv: $(VPY)
 # The build also makes the C++ check programs of tests/cpp, which the tests
 # find through ORVEX_CHECKS_DIR, and the benchmarks' helpers of bench/; a
 # plain `pip install .` leaves them out.
-# BUILD_ARGS are pip's options for the build: CI's first build shows its
-# compiler log and makes every warning an error. Builds into one BUILD_DIR
-# are serialised; builds into different ones (3.13 and 3.11) may overlap.
-# CHECKS=OFF leaves the C++ check programs and the helpers out, and
-# CHECKS_DIR names the check programs the tests run: CI's 3.11 run takes the
-# 3.13 build's (the same sources, compiler and flags, and no Python in them).
+# BUILD_ARGS are pip's options for the build: CI's build shows its compiler
+# log and makes every warning an error. Builds into one BUILD_DIR are
+# serialised.
 BUILD_ARGS ?= --quiet
-CHECKS ?= ON
-CHECKS_DIR ?= $(abspath $(BUILD_DIR))/tests/cpp
+CHECKS_DIR := $(abspath $(BUILD_DIR))/tests/cpp
 build: $(VPY)
 	@mkdir -p build
 	flock $(BUILD_DIR).lock $(VPY) -m pip install $(BUILD_ARGS) --no-build-isolation --no-deps -Cbuild-dir=$(BUILD_DIR) \
-	    -Ccmake.define.ORVEX_BUILD_CHECKS=$(CHECKS) .
+	    -Ccmake.define.ORVEX_BUILD_CHECKS=ON .
 
-# PYTEST_ARGS narrows a run: CI's sanitizer and 3.11 runs pass
-# -m "not source_only" (the tests that depend only on the sources run once).
+# PYTEST_ARGS narrows a run: CI's sanitizer run passes -m "not run_once"
+# (the tests whose result depends only on the sources run in one run).
 PYTEST_ARGS ?=
 test: build
 	ORVEX_CHECKS_DIR=$(CHECKS_DIR) $(VPY) -m pytest -q $(PYTEST_ARGS)
@@ -71,10 +70,10 @@ sanitize: sanitize-build
 	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys $(PYTEST_ARGS)
 
 # The documentation site, from the `docs` extra of pyproject.toml (installed
-# into the venv first), with every warning an error; the gallery's studies run
+# with the venv), with every warning an error; the gallery's studies run
 # during the build. The result is docs/_build/html/index.html.
 docs: build
-	$(VPY) -m pip install --quiet $$($(VPY) $(EXTRA_DEPS) docs)
+	@$(VPY) -c 'import sphinx' 2>/dev/null || { echo "$(VENV) predates the docs tools: make clean venv" >&2; exit 1; }
 	$(VENV)/bin/sphinx-build -W --keep-going -q -j auto -b html docs docs/_build/html
 
 # The gallery's studies as plain scripts, without Sphinx: each checks what it
@@ -98,5 +97,40 @@ bench: build
 	    ORVEX_BENCH_DIR=$(abspath $(BUILD_DIR))/bench $(VPY) $$f || failed="$$failed $$f"; done; \
 	    if [ -n "$$failed" ]; then echo "failed:$$failed" >&2; exit 1; fi
 
+# Distribution wheels for x86-64 Linux, one per interpreter of WHEEL_PYTHONS
+# (versions, found as PYTHON is), tagged manylinux_2_28 once auditwheel and
+# tools/wheel_build.py have checked what the module needs of the system; they
+# land in dist/. Each builds in a directory of its own (build/wheel-cpXY).
+WHEEL_PYTHONS ?= 3.11 3.12 3.13
+WHEEL_DIR ?= dist
+wheel:
+	python3 tools/wheel_build.py $(WHEEL_DIR) $(foreach v,$(WHEEL_PYTHONS),$(or $(call find_python,$(v)),$(error no Python $(v) found)))
+
+# The suite against the wheel of WHEEL_TEST_PYTHON, as a user gets it: a fresh
+# environment with the wheel and its test extras (binaries only), no compiler
+# on the PATH, run from outside the source tree so that nothing of python/ or
+# build/ is imported. The tests that need the build tree (marked build_tree)
+# are left out.
+WHEEL_TEST_PYTHON ?= 3.13
+WHEEL_VENV ?= build/wheel/venv-$(WHEEL_TEST_PYTHON)
+WHEEL_EXTRAS := test,distributed,plot,zarr
+COMPILERS := '^(cc|c\+\+|cpp|gcc|g\+\+|clang|clang\+\+|.*-(gcc|g\+\+|cc|c\+\+|cpp)(-[0-9.]+)?|(gcc|g\+\+|cpp|clang|clang\+\+)-[0-9.]+)$$'
+wheel-test:
+	@py=$(call find_python,$(WHEEL_TEST_PYTHON)); test -n "$$py" || { echo "no Python $(WHEEL_TEST_PYTHON) found" >&2; exit 1; }; \
+	    tag=$$($$py -c 'import sys; print("cp%d%d" % sys.version_info[:2])'); \
+	    set -- $(WHEEL_DIR)/orvex_native-*-$$tag-$$tag-*manylinux*.whl; test -f "$$1" || { echo "no $$tag wheel in $(WHEEL_DIR)" >&2; exit 1; }; \
+	    rm -rf $(WHEEL_VENV) && $$py -m venv $(WHEEL_VENV) && \
+	    $(WHEEL_VENV)/bin/python -m pip install --quiet --only-binary=:all: "$$(realpath $$1)[$(WHEEL_EXTRAS)]"
+	@rm -rf $(WHEEL_VENV)/nocc && mkdir -p $(WHEEL_VENV)/nocc && \
+	    for d in $$(echo "$$PATH" | tr : ' '); do for f in "$$d"/*; do n=$${f##*/}; \
+	        [ -x "$$f" ] && [ ! -e $(WHEEL_VENV)/nocc/"$$n" ] && ! echo "$$n" | grep -Eq $(COMPILERS) && ln -s "$$f" $(WHEEL_VENV)/nocc/"$$n"; \
+	    done; done; true
+	cd $(WHEEL_VENV) && PATH=$(abspath $(WHEEL_VENV))/bin:$(abspath $(WHEEL_VENV))/nocc; export PATH; \
+	    ! command -v g++ && ! command -v cc && \
+	    python -c 'import orvex_native, _orvex_native, sys; \
+	        assert all("site-packages" in m.__file__ for m in (orvex_native, _orvex_native)), (orvex_native.__file__, _orvex_native.__file__)' && \
+	    python -m pytest -q -p no:cacheprovider -c $(abspath pyproject.toml) --rootdir $(abspath .) $(abspath tests) \
+	        -m "not build_tree$(if $(WHEEL_TEST_MARKERS), and $(WHEEL_TEST_MARKERS))" $(PYTEST_ARGS)
+
 clean:
-	rm -rf build $(VENV) docs/_build docs/gallery docs/reference/generated
+	rm -rf build dist $(VENV) docs/_build docs/gallery docs/reference/generated

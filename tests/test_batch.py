@@ -218,6 +218,7 @@ def v1_files(quota, period="100000", directory="sys/fs/cgroup/cpu,cpuacct/batch/
     return {f"{directory}/cpu.cfs_quota_us": quota + "\n", f"{directory}/cpu.cfs_period_us": period + "\n"}
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("files, expected", [
     # cgroup v2: the group's own cpu.max, rounded up.
     ({"proc/self/cgroup": "0::/app.slice/job\n", "proc/self/mountinfo": V2_MOUNT,
@@ -322,11 +323,13 @@ def run_pool_program(name):
     return check_output(name, timeout=600, env={**os.environ, "ORVEX_NUM_THREADS": "4"})
 
 
+@pytest.mark.build_tree
 def test_nested_batches_run_inline():
     counts = (0, 1, 2, 4)
     assert run_pool_program("nested_batch") == [f"{a} {b} ok" for a in counts for b in counts]
 
 
+@pytest.mark.build_tree
 def test_pool_threads_beyond_the_bound_are_refused_while_every_pool_is_busy():
     assert run_pool_program("pool_limit") == [
         "invalid workers: could not create the worker pool: the process-wide limit of 4096 pool threads is reached",
@@ -335,6 +338,7 @@ def test_pool_threads_beyond_the_bound_are_refused_while_every_pool_is_busy():
     ]
 
 
+@pytest.mark.build_tree
 def test_batch_storage_refuses_sizes_whose_round_up_wraps():
     # The largest size that does not wrap reaches the allocator, which must
     # fail it: under AddressSanitizer too, by returning null.

@@ -12,6 +12,7 @@ import _orvex_native as ox
 from cpp_checks import check_output, run_check
 
 
+@pytest.mark.build_tree
 def test_display_texts():
     assert check_output("error_display") == [
         "invalid workers: must not exceed 1024",
@@ -28,6 +29,7 @@ def test_display_texts():
     ]
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("side", ["value", "error"])
 def test_reading_a_result_on_the_wrong_side_is_caught_in_debug_builds(side):
     run = run_check("error_display", side)
@@ -35,6 +37,7 @@ def test_reading_a_result_on_the_wrong_side_is_caught_in_debug_builds(side):
     assert "Result read on the wrong side" in run.stderr
 
 
+@pytest.mark.build_tree
 def test_checked_products_match_operand_order_reference():
     # The checked products run unchecked kernels and look for the error only on
     # failure; tests/cpp/linalg_checks.cpp holds them against the accumulation
@@ -174,6 +177,7 @@ def test_conversion_errors_keep_their_text_and_note_when_one_allocation_fails():
     assert outcomes == {"converted": "[]", "batch_converted": "[]"}
 
 
+@pytest.mark.build_tree
 def test_refusals_are_read_by_their_reason():
     # lambert_scan's status codes and MIMA2's refused pivot come from the
     # reason an error carries, never from its context or text.

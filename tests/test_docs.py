@@ -16,7 +16,7 @@ import pytest
 
 import orvex_native as ox
 
-pytestmark = pytest.mark.source_only
+pytestmark = pytest.mark.run_once
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 DOCS = ROOT / "docs"

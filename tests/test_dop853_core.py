@@ -19,6 +19,7 @@ from cpp_checks import assert_group_passes
 GROUPS = ["texts", "counts", "end", "dense", "guards", "taylor", "stiffness", "allocations", "zoh"]
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("group", GROUPS)
 def test_core_checks(group):
     assert_group_passes("dop853_checks", group)

@@ -9,7 +9,7 @@ import sys
 
 import pytest
 
-pytestmark = [pytest.mark.source_only, pytest.mark.xdist_group("processes")]
+pytestmark = [pytest.mark.run_once, pytest.mark.xdist_group("processes")]
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 EXAMPLES = sorted((ROOT / "examples").glob("*.py"))

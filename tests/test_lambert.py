@@ -629,6 +629,7 @@ def test_batch_guard_and_argument_errors():
 # --- The time of flight inside the solver -------------------------------------
 
 
+@pytest.mark.build_tree
 def test_time_of_flight_forms_and_derivatives():
     lines = check_output("lambert_time_of_flight")
     values = dict(line.split() for line in lines)

@@ -12,6 +12,7 @@ import pytest
 from cpp_checks import assert_group_passes, check_output
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("group", ["variational", "zoh_jacobians", "allocations", "point_checks"])
 def test_core_checks(group):
     assert_group_passes("dynamics_checks", group)
@@ -39,6 +40,7 @@ GEOMETRY = {
 }
 
 
+@pytest.mark.build_tree
 def test_model_contract_holds_for_every_model():
     # Whenever the constants pass their check, the whole check and the point's
     # check on the built constants report the same first failure, and the

@@ -126,6 +126,7 @@ def test_epoch_arguments_through_the_float_protocol():
         p.state(epoch=1.0)
 
 
+@pytest.mark.build_tree
 def test_rules_every_provider_inherits():
     """What a provider without a central body (such as a series theory)
     answers, the period rule, and the batch rule over epochs."""

@@ -171,6 +171,7 @@ def test_control_minimizes_the_hamiltonian(system, optimality, parameters):
         assert lowest >= best - 1e-12 * scale
 
 
+@pytest.mark.build_tree
 def test_dual_jacobian_split_checks_and_time_checks():
     lines = check_output("pontryagin_jacobian")
     assert lines[0] == "values same"
@@ -180,6 +181,7 @@ def test_dual_jacobian_split_checks_and_time_checks():
                          "ok", "ok"]
 
 
+@pytest.mark.build_tree
 def test_mixed_dual_operations_keep_the_constant_rule():
     counts, signs = check_output("dual_mixed")
     mismatches, cases = map(int, counts.split(" of "))

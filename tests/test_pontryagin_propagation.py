@@ -421,6 +421,7 @@ def test_batch_case_failing_mid_run(workers):
 # ---------------------------------------------------------------- from C++
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("group", ["counts", "allocations"])
 def test_core_checks(group):
     # Counts 3 + 15 steps + 11 rejections, the end on the final time in both

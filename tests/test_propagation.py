@@ -1208,6 +1208,7 @@ def test_stm_batch_returns_a_tuple_of_arrays():
     assert type(stms) is np.ndarray and stms.flags["C_CONTIGUOUS"]
 
 
+@pytest.mark.build_tree
 def test_record_of_an_arc_in_its_own_frame_is_in_the_callers_units():
     """tests/cpp/two_body_record.cpp: an arc posed far from its own units,
     and so propagated in a frame of its own, gives the record of the same arc

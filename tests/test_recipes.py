@@ -17,7 +17,7 @@ import pytest
 import orvex_native as ox
 
 # Scripts over the installed package, run once (in the first CI run).
-pytestmark = [pytest.mark.source_only, pytest.mark.xdist_group("processes")]
+pytestmark = [pytest.mark.run_once, pytest.mark.xdist_group("processes")]
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 RECIPES = ROOT / "examples" / "distributed"

@@ -288,14 +288,12 @@ SIGNATURE_MISMATCHES = {
 }
 
 
-@pytest.mark.source_only
+@pytest.mark.build_tree
+@pytest.mark.run_once
 def test_text_signatures_are_checked_against_bodies_at_compile_time():
-    import shutil
     import subprocess
     import sysconfig
 
-    if shutil.which("g++") is None:
-        pytest.skip("needs a C++ compiler")
     root = pathlib.Path(__file__).resolve().parent.parent
     command = ["g++", "-std=c++20", "-fsyntax-only", f"-I{root / 'src'}", f"-I{sysconfig.get_paths()['include']}",
                str(root / "tests/cpp/signature_check.cpp")]

@@ -589,6 +589,7 @@ def test_batch_raises_the_first_failing_legs_error(method):
 # Core constructors
 
 
+@pytest.mark.build_tree
 def test_core_constructor_check_order():
     assert check_output("sims_flanagan_core_order") == [
         "invalid time_weights: must be greater than zero",  # before the departure, unlike in Python

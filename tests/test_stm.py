@@ -37,6 +37,7 @@ MODELS = {
 # ---------------------------------------------------------------- C++ checks
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("group", ["augmented", "variational", "taylor", "dop853"])
 def test_core_checks(group):
     assert_group_passes("stm_checks", group)

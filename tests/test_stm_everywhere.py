@@ -225,6 +225,7 @@ def test_sims_flanagan_jacobian_at_weak_gravity_matches_differences(mu, time_of_
         assert np.allclose(got, want, rtol=1e-6, atol=1e-6 * np.abs(want).max())
 
 
+@pytest.mark.build_tree
 def test_double_double_kernel_at_its_switch_points():
     """The uniform form's arithmetic: exp, expm1, sinh, cosh, sqrt and the
     quotient of double-doubles against quadruple precision, on both sides of
@@ -232,6 +233,7 @@ def test_double_double_kernel_at_its_switch_points():
     assert check_output("double_double_kernel")[-1].endswith(", 0 failed")
 
 
+@pytest.mark.build_tree
 def test_uniform_form_same_bits_in_every_build():
     """The uniform form runs its partials in vector lanes, built for FMA where
     the processor has it and for the baseline: over thousands of seeded arcs

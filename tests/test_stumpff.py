@@ -161,6 +161,7 @@ def test_batch_shapes_and_argument_errors():
     assert "while processing 'values'" in info.value.__notes__
 
 
+@pytest.mark.build_tree
 def test_two_body_kernels_at_both_scalars():
     """The kernels written once over the scalar, at double-doubles (the
     transition matrix's uniform form) and at doubles: Stumpff's functions c0..c5

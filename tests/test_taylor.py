@@ -284,6 +284,7 @@ def test_kepler_batch_lanes_give_the_scalar_bits(lanes, mu, scale, tol):
     assert run.stdout.strip() == "ok", run.stderr
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("lanes", ["widest", "4"])
 def test_kepler_lane_powers_are_the_library_pow(lanes):
     """The batch lanes' own powers (the power series' start and the step

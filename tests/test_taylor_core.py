@@ -18,6 +18,7 @@ from cpp_checks import assert_group_passes
 PROGRAMS = {"dispatched": "taylor_checks", "baseline": "taylor_checks_baseline"}
 
 
+@pytest.mark.build_tree
 @pytest.mark.parametrize("build", list(PROGRAMS))
 @pytest.mark.parametrize("group", ["tapes", "evaluation", "kepler", "integrator", "allocations"])
 def test_core_checks(build, group):

@@ -19,7 +19,7 @@ ROW = re.compile(r"^\| ([^|]+) \| (\d+) \| (\d+)[^|]* \| (\d+) \| (\d+) \| (\d+)
 
 # The tool's smoke run: it reads the build as the rest of the suite has
 # already checked it; once per CI run is enough.
-@pytest.mark.source_only
+@pytest.mark.run_once
 def test_quick_mode_measures_every_family(tmp_path):
     note = tmp_path / "accuracy.md"
     subprocess.run([sys.executable, str(TOOL), "--quick", "--output", str(note), "--cache", str(tmp_path)],

@@ -14,7 +14,7 @@ import pytest
 
 from cpp_checks import CHECKS_DIR
 
-pytestmark = pytest.mark.source_only
+pytestmark = pytest.mark.run_once
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 USER_SCRIPTS = sorted((ROOT / "tests" / "typing_cases").glob("*.py"))

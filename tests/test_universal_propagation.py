@@ -40,6 +40,7 @@ def state_from_elements(a, e, i, raan, argp, nu, mu):
 # ------------------------------------- residual and derivative in one step
 
 
+@pytest.mark.build_tree
 def test_fused_residual_and_derivative_are_the_separate_functions():
     """tests/cpp/universal_kepler_point.cpp: the values bit for bit, the
     residual's error before the derivative's, the inline fast path never

@@ -58,6 +58,7 @@ def test_module_image_carries_the_block():
     assert hashlib.sha256(image[start:start + BLOCK_SIZE]).hexdigest() == BLOCK_SHA256
 
 
+@pytest.mark.build_tree
 def test_reader_on_the_embedded_block_and_on_corrupt_blocks(tmp_path):
     copy = tmp_path / "block.bin"
     lines = check_output("vsop2013_reader", copy)

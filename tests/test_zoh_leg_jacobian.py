@@ -271,6 +271,7 @@ def test_batch_reports_the_first_failing_leg_and_checks_its_arguments():
 # through legs: the solver refuses such segments first).
 
 
+@pytest.mark.build_tree
 def test_assembly_reports_non_finite_blocks_and_exact_extremes():
     run = run_check("zoh_jacobian_assembly")
     assert run.returncode == 0, run.stdout + run.stderr

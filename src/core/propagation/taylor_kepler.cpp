@@ -736,7 +736,11 @@ struct VectorPowers {
 };
 
 constexpr auto sqrt_avx2 = [](__m256d a) __attribute__((target("avx2"))) { return _mm256_sqrt_pd(a); };
-constexpr auto sqrt_avx512 = [](__m512d a) __attribute__((target("avx512f"))) { return _mm512_sqrt_pd(a); };
+// The masked form with every lane selected is the same instruction as
+// _mm512_sqrt_pd, whose pass-through operand GCC 12 reads as uninitialized.
+constexpr auto sqrt_avx512 = [](__m512d a) __attribute__((target("avx512f"))) {
+    return _mm512_maskz_sqrt_pd(__mmask8(0xff), a);
+};
 // Whether all the lanes of a mask are set.
 constexpr auto all_avx2 = [](Lanes<4>::Mask m) __attribute__((target("avx2"))) {
     return _mm256_movemask_pd((__m256d)m) == 0xf;
