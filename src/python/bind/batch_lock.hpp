@@ -33,6 +33,20 @@ bool remember_main_thread();
 // null for none). With the lock held.
 PyObject* swap_batch_progress(PyObject* callback) noexcept;
 
+// Signals that come while the lock is held for a long stretch of work (the
+// copy of a large argument, the items of a long list) are looked for between
+// its pieces. With the lock held: runs the handlers of the signals that came,
+// on the main thread; a handler that raises has its exception kept aside,
+// and false is returned. A kept exception is the call's: the entry raises it
+// when the body returns, whatever the body gives, and every batch the body
+// runs meanwhile fails before its first case (as interrupted).
+bool check_signals_holding_lock();
+// Whether an exception is kept aside on this thread.
+bool interrupt_kept() noexcept;
+// Sets the kept exception as the current one (replacing any), if there is
+// one; returns whether there was.
+bool raise_kept_interrupt() noexcept;
+
 class ReleasedLock final : public BatchWatch {
 public:
     // With the lock held: releases it, watching the batches this thread
@@ -56,6 +70,14 @@ public:
     void count_items(std::size_t items, std::size_t groups) noexcept {
         items_ = items;
         groups_ = groups;
+    }
+    // With the lock held (between hold() and release(), or after retake()):
+    // check_signals_holding_lock, and a handler that raised stops the batch
+    // at its next poll.
+    bool check_signals() {
+        if (check_signals_holding_lock()) return true;
+        stop();
+        return false;
     }
 
 private:
