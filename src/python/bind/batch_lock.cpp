@@ -52,6 +52,12 @@ bool check_signals_holding_lock() {
     return false;
 }
 
+bool pause_holding_lock() {
+    PyThreadState* state = PyEval_SaveThread();
+    PyEval_RestoreThread(state);  // may end the thread (finalisation)
+    return check_signals_holding_lock();
+}
+
 bool interrupt_kept() noexcept { return kept_interrupt != nullptr; }
 
 bool raise_kept_interrupt() noexcept {

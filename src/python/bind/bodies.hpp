@@ -348,7 +348,8 @@ constexpr bool check_float_function(const Signature& sig) {
 // filled, that one and those after it untouched). It must not throw.
 //
 // Items are made `piece` groups at a time, with a look for signals after
-// each piece: a long list (Jacobians, state histories) holds the lock no
+// each piece (and, every PAUSE_INTERVAL, a moment for the threads waiting
+// for the lock): a long list (Jacobians, state histories) holds the lock no
 // longer than a piece before a Ctrl-C is seen, and a handler that raises
 // stops the batch.
 template <class T, class F, class Put>
@@ -368,7 +369,7 @@ PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t worker
             const std::size_t put_to = put(list.get(), at, to, values + (at - begin));
             if (put_to != to) return put_to;
             at = to;
-            if (at < end && !lock.check_signals()) return at;
+            if (at < end && !lock.pause()) return at;
         }
         return end;
     };

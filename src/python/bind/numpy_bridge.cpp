@@ -260,8 +260,8 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
 void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy) {
     constexpr std::size_t PARALLEL_COPY_BYTES = std::size_t{1} << 22;
     // A copy of a large argument (a broadcast view of millions of rows) runs
-    // in pieces of some tens of milliseconds, with a look for signals after
-    // each: a handler that raises ends it, and the call (check_signals_holding_lock).
+    // in pieces of some tens of milliseconds, with a pause after each
+    // (pause_holding_lock): a signal handler that raises ends it, and the call.
     constexpr std::size_t PIECE_BYTES = std::size_t{1} << 26;
     if (n == 0 || interrupt_kept()) return;
     const std::size_t case_bytes = std::max<std::size_t>(1, bytes / n);
@@ -275,7 +275,7 @@ void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn
             copy(at, to);
         }
         at = to;
-        if (at < n && !check_signals_holding_lock()) return;
+        if (at < n && !pause_holding_lock()) return;
     }
 }
 
