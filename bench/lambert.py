@@ -103,5 +103,11 @@ def main():
     print_efficiencies(lambda workers: ox.lambert_problem_batch(r1, r2, times, MU, workers=workers),
                        {2: 0.8, 4: 0.75, 8: 0.6}, repeat=15, indent="    ")
 
+    # A time of flight that allows some 10^8 revolutions, capped at 3: the
+    # cap bounds the work, not the revolutions the time allows.
+    capped = best_of(lambda: ox.LambertProblem([1, 0, 0], [0, 1, 0], 1e9, 1.0, maximum_revolutions=3), 7)
+    print(f"LambertProblem of 1e9 time units (some 10^8 revolutions) capped at 3 revolutions: "
+          f"{capped * 1e6:.1f} us (goal: that of a 3-revolution problem, far below 0.5 s)")
+
 if __name__ == "__main__":
     main()

@@ -348,4 +348,11 @@ def main() -> None:
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except KeyboardInterrupt:
+        # The blocks written so far are whole in the store: say how to go on
+        # rather than show where the interrupt happened to land.
+        print("\nporkchop: interrupted; the blocks written so far are kept: run the same command again to go on",
+              file=sys.stderr)
+        sys.exit(130)

@@ -1,9 +1,12 @@
 """Array arguments are read safely: pinned for the whole call, and read correctly
 whatever their alignment."""
 
+import array
 import ast
 import pathlib
 import pickle
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -469,3 +472,110 @@ def test_bytes_are_refused_where_floats_are_taken(call, param, bad):
         call(bad)
     assert info.value.args == (f"{param}: expected a sequence of floats, got {type(bad).__name__}",)
     assert info.value.__notes__ == [f"while processing '{param}'"]
+
+
+# --- One reader: what an array argument refuses, every argument refuses ----------
+
+LEO = [7.0e6, 1.0e5, 2.0e4, 100.0, 7546.0, 10.0]
+
+# Each path by which numbers come in: a sequence of floats (a scalar
+# function's state), the rows of a sequence of sequences, an array of
+# epochs, an array argument.
+PATHS = {
+    "sequence": (lambda x: ox.propagate_lagrangian(x, 100.0, MU), "state", np.array(LEO)),
+    "rows": (lambda x: ox.alpha_to_direct_batch(x, 1.0), "alphas", np.array([[0.2, 0.3, 0.5]])),
+    "epochs": (lambda x: ox.Planet.jpl_low_precision("mars").states(x), "epochs_mjd2000", np.array([0.0, 1.0])),
+    "array": (lambda x: ox.propagate_lagrangian_batch(x, [100.0], MU), "states", np.array([LEO])),
+}
+
+
+NOT_REAL = {
+    "complex": (lambda v: v + 5j, "ndarray of dtype complex128"),
+    "bool": (lambda v: v != 0, "ndarray of dtype bool"),
+    "object": (lambda v: v.astype(object), "ndarray of dtype object"),
+}
+
+
+@pytest.mark.parametrize("make, what", NOT_REAL.values(), ids=NOT_REAL.keys())
+@pytest.mark.parametrize("path", PATHS)
+def test_arrays_that_are_not_real_are_refused_on_every_path(path, make, what):
+    call, param, good = PATHS[path]
+    call(good)
+    with pytest.raises(TypeError) as info:
+        call(make(good))
+    assert info.value.args == (f"{param}: expected an array of real numbers, got {what}",)
+    assert info.value.__notes__ == [f"while processing '{param}'"]
+
+
+@pytest.mark.parametrize("make", [lambda: memoryview(bytes(6)), lambda: array.array("B", bytes(6)),
+                                  lambda: memoryview(bytearray(6)).cast("c")], ids=["memoryview", "array", "chars"])
+@pytest.mark.parametrize("path", ["sequence", "array"])
+def test_buffers_of_bytes_are_refused(path, make):
+    call, param, _ = PATHS[path]
+    buffer = make()
+    if path == "array":
+        buffer = memoryview(bytes(6)).cast("B", (1, 6))
+    with pytest.raises(TypeError) as info:
+        call(buffer)
+    assert info.value.args[0].startswith(f"{param}: expected an array of real numbers, got ")
+    assert info.value.args[0].endswith(" of bytes")
+
+
+def test_complex_numbers_are_not_floats():
+    state = ox.propagate_lagrangian(LEO, 100.0, MU)
+    for bad in [np.complex128(100.0), np.complex64(100.0), 100.0 + 0j]:
+        with pytest.raises(TypeError) as info:
+            ox.propagate_lagrangian(LEO, bad, MU)
+        assert info.value.__notes__ == ["while processing 'time'"]
+    # Items of a sequence are floats too.
+    with pytest.raises(TypeError):
+        ox.propagate_lagrangian([np.complex128(v) for v in LEO], 100.0, MU)
+    assert ox.propagate_lagrangian(LEO, np.float32(100.0), MU) == state
+
+
+@pytest.mark.parametrize("form", [
+    tuple, lambda v: np.array(v), lambda v: np.array(v, dtype=np.float32).astype(np.float64),
+    lambda v: array.array("d", v), lambda v: memoryview(array.array("d", v)), lambda v: np.array(v)[::-1][::-1],
+], ids=["tuple", "ndarray", "float32-exact", "array", "memoryview", "strided"])
+def test_real_forms_of_a_sequence_answer_as_the_list(form):
+    values = [float(np.float32(v)) for v in LEO]
+    assert ox.propagate_lagrangian(form(values), 100.0, MU) == ox.propagate_lagrangian(values, 100.0, MU)
+    rows = [[0.25, 0.5, 0.25], [0.125, 0.875, 0.0625]]
+    expected = ox.alpha_to_direct_batch(rows, 7.0)
+    assert ox.alpha_to_direct_batch([form(row) for row in rows], 7.0) == expected
+    assert ox.alpha_to_direct_batch(np.array(rows), 7.0) == expected
+
+
+def test_a_wrong_shape_given_as_sequence_names_the_argument():
+    with pytest.raises(ValueError) as info:
+        ox.propagate_lagrangian(np.ones((1, 6)), 100.0, MU)
+    assert info.value.args == ("state: expected an array of shape (N,), got shape (1, 6)",)
+    with pytest.raises(ValueError) as info:
+        ox.alpha_to_direct_batch(np.ones(3), 1.0)
+    assert info.value.args == ("alphas: expected an array of shape (N, M), got shape (3,)",)
+
+
+HUGE_VIEW = '''
+import resource, sys
+import numpy as np
+import _orvex_native as ox
+# Far more rows than memory: refused before any is made.
+view = np.broadcast_to(np.ones(3), (2**40, 3))
+try:
+    ox.alpha_to_direct_batch(view, 1.0)
+except MemoryError:
+    pass
+else:
+    sys.exit("a view of 2**40 rows was read")
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+'''
+
+
+def test_a_huge_view_given_as_rows_is_refused_without_reading_it():
+    # Under a cap of 3 GiB of address space, so that a reader that goes row
+    # by row stops at the cap: then it has used all of it.
+    limit = 3 * 2**30
+    code = f"import resource; resource.setrlimit(resource.RLIMIT_AS, ({limit}, {limit}))\n" + HUGE_VIEW
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=600)
+    assert run.returncode == 0, run.stderr[-2000:]
+    assert int(run.stdout) < 2**20  # kilobytes: under a gigabyte at its peak

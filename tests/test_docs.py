@@ -179,8 +179,8 @@ def page_code(page):
     return re.findall(r"^```python\n(.*?)^```$", page.read_text(), re.M | re.S)
 
 
-PAGES = [ROOT / "README.md", *sorted(p for p in DOCS.rglob("*.md")
-                                     if not {"_build", "gallery", "generated"} & set(p.relative_to(DOCS).parts))]
+# The README's blocks run once, in test_examples.py, with their checks.
+PAGES = sorted(p for p in DOCS.rglob("*.md") if not {"_build", "gallery", "generated"} & set(p.relative_to(DOCS).parts))
 
 
 @pytest.mark.parametrize("page", [p for p in PAGES if page_code(p)], ids=lambda p: str(p.relative_to(ROOT)))

@@ -584,3 +584,83 @@ def test_the_new_docstrings_examples_run(name):
     runner = doctest.DocTestRunner()
     runner.run(test)
     assert runner.summarize(verbose=False).failed == 0
+
+
+# --- Missing values and finer units from other libraries ----------------------------
+
+
+def test_binary_operators_leave_types_they_do_not_take_to_the_other_operand():
+    e = Epoch()
+    assert e.__add__(Epoch()) is NotImplemented
+    assert e.__sub__(datetime.datetime(2000, 1, 1)) is NotImplemented
+    assert e.__add__(datetime.date(2000, 1, 1)) is NotImplemented
+    assert e.__add__("1.0") is NotImplemented
+
+    class Stamp(datetime.datetime):  # a datetime subclass that knows epochs
+        def __radd__(self, other):
+            return "radd", other
+
+        def __rsub__(self, other):
+            return "rsub", other
+
+    stamp = Stamp(2000, 1, 1)
+    assert e + stamp == ("radd", e) and e - stamp == ("rsub", e)
+    # What the epoch does take keeps its meaning; a datetime64 is still refused
+    # here, where NumPy would answer with a count of days.
+    assert e - Epoch() == datetime.timedelta(0) and e + 1.0 == Epoch(1.0)
+    with pytest.raises(TypeError):
+        e - np.datetime64("2000-01-01", "D")
+
+
+NANOSECONDS = [0, 1, 499, 500, 501, 1_500, 2_500, 999_999_500, 999_999_999]
+
+
+@pytest.mark.parametrize("ns", NANOSECONDS)
+def test_pandas_timestamps_round_to_the_nearest_microsecond_ties_to_even(ns):
+    pd = pytest.importorskip("pandas")
+    stamp = pd.Timestamp("2026-03-04T05:06:07") + pd.Timedelta(nanoseconds=ns)
+    # NumPy's nanoseconds are read by the other path: the same instant.
+    expected = Epoch.from_datetime64(np.datetime64(stamp.value, "ns"))
+    assert Epoch.from_datetime(stamp) == expected
+    planet = ox.Planet.keplerian_from_state(0.0, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)
+    assert planet.state(stamp) == planet.state(expected)
+    assert np.array_equal(planet.states([stamp]), planet.states(np.array([stamp.value], "M8[ns]")))
+
+
+def missing_values():
+    pd = pytest.importorskip("pandas")
+    from astropy.time import Time
+
+    masked = Time([51544.0, 51545.0, 51546.0], format="mjd")
+    masked[1] = np.ma.masked
+    return pd, masked
+
+
+def test_missing_values_are_refused_as_nat_is():
+    pd, masked = missing_values()
+    with pytest.raises(ValueError) as info:
+        Epoch.from_datetime(pd.NaT)
+    assert info.value.args == ("invalid datetime: NaT is not an epoch",)
+    planet = ox.Planet.jpl_low_precision("earth")
+    for missing in [pd.NaT, np.datetime64("NaT", "us"), masked[1], float("nan")]:
+        with pytest.raises(ValueError) as info:
+            planet.state(missing)
+        assert info.value.args == ("epoch_mjd2000 must be finite",)
+    for missing in [masked, [0.0, pd.NaT], pd.DatetimeIndex(["2000-01-01", None])]:
+        with pytest.raises(ValueError) as info:
+            planet.states(missing)
+        assert info.value.args == ("epoch_mjd2000 must be finite",)
+    # The entries not masked are read as ever.
+    assert np.array_equal(planet.states(masked[[0, 2]]), planet.states([0.0, 2.0]))
+
+
+@pytest.mark.parametrize("jd1, jd2", [(1e-30, 0.0), (0.0, 1e-30), (5e-324, 0.0), (0.0, -5e-324), (0.0, 0.0),
+                                      (-1e-300, 1e-300)])
+def test_julian_dates_of_tiny_parts_are_julian_day_zero(jd1, jd2):
+    class JulianDate:
+        def __init__(self):
+            self.jd1, self.jd2 = jd1, jd2
+
+    # Julian day 0 is -2451544.5 days from MJD2000, a whole count of microseconds.
+    planet = ox.Planet.keplerian_from_state(0.0, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0)
+    assert planet.state(JulianDate()) == planet.state(-2451544.5)

@@ -20,7 +20,8 @@ LEO = [7.0e6, 1.0e5, 2.0e4, 100.0, 7546.0, 10.0]
 # Each batch as `make(n) -> call(workers)`, with inputs that cost no memory
 # per row where the batch takes arrays (broadcast views, read in any
 # strides), and its rows' results as scalar calls give them.
-BATCHES = '''
+BATCHES = """
+import os, signal, sys, threading
 import numpy as np
 import _orvex_native
 import orvex_native as ox
@@ -38,7 +39,7 @@ def lagrangian(n):  # an analytic propagation: an array, its inputs a few bytes 
     return lambda w: ox.propagate_lagrangian_grid(LEO, times, ox.MU_EARTH, w)
 
 def anomalies(n):  # a list of floats, built while the pool computes
-    means = [0.3] * n
+    means = np.full(n, 0.3)
     return lambda w: ox.mean_to_eccentric_anomaly_batch(means, 0.9, w)
 
 def scan(n):  # lambert_scan: arrays and a status per cell, several branches solved a cell
@@ -49,37 +50,21 @@ def mima2(n):  # long rows: a numerical solve each
     states, dv = rows(LEO, n), rows([10.0, 20.0, 0.0], n)
     return lambda w: ox.mima2_batch(states, dv, dv, column(3000.0, n), 0.5, 30000.0, ox.MU_EARTH, w)
 
+def kepler(n):  # a Taylor propagation of some thousand orbits a case: milliseconds each
+    states = rows([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], n)
+    return lambda w: ox.propagate_kepler_dynamics_batch(states, column(2000.0 * 2.0 * np.pi, n), 1.0, workers=w)
+
+def jacobians(n):  # a long list of Jacobians, lists of lists, of legs of 60 segments
+    throttles = [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0, 0.0, 0.0]] * 20
+    leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, throttles, [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02],
+                             0.9, 3.0, 0.05, 1.5, 1.0)
+    legs = (leg,) * n  # a tuple: the only list of n items is the result
+    return lambda w: ox.SimsFlanaganLeg.mismatch_jacobian_batch(legs, w)
+
 def same(a, b):
-    if isinstance(a, tuple):
-        return all(same(x, y) for x, y in zip(a, b))
+    if isinstance(a, (tuple, list)):
+        return len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
     return np.array_equal(np.asarray(a), np.asarray(b))
-'''
-
-# Runs in a fresh process on a default pool of two threads: calibrates the
-# batch's time per row on one thread, starts a batch long enough to take
-# some RUN seconds uninterrupted, sends the signal SIGNAL_AT seconds in and
-# prints how long the call took to raise, against the time it would have
-# taken; then checks the same pool on a small batch.
-INTERRUPT = BATCHES + '''
-import os, signal, sys, threading, time
-
-name, workers, how = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-RUN, SIGNAL_AT = 4.0, 0.1
-make = globals()[name]
-small = make(200)
-expected = small(1)
-m = 200
-while True:  # time enough rows for a tenth of a second
-    start = time.perf_counter()
-    make(m)(1)
-    took = time.perf_counter() - start
-    if took > 0.1:
-        break
-    m *= 10
-per_row = took / m
-threads = 1 if workers == 1 else 2
-n = max(2000, int(RUN * threads / per_row))
-call = make(n)
 
 class Stop(Exception):
     pass
@@ -87,78 +72,193 @@ class Stop(Exception):
 def stop(signum, frame):
     raise Stop()
 
+def send_soon(signum):
+    # From another thread, which takes the interpreter lock when the batch
+    # lets it go: signal handlers run on the main thread, at its next look.
+    threading.Thread(target=os.kill, args=(os.getpid(), signum)).start()
+"""
+
+# Runs in a fresh process on a default pool of two threads: a batch that
+# sends itself the signal at its first report of progress, on a thread of
+# its own, and stops at once (its last report well short of its rows); then
+# the same pool answers a small batch right. A batch that ends before its
+# first report runs again four times as long.
+INTERRUPT = BATCHES + """
+name, workers, how = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+make = globals()[name]
+small = make(50)
+expected = small(1)
 if how == "sigint":
     # Python's own Ctrl-C handler: a shell's background job starts with
     # SIGINT ignored, and Python then installs none.
     signal.signal(signal.SIGINT, signal.default_int_handler)
-    threading.Timer(SIGNAL_AT, os.kill, (os.getpid(), signal.SIGINT)).start()
-    expected_error = KeyboardInterrupt
+    signum, expected_error = signal.SIGINT, KeyboardInterrupt
 else:  # a handler of our own that raises, on a timer signal
     signal.signal(signal.SIGALRM, stop)
-    signal.setitimer(signal.ITIMER_REAL, SIGNAL_AT)
-    expected_error = Stop
-start = time.perf_counter()
-try:
-    call(workers)
-except expected_error:
-    took = time.perf_counter() - start
-else:
-    raise SystemExit("the batch was not stopped")
-# The pool answers, and right, at once.
+    signum, expected_error = signal.SIGALRM, Stop
+n = int(sys.argv[4])
+while True:
+    reports = []
+
+    def watch(done, total):
+        reports.append((done, total))
+        if len(reports) == 1 and done < total:
+            send_soon(signum)
+
+    call = make(n)
+    try:
+        with ox.batch_progress(watch):
+            call(workers)
+    except expected_error:
+        break
+    # Ended: only with no report before its end is it too short to tell.
+    assert reports == [(n, n)], reports
+    n *= 4
+first, last = reports[0][0], reports[-1][0]
+assert last < n and (n, n) not in reports, reports
 for _ in range(3):
     assert same(small(workers), expected)
-print(took, n * per_row / threads)
-'''
+print(first, last, n)
+"""
 
 
-def run_interrupted(name, workers, how):
+def run_interrupted(name, workers, how, n):
     env = {**os.environ, "ORVEX_NUM_THREADS": "2"}
-    out = subprocess.run([sys.executable, "-c", INTERRUPT, name, str(workers), how], capture_output=True,
-                         text=True, timeout=300, env=env)
+    out = subprocess.run([sys.executable, "-c", INTERRUPT, name, str(workers), how, str(n)], capture_output=True,
+                         text=True, timeout=600, env=env)
     assert out.returncode == 0, out.stderr[-3000:]
-    took, uninterrupted = map(float, out.stdout.split())
-    return took, uninterrupted
+    return tuple(map(int, out.stdout.split()))
+
+
+SIZES = {"lagrangian": 200_000, "anomalies": 200_000, "scan": 20_000, "mima2": 2_000, "kepler": 200,
+         "jacobians": 400}
 
 
 @pytest.mark.parametrize("workers", [0, 1, 2])
-@pytest.mark.parametrize("name", ["lagrangian", "anomalies", "scan", "mima2"])
-def test_a_signal_stops_a_batch_at_once(name, workers):
-    took, uninterrupted = run_interrupted(name, workers, "sigint")
-    # Raised well before the batch would have ended (some 4 s); a generous
-    # bound, not a timing goal (that is 0.2 s after the signal): on a loaded
-    # machine, or under the sanitizers, the rows in flight when the signal
-    # comes can take a second to finish.
-    assert took < uninterrupted / 2, (took, uninterrupted)
+@pytest.mark.parametrize("name", SIZES)
+def test_a_signal_stops_a_batch_at_its_next_look(name, workers):
+    first, last, n = run_interrupted(name, workers, "sigint", SIZES[name])
+    assert first <= last < n
 
 
 @pytest.mark.parametrize("workers", [0, 1])
 def test_any_handler_that_raises_stops_a_batch(workers):
-    took, uninterrupted = run_interrupted("mima2", workers, "handler")
-    assert took < uninterrupted / 2, (took, uninterrupted)
+    first, last, n = run_interrupted("mima2", workers, "handler", SIZES["mima2"])
+    assert last < n
+
+
+@pytest.mark.parametrize("workers", [1, 2])
+def test_costly_cases_are_watched_one_at_a_time(workers):
+    # The Kepler batch runs its cases in groups for its vector lanes, but not
+    # a group that would take longer than a look is worth: its first report
+    # comes before a group of 64 cases has run.
+    first, last, n = run_interrupted("kepler", workers, "sigint", SIZES["kepler"])
+    assert first < 64
+
+
+LIST_BUILDING = BATCHES + """
+import gc
+n = 2000
+call = jacobians(n)
+call(1)  # the record of the cases' cost
+
+def stop_and_look(signum, frame):
+    # Whether the whole list of the batch was made before the signal was
+    # seen, and where it was seen.
+    made = any(type(o) is list and len(o) == n for o in gc.get_objects())
+    raise Stop(made, frame.f_code.co_name)
+
+signal.signal(signal.SIGINT, stop_and_look)
+reports = []
+go = threading.Event()
+threading.Thread(target=lambda: (go.wait(), os.kill(os.getpid(), signal.SIGINT))).start()
+
+def watch(done, total):
+    reports.append((done, total))
+    if done == total:  # the cases have run: the items are made next
+        go.set()
+
+try:
+    with ox.batch_progress(watch):
+        call(1)
+except Stop as stopped:
+    print(*stopped.args, reports[-1])
+"""
+
+
+def test_a_signal_stops_the_building_of_a_long_list():
+    # On one thread the list of results is made after the cases, with the
+    # lock held: it pauses for the signal's thread and stops there, the list
+    # never finished.
+    out = subprocess.run([sys.executable, "-c", LIST_BUILDING], capture_output=True, text=True, timeout=600)
+    assert out.returncode == 0, out.stderr[-3000:]
+    assert out.stdout.split(None, 2) == ["False", "<lambda>", "(2000, 2000)\n"]
+
+
+COPY = BATCHES + """
+import threading
+n = 20_000_000
+states, times = rows(LEO, n), column(60.0, n)
+signal.signal(signal.SIGINT, signal.default_int_handler)
+go = threading.Event()
+threading.Thread(target=lambda: (go.wait(), os.kill(os.getpid(), signal.SIGINT))).start()
+go.set()
+try:
+    # 1025 workers are refused, but only after the copy of the rows.
+    ox.propagate_lagrangian_batch(states, times, ox.MU_EARTH, 1025)
+except KeyboardInterrupt:
+    print("stopped")
+except ValueError:
+    print("copied")
+"""
+
+
+def test_a_signal_stops_the_copy_of_a_large_argument():
+    # Twenty million rows of a broadcast view, copied with the lock held: the
+    # copy pauses, a thread sends the signal, and the call raises it, not the
+    # error that would follow the copy.
+    out = subprocess.run([sys.executable, "-c", COPY], capture_output=True, text=True, timeout=600)
+    assert out.returncode == 0 and out.stdout == "stopped\n", out.stderr[-3000:]
 
 
 def test_batches_of_other_threads_run_to_their_end():
     # Signal handlers run on the main thread only: a batch another thread
     # runs is not stopped, and the main thread's interrupt reaches it alone.
-    code = BATCHES + textwrap.dedent('''
-        import os, signal, threading, time
-        call = mima2(400)
-        expected = call(1)
-        signal.signal(signal.SIGINT, signal.default_int_handler)
-        got = []
-        worker = threading.Thread(target=lambda: got.append(call(0)))
-        worker.start()
-        threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT)).start()
-        try:
-            while worker.is_alive():
-                time.sleep(0.01)
-        except KeyboardInterrupt:
-            pass
-        worker.join()
-        assert same(got[0], expected)
-        print("ok")
-    ''')
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
+    # The signal goes when the batch has reported rows, and not all of them.
+    code = BATCHES + textwrap.dedent("""
+        import time
+        n = 400
+        while True:
+            call = mima2(n)
+            expected = call(1)
+            signal.signal(signal.SIGINT, signal.default_int_handler)
+            got, running = [], threading.Event()
+
+            def run():
+                def watch(done, total):
+                    if done < total:
+                        running.set()
+                with ox.batch_progress(watch):
+                    got.append(call(0))
+                running.set()
+
+            worker = threading.Thread(target=run)
+            worker.start()
+            running.wait()
+            if got:  # ended before its first report: longer
+                worker.join()
+                n *= 4
+                continue
+            try:
+                os.kill(os.getpid(), signal.SIGINT)
+            except KeyboardInterrupt:
+                pass
+            worker.join()
+            assert same(got[0], expected)
+            print("ok")
+            break
+    """)
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=600)
     assert out.returncode == 0 and out.stdout.strip() == "ok", out.stderr[-3000:]
 
 

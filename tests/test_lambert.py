@@ -2,7 +2,6 @@
 
 import itertools
 import math
-import time
 
 import mpmath
 import numpy as np
@@ -145,9 +144,9 @@ def test_revolution_guard():
     assert info.value.args == ("invalid maximum_revolutions: must not exceed 100000",)
     with pytest.raises(ValueError, match="must not exceed 100000"):
         solve([1, 0, 0], [0, 1, 0], 1e9, maximum_revolutions=100_001)
-    start = time.perf_counter()
+    # Seven branches for three revolutions, whatever the time allows (its
+    # cost is bench/lambert.py's).
     assert len(solve([1, 0, 0], [0, 1, 0], 1e9, maximum_revolutions=3).solutions) == 7
-    assert time.perf_counter() - start < 0.5
     # The limit applies to the revolutions the time allows, not to the request.
     assert len(solve([1, 0, 0], [0, 1, 0], 1.0, maximum_revolutions=U64_MAX).solutions) == 1
     assert solve([1, 0, 0], [0, 1, 0], 1e9, maximum_revolutions=100_000).maximum_revolutions == 100_000

@@ -561,8 +561,8 @@ STATE_CASES = [
     (dict(epoch=NAN), ValueError, "mjd2000 must be finite"),
     (dict(epoch=2e8), ValueError, MJD_RANGE),
     (dict(epoch=2e8, values=[1.0] * 5), ValueError, MJD_RANGE),
-    (dict(values=[1.0] * 5), ValueError, "dimension mismatch: expected 6, got 5"),
-    (dict(values=[1.0] * 7, mu=-1.0), ValueError, "dimension mismatch: expected 6, got 7"),
+    (dict(values=[1.0] * 5), ValueError, "state: expected a sequence of length 6, got length 5"),
+    (dict(values=[1.0] * 7, mu=-1.0), ValueError, "state: expected a sequence of length 6, got length 7"),
     (dict(mu=NAN), ValueError, "central_mu must be finite"),
     (dict(mu=-1.0), ValueError, "invalid central_mu: must be greater than zero"),
     (dict(mu=0.0, body_mu=NAN), ValueError, "invalid central_mu: must be greater than zero"),
@@ -577,7 +577,7 @@ STATE_CASES = [
 ]
 CLASSICAL_CASES = [
     (dict(epoch=NAN, values=[1.0] * 5), ValueError, "mjd2000 must be finite"),
-    (dict(values=[1.0] * 5), ValueError, "dimension mismatch: expected 6, got 5"),
+    (dict(values=[1.0] * 5), ValueError, "elements: expected a sequence of length 6, got length 5"),
     (dict(values=[7e6, 0.1, NAN, 0, 0, 0]), ValueError, "elements must be finite"),
     (dict(values=[7e6, -0.1, 0, 0, 0, 0]), ValueError, "invalid eccentricity: must be non-negative"),
     (dict(values=[7e6, 1.0, 0, 0, 0, 0]), ValueError,
@@ -879,7 +879,6 @@ def epoch_arrays(epochs):
         "list of Epochs": list(epochs),
         "tuple of datetimes": tuple(e.to_datetime() for e in epochs),
         "mixed list": [epochs[0].mjd2000, *epochs[1:]],
-        "object array": np.array([e.to_datetime() for e in epochs], dtype=object),
         "julian dates": JulianDate(np.full(len(epochs), J2000_JD), counts / 86_400_000_000),
         "datetime index": DatetimeIndex(),
     }

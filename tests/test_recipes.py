@@ -8,8 +8,10 @@ the cells this process computes."""
 import importlib.util
 import os
 import pathlib
+import signal
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pytest
@@ -122,3 +124,23 @@ def test_a_block_counts_as_written_only_with_its_three_fields(tmp_path):
     group["v_infinity"][10:20, 20:30] = -1.0
     assert group["v_infinity"].nchunks_initialized == 0
     assert not example.written_blocks(group).any()
+
+
+def test_a_ctrl_c_of_the_scan_says_how_to_go_on(tmp_path):
+    needs("distributed", "zarr", "matplotlib")
+    store = tmp_path / "p.zarr"
+    # A scan long enough to be under way when the store is there, at which
+    # point Ctrl-C comes.
+    scan = subprocess.Popen([sys.executable, str(ROOT / "examples" / "porkchop_dask.py"), "--cells", str(2000 * 2000),
+                             "--chunk", "200", "--store", str(store), "--output", str(tmp_path / "p.png")],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.default_int_handler))
+    try:
+        while not (store / "status").exists() and scan.poll() is None:
+            time.sleep(0.05)
+        scan.send_signal(signal.SIGINT)
+        out, err = scan.communicate(timeout=300)
+    finally:
+        scan.kill()
+    assert scan.returncode == 130, err[-4000:]
+    assert "run the same command again to go on" in err and "Traceback" not in err, err[-4000:]

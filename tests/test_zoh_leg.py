@@ -139,7 +139,7 @@ BAD_STATE7 = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
         (dict(maximum_step=0.0), ValueError, "invalid maximum_step: must be greater than zero"),
         (dict(maximum_steps=0, controls=[]), ValueError, "invalid maximum_steps: must be greater than zero"),
         (dict(controls=[], time_grid=[]), ValueError, "invalid controls: must contain at least one segment"),
-        (dict(time_grid=[0.0, 1.0, 2.0]), ValueError, "dimension mismatch: expected 4, got 3"),
+        (dict(time_grid=[0.0, 1.0, 2.0]), ValueError, "boundaries: expected a sequence of length 4 to match controls, got length 3"),
         (dict(time_grid=[0.0, math.nan, 1.0, 0.5]), ValueError, "boundaries must be finite"),
         (dict(time_grid=[0.0, 1.0, 1.0, 2.0], controls=[[math.nan, 0, 0, 0]] * 3), ValueError,
          "invalid boundaries: must be strictly increasing"),

@@ -122,10 +122,10 @@ GOOD_ROWS = [[0.01, 1.0, 0.0, 0.0], [0.01, 0.0, 1.0, 0.0]]
     "state, boundaries, controls, extra, text",
     [
         (CR3BP_STATE[:6], [0.0, 1.0, 0.5], GOOD_ROWS, {}, "state: expected a sequence of length 7, got length 6"),
-        (CR3BP_STATE, [0.0, 1.0, 0.5], [[1.0, 0.0, 0.0], [1.0]], {}, "dimension mismatch: expected 4, got 3"),
+        (CR3BP_STATE, [0.0, 1.0, 0.5], [[1.0, 0.0, 0.0], [1.0]], {}, "controls[0]: expected a sequence of length 4, got length 3"),
         (CR3BP_STATE, [], [], {}, "invalid controls: must contain at least one segment"),
-        (CR3BP_STATE, [0.0, 1.0, 2.0, 3.0], GOOD_ROWS, {}, "dimension mismatch: expected 3, got 4"),
-        (CR3BP_STATE, [0.0, 1.0], GOOD_ROWS, {}, "dimension mismatch: expected 3, got 2"),
+        (CR3BP_STATE, [0.0, 1.0, 2.0, 3.0], GOOD_ROWS, {}, "boundaries: expected a sequence of length 3 to match controls, got length 4"),
+        (CR3BP_STATE, [0.0, 1.0], GOOD_ROWS, {}, "boundaries: expected a sequence of length 3 to match controls, got length 2"),
         (CR3BP_STATE, [0.0, 1.0, 1.0], GOOD_ROWS, {}, "invalid boundaries: must be strictly increasing"),
         (CR3BP_STATE, [0.0, 2.0, 1.0], GOOD_ROWS, {"backward": True}, "invalid boundaries: must be strictly increasing"),
         (CR3BP_STATE, [2.0, math.nan, 1.0], GOOD_ROWS, {}, "boundaries must be finite"),
@@ -147,7 +147,7 @@ def test_cr3bp_check_order(state, boundaries, controls, extra, text):
 
 
 def test_sail_rows_have_two_values():
-    with pytest.raises(ValueError, match=r"^dimension mismatch: expected 2, got 4$"):
+    with pytest.raises(ValueError, match=r"^controls\[0\]: expected a sequence of length 2, got length 4$"):
         ox.propagate_zoh_solar_sail(SAIL_STATE, [0.0, 1.0], [[0.1, 0.2, 0.3, 0.4]], 0.01)
 
 

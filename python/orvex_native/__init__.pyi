@@ -6060,8 +6060,8 @@ def propagate_zoh_kepler_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -6333,8 +6333,8 @@ def propagate_zoh_cr3bp_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -6598,8 +6598,8 @@ def propagate_zoh_equinoctial_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -6857,8 +6857,8 @@ def propagate_zoh_solar_sail_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
     OverflowError
         If ``workers`` is negative or does not fit in 64 bits.
     ValueError
@@ -12013,8 +12013,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
 
         Returns
         -------
@@ -12082,11 +12083,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -12164,11 +12166,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -12257,11 +12260,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         representation : str, default "classical_true"
             As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
             ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
@@ -12357,11 +12361,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -12446,8 +12451,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
 
         Returns
         -------
@@ -12487,8 +12493,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
         representation : str, default "classical_true"
             ``'classical_true'`` for ``[a, e, i, Omega, omega, nu]``,
             ``'classical_mean'`` for ``[a, e, i, Omega, omega, M]`` (elliptic orbits
@@ -12549,8 +12556,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
 
         Returns
         -------
@@ -16672,7 +16680,8 @@ class Epoch:
         Parameters
         ----------
         value : datetime.datetime or datetime.date
-            The instant, to the microsecond.
+            The instant, to the microsecond; a subclass with nanoseconds (pandas'
+            ``Timestamp``) is rounded to the nearest microsecond, ties to even.
 
         Returns
         -------
@@ -16683,6 +16692,8 @@ class Epoch:
         ------
         TypeError
             If `value` is not a date or datetime.
+        ValueError
+            If `value` is a missing value (pandas' ``NaT``).
 
         See Also
         --------

@@ -29,7 +29,7 @@ bool run_here_watched(std::size_t n, RangeFn body, BatchWatch& watch, CaseCost* 
     StepPacing steps(cost ? cost->per_case_ns() : UNKNOWN_COST, start);
     auto now = start;
     for (std::size_t at = 0; at < n;) {
-        const std::size_t step = std::min(n - at, std::max(grain, steps.next(n - at)));
+        const std::size_t step = steps.next(n - at, grain);
         body(at, at + step);
         now = steps.ran(step);
         at += step;
@@ -84,6 +84,7 @@ Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* c
                  std::size_t grain) {
     ORVEX_CHECK(check_workers(workers));
     if (BatchWatch* const watch = batch_watch()) {
+        if (watch->stopped()) return CoreError::interrupted();
         Result<bool> went_on = [&] {
             // Batches the cases start run unwatched, as nested batches do.
             const BatchWatchScope unwatched(nullptr);

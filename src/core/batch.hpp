@@ -51,8 +51,9 @@ bool try_batch_run(std::size_t n, std::uint64_t workers, RangeFn body);
 // The calling thread, like every thread that may throw at the memory limit,
 // has taken its storage (prepare_thread_storage): the module's entries take
 // it before they run, the pools' threads when they start. `grain` is the
-// fewest cases of a pool's chunk and of a watched batch's step, but the last
-// (for bodies that work on several cases at once).
+// fewest cases of a pool's chunk and, while so many fit in GRAIN_TIME, of a
+// watched batch's step, but the last (for bodies that work on several cases
+// at once).
 Status batch_run(std::size_t n, std::uint64_t workers, RangeFn body, CaseCost* cost = nullptr,
                  SideWork side = {}, std::size_t grain = 1);
 

@@ -155,21 +155,38 @@ private:
 // as that one. One clock read a step: a batch of cheap cases runs a pool
 // thread's whole chunk in one step, as unwatched.
 inline constexpr std::chrono::nanoseconds STEP_TIME = std::chrono::milliseconds(1);
+// The longest a step may run to make up a body's grain (the fewest cases it
+// works on at once): a grain of costly cases shrinks to what fits, down to
+// one case, so that a stop is never held up by more than this.
+inline constexpr std::chrono::nanoseconds GRAIN_TIME = std::chrono::milliseconds(20);
 
 class StepPacing {
 public:
     explicit StepPacing(std::uint64_t case_ns = UNKNOWN_COST,
                         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now())
         : last_(start),
+          case_ns_(case_ns == 0 ? 1 : case_ns),
           step_(case_ns == UNKNOWN_COST || case_ns == 0
                     ? 1
                     : std::max<std::uint64_t>(1, static_cast<std::uint64_t>(STEP_TIME.count()) / case_ns)) {}
     // The next step, at most `left` cases.
     std::size_t next(std::size_t left) const { return static_cast<std::size_t>(std::min<std::uint64_t>(step_, left)); }
+    // The same, but at least `grain` cases where that many fit in GRAIN_TIME
+    // at the pace of the step before (none is known to fit before the first).
+    std::size_t next(std::size_t left, std::size_t grain) const {
+        std::uint64_t least = step_;
+        if (grain > step_) {
+            const std::uint64_t fit =
+                case_ns_ == UNKNOWN_COST ? 1 : static_cast<std::uint64_t>(GRAIN_TIME.count()) / case_ns_;
+            least = std::clamp<std::uint64_t>(fit, step_, grain);
+        }
+        return static_cast<std::size_t>(std::min<std::uint64_t>(least, left));
+    }
     // After a step of `cases`: sizes the next one; returns the time now.
     std::chrono::steady_clock::time_point ran(std::size_t cases) {
         const auto now = std::chrono::steady_clock::now();
         const auto ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_).count());
+        case_ns_ = std::max<std::uint64_t>(1, ns / std::max<std::size_t>(cases, 1));
         const std::uint64_t most = 16 * static_cast<std::uint64_t>(cases);
         const double paced = ns == 0 ? static_cast<double>(most)
                                      : static_cast<double>(STEP_TIME.count()) * static_cast<double>(cases) / static_cast<double>(ns);
@@ -180,6 +197,7 @@ public:
 
 private:
     std::chrono::steady_clock::time_point last_;
+    std::uint64_t case_ns_;  // the last step's time a case, UNKNOWN_COST before the first
     std::uint64_t step_;
 };
 

@@ -34,13 +34,20 @@ public:
 
     std::chrono::nanoseconds interval() const noexcept { return interval_; }
     bool wants_end() const noexcept { return wants_end_; }
+    // Whether the watch has already decided to stop whatever batch it is
+    // asked about next (its caller was interrupted between batches, or while
+    // taking a batch's results): such a batch fails at once, before any case
+    // runs, and a running one at its next poll.
+    bool stopped() const noexcept { return stopped_; }
 
 protected:
     ~BatchWatch() = default;
+    void stop() noexcept { stopped_ = true; }
 
 private:
     std::chrono::nanoseconds interval_;
     bool wants_end_;
+    bool stopped_ = false;
 };
 
 namespace detail {

@@ -10,6 +10,15 @@ const char* reason_message(Reason reason) noexcept {
     }
 }
 
+CoreError CoreError::length_mismatch(std::string_view name, std::uint64_t expected, std::uint64_t got,
+                                     std::string_view other) {
+    std::string message(name);
+    message.append(": expected a sequence of length ").append(std::to_string(expected));
+    if (!other.empty()) message.append(" to match ").append(other);
+    message.append(", got length ").append(std::to_string(got));
+    return dimension_mismatch(std::move(message));
+}
+
 std::string CoreError::display() const {
     std::string out;
     switch (kind_) {

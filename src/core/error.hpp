@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -75,6 +76,10 @@ public:
     static CoreError dimension_mismatch(std::string message) {
         return CoreError(ErrorKind::DimensionMismatch, "", std::move(message));
     }
+    // A sequence argument of the wrong length: "{name}: expected a sequence
+    // of length {expected}[ to match {other}], got length {got}".
+    static CoreError length_mismatch(std::string_view name, std::uint64_t expected, std::uint64_t got,
+                                     std::string_view other = {});
     static CoreError unsupported(const char* capability, std::string provider) {
         return CoreError(ErrorKind::Unsupported, capability, std::move(provider));
     }

@@ -473,7 +473,7 @@ inline bool WorkerPool::run_chunks_in_steps(Job& job) {
                 wake = skip_range(job, at, end) || wake;
                 break;
             }
-            const std::size_t step = std::min(end - at, std::max(job.grain, steps.next(end - at)));
+            const std::size_t step = steps.next(end - at, job.grain);
             wake = run_range(job, at, at + step) || wake;
             steps.ran(step);
             at += step;

@@ -109,8 +109,9 @@ public:
     // the cases run in steps (StepPacing); when the watch stops the batch,
     // the cases not started are skipped and this returns false once those
     // under way have ended.
-    // `grain`: the fewest cases of a chunk or a step, but the last (for
-    // bodies that work on several cases at once).
+    // `grain`: the fewest cases of a chunk, and of a step while so many fit
+    // in GRAIN_TIME, but the last (for bodies that work on several cases at
+    // once).
     bool run(RangeFn body, std::size_t n, CaseCost* cost = nullptr, SideWork side = {},
              BatchWatch* watch = nullptr, std::size_t grain = 1) {
         std::unique_lock submit(submit_mutex_);

@@ -8,6 +8,8 @@
 
 #include "core/time/epoch.hpp"
 
+#include <cstring>
+
 namespace orvex::py {
 
 namespace {
@@ -143,9 +145,14 @@ PyObject* epoch_arithmetic(PyObject* left, PyObject* right) {
         if (shifted != static_cast<std::int64_t>(shifted)) return raise(microsecond_range_error());
         return new_instance(epoch_type(), Epoch{static_cast<std::int64_t>(shifted)});
     }
-    // Refused here rather than left to the other operand: NumPy would answer
-    // for a datetime64 with the epoch minus its count as a number of days.
-    if (is_instant(right)) return refuse_operands(left, right, Sign > 0 ? "+" : "-");
+    // A datetime64 is refused here rather than left to the other operand:
+    // NumPy would answer with the epoch minus its count as a number of days.
+    // Any other instant (an Epoch to add, a date) is the other operand's to
+    // take, through its reflected method, as for any type not taken here.
+    if (std::strcmp(Py_TYPE(right)->tp_name, "numpy.datetime64") == 0) {
+        return refuse_operands(left, right, Sign > 0 ? "+" : "-");
+    }
+    if (is_instant(right)) Py_RETURN_NOTIMPLEMENTED;
     double days = 0.0;
     if (!py::convert(right, days)) {
         PyErr_Clear();

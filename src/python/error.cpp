@@ -1,4 +1,5 @@
 // Exception classes of the module and the CoreError -> exception mapping.
+#include "bind/batch_lock.hpp"
 #include "bind/errors.hpp"
 
 #include "bind/fault.hpp"
@@ -50,7 +51,9 @@ PyObject* raise(CoreError&& error) {
     // A batch stopped by its watch: the exception that stopped it (a signal
     // handler's, a progress callback's) is already set and is the call's.
     if (error.kind() == ErrorKind::Interrupted) {
-        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "a batch was stopped without an exception");
+        if (!PyErr_Occurred() && !raise_kept_interrupt()) {
+            PyErr_SetString(PyExc_SystemError, "a batch was stopped without an exception");
+        }
         return nullptr;
     }
     const std::string message = error.display();

@@ -11,7 +11,7 @@ template <std::size_t W>
 Result<ZohSchedule<W>> build_schedule(std::vector<double> boundaries, std::vector<std::array<double, W>> controls) {
     if (controls.empty()) return CoreError::invalid("controls", "must contain at least one segment");
     if (boundaries.size() != controls.size() + 1) {
-        return CoreError::dimension_mismatch(controls.size() + 1, boundaries.size());
+        return CoreError::length_mismatch("boundaries", controls.size() + 1, boundaries.size(), "controls");
     }
     for (double b : boundaries) {
         if (!std::isfinite(b)) return CoreError::non_finite("boundaries");

@@ -18,8 +18,8 @@ Status check_optional_constant(const std::optional<double>& value, const char* n
     return ok_status();
 }
 
-Status check_six(std::span<const double> values) {
-    if (values.size() != 6) return CoreError::dimension_mismatch(6, values.size());
+Status check_six(std::span<const double> values, std::string_view name) {
+    if (values.size() != 6) return CoreError::length_mismatch(name, 6, values.size());
     return ok_status();
 }
 
@@ -53,7 +53,7 @@ Result<KeplerianPlanet> KeplerianPlanet::from_state(double reference_epoch_mjd20
 Result<KeplerianPlanet> KeplerianPlanet::from_epoch_state(Epoch reference_epoch, std::span<const double> state,
                                                           double central_mu, std::string name,
                                                           const OptionalBodyConstants& optional) {
-    ORVEX_CHECK(check_six(state));
+    ORVEX_CHECK(check_six(state, "state"));
     return build(reference_epoch, six(state), central_mu, std::move(name), optional);
 }
 
@@ -67,7 +67,7 @@ Result<KeplerianPlanet> KeplerianPlanet::from_classical(double reference_epoch_m
 Result<KeplerianPlanet> KeplerianPlanet::from_epoch_classical(Epoch reference_epoch, std::span<const double> elements,
                                                               double central_mu, std::string name,
                                                               const OptionalBodyConstants& optional) {
-    ORVEX_CHECK(check_six(elements));
+    ORVEX_CHECK(check_six(elements, "elements"));
     // The conversion checks mu itself, under its own name, before the body
     // constants are looked at.
     ORVEX_TRY(const CartesianState state, classical_to_cartesian_checked(six(elements), central_mu));

@@ -84,10 +84,18 @@ Result<SimsFlanaganAlphaLeg> SimsFlanaganAlphaLeg::create(
     const LegEndpoint& departure, std::vector<Vector3> throttles,
     std::vector<double> segment_durations, const LegEndpoint& arrival, double time_of_flight,
     double maximum_thrust, double exhaust_velocity, double mu, double cut) {
+    return create_named(departure, std::move(throttles), std::move(segment_durations), arrival, time_of_flight,
+                        maximum_thrust, exhaust_velocity, mu, cut, "segment_durations");
+}
+
+Result<SimsFlanaganAlphaLeg> SimsFlanaganAlphaLeg::create_named(
+    const LegEndpoint& departure, std::vector<Vector3> throttles,
+    std::vector<double> segment_durations, const LegEndpoint& arrival, double time_of_flight,
+    double maximum_thrust, double exhaust_velocity, double mu, double cut, const char* durations_name) {
     ORVEX_TRY(const auto checked, check_common(departure, throttles, arrival, time_of_flight,
                                                maximum_thrust, exhaust_velocity, mu, cut));
     if (segment_durations.size() != throttles.size()) {
-        return CoreError::dimension_mismatch(throttles.size(), segment_durations.size());
+        return CoreError::length_mismatch(durations_name, throttles.size(), segment_durations.size(), "throttles");
     }
     for (const double d : segment_durations) ORVEX_CHECK(check_non_negative(d, "segment_durations"));
     const std::uint64_t forward = orvex::forward_segment_count(throttles.size(), checked.cut);
@@ -108,8 +116,8 @@ Result<SimsFlanaganAlphaLeg> SimsFlanaganAlphaLeg::from_time_weights(
         // The weights become the durations in place.
         for (double& w : time_weights) w = time_of_flight * (w / sum);
     }
-    return create(departure, std::move(throttles), std::move(time_weights), arrival, time_of_flight,
-                  maximum_thrust, exhaust_velocity, mu, cut);
+    return create_named(departure, std::move(throttles), std::move(time_weights), arrival, time_of_flight,
+                        maximum_thrust, exhaust_velocity, mu, cut, "time_weights");
 }
 
 }  // namespace orvex

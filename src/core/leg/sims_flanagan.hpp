@@ -91,6 +91,14 @@ struct SimsFlanaganAlphaLeg {
                                                           double cut);
 
     std::size_t segment_count() const noexcept { return throttles.size(); }
+
+private:
+    // create, the durations' argument named `durations_name` in its errors.
+    static Result<SimsFlanaganAlphaLeg> create_named(const LegEndpoint& departure, std::vector<Vector3> throttles,
+                                                     std::vector<double> segment_durations,
+                                                     const LegEndpoint& arrival, double time_of_flight,
+                                                     double maximum_thrust, double exhaust_velocity, double mu,
+                                                     double cut, const char* durations_name);
 };
 
 // Half legs and mismatch.

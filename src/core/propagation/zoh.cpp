@@ -1,5 +1,6 @@
 #include "zoh.hpp"
 
+#include <string>
 #include <utility>
 
 #include "core/dynamics/zoh_schedule.hpp"
@@ -13,7 +14,10 @@ Result<std::vector<std::array<double, W>>> fixed_rows(const std::vector<std::vec
     std::vector<std::array<double, W>> rows;
     rows.reserve(controls.size());
     for (const auto& row : controls) {
-        if (row.size() != W) return CoreError::dimension_mismatch(W, row.size());
+        if (row.size() != W) {
+            const std::string name = "controls[" + std::to_string(rows.size()) + "]";
+            return CoreError::length_mismatch(name, W, row.size());
+        }
         std::array<double, W>& fixed = rows.emplace_back();
         for (std::size_t j = 0; j < W; ++j) fixed[j] = row[j];
     }

@@ -104,7 +104,11 @@ constexpr int DAY_TWOS = 13;
 
 // v * 2^shift, rounded towards minus infinity where shift is negative;
 // `inexact` is set when bits are dropped.
+// A zero (the lower part of an exact sum) is zero at any shift, and is
+// never shifted: its exponent says nothing of the scale. A non-zero v comes
+// with shifts that keep it within the 128 bits.
 Wide shift_floor(Wide v, int shift, bool& inexact) {
+    if (v == 0) return 0;
     if (shift >= 0) return v << shift;
     if (shift <= -127) {
         inexact = inexact || v != 0;

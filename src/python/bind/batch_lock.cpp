@@ -30,7 +30,47 @@ bool on_main_thread() noexcept {
     return main != 0 && main == PyThread_get_thread_ident();
 }
 
+// An exception a signal handler raised while the lock was held for a long
+// stretch of work (check_signals_holding_lock): its normalised value, the
+// traceback attached, or null.
+constinit thread_local PyObject* kept_interrupt [[gnu::tls_model("initial-exec")]] = nullptr;
+
 }  // namespace
+
+bool check_signals_holding_lock() {
+    if (kept_interrupt) return false;
+    if (PyErr_CheckSignals() == 0) return true;
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    if (value && tb) PyException_SetTraceback(value, tb);
+    Py_XDECREF(type);
+    Py_XDECREF(tb);
+    // A handler that raised with no exception (not possible through the
+    // interpreter's own machinery) still stops the work.
+    kept_interrupt = value ? value : Py_NewRef(PyExc_KeyboardInterrupt);
+    return false;
+}
+
+bool pause_holding_lock() {
+    PyThreadState* state = PyEval_SaveThread();
+    PyEval_RestoreThread(state);  // may end the thread (finalisation)
+    return check_signals_holding_lock();
+}
+
+bool interrupt_kept() noexcept { return kept_interrupt != nullptr; }
+
+bool raise_kept_interrupt() noexcept {
+    PyObject* value = std::exchange(kept_interrupt, nullptr);
+    if (!value) return false;
+    if (PyExceptionInstance_Check(value)) {
+        PyErr_Restore(Py_NewRef(reinterpret_cast<PyObject*>(Py_TYPE(value))), value, PyException_GetTraceback(value));
+    } else {
+        PyErr_SetNone(value);
+        Py_DECREF(value);
+    }
+    return true;
+}
 
 bool remember_main_thread() {
     static std::atomic<bool> at_fork{false};
@@ -72,7 +112,10 @@ ReleasedLock::ReleasedLock(Setup setup)
       // Read only where there is a callback: a clock read costs more than
       // the rest of a watch.
       last_report_(setup.progress ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{}),
-      scope_(setup.signals || setup.progress ? this : nullptr) {
+      scope_(setup.signals || setup.progress || kept_interrupt ? this : nullptr) {
+    // Interrupted before the batch (while its arguments were read): it stops
+    // before its first case.
+    if (kept_interrupt) stop();
     state_ = PyEval_SaveThread();
 }
 
@@ -100,6 +143,7 @@ void ReleasedLock::retake_after_exception() {
 }
 
 bool ReleasedLock::poll(std::size_t done, std::size_t total) {
+    if (stopped()) return false;
     hold();
     bool go_on = true;
     if (signals_ && PyErr_CheckSignals() < 0) {
@@ -112,6 +156,7 @@ bool ReleasedLock::poll(std::size_t done, std::size_t total) {
 }
 
 bool ReleasedLock::end(std::size_t total) {
+    if (stopped()) return false;
     hold();
     const bool go_on = report(total, total);
     release();

@@ -33,6 +33,27 @@ bool remember_main_thread();
 // null for none). With the lock held.
 PyObject* swap_batch_progress(PyObject* callback) noexcept;
 
+// Signals that come while the lock is held for a long stretch of work (the
+// copy of a large argument, the items of a long list) are looked for between
+// its pieces. With the lock held: runs the handlers of the signals that came,
+// on the main thread; a handler that raises has its exception kept aside,
+// and false is returned. A kept exception is the call's: the entry raises it
+// when the body returns, whatever the body gives, and every batch the body
+// runs meanwhile fails before its first case (as interrupted).
+bool check_signals_holding_lock();
+// Between two pieces of such a stretch: lets the threads waiting for the
+// lock have it for a moment (a long stretch would starve them, and a thread
+// that sends a signal among them), then check_signals_holding_lock. May end
+// the thread (finalisation), so never called from a destructor.
+bool pause_holding_lock();
+// How often a long stretch pauses so.
+inline constexpr std::chrono::milliseconds PAUSE_INTERVAL{5};
+// Whether an exception is kept aside on this thread.
+bool interrupt_kept() noexcept;
+// Sets the kept exception as the current one (replacing any), if there is
+// one; returns whether there was.
+bool raise_kept_interrupt() noexcept;
+
 class ReleasedLock final : public BatchWatch {
 public:
     // With the lock held: releases it, watching the batches this thread
@@ -57,6 +78,24 @@ public:
         items_ = items;
         groups_ = groups;
     }
+    // With the lock held (between hold() and release(), or after retake()):
+    // check_signals_holding_lock, and a handler that raised stops the batch
+    // at its next poll.
+    bool check_signals() {
+        if (check_signals_holding_lock()) return true;
+        stop();
+        return false;
+    }
+    // The same after pause_holding_lock, where PAUSE_INTERVAL has passed
+    // since the last pause.
+    bool pause() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_pause_ < PAUSE_INTERVAL) return check_signals();
+        last_pause_ = now;
+        if (pause_holding_lock()) return true;
+        stop();
+        return false;
+    }
 
 private:
     struct Setup {
@@ -78,6 +117,7 @@ private:
     PyObject* progress_;
     std::size_t items_ = 0, groups_ = 0;
     std::chrono::steady_clock::time_point last_report_;
+    std::chrono::steady_clock::time_point last_pause_ = std::chrono::steady_clock::now();
     BatchWatchScope scope_;
 };
 

@@ -346,16 +346,36 @@ constexpr bool check_float_function(const Signature& sig) {
 // group it stopped before: `end`, or an earlier one with the Python error set
 // when an item of that group could not be made (the groups before it stay
 // filled, that one and those after it untouched). It must not throw.
+//
+// Items are made `piece` groups at a time, with a look for signals after
+// each piece (and, every PAUSE_INTERVAL, a moment for the threads waiting
+// for the lock): a long list (Jacobians, state histories) holds the lock no
+// longer than a piece before a Ctrl-C is seen, and a handler that raises
+// stops the batch.
 template <class T, class F, class Put>
-PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t workers, F&& f, Put&& put) {
+PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t workers, F&& f, Put&& put,
+                     std::size_t piece = 1) {
     Ref list(new_hidden_list(items));
     if (!list) return nullptr;
     std::size_t built = 0;  // groups
     ReleasedLock lock;
     lock.count_items(items, groups);
+    // Puts groups [begin, end) from values; returns the group it stopped
+    // before: `end`, or an earlier one after a failed item (its error set)
+    // or a handler that raised (its exception kept for the call).
+    auto put_pieces = [&](std::size_t begin, std::size_t end, T* values) {
+        for (std::size_t at = begin; at < end;) {
+            const std::size_t to = std::min(end, at + piece);
+            const std::size_t put_to = put(list.get(), at, to, values + (at - begin));
+            if (put_to != to) return put_to;
+            at = to;
+            if (at < end && !lock.pause()) return at;
+        }
+        return end;
+    };
     auto build = [&](std::size_t begin, std::size_t end, T* done) {
         lock.hold();  // may end the thread (finalisation)
-        built = put(list.get(), begin, end, done);
+        built = put_pieces(begin, end, done);
         if (built != end) PyErr_Clear();  // made again below, where the error is raised
         lock.release();
         return built == end;
@@ -369,7 +389,7 @@ PyObject* list_batch(std::size_t items, std::size_t groups, std::uint64_t worker
     }
     lock.retake();
     if (!result->ok()) return raise(result->take_error());
-    if (put(list.get(), built, groups, (*result)->data() + built) != groups) return nullptr;
+    if (put_pieces(built, groups, (*result)->data() + built) != groups) return nullptr;
     return reveal_list(list.release());
 }
 
@@ -389,7 +409,8 @@ PyObject* float_list_batch(std::size_t n, std::uint64_t workers, F&& f) {
         const double* values = reinterpret_cast<const double*>(done);
         return set_floats(list, from, values, to - from) ? end : begin;
     };
-    return list_batch<T>(n, (n + K - 1) / K, workers, f, put);
+    // Floats are cheap to make: a piece of a few thousand.
+    return list_batch<T>(n, (n + K - 1) / K, workers, f, put, std::max<std::size_t>(1, 4096 / K));
 }
 
 // The batch rule over n cases, f(i) -> Result<T>, returned as a list holding
@@ -419,6 +440,8 @@ PyObject* batch_list_map(const Items& items, F&& to_python) {
     if (statuses && !statuses->taken()) statuses = nullptr;
     return list_map(items, [&, i = std::size_t{0}](const auto& item) mutable -> PyObject* {
         const std::size_t at = i++;
+        // A long list looks for signals now and then (list_batch).
+        if (at % 1024 == 1023 && !check_signals_holding_lock()) return nullptr;
         return statuses && statuses->refused(at) ? Py_NewRef(Py_None) : to_python(item);
     });
 }

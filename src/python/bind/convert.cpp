@@ -52,6 +52,12 @@ void add_note_to_current(const char* note) {
 }
 
 bool convert_float_protocol(PyObject* o, double& out) {
+    // A complex number has no real value of its own: NumPy's complex scalars
+    // would give their real part, with only a warning.
+    if (PyComplex_Check(o) || std::strncmp(Py_TYPE(o)->tp_name, "numpy.complex", 13) == 0) {
+        if (const auto name = type_name(o)) PyErr_Format(PyExc_TypeError, "must be real number, not %s", name->c_str());
+        return false;
+    }
     const double v = PyFloat_AsDouble(o);
     if (v == -1.0 && PyErr_Occurred()) return false;
     out = v;
@@ -211,6 +217,16 @@ bool for_each_item(PyObject* o, F&& item) {
     return !PyErr_Occurred();
 }
 
+// Whether `o` is an array rather than a plain sequence: anything with a
+// buffer (an ndarray, a memoryview, an array.array) or an __array__ method (a
+// pandas Series).
+bool is_array_like(PyObject* o) {
+    if (PyObject_CheckBuffer(o)) return true;
+    Ref method(PyObject_GetAttrString(o, "__array__"));
+    if (!method) PyErr_Clear();
+    return static_cast<bool>(method);
+}
+
 // Bytes and bytearray are sequences of ints, and would pass as their codes.
 bool refuse_bytes(PyObject* o, std::string_view name) {
     if (!PyBytes_Check(o) && !PyByteArray_Check(o)) return true;
@@ -238,6 +254,9 @@ bool convert(PyObject* o, std::vector<double>& out, std::string_view name) {
         return true;
     }
     if (!check_sequence(o) || !refuse_bytes(o, name)) return false;
+    // Arrays of any kind are read as array arguments are, by one reader that
+    // refuses what is not real (complex, bool, object, bytes).
+    if (is_array_like(o)) return read_real_vector(o, out, name);
     out.clear();
     out.reserve(size_hint(o));
     return for_each_item(o, [&](PyObject* x) {
@@ -250,6 +269,9 @@ bool convert(PyObject* o, std::vector<double>& out, std::string_view name) {
 
 bool convert(PyObject* o, std::vector<std::vector<double>>& out, std::string_view name) {
     if (!check_sequence(o) || !refuse_bytes(o, name)) return false;
+    // An array's rows are all of its width: read as a two-dimensional array
+    // argument, its size known before anything is made.
+    if (is_array_like(o)) return read_real_rows(o, out, name);
     out.clear();
     out.reserve(size_hint(o));
     return for_each_item(o, [&](PyObject* x) {

@@ -41,6 +41,7 @@ constexpr char DTYPE[] = "dtype";
 constexpr char KIND[] = "kind";
 constexpr char JD1[] = "jd1";
 constexpr char JD2[] = "jd2";
+constexpr char MASK[] = "mask";
 
 // An attribute that may be missing: empty without an error when it is.
 template <const char* Name>
@@ -80,8 +81,56 @@ std::int64_t delta_microseconds(PyObject* delta) {
            PyDateTime_DELTA_GET_MICROSECONDS(delta);
 }
 
-// A date or datetime (the API imported, PyDate_Check true).
-bool epoch_of_date(PyObject* o, Epoch& out) {
+constexpr char NANOSECOND[] = "nanosecond";
+
+bool epoch_of_date_fields(PyObject* o, Epoch& out);
+
+// What a subclass of datetime (pandas' Timestamp and NaT) holds beyond the
+// base class: whether it is a missing value, which is not equal to itself,
+// and the nanoseconds below its microsecond (0 where it has none).
+bool subclass_extras(PyObject* o, bool& missing, long& nanosecond) {
+    missing = false;
+    nanosecond = 0;
+    if (PyDate_CheckExact(o) || PyDateTime_CheckExact(o)) return true;
+    Ref same(PyObject_RichCompare(o, o, Py_EQ));
+    const int equal = same ? PyObject_IsTrue(same.get()) : -1;
+    if (equal < 0) return false;
+    missing = equal == 0;
+    if (missing || !PyDateTime_Check(o)) return true;
+    Ref ns;
+    if (!optional_attr<NANOSECOND>(o, ns)) return false;
+    if (!ns || !PyLong_Check(ns.get())) return true;
+    nanosecond = PyLong_AsLong(ns.get());
+    if (nanosecond == -1 && PyErr_Occurred()) return false;
+    if (nanosecond < 0 || nanosecond > 999) {
+        PyErr_SetString(PyExc_ValueError, "nanosecond must lie in 0..999");
+        return false;
+    }
+    return true;
+}
+
+// A date or datetime (the API imported, PyDate_Check true); empty for a
+// missing value (pandas' NaT).
+bool epoch_of_date(PyObject* o, std::optional<Epoch>& instant) {
+    bool missing = false;
+    long nanosecond = 0;
+    if (!subclass_extras(o, missing, nanosecond)) return false;
+    instant.reset();
+    if (missing) return true;
+    Epoch& out = instant.emplace();
+    if (!epoch_of_date_fields(o, out)) return false;
+    // Nanoseconds to the nearest microsecond, ties to even.
+    if (nanosecond > 500 || (nanosecond == 500 && (out.microseconds_since_mjd2000 & 1) != 0)) {
+        if (out.microseconds_since_mjd2000 == std::numeric_limits<std::int64_t>::max()) {
+            return fail(microsecond_range_error());
+        }
+        out.microseconds_since_mjd2000 += 1;
+    }
+    return true;
+}
+
+// The fields of a date or datetime, its offset applied.
+bool epoch_of_date_fields(PyObject* o, Epoch& out) {
     const int year = PyDateTime_GET_YEAR(o);
     const auto month = static_cast<std::uint32_t>(PyDateTime_GET_MONTH(o));
     const auto day = static_cast<std::uint32_t>(PyDateTime_GET_DAY(o));
@@ -230,6 +279,8 @@ bool form_of(PyObject* o, Form& form, Ref& dtype, Ref& jd1, Ref& jd2) {
     return true;
 }
 
+bool masked_entries(PyObject* o, std::vector<std::int64_t>& out);
+
 // The instant `o` holds (empty for NaT); `matched` false for what is not one.
 bool instant_of(PyObject* o, std::optional<Epoch>& out, bool& matched) {
     Form form;
@@ -240,12 +291,12 @@ bool instant_of(PyObject* o, std::optional<Epoch>& out, bool& matched) {
     switch (form) {
         case Form::Other: return true;
         case Form::Epoch: out = record<Epoch>(o); return true;
-        case Form::Date:
-            if (!epoch_of_date(o, value)) return false;
-            out = value;
-            return true;
+        case Form::Date: return epoch_of_date(o, out);
         case Form::DateTime64: return datetime64_scalar(o, dtype.get(), out);
         case Form::JulianDate: {
+            std::vector<std::int64_t> masked;
+            if (!masked_entries(o, masked)) return false;
+            if (!masked.empty()) return true;  // missing: no instant
             double a = 0.0, b = 0.0;
             if (!convert(jd1.get(), a) || !convert(jd2.get(), b)) return false;
             if (!set_or_raise(epoch_from_julian_date(a, b), value)) return false;
@@ -327,8 +378,23 @@ bool holds_instant(PyObject* sequence, bool& out) {
     return true;
 }
 
-// jd1 and jd2 as float64 arrays of one length.
-bool julian_date_days(PyObject* jd1, PyObject* jd2, std::vector<double>& out) {
+// The entries of a two-part Julian date that are missing (astropy's masked
+// Time: the values under its mask are not dates): their indices, in order.
+bool masked_entries(PyObject* o, std::vector<std::int64_t>& out) {
+    out.clear();
+    Ref mask;
+    if (!optional_attr<MASK>(o, mask)) return false;
+    if (!mask) return true;
+    Ref args(PyTuple_Pack(1, mask.get()));
+    Ref indices;
+    if (!args || !numpy_call("flatnonzero", args.get(), indices)) return false;
+    Ref counts = int64_counts(indices.get());
+    return counts && read_int64_items(counts.get(), out);
+}
+
+// jd1 and jd2 as float64 arrays of one length; `o`, their owner, may mask
+// some entries, which are missing.
+bool julian_date_days(PyObject* o, PyObject* jd1, PyObject* jd2, std::vector<double>& out) {
     Array1 first, second;
     if (!convert(jd1, first) || !convert(jd2, second)) return false;
     if (first.rows() != second.rows()) {
@@ -336,8 +402,16 @@ bool julian_date_days(PyObject* jd1, PyObject* jd2, std::vector<double>& out) {
                      second.shape[0]);
         return false;
     }
+    std::vector<std::int64_t> masked;
+    if (!masked_entries(o, masked)) return false;
     out.resize(first.rows());
+    std::size_t next_masked = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
+        if (next_masked < masked.size() && masked[next_masked] == static_cast<std::int64_t>(i)) {
+            ++next_masked;
+            out[i] = NOT_A_TIME;
+            continue;
+        }
         Epoch epoch;
         if (!set_or_raise(epoch_from_julian_date(first.at(i), second.at(i)), epoch)) return false;
         out[i] = epoch.mjd2000();
@@ -370,10 +444,6 @@ bool convert(PyObject* o, EpochsLike& out, std::string_view name) {
     const int kind = dtype_kind(o, dtype);
     if (kind < 0) return false;
     if (kind == 'M') return datetime64_days(o, dtype.get(), out.days_);
-    if (kind == 'O') {
-        if (!one_dimensional(o)) return false;
-        return item_days(o, out.days_);
-    }
     if (kind == 0) {
         if (PyList_Check(o) || PyTuple_Check(o)) {
             bool instants = false;
@@ -382,7 +452,7 @@ bool convert(PyObject* o, EpochsLike& out, std::string_view name) {
         } else {
             Ref jd1, jd2;
             if (!julian_date_parts(o, jd1, jd2)) return false;
-            if (jd1) return julian_date_days(jd1.get(), jd2.get(), out.days_);
+            if (jd1) return julian_date_days(o, jd1.get(), jd2.get(), out.days_);
         }
     }
     Array1 floats;
@@ -397,7 +467,11 @@ bool convert(PyObject* o, DateTimeArg& out) {
         raise_not_instance(o, "datetime.date");
         return false;
     }
-    return epoch_of_date(o, out.value);
+    std::optional<Epoch> instant;
+    if (!epoch_of_date(o, instant)) return false;
+    if (!instant) return fail(CoreError::invalid("datetime", "NaT is not an epoch"));
+    out.value = *instant;
+    return true;
 }
 
 bool convert(PyObject* o, DateTime64Arg& out) {

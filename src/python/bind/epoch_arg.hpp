@@ -37,8 +37,9 @@ bool convert(PyObject* o, EpochLike& out);
 
 // An array of epochs: a float64 array of day counts as ever; a datetime64
 // array (or any object whose dtype is datetime64, such as a pandas index) of
-// any unit; a list or tuple, or an object array, holding instants (and
-// numbers); an object whose jd1 and jd2 are float64 arrays of one length.
+// any unit; a list or tuple holding instants (and numbers); an object whose
+// jd1 and jd2 are float64 arrays of one length. An object array is refused,
+// as every array argument refuses one.
 class EpochsLike {
 public:
     static constexpr const char* python_type = "_Epochs";

@@ -17,6 +17,7 @@
 
 #include <exception>
 
+#include "batch_lock.hpp"
 #include "ref.hpp"
 #include "core/memory.hpp"
 
@@ -72,7 +73,15 @@ template <class F>
 auto guard(F&& f) -> decltype(f()) {
     if (prepare_thread_storage()) [[likely]] {
         try {
-            return f();
+            auto result = f();
+            // A signal handler raised while the body held the lock for a long
+            // copy: its exception is the call's, whatever the body gave.
+            if (interrupt_kept()) [[unlikely]] {
+                if constexpr (std::is_pointer_v<decltype(f())>) Py_XDECREF(result);
+                raise_kept_interrupt();
+            } else {
+                return result;
+            }
         } catch (...) {
             if (foreign_exception()) throw;
             raise_current_exception();

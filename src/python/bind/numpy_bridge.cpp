@@ -2,17 +2,22 @@
 #define PY_ARRAY_UNIQUE_SYMBOL orvex_numpy_api
 #include "numpy_bridge.hpp"
 
+#include "batch_lock.hpp"
 #include "convert.hpp"
 #include "fault.hpp"
 
 #include <numpy/arrayobject.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 namespace orvex::py {
+
+// ValueError with shape_error's text; false.
+bool raise_shape_error(std::string_view name, const std::string& expected, PyObject* array);
 
 namespace {
 
@@ -91,6 +96,21 @@ void raise_not_real(std::string_view name, PyObject* o, PyArrayObject* read) {
                  what.c_str());
 }
 
+// Whether `o` exports a buffer of bytes (a memoryview of bytes, an
+// array.array('B')): NumPy would read their codes as numbers.
+bool holds_bytes(PyObject* o) {
+    if (!PyObject_CheckBuffer(o)) return false;
+    Py_buffer view;
+    if (PyObject_GetBuffer(o, &view, PyBUF_FORMAT | PyBUF_STRIDES) < 0) {
+        PyErr_Clear();  // NumPy's own reading reports it
+        return false;
+    }
+    std::string_view format = view.format ? view.format : "B";
+    PyBuffer_Release(&view);
+    if (!format.empty() && std::strchr("@=<>!", format.front())) format.remove_prefix(1);
+    return format == "B" || format == "c";
+}
+
 // NumPy's reading of `o` as an array of any dtype; its ValueError or
 // TypeError (a ragged list, a failing item) gains the name in front.
 Ref read_any_array(PyObject* o, std::string_view name) {
@@ -120,6 +140,13 @@ Ref read_real_array(PyObject* o, std::string_view name) {
         raise_not_real(name, o, nullptr);
         return {};
     }
+    if (!PyArray_Check(o) && holds_bytes(o)) {
+        if (const auto type = type_name(o)) {
+            PyErr_Format(PyExc_TypeError, "%s: expected an array of real numbers, got %s of bytes",
+                         std::string(name).c_str(), type->c_str());
+        }
+        return {};
+    }
     Ref any = read_any_array(o, name);
     if (!any) return {};
     auto* arr = reinterpret_cast<PyArrayObject*>(any.get());
@@ -145,11 +172,7 @@ bool bind_array(PyObject* o, ArrayArg<N>& out, std::string_view name) {
     auto* arr = reinterpret_cast<PyArrayObject*>(read.get());
     out.ndim = PyArray_NDIM(arr);
     if (out.ndim != N) {
-        if constexpr (N == 1) {
-            const std::string message = shape_error(name, "(N,)", read.get()).display();
-            PyErr_SetString(PyExc_ValueError, message.c_str());
-            return false;
-        }
+        if constexpr (N == 1) return raise_shape_error(name, "(N,)", read.get());
         // read_rows reports it, with the width it wants.
         out.object = std::move(read);
         return true;
@@ -183,12 +206,39 @@ CoreError shape_error(std::string_view name, const std::string& expected, PyObje
     return CoreError::dimension_mismatch(std::move(message));
 }
 
+bool raise_shape_error(std::string_view name, const std::string& expected, PyObject* array) {
+    const std::string message = shape_error(name, expected, array).display();
+    PyErr_SetString(PyExc_ValueError, message.c_str());
+    return false;
+}
+
 CoreError length_error(std::string_view name, std::size_t expected, std::size_t given, std::string_view other) {
-    std::string message(name);
-    message.append(": expected a sequence of length ").append(std::to_string(expected));
-    if (!other.empty()) message.append(" to match ").append(other);
-    message.append(", got length ").append(std::to_string(given));
-    return CoreError::dimension_mismatch(std::move(message));
+    return CoreError::length_mismatch(name, expected, given, other);
+}
+
+bool read_real_vector(PyObject* o, std::vector<double>& out, std::string_view name) {
+    Array1 a;
+    if (!convert(o, a, name)) return false;
+    out = read_values(a);
+    return true;
+}
+
+bool read_real_rows(PyObject* o, std::vector<std::vector<double>>& out, std::string_view name) {
+    Array2 a;
+    if (!convert(o, a, name)) return false;
+    // An empty one-dimensional array is no rows, as an empty list is.
+    const bool empty = a.ndim == 1 && PyArray_DIM(reinterpret_cast<PyArrayObject*>(a.object.get()), 0) == 0;
+    if (a.ndim != 2 && !empty) return raise_shape_error(name, "(N, M)", a.object.get());
+    out.clear();
+    if (empty) return true;
+    // The rows' count is known: a view too large to hold fails here, at once,
+    // as an array argument's rows do.
+    out.reserve(a.rows());
+    for (std::size_t i = 0; i < a.rows(); ++i) {
+        std::vector<double>& row = out.emplace_back(static_cast<std::size_t>(a.shape[1]));
+        for (std::size_t j = 0; j < row.size(); ++j) row[j] = a.at(i, j);
+    }
+    return true;
 }
 
 bool read_float64_vector(PyObject* o, std::vector<double>& out) {
@@ -209,10 +259,24 @@ bool read_float64_vector(PyObject* o, std::vector<double>& out) {
 
 void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy) {
     constexpr std::size_t PARALLEL_COPY_BYTES = std::size_t{1} << 22;
-    if (n == 0) return;
-    // The interpreter lock is held: use the pool only if it is there and idle,
-    // never wait behind another thread's batch.
-    if (bytes < PARALLEL_COPY_BYTES || !try_batch_run(n, workers, copy)) copy(0, n);
+    // A copy of a large argument (a broadcast view of millions of rows) runs
+    // in pieces of some tens of milliseconds, with a pause after each
+    // (pause_holding_lock): a signal handler that raises ends it, and the call.
+    constexpr std::size_t PIECE_BYTES = std::size_t{1} << 26;
+    if (n == 0 || interrupt_kept()) return;
+    const std::size_t case_bytes = std::max<std::size_t>(1, bytes / n);
+    const std::size_t piece = std::max<std::size_t>(1, PIECE_BYTES / case_bytes);
+    for (std::size_t at = 0; at < n;) {
+        const std::size_t to = std::min(n, at + piece);
+        auto part = [&](std::size_t begin, std::size_t end) { copy(at + begin, at + end); };
+        // The interpreter lock is held: use the pool only if it is there and
+        // idle, never wait behind another thread's batch.
+        if ((to - at) * case_bytes < PARALLEL_COPY_BYTES || !try_batch_run(to - at, workers, RangeFn(part))) {
+            copy(at, to);
+        }
+        at = to;
+        if (at < n && !pause_holding_lock()) return;
+    }
 }
 
 std::vector<double> read_values(const Array1& a, std::uint64_t workers) {

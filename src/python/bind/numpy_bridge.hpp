@@ -122,7 +122,9 @@ using Rows = BatchVector<std::array<double, K>>;
 // used only when it already exists and is idle; otherwise the calling thread
 // copies. The pool only reads the array's buffer, which the bound argument
 // keeps alive. A workers value the batch rule will refuse copies serially;
-// the rule reports it later.
+// the rule reports it later. A large copy runs in pieces with a look for
+// signals between them: a handler that raises leaves the rest uncopied and
+// is the call's exception (check_signals_holding_lock).
 void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn copy);
 
 template <std::size_t K>
@@ -144,6 +146,12 @@ Result<Rows<K>> read_rows(const Array2& a, std::uint64_t workers = 1) {
 }
 
 std::vector<double> read_values(const Array1& a, std::uint64_t workers = 1);
+
+// A sequence argument named `name` that is an array (an ndarray, a buffer,
+// anything with __array__): read as an Array1 / Array2 argument, refused as
+// those are, into plain values or rows. False with the error set.
+bool read_real_vector(PyObject* o, std::vector<double>& out, std::string_view name);
+bool read_real_rows(PyObject* o, std::vector<std::vector<double>>& out, std::string_view name);
 
 // A fast path for sequence arguments: when `o` is a one-dimensional native
 // float64 ndarray, copies its items (the same values iteration would give)

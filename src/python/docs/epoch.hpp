@@ -510,7 +510,8 @@ date is its midnight.
 Parameters
 ----------
 value : datetime.datetime or datetime.date
-    The instant, to the microsecond.
+    The instant, to the microsecond; a subclass with nanoseconds (pandas'
+    ``Timestamp``) is rounded to the nearest microsecond, ties to even.
 
 Returns
 -------
@@ -521,6 +522,8 @@ Raises
 ------
 TypeError
     If `value` is not a date or datetime.
+ValueError
+    If `value` is a missing value (pandas' ``NaT``).
 
 See Also
 --------

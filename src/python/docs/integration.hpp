@@ -50,8 +50,8 @@ namespace orvex::py::doc {
     "    (N, 7), got shape (...)\"), ``boundaries`` or ``controls`` does not hold\n" \
     "    one entry per row (\"boundaries: expected a sequence of length N to\n" \
     "    match states, got length M\"), or a row's schedule is inconsistent (a\n" \
-    "    control row of the wrong width, or not one boundary more than controls:\n" \
-    "    \"dimension mismatch: expected <n>, got <m>\").\n" \
+    "    control row of the wrong width, \"controls[i]: expected a sequence of\n" \
+    "    length 4, got length M\", or not one boundary more than controls).\n" \
     ORVEX_DOC_WORKERS_RAISES \
     "\n" \
     ORVEX_DOC_ZOH_SCHEDULE_RAISES

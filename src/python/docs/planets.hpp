@@ -17,19 +17,21 @@ inline constexpr char planet_epoch[] = R"doc(epoch_mjd2000 : float, Epoch, datet
     aware: shifted back by its UTC offset); a ``datetime.date`` (its
     midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
     or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-    astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-    refused. A str is not an epoch (TypeError).)doc";
+    astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+    value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+    is not an epoch (TypeError).)doc";
 
 // The epochs of a batch method.
 inline constexpr char planet_epochs[] = R"doc(epochs_mjd2000 : array_like of float, datetime64 array, sequence of epochs, or Time
     One-dimensional. The epochs: days since MJD2000 in the caller's time
     scale (any real array-like: a list, a tuple, an int or float array); an
     array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-    datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-    object array of epochs in any form `Planet.state` takes, numbers
-    included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-    length, such as an astropy ``Time`` array (read in its own scale). A
-    single epoch is not an array (TypeError).)doc";
+    datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+    epochs in any form `Planet.state` takes, numbers included; or an object
+    whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+    ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+    is). A single epoch is not an array, and an object array is refused as
+    every array argument refuses one (TypeError).)doc";
 
 // The frames of the providers, as a Notes paragraph.
 inline constexpr char planet_frames[] = R"doc(The providers do not share a frame, and no function rotates one into
