@@ -112,6 +112,103 @@ def test_eccentric_true_round_trip():
         assert ox.true_to_eccentric_anomaly(nu, e) == pytest.approx(ea, rel=8 * EPS / (1 - e) ** 0.5, abs=8 * EPS)
 
 
+# --- accuracy of both solvers against 50-digit roots ---------------------------
+# Anomalies from the smallest subnormal up, eccentricities from 0 to both
+# sides of the parabola. Each root is that of the equation the double inputs
+# define (the elliptic M reduced exactly), found by a bracketed Newton
+# iteration in mpmath from a start of its own.
+
+SOLVER_MEANS = [5e-324, 1e-310, 1e-200, 1e-20, 1e-16, 1e-12, 1e-9, 1e-4, 0.01, 0.3, 2.0, 3.1]
+ELLIPTIC_SOLVER_ECCENTRICITIES = [0.0, 1e-8, 0.1, 0.5, 0.9, 0.99, 1 - 1e-9, 1 - 2**-52, 1 - 2**-53]
+HYPERBOLIC_SOLVER_ECCENTRICITIES = [1 + 2**-52, 1 + 1e-9, 1.01, 1.5, 10.0, 1e10]
+HYPERBOLIC_SOLVER_MEANS = SOLVER_MEANS + [100.0, 1e15, 1e300]
+
+
+def newton_root(f, slope, x, lo, hi):
+    """The root of an increasing f in [lo, hi] by Newton steps that fall back
+    on bisection, to 50 digits."""
+    with mpmath.workdps(60):
+        for _ in range(2000):
+            fx = f(x)
+            if fx == 0:
+                return x
+            if fx > 0:
+                hi = x
+            else:
+                lo = x
+            nx = x - fx / slope(x)
+            if not lo < nx < hi:
+                nx = (lo + hi) / 2
+            if abs(nx - x) <= abs(nx) * mpmath.mpf(10) ** -52:
+                return nx
+            x = nx
+    raise AssertionError("the reference did not converge")
+
+
+def elliptic_root(m, e):
+    with mpmath.workdps(60):
+        m, e = mpmath.mpf(m), mpmath.mpf(e)
+        mr = mpmath.atan2(mpmath.sin(m), mpmath.cos(m))
+        return newton_root(
+            lambda x: x - e * mpmath.sin(x) - mr, lambda x: 1 - e * mpmath.cos(x), mr, -mpmath.pi, mpmath.pi
+        )
+
+
+def hyperbolic_root(m, e):
+    with mpmath.workdps(60):
+        m, e = mpmath.mpf(m), mpmath.mpf(e)
+        hi = mpmath.asinh(m / (e - 1))  # e sinh H - H >= (e - 1) sinh H
+        return newton_root(lambda x: e * mpmath.sinh(x) - x - m, lambda x: e * mpmath.cosh(x) - 1, hi, 0, hi)
+
+
+def ulps_from(value, root):
+    return float(abs(mpmath.mpf(value) - root) / math.ulp(float(root)))
+
+
+SOLVER_CASES = [("elliptic", e) for e in ELLIPTIC_SOLVER_ECCENTRICITIES] + [
+    ("hyperbolic", e) for e in HYPERBOLIC_SOLVER_ECCENTRICITIES
+]
+SOLVERS = {
+    "elliptic": (ox.mean_to_eccentric_anomaly, ox.mean_to_eccentric_anomaly_batch, elliptic_root, SOLVER_MEANS),
+    "hyperbolic": (ox.hyperbolic_mean_to_anomaly, ox.hyperbolic_mean_to_anomaly_batch, hyperbolic_root,
+                   HYPERBOLIC_SOLVER_MEANS),
+}
+
+
+@pytest.mark.parametrize("family, e", SOLVER_CASES)
+def test_solvers_within_a_few_ulps_of_the_root(family, e):
+    # The residual test used to be absolute, (|M| + 1) 2^-50: below |M| of
+    # about 1e-12 it accepted the starting value (1e-20 at e = 0.9 gave
+    # 3.4e-20 for 1e-19; 1e-16 at e = 1.5 gave 6.7e-17 for 2e-16). Near
+    # e = 1, where E - e sin E and e sinh H - H cancel, answers were
+    # thousands of units in the last place off, and barely above e = 1 a
+    # small M sent plain Newton beyond the double range, reported as an
+    # overflow though the root is an ordinary number.
+    solve, batch, reference, means = SOLVERS[family]
+    for m in means:
+        root = reference(m, e)
+        x = solve(m, e)
+        assert ulps_from(x, root) <= 4, (m, e, x, float(root))
+        assert solve(-m, e) == -x
+        assert batch([m, -m, m], e, workers=2) == [x, -x, x]
+
+
+@pytest.mark.parametrize(
+    "state",
+    [[1.0, 0.0, 0.0, 0.0, 1.1, 0.1], [1.0, 0.0, 0.0, 0.0, 1.5, 0.3], [1.0, 0.0, 0.0, 0.0, 1.3, 0.3]],
+    ids=["ellipse", "hyperbola", "eccentric_ellipse"],
+)
+@pytest.mark.parametrize("dt", [1e-20, 1e-14, 1e-10])
+def test_keplerian_propagation_over_tiny_times(state, dt):
+    # From periapsis on the x axis, y and z grow as v dt (1 - dt^2 / 6 + ...):
+    # at these times v dt itself, to rounding. The propagation's mean
+    # anomaly is that tiny, and its solver's starting guess came back.
+    out = ox.propagate_keplerian(state, dt, 1.0)
+    for j in (1, 2):
+        expected = state[3 + j] * dt
+        assert abs(out[j] - expected) <= 8 * EPS * abs(expected), (j, out[j], expected)
+
+
 # --- hyperbolic solver and conversions ----------------------------------------
 
 
@@ -322,10 +419,6 @@ def test_validation_order(fn, name):
         (lambda: ox.hyperbolic_anomaly_to_mean(1000.0, 2.0), OverflowError, "floating-point overflow in hyperbolic_anomaly_to_mean"),
         (lambda: ox.true_to_hyperbolic_mean(3.0, 2.0), ValueError, ASYMPTOTE_TEXT),
         (lambda: ox.true_to_hyperbolic_anomaly(2.2, 2.0), ValueError, ASYMPTOTE_TEXT),
-        # plain Newton from asinh(M/e): barely hyperbolic with a small M, the
-        # first step lands near H = 2000 and sinh overflows in the next
-        (lambda: ox.hyperbolic_mean_to_anomaly(0.001, 1 + 2**-52), OverflowError, "floating-point overflow in hyperbolic_mean_to_anomaly"),
-        (lambda: ox.hyperbolic_mean_to_true(0.001, 1 + 2**-52), OverflowError, "floating-point overflow in hyperbolic_mean_to_anomaly"),
         (lambda: ox.mean_to_true_anomaly("x", 0.5), TypeError, None),
     ],
 )

@@ -16918,9 +16918,13 @@ def mean_to_eccentric_anomaly(mean_anomaly: float, eccentricity: float) -> float
     -----
     The solve starts from a third-order series in e about E = M and takes
     Newton steps inside a shrinking bisection bracket, so every iterate stays
-    finite; it stops when a step falls below 2**-51 max(abs(E), 1) or the
-    residual below 2**-50. Within about 1e-12 of e = 1 the result is only
-    backward-accurate (it solves the equation for a nearby M).
+    finite; it stops when the residual falls below 2**-51 (abs(M) + abs(E) (1 -
+    e cos E)), a few units in the last place of the terms it balances, or a
+    Newton step below 2**-51 max(abs(E), 1). Where the cubic term of the
+    equation is below rounding, E = M / (1 - e) directly, and near e = 1 the
+    residual is formed from the series of E - sin E, which carries the digits
+    that E - e sin E cancels: the result lies within a few units in the last
+    place of the exact root for every M, subnormal ones included, and every e.
 
     Examples
     --------
@@ -17252,9 +17256,6 @@ def hyperbolic_mean_to_anomaly(mean_anomaly: float, eccentricity: float) -> floa
         `eccentricity` is not finite ("eccentricity must be finite") or is not
         above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
         1").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above
-        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
     ConvergenceError
         If the iteration does not converge within 100 steps
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
@@ -17268,9 +17269,12 @@ def hyperbolic_mean_to_anomaly(mean_anomaly: float, eccentricity: float) -> floa
 
     Notes
     -----
-    Newton's method from asinh(M / e); where that wanders without
-    converging, a Newton descent from above inside a bracket. Within about
-    1e-12 of e = 1 the result is only backward-accurate.
+    Newton's method from asinh(M / e); where that wanders or leaves the double
+    range, as it can barely above e = 1, a Newton descent from above inside a
+    bracket. Where the cubic term of the equation is below rounding,
+    H = M / (e - 1) directly, and near e = 1 the residual is formed from the
+    series of sinh H - H: the result lies within a few units in the last place
+    of the exact root for every M, subnormal ones included, and every e.
 
     Examples
     --------
@@ -17429,9 +17433,6 @@ def hyperbolic_mean_to_true(mean_anomaly: float, eccentricity: float) -> float:
         `eccentricity` is not finite ("eccentricity must be finite") or is not
         above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
         1").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above
-        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
     ConvergenceError
         If the solve does not converge within 100 iterations
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
@@ -18269,9 +18270,7 @@ def hyperbolic_mean_to_anomaly_batch(
         1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
         1024").
     OverflowError
-        If a Newton iterate leaves the double range, as it can barely above e = 1
-        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
-        is negative.
+        If `workers` is negative.
     ConvergenceError
         If the iteration does not converge within 100 steps
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
@@ -18633,9 +18632,7 @@ def hyperbolic_mean_to_true_batch(
         1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
         1024").
     OverflowError
-        If a Newton iterate leaves the double range, as it can barely above e = 1
-        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
-        is negative.
+        If `workers` is negative.
     ConvergenceError
         If the solve does not converge within 100 iterations
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").

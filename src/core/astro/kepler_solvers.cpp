@@ -2,11 +2,25 @@
 //   elliptic:   E - e sin E = M   (M reduced to [-pi, pi]; Newton inside a
 //               shrinking bisection bracket, so every iterate stays finite)
 //   hyperbolic: e sinh H - H = M  (plain Newton from asinh(M / e); where that
-//               wanders without converging, a bracketed Newton descent from
-//               above)
+//               wanders or leaves the double range, a bracketed Newton
+//               descent from above)
+//
+// Both answer to a few units in the last place of the anomaly, however small:
+// - below the reach of the cubic term the anomaly is M / (1 - e), or
+//   M / (e - 1), to the last bit, subnormal anomalies included;
+// - the residual test is relative to the anomaly: the residual is accepted
+//   at (|M| + |x| slope) 2^-51, a few units in the last place of the terms
+//   it balances, and never beyond the former (|M| + 1) 2^-50;
+// - where the slope falls below 1/4 (e cos E or e cosh H above 3/4, the
+//   orbit near a parabola and the anomaly small), E - e sin E and
+//   e sinh H - H cancel most of their digits: there the residual is formed
+//   as (1 - e) x + e (x - sin x) (or (e - 1) x + e (sinh x - x)) and the
+//   slope as (1 - e) + e (1 - cos x) (or (e - 1) + e (cosh x - 1)), the
+//   excesses by their series.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "core/astro/anomalies.hpp"
 #include "core/astro/scalar_checks.hpp"
@@ -23,12 +37,100 @@ constexpr int MAXIMUM_ITERATIONS = 100;
 
 bool step_converged(double step, double next) { return kernel::step_settled(step, next, STEP_FACTOR, 1.0); }
 
+// Below this slope the residual is formed without its cancellation.
+constexpr double SHALLOW_SLOPE = 0.25;
+
+// (x - sin x) / x^3 and (sinh x - x) / x^3 as series in z = x^2, for
+// |x| <= 0.73 (where a slope below 1/4 puts x): 1/3! -+ z/5! + z^2/7! ...,
+// to 1/17!, beyond which the terms fall below 2^-60 of the first.
+constexpr double ODD_FACTORIALS[] = {1.0 / 6.0,
+                                     1.0 / 120.0,
+                                     1.0 / 5040.0,
+                                     1.0 / 362880.0,
+                                     1.0 / 39916800.0,
+                                     1.0 / 6227020800.0,
+                                     1.0 / 1307674368000.0,
+                                     1.0 / 355687428096000.0};
+
+// (1 - cos x) / x^2 and (cosh x - 1) / x^2 likewise: 1/2! -+ z/4! ..., to 1/16!.
+constexpr double EVEN_FACTORIALS[] = {1.0 / 2.0,
+                                      1.0 / 24.0,
+                                      1.0 / 720.0,
+                                      1.0 / 40320.0,
+                                      1.0 / 3628800.0,
+                                      1.0 / 479001600.0,
+                                      1.0 / 87178291200.0,
+                                      1.0 / 20922789888000.0};
+
+// The sum of coefficients[k] t^k.
+double series(const double (&coefficients)[8], double t) {
+    double sum = coefficients[7];
+    for (int k = 6; k >= 0; --k) sum = coefficients[k] + t * sum;
+    return sum;
+}
+
+// Near a parabola, with x small: the residual of Kepler's equation and its
+// slope from the excesses of the sine over its argument, which carry the
+// digits that E - e sin E and 1 - e cos E cancel. `excess` is 1 - e
+// (elliptic, sign -1: x - sin x, 1 - cos x) or e - 1 (hyperbolic, sign +1:
+// sinh x - x, cosh x - 1), exact here; |x| <= 0.73.
+struct ShallowPoint {
+    double residual;
+    double slope;
+};
+
+ShallowPoint shallow_point(double x, double e, double m, double excess, double sign) {
+    const double z = x * x;
+    const double t = sign * z;
+    const double residual = (excess * x + e * ((x * z) * series(ODD_FACTORIALS, t))) - m;
+    const double slope = excess + e * (z * series(EVEN_FACTORIALS, t));
+    return {residual, slope};
+}
+
+// The smaller of the former absolute residual test and the relative one.
+double residual_tolerance(double m, double x, double slope) {
+    const double relative = (std::fabs(m) + std::fabs(x) * slope) * STEP_FACTOR;
+    const double absolute = (std::fabs(m) + 1.0) * RESIDUAL_FACTOR;
+    return relative < absolute ? relative : absolute;
+}
+
+// M / (1 - e) (elliptic, excess = 1 - e) or M / (e - 1) (hyperbolic), where
+// the cubic term of Kepler's equation, e x^3 / 6, stays below 2^-54 of the
+// linear one: there it is the root to within rounding. Nothing elsewhere.
+std::optional<double> linear_root(double m, double e, double excess) {
+    const double x = m / excess;
+    if (!((e * (x * x)) / 6.0 <= excess * 0x1p-54)) return std::nullopt;
+    return x;
+}
+
+// A bracketed Newton step, as kernel::bracketed_step, and whether Newton's
+// candidate was taken (a bisection's step says nothing of the root's
+// distance, so only its relative size may stop the iteration).
+double bracketed_newton(double x, double f, double slope, double& lo, double& hi, bool& newton) {
+    if (f > 0.0) {
+        hi = x;
+    } else {
+        lo = x;
+    }
+    const double candidate = x - f / slope;
+    newton = std::isfinite(candidate) && candidate > lo && candidate < hi;
+    return newton ? candidate : (lo + hi) * 0.5;
+}
+
 // Third-order series in e around E = M: a start that needs only a few
 // Newton steps for small and moderate eccentricities.
 double elliptic_start(double m, double s, double c, double e) {
     const double e2 = e * e;
     const double e3 = e * e2;
     return ((e * s + m) + c * (s * e2)) + (s * e3) * (1.5 * c * c - 0.5);
+}
+
+// F(E) = E - e sin E - m and its slope 1 - e cos E, both formed without
+// cancellation where the slope is shallow (then e > 3/4, so 1 - e is exact).
+ShallowPoint elliptic_point(double ea, double sin_ea, double cos_ea, double e, double m) {
+    const double slope = kernel::elliptic_kepler_slope(cos_ea, e);
+    if (slope < SHALLOW_SLOPE) return shallow_point(ea, e, m, 1.0 - e, -1.0);
+    return {kernel::elliptic_kepler(ea, sin_ea, e, m), slope};
 }
 
 // The elliptic solve, one iteration at a time. Each iteration waits on its
@@ -42,7 +144,11 @@ public:
         double c;
         ::sincos(mean_anomaly, &s, &c);  // the same bits as sin and cos, in one call
         m_ = std::atan2(s, c);
-        tolerance_ = (std::fabs(m_) + 1.0) * RESIDUAL_FACTOR;
+        if (const std::optional<double> linear = linear_root(m_, e, 1.0 - e)) {
+            ea_ = *linear;
+            finished_ = true;
+            return;
+        }
         ea_ = elliptic_start(m_, s, c, e);
     }
 
@@ -54,13 +160,14 @@ public:
         double sin_ea;
         double cos_ea;
         ::sincos(ea_, &sin_ea, &cos_ea);
-        const double f = kernel::elliptic_kepler(ea_, sin_ea, e_, m_);
-        if (std::fabs(f) <= tolerance_) {
+        const ShallowPoint point = elliptic_point(ea_, sin_ea, cos_ea, e_, m_);
+        if (std::fabs(point.residual) <= residual_tolerance(m_, ea_, point.slope)) {
             finished_ = true;
             return;
         }
-        const double next = kernel::bracketed_step(ea_, f, kernel::elliptic_kepler_slope(cos_ea, e_), lo_, hi_);
-        finished_ = step_converged(next - ea_, next);
+        bool newton;
+        const double next = bracketed_newton(ea_, point.residual, point.slope, lo_, hi_, newton);
+        finished_ = kernel::step_settled(next - ea_, next, STEP_FACTOR, newton ? 1.0 : 0.0);
         ea_ = next;
         if (!finished_ && ++iterations_ == MAXIMUM_ITERATIONS) finished_ = capped_ = true;
     }
@@ -73,7 +180,6 @@ public:
 private:
     double e_;
     double m_;
-    double tolerance_;
     double ea_;
     double lo_ = -PI;
     double hi_ = PI;
@@ -111,29 +217,36 @@ std::array<Result<double>, 2> mean_to_eccentric_anomalies(double first, double s
 
 namespace {
 
-// Plain Newton from asinh(M / e): few steps wherever it converges. An iterate
-// that leaves the double range is an overflow at once. Reaching the cap
-// happens for eccentricities barely above 1, where the start lies far below
-// the root and the iterates wander; the caller then falls back on a
-// bracketed descent.
+// F(H) = e sinh H - H - m and its slope e cosh H - 1, formed without
+// cancellation where the slope is shallow (then e < 5/4, so e - 1 is
+// exact).
+ShallowPoint hyperbolic_point(double h, double e, double m) {
+    const double slope = kernel::hyperbolic_kepler_slope(std::cosh(h), e);
+    if (slope < SHALLOW_SLOPE) return shallow_point(h, e, m, e - 1.0, 1.0);
+    return {kernel::hyperbolic_kepler(h, std::sinh(h), e, m), slope};
+}
+
+// Plain Newton from asinh(M / e): few steps wherever it converges. Reaching
+// the cap, or an iterate beyond the double range, happens for eccentricities
+// barely above 1, where the start lies far below the root and the iterates
+// wander or fly off; the caller then falls back on a bracketed descent.
 struct HyperbolicNewton {
-    enum class Outcome { converged, overflow, capped } outcome;
+    bool converged;
     double value;
 };
 
-HyperbolicNewton hyperbolic_newton(double m, double e, double tolerance) {
-    using Outcome = HyperbolicNewton::Outcome;
+HyperbolicNewton hyperbolic_newton(double m, double e) {
     double h = std::asinh(m / e);
     for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
-        const double f = kernel::hyperbolic_kepler(h, std::sinh(h), e, m);
-        if (std::fabs(f) <= tolerance) return {Outcome::converged, h};
-        const double step = f / kernel::hyperbolic_kepler_slope(std::cosh(h), e);
+        const ShallowPoint point = hyperbolic_point(h, e, m);
+        if (std::fabs(point.residual) <= residual_tolerance(m, h, point.slope)) return {true, h};
+        const double step = point.residual / point.slope;
         const double next = h - step;
-        if (!std::isfinite(next)) return {Outcome::overflow, next};
-        if (step_converged(step, next)) return {Outcome::converged, next};
+        if (!std::isfinite(next)) return {false, next};
+        if (step_converged(step, next)) return {true, next};
         h = next;
     }
-    return {Outcome::capped, h};
+    return {false, h};
 }
 
 // The same equation for M > 0, solved inside a bracket. f(H) = e sinh H - H - M
@@ -142,17 +255,18 @@ HyperbolicNewton hyperbolic_newton(double m, double e, double tolerance) {
 // and below each of cbrt(6 M) (sinh H - H >= H^3 / 6), asinh(M / (e - 1))
 // (e sinh H - H >= (e - 1) sinh H) and max(2, asinh(M) + 1) (for H >= 2,
 // e sinh H - H > 0.44 sinh H).
-Result<double> hyperbolic_descent(double m, double e, double tolerance) {
+Result<double> hyperbolic_descent(double m, double e) {
     double lo = std::asinh(m / e);
     double hi = std::min(std::cbrt(6.0 * m), std::max(2.0, std::asinh(m) + 1.0));
     const double by_excess = std::asinh(m / (e - 1.0));
     if (by_excess < hi) hi = by_excess;
     double h = hi;
     for (int i = 0; i < MAXIMUM_ITERATIONS; ++i) {
-        const double f = kernel::hyperbolic_kepler(h, std::sinh(h), e, m);
-        if (std::fabs(f) <= tolerance) return h;
-        const double next = kernel::bracketed_step(h, f, kernel::hyperbolic_kepler_slope(std::cosh(h), e), lo, hi);
-        if (step_converged(next - h, next)) return next;
+        const ShallowPoint point = hyperbolic_point(h, e, m);
+        if (std::fabs(point.residual) <= residual_tolerance(m, h, point.slope)) return h;
+        bool newton;
+        const double next = bracketed_newton(h, point.residual, point.slope, lo, hi, newton);
+        if (kernel::step_settled(next - h, next, STEP_FACTOR, newton ? 1.0 : 0.0)) return next;
         h = next;
     }
     return CoreError::not_converged("hyperbolic_mean_to_anomaly", MAXIMUM_ITERATIONS);
@@ -166,19 +280,14 @@ Result<double> hyperbolic_mean_to_anomaly(double mean_anomaly, double eccentrici
     ORVEX_CHECK(detail::require_hyperbolic_eccentricity(eccentricity));
     const double e = eccentricity;
     const double m = mean_anomaly;
-    const double tolerance = (std::fabs(m) + 1.0) * RESIDUAL_FACTOR;
-
-    const HyperbolicNewton newton = hyperbolic_newton(m, e, tolerance);
-    switch (newton.outcome) {
-        case HyperbolicNewton::Outcome::converged:
-            return detail::finite_result(newton.value, "hyperbolic_mean_to_anomaly");
-        case HyperbolicNewton::Outcome::overflow:
-            return CoreError::overflow("hyperbolic_mean_to_anomaly");
-        case HyperbolicNewton::Outcome::capped:
-            break;
+    if (const std::optional<double> linear = linear_root(m, e, e - 1.0)) {
+        return detail::finite_result(*linear, "hyperbolic_mean_to_anomaly");
     }
+
+    const HyperbolicNewton newton = hyperbolic_newton(m, e);
+    if (newton.converged) return detail::finite_result(newton.value, "hyperbolic_mean_to_anomaly");
     // The root always exists (M = 0 never gets here); H is odd in M.
-    ORVEX_TRY(const double h, hyperbolic_descent(std::fabs(m), e, tolerance));
+    ORVEX_TRY(const double h, hyperbolic_descent(std::fabs(m), e));
     return detail::finite_result(m < 0.0 ? -h : h, "hyperbolic_mean_to_anomaly");
 }
 
