@@ -150,22 +150,32 @@ def test_classical_to_cartesian_matches_high_precision(name, mu, scale):
 # ------------------------------------------------ angles near 0 and pi
 
 
-def mp_orientation(state):
-    """Inclination, node and argument of periapsis that the double state
-    defines, from its exact angular momentum and eccentricity vectors, at 50
-    digits (mu = 1)."""
-    with mpmath.workdps(50):
+def mp_classical(state, mu):
+    """e, i, Omega, omega and nu that the double state defines, at 60 digits:
+    the exact angular momentum and eccentricity vectors, each angle from
+    atan2 of both its components."""
+    with mpmath.workdps(60):
         x, y, z, vx, vy, vz = (mpmath.mpf(v) for v in state)
+        mu = mpmath.mpf(mu)
         r = mpmath.sqrt(x * x + y * y + z * z)
         hx, hy, hz = y * vz - z * vy, z * vx - x * vz, x * vy - y * vx
         h = mpmath.sqrt(hx * hx + hy * hy + hz * hz)
         n = mpmath.sqrt(hx * hx + hy * hy)
         rv, v2 = x * vx + y * vy + z * vz, vx * vx + vy * vy + vz * vz
-        ev = [(v2 - 1 / r) * c - rv * w for c, w in ((x, vx), (y, vy), (z, vz))]
+        ex, ey, ez = (((v2 - mu / r) * c - rv * w) / mu for c, w in ((x, vx), (y, vy), (z, vz)))
+        e = mpmath.sqrt(ex * ex + ey * ey + ez * ez)
         nx, ny = -hy / n, hx / n
-        sin_w = (hx * ny * ev[2] - hy * nx * ev[2] + hz * (nx * ev[1] - ny * ev[0])) / h
-        cos_w = nx * ev[0] + ny * ev[1]
-        return [mpmath.atan2(n, hz), mpmath.atan2(hx, -hy), mpmath.atan2(sin_w, cos_w)]
+        sin_w = (hx * ny * ez - hy * nx * ez + hz * (nx * ey - ny * ex)) / h
+        sin_nu = (hx * (ey * z - ez * y) + hy * (ez * x - ex * z) + hz * (ex * y - ey * x)) / h
+        angles = [mpmath.atan2(n, hz), mpmath.atan2(hx, -hy), mpmath.atan2(sin_w, nx * ex + ny * ey),
+                  mpmath.atan2(sin_nu, ex * x + ey * y + ez * z)]
+        return [e] + [a % (2 * mpmath.pi) for a in angles]
+
+
+def mp_orientation(state):
+    """Inclination, node and argument of periapsis that the double state
+    defines, at 60 digits (mu = 1)."""
+    return mp_classical(state, 1.0)[1:4]
 
 
 ORIENTATIONS = [
@@ -262,6 +272,83 @@ def test_nearly_circular_states_keep_their_argument_of_latitude(e, tolerance):
         moved = ox.propagate_keplerian(state, 1e-3, mu)
         reference = ox.propagate_lagrangian(state, 1e-3, mu)
         assert np.max(np.abs(np.subtract(moved, reference)) / scale_of(state)[0]) < tolerance
+
+
+# ------------------------- tiny inclinations and eccentricities, huge states
+
+
+def tilted_state(tilt, turn, length=1.0):
+    """At `length` on the x-y plane's direction `turn`, moving at 1.1 along
+    it and out of the plane at 1.1 tilt (mu = length): an ellipse of e = 0.21
+    with its periapsis at the node and an inclination of about `tilt`."""
+    c, s = math.cos(turn), math.sin(turn)
+    return [length * c, length * s, 0.0, -1.1 * s, 1.1 * c, 1.1 * tilt], length
+
+
+@pytest.mark.parametrize("tilt", [1e-154, 1e-160, 1e-200, 1e-300, 1e-307])
+@pytest.mark.parametrize("turn, length", [(0.0, 1.0), (0.7, 1.0), (2.5, 1e300), (4.0, 1e-300)])
+def test_tiny_inclinations_keep_their_digits(tilt, turn, length):
+    # |h_xy|^2 underflowed below i of about 1.5e-154: i = 1e-160 came back
+    # 6e10 units in the last place off, and from 1e-162 down states with a
+    # node were refused as equatorial.
+    state, mu = tilted_state(tilt, turn, length)
+    e, i, raan, argp, nu = ox.cartesian_to_classical(state, mu)[1:]
+    want = mp_classical(state, mu)
+    assert abs(i - want[1]) <= 4 * math.ulp(float(want[1])), (i, float(want[1]))
+    # e is the difference of (v x h) / mu, 1.21 here, and r / |r|.
+    assert abs(e - want[0]) <= 8 * 2.0**-52 * 1.21
+    for got, exact in zip([raan, argp, nu], want[2:]):
+        assert float(angle_gap(got, float(exact))) <= 8 * 2.0**-52, (got, float(exact))
+
+
+@pytest.mark.parametrize("small", [1e-154, 1e-170, 1e-250, 1e-300])
+@pytest.mark.parametrize("retrograde", [False, True])
+def test_equinoctial_elements_with_tiny_pairs(small, retrograde):
+    # f^2 + g^2 and h^2 + k^2 underflowed the same way: i and e lost their
+    # digits, and pairs below about 1e-162 were refused as singular.
+    with mpmath.workdps(50):
+        for p, f, g, h, k in [(1.0, 0.1, -0.05, small, 2 * small), (2.0, small, -3 * small, 0.3, -0.1)]:
+            got = ox.modified_equinoctial_to_classical([p, f, g, h, k, 0.3], retrograde)
+            tilt = 2 * mpmath.atan(mpmath.sqrt(mpmath.mpf(h) ** 2 + mpmath.mpf(k) ** 2))
+            want_i = mpmath.pi - tilt if retrograde else tilt
+            want_e = mpmath.sqrt(mpmath.mpf(f) ** 2 + mpmath.mpf(g) ** 2)
+            assert abs(got[1] - want_e) <= 2 * math.ulp(float(want_e)), (got[1], float(want_e))
+            assert abs(got[2] - want_i) <= 2 * math.ulp(float(want_i)), (got[2], float(want_i))
+            assert got[3] == math.atan2(k, h) % TWO_PI
+
+
+@pytest.mark.parametrize("e", [1e-12, 1e-9, 1.4e-8, 1.5e-8, 1e-7, 1e-5, 1e-3, 1e-2, 0.1, 0.2, 0.3])
+def test_round_trip_through_elements_on_both_sides_of_every_switch(e):
+    # omega from the eccentricity vector and sin nu from r.v disagreed by
+    # about eps / e: from e = 2^-26 (1.49e-8) up, omega + nu missed the
+    # argument of latitude, and a low orbit's state came back 6.3 cm off at
+    # e = 1.5e-8 (8 nm just below). Now a few roundings of the state at
+    # every eccentricity.
+    rng = np.random.default_rng(int(e * 1e9) + 5)
+    mu = ox.MU_EARTH
+    worst = 0.0
+    for _ in range(60):
+        state = orbit_state(random_rotation(rng), mu, 7.0e6, e, rng.uniform(0.0, TWO_PI))
+        back = ox.classical_to_cartesian(ox.cartesian_to_classical(state, mu), mu)
+        worst = max(worst, float(np.max(np.abs(np.subtract(back, state)) / scale_of(state)[0])))
+    assert worst <= 16 * 2.0**-52, worst
+
+
+@pytest.mark.parametrize("e", [3e-17, 1e-16, 1.4e-16, 1e-14, 1e-10])
+def test_nearly_circular_states_are_not_refused(e):
+    # The eccentricity vector was formed in doubles, whose difference
+    # (v x h) / mu - r / |r| is exactly zero for many states of exact
+    # eccentricity 3e-17 ... 1.4e-16: they were refused as circular.
+    rng = np.random.default_rng(int(-math.log10(e) * 10))
+    mu = ox.MU_EARTH
+    for _ in range(25):
+        state = orbit_state(random_rotation(rng), mu, 7.0e6, e, rng.uniform(0.0, TWO_PI))
+        want = mp_classical(state, mu)
+        got = ox.cartesian_to_classical(state, mu)
+        assert got[1] == pytest.approx(float(want[0]), rel=1e-12), (got[1], float(want[0]))
+        # Every angle to within the eccentricity vector's own conditioning.
+        for value, exact in zip(got[2:], want[1:]):
+            assert float(angle_gap(value, float(exact))) <= 1e-12, (value, float(exact))
 
 
 # 1 - e^2 is round-off here: the semi-major axis must come from the energy.

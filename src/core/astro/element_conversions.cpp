@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 
 #include "core/astro/scalar_checks.hpp"
 #include "core/constants.hpp"
+#include "core/double_double.hpp"
 
 namespace orvex {
 
@@ -28,7 +30,26 @@ constexpr double ENERGY_ROUNDOFF = 8.881784197001252e-16;
 constexpr double ECCENTRICITY_BELOW_ONE = 0.9999999999999999;  // 1 - 2^-53
 constexpr double ECCENTRICITY_ABOVE_ONE = 1.0000000000000002;  // 1 + 2^-52
 
+// Below this eccentricity omega and nu are both measured to the eccentricity
+// vector's in-plane part; see classical_from_state.
+constexpr double CONSISTENT_ANOMALY = 0.25;
+// The smallest sum of squares whose square root keeps every digit: its
+// larger square is normal, a smaller one below 2^-1022 is lost in it.
+constexpr double SMALLEST_PLAIN_SQUARES = 0x1p-960;
+
 double square(double value) noexcept { return value * value; }
+
+// The norm of (a, b, c), given the sum of their squares as the conversion
+// formed it: its root where that sum neither underflowed nor overflowed (the
+// same bits as before), else from the components scaled by the largest, so
+// that inclinations and eccentricities below 1e-154 keep their digits.
+double norm_from(double squares, double a, double b, double c = 0.0) noexcept {
+    if (squares >= SMALLEST_PLAIN_SQUARES && squares <= std::numeric_limits<double>::max()) return std::sqrt(squares);
+    const double m = detail::largest_magnitude(a, b, c);
+    if (m == 0.0 || !std::isfinite(m)) return std::sqrt(squares);
+    const double sa = a / m, sb = b / m, sc = c / m;
+    return m * std::sqrt(square(sc) + (square(sa) + square(sb)));
+}
 
 // The checks every conversion from a Cartesian state starts with.
 Status check_state_and_mu(const CartesianState& state, double mu) {
@@ -48,6 +69,23 @@ Vector3 eccentricity_vector(const CartesianState& s, const Vector3& h, double mu
     const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
     return {(vy * h[2] - vz * h[1]) / mu - x / r, (vz * h[0] - vx * h[2]) / mu - y / r,
             (vx * h[1] - vy * h[0]) / mu - z / r};
+}
+
+// The eccentricity vector in double-double arithmetic, for nearly circular
+// states: there (v x h) / mu and r / |r| agree in most of their digits, and
+// the doubles' difference is mostly round-off, or exactly zero for states
+// whose eccentricity is some 1e-16.
+Vector3 precise_eccentricity_vector(const CartesianState& s, double mu) noexcept {
+    using double_double::two_product;
+    const double x = s[0], y = s[1], z = s[2], vx = s[3], vy = s[4], vz = s[5];
+    const DoubleDouble hx = two_product(y, vz) - two_product(z, vy);
+    const DoubleDouble hy = two_product(z, vx) - two_product(x, vz);
+    const DoubleDouble hz = two_product(x, vy) - two_product(y, vx);
+    const DoubleDouble r = sqrt((two_product(x, x) + two_product(y, y)) + two_product(z, z));
+    const DoubleDouble ex = (vy * hz - vz * hy) / mu - x / r;
+    const DoubleDouble ey = (vz * hx - vx * hz) / mu - y / r;
+    const DoubleDouble ez = (vx * hy - vy * hx) / mu - z / r;
+    return {ex.to_double(), ey.to_double(), ez.to_double()};
 }
 
 // -mu / 2E when the energy E = v^2/2 - mu/r determines the semi-major axis
@@ -89,14 +127,19 @@ Result<ClassicalElements> classical_from_state(const CartesianState& state, doub
     const Vector3 hv = angular_momentum(state);
     const double node2 = square(hv[0]) + square(hv[1]);
     const double h2 = square(hv[2]) + node2;
-    if (h2 == 0.0 || node2 == 0.0) return CoreError::singular_geometry(context);
+    // Only an exactly equatorial state has no node: a node measure that
+    // underflows (an inclination below about 1e-162) still has one.
+    if (hv[0] == 0.0 && hv[1] == 0.0) return CoreError::singular_geometry(context);
 
     const double r = std::sqrt(r2);
-    const Vector3 ev = eccentricity_vector(state, hv, mu, r);
-    const double e2 = square(ev[2]) + (square(ev[0]) + square(ev[1]));
-    if (e2 == 0.0) return CoreError::singular_geometry(context);
+    Vector3 ev = eccentricity_vector(state, hv, mu, r);
+    double e = norm_from(square(ev[2]) + (square(ev[0]) + square(ev[1])), ev[0], ev[1], ev[2]);
+    if (e < HALF_DIGITS) {
+        ev = precise_eccentricity_vector(state, mu);
+        e = norm_from(square(ev[2]) + (square(ev[0]) + square(ev[1])), ev[0], ev[1], ev[2]);
+    }
+    if (e == 0.0) return CoreError::singular_geometry(context);
 
-    const double e = std::sqrt(e2);
     const double one_minus_e2 = 1.0 - e * e;
     // Nearly radial and nearly parabolic orbits: 1 - e^2 may be mostly
     // round-off while the energy still fixes the semi-major axis well.
@@ -107,8 +150,8 @@ Result<ClassicalElements> classical_from_state(const CartesianState& state, doub
         return CoreError::invalid("state", "exactly parabolic states have no finite semi-major axis");
     }
 
-    const double h = std::sqrt(h2);
-    const double n = std::sqrt(node2);
+    const double h = norm_from(h2, hv[0], hv[1], hv[2]);
+    const double n = norm_from(node2, hv[0], hv[1]);
     const double nx = -hv[1] / n;
     const double ny = hv[0] / n;
     // The node vector's zero z component stays in the dot products below: its
@@ -121,15 +164,18 @@ Result<ClassicalElements> classical_from_state(const CartesianState& state, doub
     // inclination of 1e-9 came back as 0).
     const double i = std::atan2(n, hv[2]);
 
-    // Near a circle the computed eccentricity vector is mostly round-off: its
-    // direction is arbitrary, and out of the orbital plane it is as large as
-    // in it. Any periapsis serves, but omega and nu must both be measured to
-    // the in-plane part of that one vector, or omega + nu misses the argument
-    // of latitude (by up to pi): neither the sign of ez nor r.v, whose size
-    // is proportional to e and whose round-off is its own, can decide there.
-    // The same projection serves every orbit: h.(n x e) and h (n.e), n the
-    // unit node vector (nz = 0).
-    const bool near_circular = e < HALF_DIGITS;
+    // The computed eccentricity vector's direction is uncertain by some eps
+    // / e, and near a circle it leaves the orbital plane as far. Omega and nu
+    // must both be measured to the in-plane part of that one vector, or
+    // omega + nu misses the argument of latitude, which the state fixes to
+    // the last bits: by eps / e (a round trip through the elements moved a
+    // low orbit by centimetres at e = 1.5e-8), by up to pi where the
+    // eccentricity is round-off. Neither the sign of ez nor r.v, whose round-
+    // off is its own, can decide there. omega comes from h.(n x e) and
+    // h (n.e), n the unit node vector (nz = 0), for every orbit; nu from
+    // h.(e x r) and r.e up to e = 1/4, where eps / e has fallen to a few
+    // eps, and from r.v beyond.
+    const bool near_circular = e < CONSISTENT_ANOMALY;
 
     const Vector3 nxe{ny * ev[2], -nx * ev[2], nx * ev[1] - ny * ev[0]};
     const double sin_omega = (hv[0] * nxe[0] + hv[1] * nxe[1]) + hv[2] * nxe[2];
@@ -366,11 +412,11 @@ Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquino
     const double h = elements[3], k = elements[4], l = elements[5];
     const double retro = retrograde_factor(retrograde);
 
-    const double e2 = square(f) + square(g);
-    const double tan2 = square(h) + square(k);
-    if (e2 == 0.0 || tan2 == 0.0) return CoreError::singular_geometry(context);
+    // Only exactly zero pairs are singular: sums of squares that underflow
+    // (e or tan(i/2) below about 1e-162) keep their roots through norm_from.
+    if ((f == 0.0 && g == 0.0) || (h == 0.0 && k == 0.0)) return CoreError::singular_geometry(context);
 
-    const double e = std::sqrt(e2);
+    const double e = norm_from(square(f) + square(g), f, g);
     const double one_minus_e2 = 1.0 - e * e;
     if (one_minus_e2 == 0.0) {
         return CoreError::invalid("elements", "exactly parabolic elements have no finite semi-major axis");
@@ -380,7 +426,7 @@ Result<ClassicalElements> modified_equinoctial_to_classical(const ModifiedEquino
     if (varpi < 0.0) varpi += TWO_PI;
     double raan = std::atan2(k, h);
     if (raan < 0.0) raan += TWO_PI;
-    const double tilt = 2.0 * std::atan(std::sqrt(tan2));
+    const double tilt = 2.0 * std::atan(norm_from(square(h) + square(k), h, k));
     const double i = retrograde ? PI - tilt : tilt;
 
     double omega = varpi - retro * raan;
