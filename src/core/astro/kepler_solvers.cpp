@@ -12,6 +12,7 @@
 #include "core/astro/scalar_checks.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/constants.hpp"
+#include "core/platform.hpp"
 
 namespace orvex {
 namespace {
@@ -40,7 +41,7 @@ public:
     EllipticSolve(double mean_anomaly, double e) : e_(e) {
         double s;
         double c;
-        ::sincos(mean_anomaly, &s, &c);  // the same bits as sin and cos, in one call
+        platform::sin_cos(mean_anomaly, s, c);  // the same bits as sin and cos, in one call
         m_ = std::atan2(s, c);
         tolerance_ = (std::fabs(m_) + 1.0) * RESIDUAL_FACTOR;
         ea_ = elliptic_start(m_, s, c, e);
@@ -53,7 +54,7 @@ public:
     void step() {
         double sin_ea;
         double cos_ea;
-        ::sincos(ea_, &sin_ea, &cos_ea);
+        platform::sin_cos(ea_, sin_ea, cos_ea);
         const double f = kernel::elliptic_kepler(ea_, sin_ea, e_, m_);
         if (std::fabs(f) <= tolerance_) {
             finished_ = true;
