@@ -219,6 +219,8 @@ class Generator:
         for name in module.__all__:
             self.emit(f'"{name}",', 1)
         self.emit("]")
+        self.emit()
+        self.emit("__version__: Final[str]")
         kinds = []
         for name in module.__all__:
             obj = getattr(module, name)

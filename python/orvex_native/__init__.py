@@ -5,6 +5,8 @@ re-exports it, and adds the context managers that report the progress of its
 batches.
 """
 
+__version__ = "0.1.0"
+
 import _orvex_native
 from _orvex_native import *  # noqa: F401,F403
 

@@ -248,6 +248,8 @@ __all__ = [
     "tqdm_progress",
 ]
 
+__version__: Final[str]
+
 def port_status() -> str:
     """Return the implementation status of the native core.
 

@@ -6,9 +6,12 @@
 // bits.
 #pragma once
 
+#include "core/platform.hpp"
+
+// Where the platform picks clones at load time (ORVEX_HAS_IFUNC);
 // ORVEX_NO_LANE_CLONES builds the baseline only (the tests use it to check
 // that build on any processor).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
+#if ORVEX_HAS_IFUNC && !defined(ORVEX_NO_LANE_CLONES)
 #define ORVEX_LANE_CLONES __attribute__((target_clones("avx2", "default")))
 #define ORVEX_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
@@ -25,3 +28,9 @@
 #else
 #define ORVEX_FLATTEN [[gnu::flatten]]
 #endif
+
+// A function that a flattened body calls on a path seldom taken: kept a call,
+// so that the flattening inlines only what the common path runs (each
+// flattened body is built once per clone; inlined whole, the seldom paths
+// made one file take minutes to compile).
+#define ORVEX_RARE [[gnu::noinline]]

@@ -1,8 +1,7 @@
 // The processors this process may use.
 #include "usable_processors.hpp"
 
-#include <sched.h>
-#include <unistd.h>
+#include "platform.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -19,42 +18,6 @@ namespace orvex {
 namespace {
 
 std::atomic<std::size_t> kept_count{0};  // 0: not measured in this process
-
-// The processors online, one when unknown.
-std::size_t online_processors() {
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? static_cast<std::size_t>(online) : 1;
-}
-
-// The CPUs of the calling thread's affinity mask, 0 when it cannot be read.
-// The mask is sized for the CPUs the kernel supports, which may be more
-// than a cpu_set_t holds.
-std::size_t affinity_processors() {
-    for (int cpus = CPU_SETSIZE; cpus <= (1 << 22); cpus *= 2) {
-        cpu_set_t* set = CPU_ALLOC(cpus);
-        if (!set) return 0;
-        const std::size_t size = CPU_ALLOC_SIZE(cpus);
-        CPU_ZERO_S(size, set);
-        const int status = sched_getaffinity(0, size, set);
-        const bool too_small = status != 0 && errno == EINVAL;
-        const int count = status == 0 ? CPU_COUNT_S(size, set) : 0;
-        CPU_FREE(set);
-        if (!too_small) return static_cast<std::size_t>(std::max(count, 0));
-    }
-    return 0;
-}
-
-// The whole of a small file, empty when it cannot be read.
-std::string read_file(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "re")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-        std::fclose(f);
-    }
-    return text;
-}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -92,12 +55,12 @@ std::size_t quota_processors(std::string_view quota, std::string_view period) {
 std::size_t group_quota(const std::string& directory, bool unified) {
     if (unified) {
         // "max 100000" where no quota is set, else "<quota> <period>".
-        const std::string text = read_file(directory + "/cpu.max");
+        const std::string text = platform::read_small_file(directory + "/cpu.max");
         const auto fields = split(trimmed(text), ' ');
         return fields.size() == 2 ? quota_processors(fields[0], fields[1]) : 0;
     }
     // -1 where no quota is set.
-    return quota_processors(read_file(directory + "/cpu.cfs_quota_us"), read_file(directory + "/cpu.cfs_period_us"));
+    return quota_processors(platform::read_small_file(directory + "/cpu.cfs_quota_us"), platform::read_small_file(directory + "/cpu.cfs_period_us"));
 }
 
 // A path field of /proc/self/mountinfo, whose spaces, tabs, newlines and
@@ -146,7 +109,7 @@ std::size_t cpu_quota_processors(const std::string& root) {
     std::string cpu_group;
     bool has_unified = false;
     bool has_cpu = false;
-    const std::string groups = read_file(root + "/proc/self/cgroup");
+    const std::string groups = platform::read_small_file(root + "/proc/self/cgroup");
     for (std::string_view line : split(groups, '\n')) {
         const std::size_t first = line.find(':');
         const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
@@ -164,7 +127,7 @@ std::size_t cpu_quota_processors(const std::string& root) {
 
     // "<id> <parent> <device> <root> <mount point> <options> [optional...] - <type> <source> <super options>"
     std::size_t smallest = 0;
-    const std::string mounts = read_file(root + "/proc/self/mountinfo");
+    const std::string mounts = platform::read_small_file(root + "/proc/self/mountinfo");
     for (std::string_view line : split(mounts, '\n')) {
         const auto fields = split(line, ' ');
         const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
@@ -191,8 +154,8 @@ std::size_t cpu_quota_processors(const std::string& root) {
 }
 
 std::size_t measure_usable_processors() {
-    std::size_t count = affinity_processors();
-    if (count == 0) count = online_processors();
+    std::size_t count = platform::affinity_processors();
+    if (count == 0) count = platform::online_processors();
     std::size_t quota = 0;
     try {
         quota = cpu_quota_processors();

@@ -3,8 +3,8 @@
 #include "worker_pool.hpp"
 
 #include "memory.hpp"
+#include "platform.hpp"
 
-#include <pthread.h>
 #if defined(__linux__)
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -186,7 +186,7 @@ Result<std::shared_ptr<WorkerPool>> WorkerPool::start(std::size_t threads, bool 
         try {
             std::thread& thread = pool->workers_.emplace_back([p = pool.get()] { p->work(); });
             // Named from here, so that every name is in place when the pool is handed out.
-            if (!name.empty()) pthread_setname_np(thread.native_handle(), name.c_str());
+            if (!name.empty()) platform::name_thread(thread, name);
         } catch (const std::system_error& e) {
             pool->stop();
             return creation_failure(e.what());

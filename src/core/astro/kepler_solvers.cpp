@@ -26,6 +26,7 @@
 #include "core/astro/scalar_checks.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/constants.hpp"
+#include "core/platform.hpp"
 
 namespace orvex {
 namespace {
@@ -142,7 +143,7 @@ public:
     EllipticSolve(double mean_anomaly, double e) : e_(e) {
         double s;
         double c;
-        ::sincos(mean_anomaly, &s, &c);  // the same bits as sin and cos, in one call
+        platform::sin_cos(mean_anomaly, s, c);  // the same bits as sin and cos, in one call
         m_ = std::atan2(s, c);
         if (const std::optional<double> linear = linear_root(m_, e, 1.0 - e)) {
             ea_ = *linear;
@@ -159,7 +160,7 @@ public:
     void step() {
         double sin_ea;
         double cos_ea;
-        ::sincos(ea_, &sin_ea, &cos_ea);
+        platform::sin_cos(ea_, sin_ea, cos_ea);
         const ShallowPoint point = elliptic_point(ea_, sin_ea, cos_ea, e_, m_);
         if (std::fabs(point.residual) <= residual_tolerance(m_, ea_, point.slope)) {
             finished_ = true;

@@ -5,6 +5,7 @@
 #include "core/constants.hpp"
 #include "core/ephemeris/vsop2013_block.hpp"
 #include "core/float_text.hpp"
+#include "core/platform.hpp"
 
 namespace orvex {
 
@@ -63,7 +64,7 @@ struct EccentricLongitude {
 // Newton steps kept inside a bracket.
 Result<EccentricLongitude> eccentric_longitude(double L, double k, double h) {
     double sL, cL;
-    ::sincos(L, &sL, &cL);
+    platform::sin_cos(L, sL, cL);
     const double u = k * sL - h * cL;
     const double w = k * cL + h * sL;
     double F = sL * ((k * k - h * h) * cL) + (L + u);
@@ -74,7 +75,7 @@ Result<EccentricLongitude> eccentric_longitude(double L, double k, double h) {
     double lo = -1.0, hi = TWO_PI + 1.0;
     for (int pass = 0; pass < SOLVER_PASSES; ++pass) {
         double sF, cF;
-        ::sincos(F, &sF, &cF);
+        platform::sin_cos(F, sF, cF);
         const double f = ((F - L) + h * cF) - k * sF;
         if (f >= 0.0) hi = F;
         if (f <= 0.0) lo = F;
@@ -134,7 +135,7 @@ Result<CartesianState> Vsop2013Planet::state(double epoch_mjd2000) const {
 
     // The solver's last sine and cosine serve unless the reduction moved F.
     double sF = solved.sine, cF = solved.cosine;
-    if (F != solved.F) ::sincos(F, &sF, &cF);
+    if (F != solved.F) platform::sin_cos(F, sF, cF);
     const double chi = (h * cF - k * sF) / beta;
     const double x0 = a * ((cF - k) - h * chi);
     const double y0 = a * ((sF - h) + k * chi);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/platform.hpp"
+
 namespace orvex {
 
 namespace {
@@ -52,7 +54,7 @@ double series_sum(const double* data, const std::uint8_t* indices, std::size_t c
         for (std::size_t i = 0; i < count; ++i, data += 2 + w, indices += w) {
             const double psi = phase<Width>(data + 2, indices, w, phi);
             double sine = 0.0, cosine = 1.0;
-            if (psi != 0.0) ::sincos(psi, &sine, &cosine);
+            if (psi != 0.0) platform::sin_cos(psi, sine, cosine);
             s = (s + data[0] * sine) + data[1] * cosine;
         }
         return s;
@@ -63,7 +65,7 @@ double series_sum(const double* data, const std::uint8_t* indices, std::size_t c
         for (std::size_t i = 0; i < n; ++i) psi[i] = phase<Width>(data + (2 + w) * i + 2, indices + w * i, w, phi);
         for (std::size_t i = 0; i < n; ++i) {
             if (psi[i] != 0.0) {
-                ::sincos(psi[i], &sine[i], &cosine[i]);
+                platform::sin_cos(psi[i], sine[i], cosine[i]);
             } else {
                 sine[i] = 0.0;
                 cosine[i] = 1.0;

@@ -601,8 +601,10 @@ ScaledMatrix free_flight_and_pull(const Arc& arc, const UniformUnits& units, con
 }
 
 // The passage form's matrix (passage_final_state), in the caller's units.
-std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
-                                           double anomaly, bool inwards) {
+// Kept out of line (ORVEX_RARE): flattened into the matrix's body it would
+// build the passage's arithmetic twice more for arcs that seldom need it.
+ORVEX_RARE std::optional<ScaledMatrix> passage_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
+                                                      double anomaly, bool inwards) {
     const bool backwards = t.hi < 0.0;
     std::array<Dual, 6> flown = arc.x;
     if (backwards) {
@@ -701,8 +703,8 @@ Dual less_asinh(const Dual& d) {
 // each share.
 constexpr double SINH_ONE = 1.1752011936438014;
 
-std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
-                                                   double mu) {
+ORVEX_RARE std::optional<ScaledMatrix> nearly_straight_matrix(const Arc& arc, const UniformUnits& units, const DD& t,
+                                                              double mu) {
     const auto& x = arc.x;
     const Dual time = Dual::constant(t);
     const Dual vv = (x[3] * x[3] + x[4] * x[4]) + x[5] * x[5];
