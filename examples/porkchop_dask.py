@@ -49,14 +49,11 @@ DEPARTURES = (10_350.0, 10_750.0)  # MJD2000
 ARRIVALS = (10_500.0, 11_200.0)
 # Fields of the store, each an (departures, arrivals) array. A cell not yet
 # written holds -1, which no computed cell does (C3 and speeds are >= 0 or
-# NaN, the statuses 0 to 10).
+# NaN, the statuses the non-negative codes of ox.CaseStatus).
 FIELDS = {"c3": np.float64, "v_infinity": np.float64, "status": np.int8}
 UNWRITTEN = -1
-# lambert_scan's status codes.
-STATUS = {0: "solved", 1: "position not finite", 2: "time of flight not finite",
-          3: "time of flight zero or negative", 4: "zero or equal positions",
-          5: "positions on one line through the Sun", 6: "no prograde sense", 7: "too many revolutions",
-          8: "no such branch", 9: "no convergence", 10: "a value beyond the doubles"}
+# lambert_scan's status codes: the module's enumeration, by name.
+STATUS = {member.value: member.name for member in ox.CaseStatus}
 
 # The worker processes' environment and the scheduler's setting. Set through
 # `distributed.nanny.environ`, which each worker process applies to itself

@@ -33,6 +33,34 @@ def expected_code(error):
             OverflowError: 7, ox.IntegrationError: 8, ox.OrvexError: 9}[kind]
 
 
+# The codes as stores hold them: a code, once given, keeps its meaning.
+CODES = {
+    0: "Answered", 1: "Invalid", 2: "NonFinite", 3: "SingularGeometry", 4: "NotConverged", 5: "DimensionMismatch",
+    6: "Unsupported", 7: "Overflow", 8: "Integration", 9: "DatasetUnavailable", 10: "NonFinitePosition",
+    11: "NonFiniteTime", 12: "NonPositiveTime", 13: "DegeneratePositions", 14: "CollinearPositions", 15: "PolarPlane",
+    16: "TooManyRevolutions", 17: "NoSuchSolution",
+}
+
+
+def test_one_enumeration_names_every_code():
+    import enum
+    import orvex_native
+
+    cls = ox.CaseStatus
+    assert issubclass(cls, enum.IntEnum) and cls.__module__ == "orvex_native" and cls.__qualname__ == "CaseStatus"
+    assert orvex_native.CaseStatus is cls and "CaseStatus" in ox.__all__
+    assert {member.value: member.name for member in cls} == CODES
+    for member in cls:
+        # By reference: the class is found again, not rebuilt.
+        data = pickle.dumps(member)
+        assert b"orvex_native" in data and pickle.loads(data) is member
+        assert member.__doc__ and cls.__name__ not in member.__doc__
+    # The batches' arrays stay int8 and compare with the members.
+    _, status = ox.propagate_lagrangian_batch([[7.0e6, 0, 0, 0, 7546.0, 0]] * 2, [600.0, NAN], MU, status=True)
+    assert status.dtype == np.int8 and list(status) == [cls.Answered, cls.NonFinite]
+    assert [cls(code).name for code in status] == ["Answered", "NonFinite"]
+
+
 def bits(value):
     """A value's exact content: floats by their bits, arrays by their bytes."""
     if isinstance(value, np.ndarray):
@@ -324,7 +352,9 @@ def test_objects_of_refused_rows_are_none(workers):
     assert list(status) == [0, 1, 0, 1]
     problems, status = ox.lambert_problem_batch([[1.0, 0, 0]] * 3, [[0, 1.0, 0], [2.0, 0, 0], [0, 0, 1.0]],
                                                 [1.0, 1.0, NAN], 1.0, workers=workers, status=True)
-    assert problems[1] is problems[2] is None and list(status) == [0, 3, 2]
+    # The Lambert solver's refusals get their own codes, as in lambert_scan.
+    assert problems[1] is problems[2] is None
+    assert list(status) == [ox.CaseStatus.Answered, ox.CaseStatus.CollinearPositions, ox.CaseStatus.NonFiniteTime]
     assert bits(problems[0]) == bits(ox.LambertProblem([1.0, 0, 0], [0, 1.0, 0], 1.0, 1.0))
 
 

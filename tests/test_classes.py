@@ -34,9 +34,9 @@ DOCS = {
 }
 
 
-def test_all_has_207_names_in_population_order():
+def test_all_has_208_names_in_population_order():
     names = ox.__all__
-    assert len(names) == 207
+    assert len(names) == 208
     assert names[63:68] == CLASSES[:5]
     assert names[138:141] == ["Planet", "LambertSolution", "LambertProblem"]
     assert names[177] == "Epoch"

@@ -5,6 +5,7 @@ runs, and every public name is on a page of the reference."""
 
 import ast
 import doctest
+import enum
 import inspect
 import pathlib
 import re
@@ -84,6 +85,8 @@ def described_parameters(lines):
 
 
 def signature_parameters(obj, kind):
+    if isinstance(obj, enum.EnumType):
+        return ["value"]  # CaseStatus(value); the rest of the signature is enum's
     try:
         signature = inspect.signature(obj)
     except (TypeError, ValueError):
@@ -217,3 +220,186 @@ def test_constants_page_gives_each_constant_its_value():
     for name in constants:
         assert table[name][0] == repr(getattr(ox, name)), name
         assert table[name][1], name
+
+
+# --- The shared sections, each written once -----------------------------------
+
+# What every batch's docstring says of `workers`, word for word.
+WORKERS_ENTRY = """workers : int, default 0
+    Threads to run the cases on: 0 the default pool, 1 the calling thread,
+    n (2 to 1024) a pool of exactly n threads."""
+STATUS_ENTRY = """status : bool, default False
+    Keyword-only. True: every case answered that can be, and a status per
+    case returned beside the results (see Returns); False: the first
+    failing case's error raised."""
+# The batch rule's sentences that every batch states.
+BATCH_RULE = ["``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else by the CPUs this process "
+              "may use), 1 the calling thread, n a pool of n threads (at most 1024).",
+              "Results never depend on ``workers``."]
+FAILS_WHOLE = ("A batch fails whole: where any case fails it returns nothing and raises the error of the first failing "
+               "case in input order, the one that case alone raises; with ``status=True`` it answers every case it "
+               "can instead.")
+# The codes a batch's case can get (6 and 9 are raised for the whole call),
+# and those of a case that solves a Lambert problem.
+CASE_CODES = {1, 2, 3, 4, 5, 7, 8}
+LAMBERT_CODES = CASE_CODES | set(range(10, 17))
+
+
+def batches():
+    """(qualified name, object) of every public function and method with a `workers` parameter."""
+    for qualified, obj, kind in public_names():
+        if kind != "property" and "workers" in signature_parameters(obj, kind):
+            yield qualified, obj
+
+
+def flowing(text):
+    return " ".join(text.split())
+
+
+@pytest.mark.parametrize("qualified, obj", list(batches()), ids=lambda x: x if isinstance(x, str) else "")
+def test_batch_docstrings_hold_the_shared_sections(qualified, obj):
+    doc = inspect.cleandoc(obj.__doc__)
+    found = sections(doc)
+    assert WORKERS_ENTRY in "\n".join(found["Parameters"])
+    notes = flowing(" ".join(found.get("Notes", [])))
+    for sentence in BATCH_RULE:
+        assert sentence in notes, sentence
+    if "status" not in signature_parameters(obj, "function"):
+        return
+    assert STATUS_ENTRY in "\n".join(found["Parameters"])
+    assert FAILS_WHOLE in notes
+    returns = flowing(" ".join(found["Returns"]))
+    listed = re.search(r"else the code of the error the scalar form raises for it \(([^)]*)\)", returns)
+    assert listed, "the Returns section lists no codes"
+    pairs = [item.split() for item in listed.group(1).split(", ")]
+    assert all(ox.CaseStatus(int(code)).name == name for code, name in pairs), pairs
+    expected = LAMBERT_CODES if qualified == "lambert_problem_batch" else CASE_CODES
+    assert {int(code) for code, _ in pairs} == expected
+
+
+def test_the_status_table_of_the_guide_is_the_enumeration():
+    # One source: the module's members and their descriptions; the page holds
+    # them as this table (regenerate it from the failure's text).
+    rows = ["| code | `CaseStatus` | what it says of the case |", "|---|---|---|"]
+    for member in ox.CaseStatus:
+        meaning = re.sub(r'"([^"]*)"', r'`"\1"`', member.__doc__)
+        rows.append(f"| {member.value} | `{member.name}` | {meaning} |")
+    table = "\n".join(rows)
+    assert table in (DOCS / "guide" / "batches.md").read_text(), "the guide's table should read:\n" + table
+
+
+def raised(doc):
+    """The exception names a docstring's Raises section lists, in order."""
+    return [line.strip() for line in sections(doc).get("Raises", []) if line and not line[0].isspace()]
+
+
+def test_no_docstring_lists_an_exception_twice():
+    repeated = {}
+    for qualified, obj, _ in public_names():
+        names = raised(obj.__doc__ or "")
+        twice = sorted({name for name in names if names.count(name) > 1})
+        if twice:
+            repeated[qualified] = twice
+    assert not repeated, repeated
+
+
+# The error texts a docstring quotes that name an argument:
+# "<name> must be finite", "invalid <name>: ...", "<name>: expected ...".
+QUOTED_NAMES = re.compile(r'"(?:invalid )?([a-z_][a-z0-9_]*)(?: must be finite|: )')
+# Quantities that the errors name and that are no argument of the function
+# quoting them: an element of `elements`, the state a propagation starts
+# from, a model's parameter vector, the shared check of the Kepler
+# difference residuals, a radius or time among the arguments.
+QUANTITIES = {"eccentricity", "true_anomaly", "initial_state", "parameters", "sqrt_abs_semi_major_axis", "radius",
+              "state", "time"}
+
+
+def test_error_texts_name_the_functions_own_arguments():
+    # An error quoted in Raises may name the function's own argument, its
+    # scalar form's (a batch's rows follow its rules), or a quantity; never
+    # an argument of another function that this one lacks (the vector
+    # functions' "left" and "vector" are theirs).
+    every = {}
+    for qualified, obj, kind in public_names():
+        for name in signature_parameters(obj, kind):
+            every.setdefault(name, set()).add(qualified)
+    wrong = {}
+    for qualified, obj, kind in public_names():
+        own = set(signature_parameters(obj, kind))
+        scalar = qualified.removesuffix("_batch")
+        if scalar != qualified:
+            own |= {p for q, o, k in public_names() if q == scalar for p in signature_parameters(o, k)}
+        for name in set(QUOTED_NAMES.findall("\n".join(sections(obj.__doc__ or "").get("Raises", [])))):
+            if name in every and name not in own | QUANTITIES:
+                wrong.setdefault(qualified, []).append(f"{name} (of {sorted(every[name])[0]})")
+    assert not wrong, wrong
+
+
+def test_cited_sources_are_listed():
+    # A method that cites its source ("[1]_") lists it in a References
+    # section, as numpydoc reads it, and lists nothing it does not cite.
+    for qualified, obj, _ in public_names():
+        doc = obj.__doc__ or ""
+        cited = set(re.findall(r"\[(\d+)\]_", doc))
+        listed = set(re.findall(r"^\.\. \[(\d+)\]", "\n".join(sections(doc).get("References", [])), re.M))
+        assert cited == listed, qualified
+
+
+@pytest.mark.parametrize("name", ["LambertProblem", "lambert_scan", "lambert_problem_batch", "SimsFlanaganLeg",
+                                  "SimsFlanaganAlphaLeg", "Planet.vsop2013", "Planet.jpl_low_precision",
+                                  "propagate_kepler_dynamics", "propagate_cr3bp", "propagate_bcp"])
+def test_methods_cite_their_sources(name):
+    obj = ox
+    for part in name.split("."):
+        obj = getattr(obj, part)
+    assert "References" in sections(obj.__doc__)
+
+
+# Tags that HTML pages use; anything else in angle brackets is a placeholder
+# such as <name> that Markdown passed through as a tag, which a browser hides.
+HTML_TAGS = set("""a abbr article aside b blockquote body br button caption cite code col colgroup dd del details
+dfn div dl dt em figcaption figure footer form h1 h2 h3 h4 h5 h6 head header hr html i img input ins kbd label legend
+li link main mark meta nav noscript ol optgroup option p path pre q rect s samp script section select small source
+span strong style sub summary sup svg symbol table tbody td template textarea tfoot th thead time title tr u ul use
+var video wbr circle g line polyline polygon defs lineargradient stop clippath mask iframe""".split())
+
+
+def markdown_prose(page):
+    """A Markdown page's text outside fences and code spans."""
+    text = re.sub(r"^(```|:::).*?^\1\s*$", "", page.read_text(), flags=re.M | re.S)
+    return re.sub(r"`[^`]*`", "", text, flags=re.S)
+
+
+@pytest.mark.parametrize("page", PAGES, ids=lambda p: str(p.relative_to(ROOT)))
+def test_pages_write_placeholders_as_code(page):
+    # "<name>" outside a code span is a raw HTML tag to MyST: the browser
+    # shows "invalid : " for "invalid <name>: <reason>".
+    tags = {tag.lower() for tag in re.findall(r"</?([A-Za-z][\w-]*)[^<>]*>", markdown_prose(page))}
+    assert tags <= HTML_TAGS, sorted(tags - HTML_TAGS)
+
+
+def built_pages():
+    html = DOCS / "_build" / "html"
+    return sorted(p for p in html.rglob("*.html") if "_static" not in p.parts) if html.is_dir() else []
+
+
+@pytest.mark.skipif(not built_pages(), reason="the documentation is not built (make docs)")
+def test_built_pages_lose_no_placeholder():
+    from html.parser import HTMLParser
+
+    class Tags(HTMLParser):
+        def __init__(self):
+            super().__init__()
+            self.unknown = set()
+
+        def handle_starttag(self, tag, attrs):
+            if tag not in HTML_TAGS:
+                self.unknown.add(tag)
+
+    lost = {}
+    for page in built_pages():
+        parser = Tags()
+        parser.feed(page.read_text(errors="replace"))
+        if parser.unknown:
+            lost[str(page.relative_to(DOCS))] = sorted(parser.unknown)
+    assert not lost, lost

@@ -203,14 +203,18 @@ def test_shared_refusals(fn, call, exc, text):
 @pytest.mark.parametrize(
     "fn, args, exc, text",
     [
-        (ox.flyby_delta_v, (V, NAN_V), ValueError, "vector must be finite"),
+        # A velocity that is not finite is named as the caller names it.
+        (ox.flyby_delta_v, (V, NAN_V), ValueError, "outgoing must be finite"),
+        (ox.flyby_delta_v, (NAN_V, V), ValueError, "incoming must be finite"),
         (ox.flyby_delta_v, (BIG, [1.5e308, 1.5e308, 0.0]), OverflowError, "floating-point overflow in norm"),
         (ox.flyby_delta_v, ([0.0] * 3, V), ox.SingularGeometryError, "singular geometry in flyby_delta_v"),
         (ox.flyby_delta_v, (BIG, BIG), OverflowError, "floating-point overflow in dot"),
-        (ox.flyby_constraints, (V, NAN_V), ValueError, "left must be finite"),
+        (ox.flyby_constraints, (V, NAN_V), ValueError, "outgoing must be finite"),
+        (ox.flyby_constraints, (NAN_V, V), ValueError, "incoming must be finite"),
         (ox.flyby_constraints, (BIG, V), OverflowError, "floating-point overflow in dot"),
         (ox.flyby_constraints, ([0.0] * 3, V), ox.SingularGeometryError, "singular geometry in flyby_constraints"),
-        (ox.flyby_constraints_jacobian, (V, NAN_V), ValueError, "left must be finite"),
+        (ox.flyby_constraints_jacobian, (V, NAN_V), ValueError, "outgoing must be finite"),
+        (ox.flyby_constraints_jacobian, (NAN_V, V), ValueError, "incoming must be finite"),
         (ox.flyby_constraints_jacobian, (V, [0.0] * 3), ox.SingularGeometryError,
          "singular geometry in flyby_constraints"),
     ],

@@ -707,7 +707,7 @@ def test_positions_on_one_line_through_the_centre_are_refused(r1, r2):
     with pytest.raises(ox.SingularGeometryError) as info:
         ox.lambert_problem_batch(np.array([r1]), np.array([r2]), np.ones(1), 1.0)
     assert info.value.args == (COLLINEAR,)
-    assert ox.lambert_scan(np.array([r1]), np.array([r2]), np.ones(1), 1.0)[2].tolist() == [5]
+    assert ox.lambert_scan(np.array([r1]), np.array([r2]), np.ones(1), 1.0)[2].tolist() == [ox.CaseStatus.CollinearPositions]
 
 
 def test_random_antipodal_pairs_are_all_refused():
@@ -715,9 +715,9 @@ def test_random_antipodal_pairs_are_all_refused():
     r1 = rng.normal(size=(10_000, 3)) * rng.uniform(0.1, 10.0, size=(10_000, 1))
     r2 = -r1 * rng.uniform(0.1, 10.0, size=(10_000, 1))
     status = ox.lambert_scan(r1, r2, np.ones(len(r1)), 1.0)[2]
-    assert (status == 5).all()
+    assert (status == ox.CaseStatus.CollinearPositions).all()
     r = np.array([[1.0, 0.2, 0.3], [1.0, 0.0, 0.0]])
-    assert ox.lambert_scan(r, -r, np.ones(2), 1.0)[2].tolist() == [5, 5]
+    assert ox.lambert_scan(r, -r, np.ones(2), 1.0)[2].tolist() == [ox.CaseStatus.CollinearPositions] * 2
     for i in range(0, 10_000, 997):
         with pytest.raises(ox.SingularGeometryError, match="^the positions lie on one line"):
             ox.LambertProblem(list(r1[i]), list(r2[i]), 1.0, 1.0)

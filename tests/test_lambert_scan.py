@@ -11,24 +11,28 @@ import _orvex_native as ox
 
 U64_MAX = 2**64 - 1
 
+S = ox.CaseStatus
+
 # What LambertProblem raises for a problem, and the status the scan gives
-# that cell; 8 is a problem with fewer solutions than the index asked for.
+# that cell: the code a batch's case gets for the same error.
 REFUSALS = {
-    (ValueError, "position must be finite"): 1,
-    (ValueError, "time must be finite"): 2,
-    (ValueError, "invalid time/mu: must be greater than zero"): 3,
-    (ox.SingularGeometryError, "singular geometry in LambertProblem::new"): 4,
-    (ox.SingularGeometryError, "the positions lie on one line through the centre; the transfer plane is undefined"): 5,
-    (ox.SingularGeometryError, "singular geometry in LambertProblem::automatic_direction"): 6,
-    (ValueError, "invalid maximum_revolutions: must not exceed 100000"): 7,
-    (ox.ConvergenceError, "LambertProblem::householder did not converge after 15 iterations"): 9,
-    (ValueError, "vector must be finite"): 10,
-    (OverflowError, "floating-point overflow in norm"): 10,
-    (OverflowError, "floating-point overflow in LambertProblem::velocity_reconstruction"): 10,
-    (OverflowError, "floating-point overflow in LambertProblem::time_of_flight"): 10,
-    (OverflowError, "floating-point overflow in LambertProblem::householder"): 10,
+    (ValueError, "position must be finite"): S.NonFinitePosition,
+    (ValueError, "time must be finite"): S.NonFiniteTime,
+    (ValueError, "invalid time/mu: must be greater than zero"): S.NonPositiveTime,
+    (ox.SingularGeometryError, "singular geometry in LambertProblem::new"): S.DegeneratePositions,
+    (ox.SingularGeometryError, "the positions lie on one line through the centre; the transfer plane is undefined"):
+        S.CollinearPositions,
+    (ox.SingularGeometryError, "singular geometry in LambertProblem::automatic_direction"): S.PolarPlane,
+    (ValueError, "invalid maximum_revolutions: must not exceed 100000"): S.TooManyRevolutions,
+    (ox.ConvergenceError, "LambertProblem::householder did not converge after 15 iterations"): S.NotConverged,
+    (ValueError, "vector must be finite"): S.NonFinite,
+    (OverflowError, "floating-point overflow in norm"): S.Overflow,
+    (OverflowError, "floating-point overflow in LambertProblem::velocity_reconstruction"): S.Overflow,
+    (OverflowError, "floating-point overflow in LambertProblem::time_of_flight"): S.Overflow,
+    (OverflowError, "floating-point overflow in LambertProblem::householder"): S.Overflow,
 }
-NO_SUCH_SOLUTION = 8
+# A problem with fewer solutions than the index asked for.
+NO_SUCH_SOLUTION = S.NoSuchSolution
 
 
 def expected_cell(r1, r2, t, mu, clockwise, solution):
@@ -93,7 +97,7 @@ def test_cells_far_from_their_own_units_and_at_the_extremes():
     statuses = set()
     for solution in (0, 4):
         statuses |= set(assert_cells_match(r1, r2, times, 1.0, solution=solution).tolist())
-    assert {0, 8, 9, 10} <= statuses
+    assert {S.Answered, S.NoSuchSolution, S.NotConverged, S.Overflow} <= statuses
 
 
 def porkchop_grid(departures, arrivals):
@@ -117,33 +121,33 @@ def test_porkchop_grid(solution, clockwise):
     arrivals[3] = departures[2]
     r1, r2, times = porkchop_grid(departures, arrivals)
     status = assert_cells_match(r1, r2, times, ox.MU_SUN, clockwise, solution)
-    assert (status == 3).sum() > 10 and (status == 0).sum() > 200
+    assert (status == S.NonPositiveTime).sum() > 10 and (status == S.Answered).sum() > 200
 
 
 # One cell of each refusal, and the solved cell beside them.
 CELLS = [
-    ([1, 0, 0], [0, 1, 0.1], 1.0, 1.0, 0, 0),
-    ([1, math.nan, 0], [0, 1, 0], -1.0, 1.0, 0, 1),
-    ([1, 0, 0], [0, 1, math.inf], 1.0, 1.0, 0, 1),
-    ([1, 0, 0], [0, 1, 0], math.nan, 1.0, 0, 2),
-    ([1, 0, 0], [0, 1, 0], -math.inf, 1.0, 0, 2),
-    ([1, 0, 0], [0, 1, 0], 0.0, 1.0, 0, 3),
-    ([1, 0, 0], [0, 1, 0], -1.0, 1.0, 2, 3),
-    ([0, 0, 0], [1, 0, 0], 1.0, 1.0, 0, 4),
-    ([1, 0, 0], [1, 0, 0], 1.0, 1.0, 0, 4),
-    ([1, 0, 0], [2, 0, 0], 1.0, 1.0, 0, 5),
-    ([1, 0, 0], [-1, 0, 0], 1.0, 1.0, 0, 5),
-    ([1, 0, 0], [0, 0, 1], 1.0, 1.0, 0, 6),
-    ([1, 0, 0], [0, 1, 0], 1e9, 1.0, U64_MAX, 7),
-    ([1, 0, 0], [0, 1, 0], 1e9, 1.0, 200_001, 7),
-    ([1, 0, 0], [0, 1, 0], 1.0, 1.0, 1, 8),
-    ([1, 0, 0], [0, 1, 0], 1.0, 1.0, U64_MAX, 8),
-    ([1, 0, 0], [0, 1, 0], 8.0, 1.0, 4, 8),
+    ([1, 0, 0], [0, 1, 0.1], 1.0, 1.0, 0, S.Answered),
+    ([1, math.nan, 0], [0, 1, 0], -1.0, 1.0, 0, S.NonFinitePosition),
+    ([1, 0, 0], [0, 1, math.inf], 1.0, 1.0, 0, S.NonFinitePosition),
+    ([1, 0, 0], [0, 1, 0], math.nan, 1.0, 0, S.NonFiniteTime),
+    ([1, 0, 0], [0, 1, 0], -math.inf, 1.0, 0, S.NonFiniteTime),
+    ([1, 0, 0], [0, 1, 0], 0.0, 1.0, 0, S.NonPositiveTime),
+    ([1, 0, 0], [0, 1, 0], -1.0, 1.0, 2, S.NonPositiveTime),
+    ([0, 0, 0], [1, 0, 0], 1.0, 1.0, 0, S.DegeneratePositions),
+    ([1, 0, 0], [1, 0, 0], 1.0, 1.0, 0, S.DegeneratePositions),
+    ([1, 0, 0], [2, 0, 0], 1.0, 1.0, 0, S.CollinearPositions),
+    ([1, 0, 0], [-1, 0, 0], 1.0, 1.0, 0, S.CollinearPositions),
+    ([1, 0, 0], [0, 0, 1], 1.0, 1.0, 0, S.PolarPlane),
+    ([1, 0, 0], [0, 1, 0], 1e9, 1.0, U64_MAX, S.TooManyRevolutions),
+    ([1, 0, 0], [0, 1, 0], 1e9, 1.0, 200_001, S.TooManyRevolutions),
+    ([1, 0, 0], [0, 1, 0], 1.0, 1.0, 1, S.NoSuchSolution),
+    ([1, 0, 0], [0, 1, 0], 1.0, 1.0, U64_MAX, S.NoSuchSolution),
+    ([1, 0, 0], [0, 1, 0], 8.0, 1.0, 4, S.NoSuchSolution),
     ([0.16578270486439806, 0.8950463416341337, 0.4140146628987882],
-     [-243639997.63456714, -3588994011.259461, 2477597998.1124296], 3.749941772165973e-11, 1.0, 0, 9),
-    ([-1e308, 1, 0], [1e308, 1, 0], 1.0, 1.0, 0, 10),
-    ([1.5e308, 1.5e308, 0], [0, 1, 0], 1.0, 1.0, 0, 10),
-    ([1e300, 0.0, 0.0], [0.0, 1e300, 1e299], 1e-10, 1e300, 0, 10),
+     [-243639997.63456714, -3588994011.259461, 2477597998.1124296], 3.749941772165973e-11, 1.0, 0, S.NotConverged),
+    ([-1e308, 1, 0], [1e308, 1, 0], 1.0, 1.0, 0, S.NonFinite),  # a chord beyond the doubles
+    ([1.5e308, 1.5e308, 0], [0, 1, 0], 1.0, 1.0, 0, S.Overflow),
+    ([1e300, 0.0, 0.0], [0.0, 1e300, 1e299], 1e-10, 1e300, 0, S.Overflow),
 ]
 
 
@@ -164,9 +168,29 @@ def test_status_codes_are_documented():
         "(initial_positions, final_positions, times, mu, clockwise=False, solution=0, workers=0)")
     assert str(inspect.signature(ox.lambert_scan)).startswith("(initial_positions, final_positions, times, mu")
     assert doc.splitlines()[0] == "Solve one branch of `N` Lambert problems into arrays, each problem refused on its own."
-    listed = [line.split()[0] for line in doc.splitlines() if line[:3].strip().isdigit()]
-    assert listed == [str(code) for code in range(1, 11)]
-    assert ox.__all__[-1] == "lambert_scan"
+    # The Notes list every code a cell can get, by its member's name.
+    listed = [line.split()[:2] for line in doc.splitlines() if line[:4].strip().isdigit()]
+    assert [S(int(code)).name + ":" for code, _ in listed] == [name for _, name in listed]
+    assert {S(int(code)) for code, _ in listed} == set(REFUSALS.values()) | {NO_SUCH_SOLUTION}
+    assert ox.__all__[-2:] == ["lambert_scan", "CaseStatus"]
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_the_scan_and_the_batch_give_one_code_for_one_refusal(workers):
+    # Every cell the batch can pose (the zero-revolution branch), refused or
+    # not: the scan's status is the batch's, and both are the member whose
+    # exception LambertProblem raises for the problem.
+    cells = [(r1, r2, t, mu) for r1, r2, t, mu, solution, _ in CELLS if solution == 0]
+    r1 = np.array([c[0] for c in cells], dtype=float)
+    r2 = np.array([c[1] for c in cells], dtype=float)
+    times = np.array([c[2] for c in cells], dtype=float)
+    for mu in sorted({c[3] for c in cells}):
+        rows = [i for i, c in enumerate(cells) if c[3] == mu]
+        _, _, scanned = ox.lambert_scan(r1[rows], r2[rows], times[rows], mu, workers=workers)
+        _, batched = ox.lambert_problem_batch(r1[rows], r2[rows], times[rows], mu, maximum_revolutions=0,
+                                              workers=workers, status=True)
+        expected = [expected_cell(r1[i], r2[i], times[i], mu, False, 0)[2] for i in rows]
+        assert scanned.tolist() == batched.tolist() == expected
 
 
 def mixed_cells(n, seed):
@@ -192,7 +216,8 @@ def test_results_do_not_depend_on_workers(solution):
     views = (np.asfortranarray(r1), np.repeat(r2, 2, axis=0)[::2], np.repeat(times, 3)[::3])
     assert [a.tobytes() for a in ox.lambert_scan(*views, 1.0, solution=solution, workers=3)] == first
     statuses = set(np.frombuffer(first[2], dtype=np.int8).tolist())
-    assert {0, 1, 2, 3, 4, 5, 6} <= statuses
+    assert {S.Answered, S.NonFinitePosition, S.NonFiniteTime, S.NonPositiveTime, S.DegeneratePositions,
+            S.CollinearPositions, S.PolarPlane} <= statuses
 
 
 def test_empty_scan():

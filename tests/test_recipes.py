@@ -96,8 +96,9 @@ def test_interrupted_scan_resumes_to_the_arrays_of_one_run(tmp_path):
     # The status array is kept with its meaning; the values are NaN exactly
     # where it is not 0 (here: arrivals on or before departure).
     status = one["status"][:]
-    assert one["status"].dtype == np.int8 and one["status"].attrs["codes"]["3"] == example.STATUS[3]
-    assert set(np.unique(status)) <= set(example.STATUS) and (status == 3).any() and (status == 0).mean() > 0.8
+    late = ox.CaseStatus.NonPositiveTime
+    assert one["status"].dtype == np.int8 and one["status"].attrs["codes"][str(int(late))] == late.name
+    assert set(np.unique(status)) <= set(example.STATUS) and (status == late).any() and (status == 0).mean() > 0.8
     assert np.array_equal(np.isnan(one["c3"][:]), status != 0)
 
 

@@ -68,8 +68,9 @@ def test_all_population_order():
     assert names[1:6] == EXCEPTIONS
     assert names[6:28] == [n for n, _ in CONSTANTS]
     assert names[28] == "jd_to_mjd"
-    # The Lambert scan came after the anomaly functions, moving no name.
-    assert names[-2:] == ["true_to_hyperbolic_mean_batch", "lambert_scan"]
+    # The Lambert scan came after the anomaly functions, and the status codes
+    # after it, moving no name.
+    assert names[-3:] == ["true_to_hyperbolic_mean_batch", "lambert_scan", "CaseStatus"]
     assert len(set(names)) == len(names)
     assert len(FUNCTIONS) == 171
 

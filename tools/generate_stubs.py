@@ -20,6 +20,7 @@ what the generator makes (tests/test_typing.py runs it).
 
 import argparse
 import difflib
+import enum
 import inspect
 import json
 import pathlib
@@ -64,6 +65,7 @@ HEADER = '''\
 # state: edit the entries or the generator, not this file.
 
 import datetime
+import enum
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
 from typing import Any, ClassVar, Final, Literal, Never, Protocol, Self, TypeAlias, final, overload
@@ -226,6 +228,8 @@ class Generator:
             obj = getattr(module, name)
             if isinstance(obj, type) and issubclass(obj, BaseException):
                 kind = "exception"
+            elif isinstance(obj, type) and issubclass(obj, enum.IntEnum):
+                kind = "int_enum"
             elif isinstance(obj, type):
                 kind = "class"
             elif inspect.isfunction(obj):
@@ -238,10 +242,11 @@ class Generator:
                 raise StubError(f"{name}: a module attribute of type {type(obj).__name__} the stub cannot say")
             if kind != "constant" or not kinds or kinds[-1] != "constant":
                 self.emit()
-                if kind in ("class", "exception") or (kinds and kinds[-1] in ("class", "exception")):
+                classes = ("class", "exception", "int_enum")
+                if kind in classes or (kinds and kinds[-1] in classes):
                     self.emit()
             kinds.append(kind)
-            {"exception": self.exception, "class": self.klass, "function": self.function,
+            {"exception": self.exception, "class": self.klass, "int_enum": self.int_enum, "function": self.function,
              "python_function": self.python_function, "constant": self.constant}[kind](name, obj)
         return "\n".join(self.lines) + "\n"
 
@@ -276,6 +281,14 @@ class Generator:
         self.docstring(obj.__doc__, 1)
         if not obj.__doc__:
             self.emit("...", 1)
+
+    def int_enum(self, name, cls):
+        """An enumeration the module makes with enum.IntEnum: its members and
+        their values."""
+        self.emit(f"class {name}(enum.IntEnum):")
+        self.docstring(cls.__doc__, 1)
+        for member in cls:
+            self.emit(f"{member.name} = {member.value}", 1)
 
     def klass(self, name, cls):
         subclassable = bool(cls.__flags__ & (1 << 10))  # Py_TPFLAGS_BASETYPE

@@ -13,10 +13,9 @@ failing the scan.
 # %%
 # The grid
 # --------
-# Departure and arrival dates are days since MJD2000, the library's epoch
-# at the boundary; ``Planet.states`` evaluates a planet at many epochs at
-# once.
-import datetime
+# Departure and arrival dates are the dates a mission plan holds: NumPy
+# datetime64 arrays, which ``Planet.states`` takes as they are, evaluating a
+# planet at many epochs at once.
 import sys
 
 import matplotlib.dates as mdates
@@ -27,19 +26,20 @@ import orvex_native as ox
 
 earth = ox.Planet.jpl_low_precision("earth")
 mars = ox.Planet.jpl_low_precision("mars")
-departures = np.linspace(10_450.0, 10_650.0, 201)  # MJD2000 days
-arrivals = np.linspace(10_600.0, 11_000.0, 201)
+departures = np.datetime64("2028-08-11") + np.arange(201) * np.timedelta64(1, "D")
+arrivals = np.datetime64("2029-01-08") + np.arange(201) * np.timedelta64(2, "D")
 leave, reach = earth.states(departures), mars.states(arrivals)
 
 n, m = departures.size, arrivals.size
-times = ((arrivals[None, :] - departures[:, None]) * ox.DAY_TO_SECONDS).ravel()
+flight = arrivals[None, :] - departures[:, None]                # timedelta64, days
+times = (flight / np.timedelta64(1, "s")).ravel()
 v1, v2, status = ox.lambert_scan(np.repeat(leave[:, :3], m, axis=0), np.tile(reach[:, :3], (n, 1)),
                                  times, ox.MU_SUN)
 c3 = ((np.linalg.norm(v1 - np.repeat(leave[:, 3:], m, axis=0), axis=1) / 1e3) ** 2).reshape(n, m)
 v_arrival = (np.linalg.norm(v2 - np.tile(reach[:, 3:], (n, 1)), axis=1) / 1e3).reshape(n, m)
-print(f"{status.size} cells: {np.count_nonzero(status == 0)} solved, "
-      f"{np.count_nonzero(status == 3)} refused (arrival not after departure)")
-assert set(np.unique(status)) <= {0, 3}
+print(f"{status.size} cells: {np.count_nonzero(status == ox.CaseStatus.Answered)} solved, "
+      f"{np.count_nonzero(status == ox.CaseStatus.NonPositiveTime)} refused (arrival not after departure)")
+assert set(np.unique(status)) <= {ox.CaseStatus.Answered, ox.CaseStatus.NonPositiveTime}
 
 # %%
 # The best departure
@@ -48,33 +48,26 @@ assert set(np.unique(status)) <= {0, 3}
 # with its departure velocity, it reaches Mars.
 i, j = np.unravel_index(np.nanargmin(c3), c3.shape)
 best = np.concatenate([leave[i, :3], v1[i * m + j]])
-reached = ox.propagate_lagrangian(best, (arrivals[j] - departures[i]) * ox.DAY_TO_SECONDS, ox.MU_SUN)
+reached = ox.propagate_lagrangian(best, times[i * m + j], ox.MU_SUN)
 miss = np.linalg.norm(np.subtract(reached[:3], reach[j, :3]))
-launch, arrival = ox.Epoch(departures[i]), ox.Epoch(arrivals[j])
-print(f"least C3 {c3[i, j]:.2f} km^2/s^2: leave {launch.to_iso()[:10]}, arrive {arrival.to_iso()[:10]} "
-      f"({arrivals[j] - departures[i]:.0f} days), arrival v_inf {v_arrival[i, j]:.2f} km/s; "
+print(f"least C3 {c3[i, j]:.2f} km^2/s^2: leave {departures[i]}, arrive {arrivals[j]} "
+      f"({flight[i, j] / np.timedelta64(1, 'D'):.0f} days), arrival v_inf {v_arrival[i, j]:.2f} km/s; "
       f"propagated, the arc misses Mars by {miss:.1e} m")
 assert 8.0 < c3[i, j] < 10.0 and miss < 10.0
 
 # %%
 # The plot
 # --------
-# C3 and arrival v-infinity contours, with lines of equal time of flight.
-# ``Epoch`` turns the MJD2000 day counts into calendar dates for the axes.
-
-
-def dates(mjd2000):
-    """Calendar dates of MJD2000 day counts, through Epoch's ISO text."""
-    return [datetime.datetime.fromisoformat(ox.Epoch(float(t)).to_iso()) for t in mjd2000]
-
-
-D, A = np.meshgrid(dates(departures), dates(arrivals), indexing="ij")
+# C3 and arrival v-infinity contours, with lines of equal time of flight,
+# on the dates themselves.
+D, A = np.meshgrid(departures.astype("datetime64[s]").tolist(), arrivals.astype("datetime64[s]").tolist(),
+                   indexing="ij")
 fig, ax = plt.subplots(figsize=(8, 6.5))
 filled = ax.contourf(D, A, c3, levels=np.arange(8, 31, 1.5), cmap="viridis_r")
 fig.colorbar(filled, ax=ax, label="departure C3 [km$^2$/s$^2$]")
 lines = ax.contour(D, A, v_arrival, levels=[3, 3.5, 4, 5, 6], colors="tab:red", linewidths=0.9)
 ax.clabel(lines, fmt="%.1f km/s", fontsize=8)
-tof = ax.contour(D, A, arrivals[None, :] - departures[:, None], levels=np.arange(150, 500, 50),
+tof = ax.contour(D, A, flight / np.timedelta64(1, "D"), levels=np.arange(150, 500, 50),
                  colors="0.4", linestyles="dotted", linewidths=0.8)
 ax.clabel(tof, fmt="%d d", fontsize=7)
 ax.plot(D[i, j], A[i, j], "w*", markersize=12, markeredgecolor="k")

@@ -22,11 +22,16 @@ from scipy.optimize import least_squares
 
 import orvex_native as ox
 
-DAY = ox.DAY_TO_SECONDS
 earth, venus, mars = (ox.Planet.jpl_low_precision(name) for name in ("earth", "venus", "mars"))
-launch = 10_995.0  # MJD2000
-flybys = np.linspace(11_110.0, 11_200.0, 91)
-arrivals = np.linspace(11_330.0, 11_480.0, 76)
+launch = np.datetime64("2030-02-07")
+flybys = np.datetime64("2030-06-02") + np.arange(91) * np.timedelta64(1, "D")
+arrivals = np.datetime64("2031-01-08") + np.arange(76) * np.timedelta64(2, "D")
+
+
+def seconds(duration):
+    """A timedelta64 (or an array of them) in seconds."""
+    return duration / np.timedelta64(1, "s")
+
 
 # %%
 # The two legs over a grid of flyby and arrival dates
@@ -37,10 +42,10 @@ start = earth.state(launch)
 at_venus = venus.states(flybys)
 at_mars = mars.states(arrivals)
 n, m = flybys.size, arrivals.size
-leg1, arrive1, _ = ox.lambert_scan(np.tile(start[:3], (n, 1)), at_venus[:, :3], (flybys - launch) * DAY, ox.MU_SUN)
+leg1, arrive1, _ = ox.lambert_scan(np.tile(start[:3], (n, 1)), at_venus[:, :3], seconds(flybys - launch), ox.MU_SUN)
 leg2, arrive2, status = ox.lambert_scan(np.repeat(at_venus[:, :3], m, axis=0), np.tile(at_mars[:, :3], (n, 1)),
-                                        ((arrivals[None, :] - flybys[:, None]) * DAY).ravel(), ox.MU_SUN)
-assert (status == 0).all()
+                                        seconds(arrivals[None, :] - flybys[:, None]).ravel(), ox.MU_SUN)
+assert (status == ox.CaseStatus.Answered).all()
 v_in = np.repeat(arrive1 - at_venus[:, 3:], m, axis=0)       # v-infinity into Venus
 v_out = leg2 - np.repeat(at_venus[:, 3:], m, axis=0)         # v-infinity out of Venus
 constraints = ox.flyby_constraints_batch(v_in, v_out, venus.body_mu, venus.safe_radius)
@@ -54,8 +59,8 @@ departure_v_inf = np.linalg.norm(leg1 - start[3:], axis=1) / 1e3
 arrival_v_inf = np.linalg.norm(arrive2 - np.tile(at_mars[:, 3:], (n, 1)), axis=1).reshape(n, m) / 1e3
 total = departure_v_inf[:, None] + powered / 1e3 + arrival_v_inf
 i, j = np.unravel_index(np.argmin(total), total.shape)
-print(f"launch {ox.Epoch(launch).to_iso()[:10]}, Venus {ox.Epoch(flybys[i]).to_iso()[:10]}, "
-      f"Mars {ox.Epoch(arrivals[j]).to_iso()[:10]}: departure v_inf {departure_v_inf[i]:.2f} km/s, "
+print(f"launch {launch}, Venus {flybys[i]}, "
+      f"Mars {arrivals[j]}: departure v_inf {departure_v_inf[i]:.2f} km/s, "
       f"powered flyby {powered[i, j]:.0f} m/s, arrival v_inf {arrival_v_inf[i, j]:.2f} km/s")
 assert powered[i, j] < 200.0
 
@@ -106,7 +111,8 @@ print(f"unpowered flyby: periapsis {(periapsis - venus.radius) / 1e3:.0f} km abo
 # The plots
 # ---------
 fig, (left, right) = plt.subplots(1, 2, figsize=(11, 4.8))
-F, A = np.meshgrid(flybys - launch, arrivals - launch, indexing="ij")
+days = np.timedelta64(1, "D")
+F, A = np.meshgrid((flybys - launch) / days, (arrivals - launch) / days, indexing="ij")
 shade = left.contourf(F, A, np.minimum(powered, 3000.0), levels=np.arange(0, 3001, 200), cmap="magma_r")
 fig.colorbar(shade, ax=left, label="powered-flyby $\\Delta v$ [m/s]")
 left.contour(F, A, speed_gap, levels=[0.0], colors="tab:blue", linewidths=1.5)
@@ -117,13 +123,13 @@ left.set_ylabel("Mars arrival [days after launch]")
 left.set_title("speeds equal (blue), turn at its limit (green)")
 
 AU = ox.ASTRONOMICAL_UNIT
-year = np.linspace(0.0, 700.0 * DAY, 400)
+year = launch + np.arange(0, 700, 2) * np.timedelta64(1, "D")
 for planet, colour in ((earth, "tab:blue"), (venus, "tab:orange"), (mars, "tab:red")):
-    orbit = planet.states(launch + year / DAY)
+    orbit = planet.states(year)
     right.plot(orbit[:, 0] / AU, orbit[:, 1] / AU, color=colour, lw=0.8, label=planet.name)
 for r0, v0, t0, t1, colour in ((start[:3], leg1[i], launch, flybys[i], "k"),
                                (at_venus[i, :3], leg2[k], flybys[i], arrivals[j], "0.3")):
-    arc = ox.propagate_lagrangian_grid(np.concatenate([r0, v0]), np.linspace(0.0, (t1 - t0) * DAY, 200), ox.MU_SUN)
+    arc = ox.propagate_lagrangian_grid(np.concatenate([r0, v0]), np.linspace(0.0, seconds(t1 - t0), 200), ox.MU_SUN)
     right.plot(arc[:, 0] / AU, arc[:, 1] / AU, color=colour, lw=1.6)
 right.plot(0, 0, "y*", markersize=14)
 right.set_aspect("equal")

@@ -30,8 +30,8 @@ scale = np.array([AU] * 3 + [SPEED] * 3)
 earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
 launch = ox.Epoch.from_iso("2028-12-02T00:00:00")
 arrival = launch + 330.0
-departure_state = np.array(earth.state(launch.mjd2000)) / scale
-arrival_state = np.array(mars.state(arrival.mjd2000)) / scale
+departure_state = np.array(earth.state(launch)) / scale
+arrival_state = np.array(mars.state(arrival)) / scale
 time_of_flight = arrival.seconds_since(launch) / TIME
 
 # A 1,000 kg spacecraft with 0.6 N of thrust at 3,000 s of specific impulse,
@@ -119,7 +119,7 @@ for u in result.x[:-1].reshape(segments, 3)[: segments // 2]:
 points = np.array(points)
 theta = np.linspace(0, 2 * np.pi, 200)
 for body, colour in ((earth, "tab:blue"), (mars, "tab:red")):
-    orbit = body.states(launch.mjd2000 + np.linspace(0.0, 700.0, 300)) / AU
+    orbit = body.states(launch.to_datetime64() + np.arange(0, 700, 2) * np.timedelta64(1, "D")) / AU
     right.plot(orbit[:, 0], orbit[:, 1], color=colour, lw=0.8)
 right.plot(points[:, 0], points[:, 1], "k.-", lw=1, markersize=3, label="forward half")
 right.plot(*departure_state[:2], "bo")

@@ -24,8 +24,7 @@ OBLIQUITY = np.radians(84381.406 / 3600.0)  # the obliquity of the ecliptic at J
 c, s = np.cos(OBLIQUITY), np.sin(OBLIQUITY)
 to_ecliptic = np.array([[1, 0, 0], [0, c, s], [0, -s, c]])
 
-epochs = np.linspace(ox.Epoch.from_iso("1900-01-01").mjd2000, ox.Epoch.from_iso("2049-12-31").mjd2000, 2000)
-years = 2000.0 + epochs / 365.25
+epochs = np.arange(np.datetime64("1900-01-01"), np.datetime64("2050-01-01"), np.timedelta64(27, "D"))
 # JPL's name, VSOP2013's name, and a bound on the angle between them (arcsec).
 pairs = [("mercury", "mercury", 60), ("venus", "venus", 60), ("earth", "earth_moon", 60), ("mars", "mars", 200),
          ("jupiter", "jupiter", 1000), ("saturn", "saturn", 1500)]
@@ -44,8 +43,8 @@ for jpl_name, vsop_name, bound in pairs:
     print(f"{jpl_name:8s} largest angle {angle.max():7.1f} arcsec, largest distance difference "
           f"{np.abs(distance).max():9.0f} km")
     assert angle.max() < bound
-    top.semilogy(years, angle, lw=0.8, label=jpl_name)
-    bottom.plot(years, relative, lw=0.8, label=jpl_name)
+    top.semilogy(epochs, angle, lw=0.8, label=jpl_name)
+    bottom.plot(epochs, relative, lw=0.8, label=jpl_name)
 
 # Without the rotation the two disagree by the obliquity itself, 23.4 degrees,
 # for every planet out of the ecliptic's x axis.

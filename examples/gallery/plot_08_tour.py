@@ -63,9 +63,9 @@ print(f"epoch    {launch} + 250 d = {arrival}; ISO and MJD2000 round trips exact
 # Planets: JPL low-precision ephemerides; Mars cross-checked with VSOP2013
 # (another frame, so compare distance and speed).
 earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
-earth0 = np.array(earth.state(launch.mjd2000))
-mars1 = np.array(mars.state(arrival.mjd2000))
-vsop = np.array(ox.Planet.vsop2013("mars").state(arrival.mjd2000))
+earth0 = np.array(earth.state(launch))
+mars1 = np.array(mars.state(arrival))
+vsop = np.array(ox.Planet.vsop2013("mars").state(arrival))
 r, v = np.linalg.norm(mars1[:3]), np.linalg.norm(mars1[3:])
 agree = check("JPL vs VSOP2013 Mars",
               max(abs(r / np.linalg.norm(vsop[:3]) - 1), abs(v / np.linalg.norm(vsop[3:]) - 1)), 1e-3)

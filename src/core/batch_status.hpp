@@ -6,8 +6,9 @@
 // its thread before it runs the batch; the first batch that thread then
 // submits takes it (FirstError, batch.hpp), so that batches its cases start
 // keep the first-failure rule. A taken request holds one code per case,
-// written by the case's own thread: 0 for an answered case, else the code of
-// its error's kind (status_code). Refused cases of a batch_map get their
+// written by the case's own thread: 0 for an answered case, else the code
+// its error gives it (case_status, case_status.hpp: one table for every
+// batch). A stopped batch (Interrupted) never has statuses: it fails whole. Refused cases of a batch_map get their
 // value filled with NaN (fill_refused); cases that store their own results
 // are filled by their caller from the codes.
 //
@@ -24,28 +25,10 @@
 #include <type_traits>
 
 #include "batch_storage.hpp"
+#include "case_status.hpp"
 #include "error.hpp"
 
 namespace orvex {
-
-// The codes, one table for every batch: 0 answered, then one per error kind
-// in ErrorKind's order. A stopped batch (Interrupted) never has statuses: it
-// fails as a whole.
-enum class CaseStatus : std::int8_t {
-    Answered = 0,
-    Invalid = 1,             // ValueError: an argument outside its domain
-    NonFinite = 2,           // ValueError: a value that must be finite is not
-    SingularGeometry = 3,    // SingularGeometryError
-    NotConverged = 4,        // ConvergenceError
-    DimensionMismatch = 5,   // ValueError: a length that does not fit
-    Unsupported = 6,         // UnsupportedCapabilityError
-    Overflow = 7,            // OverflowError
-    Integration = 8,         // IntegrationError
-    DatasetUnavailable = 9,  // OrvexError
-};
-
-constexpr std::int8_t status_code(ErrorKind kind) noexcept { return static_cast<std::int8_t>(kind) + 1; }
-static_assert(status_code(ErrorKind::DatasetUnavailable) == static_cast<std::int8_t>(CaseStatus::DatasetUnavailable));
 
 // One batch's statuses, asked for by the thread that runs it. Errors that
 // concern the whole call rather than a case stay the batch's error (the
@@ -93,7 +76,9 @@ public:
     }
     // Case i failed with `error`, which it keeps (keeps(error)); on the
     // case's own thread.
-    void refuse(std::size_t i, const CoreError& error) noexcept { codes_[i] = status_code(error.kind()); }
+    void refuse(std::size_t i, const CoreError& error) noexcept {
+        codes_[i] = static_cast<std::int8_t>(case_status(error));
+    }
 
 private:
     BatchVector<std::int8_t> codes_;

@@ -4,6 +4,7 @@
 #include "bind/bodies.hpp"
 #include "bind/errors.hpp"
 #include "bind/fault.hpp"
+#include "case_status.hpp"
 #include "classes.hpp"
 #include "docs/module.hpp"
 #include "registry.hpp"
@@ -162,6 +163,9 @@ bool populate_module(PyObject* module) {
     if (!add_functions(module, name, anomaly_functions())) return false;
     // Added after the others, so that no earlier name moves in `__all__`.
     if (!add_functions(module, name, lambert_scan_functions())) return false;
+    // The codes of every batch's statuses, after the scan, moving no name.
+    PyObject* case_status = case_status_type();
+    if (!case_status || !add_named(module, "CaseStatus", case_status)) return false;
     // Not in `__all__`.
     for (PyMethodDef& def : private_functions()) {
         Ref fn(PyCMethod_New(&def, module, name, nullptr));

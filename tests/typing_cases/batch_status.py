@@ -24,7 +24,8 @@ problems, codes = ox.lambert_problem_batch([[1.0, 0.0, 0.0]] * 2, [[0.0, 1.0, 0.
                                            [1.0, 1.0], 1.0, status=True)
 assert_type(problems, list[ox.LambertProblem | None])
 velocities = [p.solutions[0].departure_velocity for p in problems if p is not None]
-assert len(velocities) == 1 and codes.tolist() == [0, 3]
+assert len(velocities) == 1 and codes.tolist() == [ox.CaseStatus.Answered, ox.CaseStatus.CollinearPositions]
+assert_type(ox.CaseStatus(codes[1]), ox.CaseStatus)
 
 legs = [ox.ZohLeg(ox.ZohModel.Kepler, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0], [[0.01, 0.0, 1.0, 0.0]],
                   [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0], [0.0, 0.5], [0.1])]

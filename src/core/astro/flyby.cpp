@@ -15,6 +15,13 @@ Status check_mu_and_radius(double mu, double radius) {
     return ok_status();
 }
 
+// A velocity of the caller's that is not finite, named as the caller names
+// it (the dot products and norms below would name their own operands).
+Status check_velocity(const Vector3& velocity, const char* name) {
+    if (!all_finite(velocity)) return CoreError::non_finite(name);
+    return ok_status();
+}
+
 double clamp_cosine(double x) {
     if (x < -1.0) x = -1.0;
     if (x > 1.0) x = 1.0;
@@ -29,7 +36,9 @@ struct SpeedsSquared {
 };
 
 Result<SpeedsSquared> squared_speeds(const Vector3& incoming, const Vector3& outgoing) {
+    ORVEX_CHECK(check_velocity(incoming, "incoming"));
     ORVEX_TRY(const double s_in, dot(incoming, incoming));
+    ORVEX_CHECK(check_velocity(outgoing, "outgoing"));
     ORVEX_TRY(const double s_out, dot(outgoing, outgoing));
     if (s_in == 0.0 || s_out == 0.0) return CoreError::singular_geometry("flyby_constraints");
     ORVEX_TRY(const double d, dot(incoming, outgoing));
@@ -41,7 +50,9 @@ Result<SpeedsSquared> squared_speeds(const Vector3& incoming, const Vector3& out
 Result<double> flyby_delta_v(const Vector3& incoming, const Vector3& outgoing, double mu,
                              double safe_radius) {
     ORVEX_CHECK(check_mu_and_radius(mu, safe_radius));
+    ORVEX_CHECK(check_velocity(incoming, "incoming"));
     ORVEX_TRY(const double v_in, norm(incoming));
+    ORVEX_CHECK(check_velocity(outgoing, "outgoing"));
     ORVEX_TRY(const double v_out, norm(outgoing));
     if (v_in == 0.0 || v_out == 0.0) return CoreError::singular_geometry("flyby_delta_v");
     ORVEX_TRY(const double d, dot(incoming, outgoing));

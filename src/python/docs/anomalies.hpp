@@ -1,6 +1,8 @@
 // Reference docstrings of the anomaly conversions (anomalies.cpp).
 #pragma once
 
+#include "batch_text.hpp"
+
 namespace orvex::py::doc {
 
 inline constexpr const char* mean_to_eccentric_anomaly = R"doc(mean_to_eccentric_anomaly(mean_anomaly, eccentricity)
@@ -641,7 +643,7 @@ Examples
 >>> round(ox.true_to_hyperbolic_mean(1.0, 2.0), 6)
 0.747928)doc";
 
-inline constexpr const char* mean_to_eccentric_anomaly_batch = R"doc(mean_to_eccentric_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto mean_to_eccentric_anomaly_batch_text = join(R"doc(mean_to_eccentric_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic mean anomalies.
@@ -653,28 +655,15 @@ values : sequence of float
     each follows the rules of `mean_to_eccentric_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with 0 <= e < 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``mean_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -698,20 +687,16 @@ mean_to_eccentric_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.mean_to_eccentric_anomaly_batch([0.0, 1.0, 7.0], 0.5)]
-[0.0, 1.498701, 1.17891])doc";
+[0.0, 1.498701, 1.17891])doc");
+inline constexpr const char* mean_to_eccentric_anomaly_batch = mean_to_eccentric_anomaly_batch_text.data();
 
-inline constexpr const char* eccentric_to_mean_anomaly_batch = R"doc(eccentric_to_mean_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto eccentric_to_mean_anomaly_batch_text = join(R"doc(eccentric_to_mean_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic eccentric anomalies to mean anomalies.
@@ -723,28 +708,15 @@ values : sequence of float
     str); each follows the rules of `eccentric_to_mean_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with 0 <= e < 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``eccentric_to_mean_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -765,20 +737,16 @@ eccentric_to_mean_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.eccentric_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-[0.0, 0.579265, 1.545351])doc";
+[0.0, 0.579265, 1.545351])doc");
+inline constexpr const char* eccentric_to_mean_anomaly_batch = eccentric_to_mean_anomaly_batch_text.data();
 
-inline constexpr const char* eccentric_to_true_anomaly_batch = R"doc(eccentric_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto eccentric_to_true_anomaly_batch_text = join(R"doc(eccentric_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic eccentric anomalies to true anomalies.
@@ -790,28 +758,15 @@ values : sequence of float
     str); each follows the rules of `eccentric_to_true_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with 0 <= e < 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``eccentric_to_true_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -832,20 +787,16 @@ eccentric_to_true_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.eccentric_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-[0.0, 1.515548, 2.43158])doc";
+[0.0, 1.515548, 2.43158])doc");
+inline constexpr const char* eccentric_to_true_anomaly_batch = eccentric_to_true_anomaly_batch_text.data();
 
-inline constexpr const char* true_to_eccentric_anomaly_batch = R"doc(true_to_eccentric_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto true_to_eccentric_anomaly_batch_text = join(R"doc(true_to_eccentric_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic true anomalies to eccentric anomalies.
@@ -857,28 +808,15 @@ values : sequence of float
     each follows the rules of `true_to_eccentric_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with 0 <= e < 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``true_to_eccentric_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -899,20 +837,16 @@ true_to_eccentric_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.true_to_eccentric_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-[0.0, 0.611064, 1.464712])doc";
+[0.0, 0.611064, 1.464712])doc");
+inline constexpr const char* true_to_eccentric_anomaly_batch = true_to_eccentric_anomaly_batch_text.data();
 
-inline constexpr const char* mean_to_true_anomaly_batch = R"doc(mean_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto mean_to_true_anomaly_batch_text = join(R"doc(mean_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic mean anomalies to true anomalies.
@@ -924,28 +858,15 @@ values : sequence of float
     each follows the rules of `mean_to_true_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with 0 <= e < 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``mean_to_true_anomaly(values[i], eccentricity)`` for each value, in input
     order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -969,20 +890,16 @@ mean_to_true_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.mean_to_true_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-[0.0, 2.030806, 2.670868])doc";
+[0.0, 2.030806, 2.670868])doc");
+inline constexpr const char* mean_to_true_anomaly_batch = mean_to_true_anomaly_batch_text.data();
 
-inline constexpr const char* true_to_mean_anomaly_batch = R"doc(true_to_mean_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto true_to_mean_anomaly_batch_text = join(R"doc(true_to_mean_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert elliptic true anomalies to mean anomalies.
@@ -994,28 +911,15 @@ values : sequence of float
     each follows the rules of `true_to_mean_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with 0 <= e < 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``true_to_mean_anomaly(values[i], eccentricity)`` for each value, in input
     order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1036,20 +940,16 @@ true_to_mean_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.true_to_mean_anomaly_batch([0.0, 1.0, 2.0], 0.5)]
-[0.0, 0.324194, 0.967523])doc";
+[0.0, 0.324194, 0.967523])doc");
+inline constexpr const char* true_to_mean_anomaly_batch = true_to_mean_anomaly_batch_text.data();
 
-inline constexpr const char* gudermannian_to_true_anomaly_batch = R"doc(gudermannian_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto gudermannian_to_true_anomaly_batch_text = join(R"doc(gudermannian_to_true_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic Gudermannian anomalies.
@@ -1061,28 +961,15 @@ values : sequence of float
     not a str); each follows the rules of `gudermannian_to_true_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``gudermannian_to_true_anomaly(values[i], eccentricity)`` for each value,
     in input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1103,20 +990,16 @@ gudermannian_to_true_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.gudermannian_to_true_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
-[0.0, 0.832806, -0.832806])doc";
+[0.0, 0.832806, -0.832806])doc");
+inline constexpr const char* gudermannian_to_true_anomaly_batch = gudermannian_to_true_anomaly_batch_text.data();
 
-inline constexpr const char* true_to_gudermannian_anomaly_batch = R"doc(true_to_gudermannian_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto true_to_gudermannian_anomaly_batch_text = join(R"doc(true_to_gudermannian_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic true anomalies to Gudermannian anomalies.
@@ -1128,28 +1011,15 @@ values : sequence of float
     each follows the rules of `true_to_gudermannian_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``true_to_gudermannian_anomaly(values[i], eccentricity)`` for each value,
     in input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1170,20 +1040,16 @@ true_to_gudermannian_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.true_to_gudermannian_anomaly_batch([0.0, 0.5, -0.5], 2.0)]
-[0.0, 0.292735, -0.292735])doc";
+[0.0, 0.292735, -0.292735])doc");
+inline constexpr const char* true_to_gudermannian_anomaly_batch = true_to_gudermannian_anomaly_batch_text.data();
 
-inline constexpr const char* hyperbolic_mean_to_anomaly_batch = R"doc(hyperbolic_mean_to_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto hyperbolic_mean_to_anomaly_batch_text = join(R"doc(hyperbolic_mean_to_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic mean anomalies.
@@ -1195,28 +1061,15 @@ values : sequence of float
     a str); each follows the rules of `hyperbolic_mean_to_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``hyperbolic_mean_to_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1240,20 +1093,16 @@ hyperbolic_mean_to_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.hyperbolic_mean_to_anomaly_batch([0.0, 1.0, 10.0], 2.0)]
-[0.0, 0.814097, 2.534815])doc";
+[0.0, 0.814097, 2.534815])doc");
+inline constexpr const char* hyperbolic_mean_to_anomaly_batch = hyperbolic_mean_to_anomaly_batch_text.data();
 
-inline constexpr const char* hyperbolic_anomaly_to_mean_batch = R"doc(hyperbolic_anomaly_to_mean_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto hyperbolic_anomaly_to_mean_batch_text = join(R"doc(hyperbolic_anomaly_to_mean_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic anomalies to mean anomalies.
@@ -1265,28 +1114,15 @@ values : sequence of float
     str); each follows the rules of `hyperbolic_anomaly_to_mean`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``hyperbolic_anomaly_to_mean(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1309,20 +1145,16 @@ hyperbolic_anomaly_to_mean : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_mean_batch([0.0, 1.0, -2.0], 2.0)]
-[0.0, 1.350402, -5.253721])doc";
+[0.0, 1.350402, -5.253721])doc");
+inline constexpr const char* hyperbolic_anomaly_to_mean_batch = hyperbolic_anomaly_to_mean_batch_text.data();
 
-inline constexpr const char* hyperbolic_anomaly_to_true_batch = R"doc(hyperbolic_anomaly_to_true_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto hyperbolic_anomaly_to_true_batch_text = join(R"doc(hyperbolic_anomaly_to_true_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic anomalies to true anomalies.
@@ -1334,28 +1166,15 @@ values : sequence of float
     str); each follows the rules of `hyperbolic_anomaly_to_true`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``hyperbolic_anomaly_to_true(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1376,20 +1195,16 @@ hyperbolic_anomaly_to_true : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.hyperbolic_anomaly_to_true_batch([0.0, 1.0, -2.0], 2.0)]
-[0.0, 1.349982, -1.844286])doc";
+[0.0, 1.349982, -1.844286])doc");
+inline constexpr const char* hyperbolic_anomaly_to_true_batch = hyperbolic_anomaly_to_true_batch_text.data();
 
-inline constexpr const char* true_to_hyperbolic_anomaly_batch = R"doc(true_to_hyperbolic_anomaly_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto true_to_hyperbolic_anomaly_batch_text = join(R"doc(true_to_hyperbolic_anomaly_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic true anomalies.
@@ -1401,28 +1216,15 @@ values : sequence of float
     each follows the rules of `true_to_hyperbolic_anomaly`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``true_to_hyperbolic_anomaly(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1444,20 +1246,16 @@ true_to_hyperbolic_anomaly : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.true_to_hyperbolic_anomaly_batch([0.0, 1.0, -1.5], 2.0)]
-[0.0, 0.653079, -1.202272])doc";
+[0.0, 0.653079, -1.202272])doc");
+inline constexpr const char* true_to_hyperbolic_anomaly_batch = true_to_hyperbolic_anomaly_batch_text.data();
 
-inline constexpr const char* hyperbolic_mean_to_true_batch = R"doc(hyperbolic_mean_to_true_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto hyperbolic_mean_to_true_batch_text = join(R"doc(hyperbolic_mean_to_true_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic mean anomalies to true anomalies.
@@ -1469,28 +1267,15 @@ values : sequence of float
     a str); each follows the rules of `hyperbolic_mean_to_true`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``hyperbolic_mean_to_true(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1514,20 +1299,16 @@ hyperbolic_mean_to_true : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.hyperbolic_mean_to_true_batch([0.0, 1.0, 10.0], 2.0)]
-[0.0, 1.178553, 1.95166])doc";
+[0.0, 1.178553, 1.95166])doc");
+inline constexpr const char* hyperbolic_mean_to_true_batch = hyperbolic_mean_to_true_batch_text.data();
 
-inline constexpr const char* true_to_hyperbolic_mean_batch = R"doc(true_to_hyperbolic_mean_batch(values, eccentricity, workers=0, *, status=False)
+inline constexpr auto true_to_hyperbolic_mean_batch_text = join(R"doc(true_to_hyperbolic_mean_batch(values, eccentricity, workers=0, *, status=False)
 --
 
 Batch-convert hyperbolic true anomalies to mean anomalies.
@@ -1539,28 +1320,15 @@ values : sequence of float
     each follows the rules of `true_to_hyperbolic_mean`.
 eccentricity : float
     Eccentricity e shared by every value, with e > 1.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``true_to_hyperbolic_mean(values[i], eccentricity)`` for each value, in
     input order, in radians.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1583,17 +1351,13 @@ true_to_hyperbolic_mean : The scalar form, whose rules each value follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(x, 6) for x in ox.true_to_hyperbolic_mean_batch([0.0, 1.0, -1.5], 2.0)]
-[0.0, 0.747928, -1.824886])doc";
+[0.0, 0.747928, -1.824886])doc");
+inline constexpr const char* true_to_hyperbolic_mean_batch = true_to_hyperbolic_mean_batch_text.data();
 
 }  // namespace orvex::py::doc

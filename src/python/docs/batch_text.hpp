@@ -1,8 +1,10 @@
-// Sections that the docstrings of the mission, Lambert and planet batches
-// share word for word: written once here and spliced into each text by
-// string-literal concatenation, so every text stays one compile-time
-// constant (its text signature is parsed from it).
+// Sections that every batch's docstring shares word for word: written once
+// here and composed into each text with join() (join.hpp). The lists of
+// status codes are made from the table of case statuses (case_status.hpp).
 #pragma once
+
+#include "case_status.hpp"
+#include "join.hpp"
 
 namespace orvex::py::doc {
 
@@ -11,22 +13,22 @@ inline constexpr char batch_workers[] = R"doc(workers : int, default 0
     Threads to run the cases on: 0 the default pool, 1 the calling thread,
     n (2 to 1024) a pool of exactly n threads.)doc";
 
-// A batch's `status` parameter entry, after `workers` (which ends without a
-// newline).
-inline constexpr char batch_status[] = R"doc(
-status : bool, default False
+// A batch's `status` parameter entry.
+inline constexpr char batch_status_parameter[] = R"doc(status : bool, default False
     Keyword-only. True: every case answered that can be, and a status per
     case returned beside the results (see Returns); False: the first
     failing case's error raised.)doc";
 
-// The batch rule, as a Notes paragraph.
-inline constexpr char batch_rule[] = R"doc(The cases run on the worker pool with the interpreter lock released:
+// The batch rule, as a Notes paragraph: batch_fails_whole for the batches
+// without statuses (its sentence ends there), batch_rule for those with.
+inline constexpr char batch_fails_whole[] = R"doc(The cases run on the worker pool with the interpreter lock released:
 ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
 by the CPUs this process may use), 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on ``workers``. A batch fails
 whole: where any case fails it returns nothing and raises the error of the
-first failing case in input order, the one that case alone raises;
-with ``status=True`` it answers every case it can instead.)doc";
+first failing case in input order, the one that case alone raises)doc";
+inline constexpr auto batch_rule = join(batch_fails_whole, R"doc(;
+with ``status=True`` it answers every case it can instead.)doc");
 
 // How array arguments are read, as a Notes paragraph.
 inline constexpr char batch_arrays[] = R"doc(Array arguments take any real array-like (float or integer arrays of any

@@ -1,6 +1,8 @@
 // Reference docstrings of the element conversions and their Jacobians (elements.cpp).
 #pragma once
 
+#include "batch_text.hpp"
+
 namespace orvex::py::doc {
 
 inline constexpr const char* cartesian_to_classical = R"doc(cartesian_to_classical(state, mu)
@@ -528,7 +530,7 @@ Examples
 >>> np.round(J[:, 0], 6)
 array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ]))doc";
 
-inline constexpr const char* cartesian_to_classical_batch = R"doc(cartesian_to_classical_batch(states, mu, workers=0, *, status=False)
+inline constexpr auto cartesian_to_classical_batch_text = join(R"doc(cartesian_to_classical_batch(states, mu, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of Cartesian states to classical elements.
@@ -543,27 +545,14 @@ mu : float
     Gravitational parameter of the central body, length**3 / time**2 in the
     units of the state (m**3/s**2 with metres and seconds). Finite and
     positive.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``cartesian_to_classical(states[i], mu)`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -592,12 +581,7 @@ cartesian_to_classical : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -609,9 +593,10 @@ Examples
 >>> el.shape
 (2, 6)
 >>> np.allclose(ox.classical_to_cartesian_batch(el, 1.0), states)
-True)doc";
+True)doc");
+inline constexpr const char* cartesian_to_classical_batch = cartesian_to_classical_batch_text.data();
 
-inline constexpr const char* classical_to_cartesian_batch = R"doc(classical_to_cartesian_batch(elements, mu, workers=0, *, status=False)
+inline constexpr auto classical_to_cartesian_batch_text = join(R"doc(classical_to_cartesian_batch(elements, mu, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of classical elements to Cartesian states.
@@ -625,27 +610,14 @@ mu : float
     Gravitational parameter of the central body, length**3 / time**2 in the
     units of the state (m**3/s**2 with metres and seconds). Finite and
     positive.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``classical_to_cartesian(elements[i], mu)`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -671,12 +643,7 @@ classical_to_cartesian : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -686,9 +653,10 @@ Examples
 ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
 >>> states = ox.classical_to_cartesian_batch(el, 1.0)
 >>> np.allclose(ox.cartesian_to_classical_batch(states, 1.0), el)
-True)doc";
+True)doc");
+inline constexpr const char* classical_to_cartesian_batch = classical_to_cartesian_batch_text.data();
 
-inline constexpr const char* classical_to_modified_equinoctial_batch = R"doc(classical_to_modified_equinoctial_batch(elements, retrograde=False, workers=0, *, status=False)
+inline constexpr auto classical_to_modified_equinoctial_batch_text = join(R"doc(classical_to_modified_equinoctial_batch(elements, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of classical elements to equinoctial elements.
@@ -701,28 +669,15 @@ elements : array_like of float, shape (N, 6)
 retrograde : bool, default False
     Which equinoctial set: False the prograde set (I = +1, singular at
     i = pi), True the retrograde set (I = -1, singular at i = 0).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``classical_to_modified_equinoctial(elements[i], retrograde)`` for each
     row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -751,12 +706,7 @@ classical_to_modified_equinoctial : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -766,9 +716,10 @@ Examples
 ...                [2.0, 0.3, 1.0, 0.5, 0.2, 3.0]])
 >>> eq = ox.classical_to_modified_equinoctial_batch(el)
 >>> np.allclose(ox.modified_equinoctial_to_classical_batch(eq), el)
-True)doc";
+True)doc");
+inline constexpr const char* classical_to_modified_equinoctial_batch = classical_to_modified_equinoctial_batch_text.data();
 
-inline constexpr const char* modified_equinoctial_to_classical_batch = R"doc(modified_equinoctial_to_classical_batch(elements, retrograde=False, workers=0, *, status=False)
+inline constexpr auto modified_equinoctial_to_classical_batch_text = join(R"doc(modified_equinoctial_to_classical_batch(elements, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of equinoctial elements to classical elements.
@@ -781,28 +732,15 @@ elements : array_like of float, shape (N, 6)
 retrograde : bool, default False
     Which equinoctial set: False the prograde set (I = +1, singular at
     i = pi), True the retrograde set (I = -1, singular at i = 0).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``modified_equinoctial_to_classical(elements[i], retrograde)`` for each
     row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -829,12 +767,7 @@ modified_equinoctial_to_classical : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -844,9 +777,10 @@ Examples
 ...                [1.5, 0.0, 0.2, 0.0, 0.1, 1.0]])
 >>> np.round(ox.modified_equinoctial_to_classical_batch(eq)[:, :3], 6)
 array([[1.      , 0.1     , 0.489957],
-       [1.5625  , 0.2     , 0.199337]]))doc";
+       [1.5625  , 0.2     , 0.199337]]))doc");
+inline constexpr const char* modified_equinoctial_to_classical_batch = modified_equinoctial_to_classical_batch_text.data();
 
-inline constexpr const char* cartesian_to_modified_equinoctial_batch = R"doc(cartesian_to_modified_equinoctial_batch(states, mu, retrograde=False, workers=0, *, status=False)
+inline constexpr auto cartesian_to_modified_equinoctial_batch_text = join(R"doc(cartesian_to_modified_equinoctial_batch(states, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of Cartesian states to equinoctial elements.
@@ -864,28 +798,15 @@ mu : float
 retrograde : bool, default False
     Which equinoctial set: False the prograde set (I = +1, singular at
     i = pi), True the retrograde set (I = -1, singular at i = 0).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``cartesian_to_modified_equinoctial(states[i], mu, retrograde)`` for each
     row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -911,12 +832,7 @@ cartesian_to_modified_equinoctial : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -926,9 +842,10 @@ Examples
 ...                    [0.0, 2.0, 0.0, -0.6, 0.0, 0.3]])
 >>> eq = ox.cartesian_to_modified_equinoctial_batch(states, 1.0)
 >>> np.allclose(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), states)
-True)doc";
+True)doc");
+inline constexpr const char* cartesian_to_modified_equinoctial_batch = cartesian_to_modified_equinoctial_batch_text.data();
 
-inline constexpr const char* modified_equinoctial_to_cartesian_batch = R"doc(modified_equinoctial_to_cartesian_batch(elements, mu, retrograde=False, workers=0, *, status=False)
+inline constexpr auto modified_equinoctial_to_cartesian_batch_text = join(R"doc(modified_equinoctial_to_cartesian_batch(elements, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-convert an `N x 6` NumPy array of equinoctial elements to Cartesian states.
@@ -945,28 +862,15 @@ mu : float
 retrograde : bool, default False
     Which equinoctial set: False the prograde set (I = +1, singular at
     i = pi), True the retrograde set (I = -1, singular at i = 0).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``modified_equinoctial_to_cartesian(elements[i], mu, retrograde)`` for
     each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -991,12 +895,7 @@ modified_equinoctial_to_cartesian : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -1006,9 +905,10 @@ Examples
 ...                [1.0, 0.0, 0.0, 0.0, 0.0, np.pi / 2]])
 >>> np.round(ox.modified_equinoctial_to_cartesian_batch(eq, 1.0), 6) + 0.0
 array([[ 1.,  0.,  0.,  0.,  1.,  0.],
-       [ 0.,  1.,  0., -1.,  0.,  0.]]))doc";
+       [ 0.,  1.,  0., -1.,  0.,  0.]]))doc");
+inline constexpr const char* modified_equinoctial_to_cartesian_batch = modified_equinoctial_to_cartesian_batch_text.data();
 
-inline constexpr const char* cartesian_to_modified_equinoctial_jacobian_batch = R"doc(cartesian_to_modified_equinoctial_jacobian_batch(states, mu, retrograde=False, workers=0, *, status=False)
+inline constexpr auto cartesian_to_modified_equinoctial_jacobian_batch_text = join(R"doc(cartesian_to_modified_equinoctial_jacobian_batch(states, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-evaluate Cartesian-to-equinoctial analytic Jacobians.
@@ -1026,28 +926,15 @@ mu : float
 retrograde : bool, default False
     Which equinoctial set: False the prograde set (I = +1, singular at
     i = pi), True the retrograde set (I = -1, singular at i = 0).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6, 6)
     ``cartesian_to_modified_equinoctial_jacobian(states[i], mu, retrograde)``
     for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1073,12 +960,7 @@ cartesian_to_modified_equinoctial_jacobian : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -1090,9 +972,10 @@ Examples
 >>> J.shape
 (2, 6, 6)
 >>> np.allclose(J[1], ox.cartesian_to_modified_equinoctial_jacobian(states[1], 1.0))
-True)doc";
+True)doc");
+inline constexpr const char* cartesian_to_modified_equinoctial_jacobian_batch = cartesian_to_modified_equinoctial_jacobian_batch_text.data();
 
-inline constexpr const char* modified_equinoctial_to_cartesian_jacobian_batch = R"doc(modified_equinoctial_to_cartesian_jacobian_batch(elements, mu, retrograde=False, workers=0, *, status=False)
+inline constexpr auto modified_equinoctial_to_cartesian_jacobian_batch_text = join(R"doc(modified_equinoctial_to_cartesian_jacobian_batch(elements, mu, retrograde=False, workers=0, *, status=False)
 --
 
 Batch-evaluate equinoctial-to-Cartesian analytic Jacobians.
@@ -1109,28 +992,15 @@ mu : float
 retrograde : bool, default False
     Which equinoctial set: False the prograde set (I = +1, singular at
     i = pi), True the retrograde set (I = -1, singular at i = 0).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6, 6)
     ``modified_equinoctial_to_cartesian_jacobian(elements[i], mu,
     retrograde)`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1154,12 +1024,7 @@ modified_equinoctial_to_cartesian_jacobian : The scalar form, for one row.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -1171,6 +1036,7 @@ Examples
 >>> J.shape
 (2, 6, 6)
 >>> np.allclose(J[1], ox.modified_equinoctial_to_cartesian_jacobian(eq[1], 1.0))
-True)doc";
+True)doc");
+inline constexpr const char* modified_equinoctial_to_cartesian_jacobian_batch = modified_equinoctial_to_cartesian_jacobian_batch_text.data();
 
 }  // namespace orvex::py::doc

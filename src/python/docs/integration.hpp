@@ -7,82 +7,81 @@
 namespace orvex::py::doc {
 
 // Parameters and sections every schedule propagation shares.
-#define ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS "boundaries : sequence of float, length n + 1\n" \
-    "    The segment boundaries in the model's time unit, finite and strictly\n" \
-    "    increasing.\n" \
-    "controls : sequence of sequence of float, shape (n, c)\n" \
-    "    One control row per segment, held from ``boundaries[k]`` to\n" \
-    "    ``boundaries[k + 1]``; each value finite; n >= 1."
+inline constexpr char zoh_schedule_parameters[] = R"doc(boundaries : sequence of float, length n + 1
+    The segment boundaries in the model's time unit, finite and strictly
+    increasing.
+controls : sequence of sequence of float, shape (n, c)
+    One control row per segment, held from ``boundaries[k]`` to
+    ``boundaries[k + 1]``; each value finite; n >= 1.)doc";
 
-#define ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "boundaries : sequence of sequence of float\n" \
-    "    One boundary list per row (n_i + 1 values, finite, strictly\n" \
-    "    increasing); the rows may have different segment counts.\n" \
-    "controls : sequence of sequence of sequence of float\n" \
-    "    One list of control rows per row of ``states`` (n_i rows of c values)."
+inline constexpr char zoh_batch_schedule_parameters[] = R"doc(boundaries : sequence of sequence of float
+    One boundary list per row (n_i + 1 values, finite, strictly
+    increasing); the rows may have different segment counts.
+controls : sequence of sequence of sequence of float
+    One list of control rows per row of ``states`` (n_i rows of c values).)doc";
 
-#define ORVEX_DOC_ZOH_BACKWARD "backward : bool, default False\n" \
-    "    False: ``state`` is the state at ``boundaries[0]`` and the segments run\n" \
-    "    first to last. True: ``state`` is the state at ``boundaries[-1]`` and\n" \
-    "    the segments run last to first, each from its end to its start, with\n" \
-    "    the same rows."
+inline constexpr char zoh_backward[] = R"doc(backward : bool, default False
+    False: ``state`` is the state at ``boundaries[0]`` and the segments run
+    first to last. True: ``state`` is the state at ``boundaries[-1]`` and
+    the segments run last to first, each from its end to its start, with
+    the same rows.)doc";
 
-#define ORVEX_DOC_ZOH_SCHEDULE_RAISES "ValueError\n" \
-    "    If a state or a control row has the wrong length, or ``boundaries``\n" \
-    "    does not hold one value more than ``controls`` rows (\"dimension\n" \
-    "    mismatch: expected ..., got ...\"); if ``controls`` is empty, a value is\n" \
-    "    not finite, the boundaries are not strictly increasing, or a tolerance\n" \
-    "    or ``maximum_step`` is not finite and positive; if the model refuses a\n" \
-    "    state met along the way (a mass or semilatus rectum not positive, a\n" \
-    "    CR3BP mu outside [0, 1]).\n" \
-    "SingularGeometryError\n" \
-    "    If the state, or one a step meets, sits exactly on a singular point of\n" \
-    "    the model (the centre, a primary, a sail state without angular\n" \
-    "    momentum).\n" \
-    "OverflowError\n" \
-    "    If the model's derivative leaves the doubles.\n" \
-    ORVEX_DOC_INTEGRATION_RAISES
+inline constexpr auto zoh_schedule_raises = join(R"doc(ValueError
+    If a state or a control row has the wrong length, or ``boundaries``
+    does not hold one value more than ``controls`` rows ("dimension
+    mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
+    not finite, the boundaries are not strictly increasing, or a tolerance
+    or ``maximum_step`` is not finite and positive; if the model refuses a
+    state met along the way (a mass or semilatus rectum not positive, a
+    CR3BP mu outside [0, 1]).
+SingularGeometryError
+    If the state, or one a step meets, sits exactly on a singular point of
+    the model (the centre, a primary, a sail state without angular
+    momentum).
+OverflowError
+    If the model's derivative leaves the doubles.
+)doc", integration_raises);
 
-#define ORVEX_DOC_ZOH_BATCH_RAISES "TypeError\n" \
-    "    If ``states`` cannot be read as an array of floats, or ``boundaries``\n" \
-    "    or ``controls`` is not a sequence of sequences of floats.\n" \
-    "ValueError\n" \
-    "    If ``states`` has the wrong width (\"states: expected an array of shape\n" \
-    "    (N, 7), got shape (...)\"), ``boundaries`` or ``controls`` does not hold\n" \
-    "    one entry per row (\"boundaries: expected a sequence of length N to\n" \
-    "    match states, got length M\"), or a row's schedule is inconsistent (a\n" \
-    "    control row of the wrong width, \"controls[i]: expected a sequence of\n" \
-    "    length 4, got length M\", or not one boundary more than controls).\n" \
-    ORVEX_DOC_WORKERS_RAISES \
-    "\n" \
-    ORVEX_DOC_ZOH_SCHEDULE_RAISES
+inline constexpr auto zoh_batch_raises = join(R"doc(TypeError
+    If ``states`` cannot be read as an array of floats, or ``boundaries``
+    or ``controls`` is not a sequence of sequences of floats.
+ValueError
+    If ``states`` has the wrong width ("states: expected an array of shape
+    (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
+    one entry per row ("boundaries: expected a sequence of length N to
+    match states, got length M"), or a row's schedule is inconsistent (a
+    control row of the wrong width, "controls[i]: expected a sequence of
+    length 4, got length M", or not one boundary more than controls).
+)doc", workers_raises, R"doc(
+)doc", zoh_schedule_raises);
 
-#define ORVEX_DOC_ZOH_SCHEDULE_NOTES "Each segment is one integration of the model with its row held constant,\n" \
-    "started from the state the previous segment reached. Errors are raised as\n" \
-    "the failing segment raises them, without naming the segment.\n" \
-    "\n" \
-    ORVEX_DOC_DOP853_TOLERANCES
+inline constexpr auto zoh_schedule_notes = join(R"doc(Each segment is one integration of the model with its row held constant,
+started from the state the previous segment reached. Errors are raised as
+the failing segment raises them, without naming the segment.
 
-#define ORVEX_DOC_ZOH_THRUST_NOTES "The direction is used as given (its length scales the thrust). The mass\n" \
-    "flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a\n" \
-    "schedule that burns more propellant than it carries gives a tiny mass and a\n" \
-    "huge thrust acceleration, not an error. Check the final mass.\n" \
-    "\n" \
-    ORVEX_DOC_ZOH_SCHEDULE_NOTES
+)doc", dop853_tolerances);
 
-#define ORVEX_DOC_ZOH_BATCH_NOTES "Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and\n" \
-    "``controls[i]``, bit for bit, with the constants, direction and\n" \
-    "tolerances shared.\n" \
-    "\n" \
-    ORVEX_DOC_BATCH_RULE
+inline constexpr auto zoh_thrust_notes = join(R"doc(The direction is used as given (its length scales the thrust). The mass
+flow tapers to zero as the mass nears 1e-16, so the mass never runs out: a
+schedule that burns more propellant than it carries gives a tiny mass and a
+huge thrust acceleration, not an error. Check the final mass.
 
-#define ORVEX_DOC_ZOH_RETURNS "list of float\n" \
-    "    The state at the other end of the schedule (``boundaries[-1]``, or\n" \
-    "    ``boundaries[0]`` when ``backward``), in the order of ``state``."
+)doc", zoh_schedule_notes);
 
-#define ORVEX_DOC_ZOH_BATCH_RETURNS "numpy.ndarray of float64, shape (N, d)\n" \
-    "    The state each row reaches at the other end of its schedule."
+inline constexpr auto zoh_schedule_batch_notes = join(R"doc(Row i is the scalar form on ``states[i]``, ``boundaries[i]`` and
+``controls[i]``, bit for bit, with the constants, direction and
+tolerances shared.
 
-inline constexpr const char* propagate_zoh_kepler = R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+)doc", batch_rule);
+
+inline constexpr char zoh_returns[] = R"doc(list of float
+    The state at the other end of the schedule (``boundaries[-1]``, or
+    ``boundaries[0]`` when ``backward``), in the order of ``state``.)doc";
+
+inline constexpr char zoh_batch_returns[] = R"doc(numpy.ndarray of float64, shape (N, d)
+    The state each row reaches at the other end of its schedule.)doc";
+
+inline constexpr auto propagate_zoh_kepler_text = join(R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate a piecewise-constant low-thrust Kepler schedule.
@@ -90,18 +89,20 @@ Propagate a piecewise-constant low-thrust Kepler schedule.
 Parameters
 ----------
 state : sequence of float, length 7
-    )doc" ORVEX_DOC_ZOH_CARTESIAN_STATE R"doc(
-)doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
+    )doc", zoh_cartesian_state, R"doc(
+)doc", zoh_schedule_parameters, R"doc(
     A row is ``[T, dx, dy, dz]``: thrust and the inertial thrust direction.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc", mass_flow_coefficient, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc", zoh_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc", zoh_schedule_raises, R"doc(
 
 See Also
 --------
@@ -111,7 +112,7 @@ ZohLeg : A two-branch leg over such a schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES R"doc(
+)doc", zoh_thrust_notes, R"doc(
 
 Examples
 --------
@@ -127,9 +128,10 @@ Forward, then backward over the same schedule, comes back to the start:
 0.9985
 >>> back = ox.propagate_zoh_kepler(end, grid, rows, 0.1, backward=True)
 >>> bool(np.allclose(back, start, atol=1e-10))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_zoh_kepler = propagate_zoh_kepler_text.data();
 
-inline constexpr const char* propagate_zoh_kepler_batch = R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_kepler_batch_text = join(R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -138,24 +140,21 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_kepler``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", zoh_batch_schedule_parameters, R"doc(
+)doc", mass_flow_coefficient, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", zoh_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc", zoh_batch_raises, R"doc(
 
 See Also
 --------
@@ -163,7 +162,7 @@ propagate_zoh_kepler : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc", zoh_schedule_batch_notes, R"doc(
 
 Examples
 --------
@@ -174,9 +173,10 @@ Examples
 ...     states, [[0.0, 1.0], [0.0, 0.5, 1.0]],
 ...     [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0], [0.0, 1.0, 0.0, 0.0]]], 0.1)
 >>> out.shape
-(2, 7))doc";
+(2, 7))doc");
+inline constexpr const char* propagate_zoh_kepler_batch = propagate_zoh_kepler_batch_text.data();
 
-inline constexpr const char* propagate_zoh_cr3bp = R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_zoh_cr3bp_text = join(R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate a piecewise-constant low-thrust CR3BP schedule.
@@ -184,19 +184,22 @@ Propagate a piecewise-constant low-thrust CR3BP schedule.
 Parameters
 ----------
 state : sequence of float, length 7
-    )doc" ORVEX_DOC_ZOH_CR3BP_STATE R"doc(
-)doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
+    )doc", zoh_cr3bp_state, R"doc(
+)doc", zoh_schedule_parameters, R"doc(
     A row is ``[T, dx, dy, dz]``: thrust and the thrust direction in the
     rotating frame.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc", mass_flow_coefficient, R"doc(
+)doc", zoh_cr3bp_mu, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc", zoh_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc", zoh_schedule_raises, R"doc(
 
 See Also
 --------
@@ -206,7 +209,7 @@ propagate_cr3bp : Without thrust or mass.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES R"doc(
+)doc", zoh_thrust_notes, R"doc(
 
 Examples
 --------
@@ -219,9 +222,10 @@ With zero thrust the position and velocity follow the CR3BP:
 ...                              [[0.0, 1.0, 0.0, 0.0]], 0.1, mu)
 >>> free = ox.propagate_cr3bp([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0, mu)
 >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
-(True, 1.0))doc";
+(True, 1.0))doc");
+inline constexpr const char* propagate_zoh_cr3bp = propagate_zoh_cr3bp_text.data();
 
-inline constexpr const char* propagate_zoh_cr3bp_batch = R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_cr3bp_batch_text = join(R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -230,24 +234,22 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_cr3bp``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", zoh_batch_schedule_parameters, R"doc(
+)doc", mass_flow_coefficient, R"doc(
+)doc", zoh_cr3bp_mu, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", zoh_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc", zoh_batch_raises, R"doc(
 
 See Also
 --------
@@ -255,7 +257,7 @@ propagate_zoh_cr3bp : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc", zoh_schedule_batch_notes, R"doc(
 
 Examples
 --------
@@ -266,9 +268,10 @@ Examples
 ...     states, [[0.0, 1.0]] * 2, [[[0.0, 1.0, 0.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]],
 ...     0.1, ox.CR3BP_MU_EARTH_MOON)
 >>> out.shape
-(2, 7))doc";
+(2, 7))doc");
+inline constexpr const char* propagate_zoh_cr3bp_batch = propagate_zoh_cr3bp_batch_text.data();
 
-inline constexpr const char* propagate_zoh_equinoctial = R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_zoh_equinoctial_text = join(R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
@@ -276,19 +279,21 @@ Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
 Parameters
 ----------
 state : sequence of float, length 7
-    )doc" ORVEX_DOC_ZOH_EQUINOCTIAL_STATE R"doc(
-)doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
+    )doc", zoh_equinoctial_state, R"doc(
+)doc", zoh_schedule_parameters, R"doc(
     A row is ``[T, dr, dt, dn]``: thrust and the thrust direction in the
     radial, transverse and normal (RTN) frame.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc", mass_flow_coefficient, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc", zoh_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc", zoh_schedule_raises, R"doc(
 
 See Also
 --------
@@ -297,7 +302,7 @@ zoh_equinoctial_rhs : The model's right-hand side (Gauss's equations).
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES R"doc(
+)doc", zoh_thrust_notes, R"doc(
 
 Examples
 --------
@@ -307,9 +312,10 @@ Without thrust only the true longitude moves, at w^2 / p^(3/2):
 >>> end = ox.propagate_zoh_equinoctial([1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0],
 ...                                    [0.0, 1.0], [[0.0, 0.0, 1.0, 0.0]], 0.1)
 >>> [round(v, 9) for v in end]
-[1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0])doc";
+[1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0])doc");
+inline constexpr const char* propagate_zoh_equinoctial = propagate_zoh_equinoctial_text.data();
 
-inline constexpr const char* propagate_zoh_equinoctial_batch = R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_equinoctial_batch_text = join(R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant equinoctial schedules.
@@ -318,24 +324,21 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_equinoctial``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", zoh_batch_schedule_parameters, R"doc(
+)doc", mass_flow_coefficient, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", zoh_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc", zoh_batch_raises, R"doc(
 
 See Also
 --------
@@ -343,7 +346,7 @@ propagate_zoh_equinoctial : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc", zoh_schedule_batch_notes, R"doc(
 
 Examples
 --------
@@ -353,9 +356,10 @@ Examples
 >>> rows = [[[0.0, 0.0, 1.0, 0.0]], [[0.01, 0.0, 1.0, 0.0]]]
 >>> out = ox.propagate_zoh_equinoctial_batch(states, [[0.0, 1.0]] * 2, rows, 0.1)
 >>> bool(out[1, 0] > out[0, 0])
-True)doc";
+True)doc");
+inline constexpr const char* propagate_zoh_equinoctial_batch = propagate_zoh_equinoctial_batch_text.data();
 
-inline constexpr const char* propagate_zoh_solar_sail = R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_zoh_solar_sail_text = join(R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate a piecewise-constant ideal solar-sail attitude schedule.
@@ -363,19 +367,21 @@ Propagate a piecewise-constant ideal solar-sail attitude schedule.
 Parameters
 ----------
 state : sequence of float, length 6
-    )doc" ORVEX_DOC_ZOH_SAIL_STATE R"doc(
-)doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
+    )doc", zoh_sail_state, R"doc(
+)doc", zoh_schedule_parameters, R"doc(
     A row is ``[alpha, beta]``: the sail's cone and clock angles in
     radians (see ``zoh_solar_sail_rhs``).
-)doc" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc", lightness, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc", zoh_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc", zoh_schedule_raises, R"doc(
 
 See Also
 --------
@@ -384,7 +390,7 @@ zoh_solar_sail_rhs : The model's right-hand side.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_SCHEDULE_NOTES R"doc(
+)doc", zoh_schedule_notes, R"doc(
 
 Examples
 --------
@@ -397,9 +403,10 @@ A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
 ...                                   [[math.pi / 2, 0.0]], 0.02)
 >>> two_body = ox.propagate_lagrangian([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, 1.0)
 >>> bool(np.allclose(end, two_body))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_zoh_solar_sail = propagate_zoh_solar_sail_text.data();
 
-inline constexpr const char* propagate_zoh_solar_sail_batch = R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_solar_sail_batch_text = join(R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -408,24 +415,21 @@ Parameters
 ----------
 states : array_like of float, shape (N, 6)
     One state per row, as ``state`` of ``propagate_zoh_solar_sail``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", zoh_batch_schedule_parameters, R"doc(
+)doc", lightness, R"doc(
+)doc", zoh_backward, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", zoh_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc", zoh_batch_raises, R"doc(
 
 See Also
 --------
@@ -433,7 +437,7 @@ propagate_zoh_solar_sail : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc", zoh_schedule_batch_notes, R"doc(
 
 Examples
 --------
@@ -443,59 +447,58 @@ Examples
 >>> out = ox.propagate_zoh_solar_sail_batch(states, [[0.0, 1.0]] * 2,
 ...                                         [[[0.0, 0.0]], [[0.5, 0.0]]], 0.02)
 >>> out.shape
-(2, 6))doc";
+(2, 6))doc");
+inline constexpr const char* propagate_zoh_solar_sail_batch = propagate_zoh_solar_sail_batch_text.data();
 
 // Pontryagin state/costate propagation.
 
-#define ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "final_time : float\n" \
-    "    Time to propagate to; finite, before or after ``initial_time``.\n" \
-    ORVEX_DOC_OPTIMALITY_PARAMETERS
+inline constexpr auto pontryagin_propagation_parameters = join(R"doc(final_time : float
+    Time to propagate to; finite, before or after ``initial_time``.
+)doc", optimality_parameters);
 
-#define ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "final_times : array_like of float, shape (N,)\n" \
-    "    Time to propagate each row to; finite.\n" \
-    ORVEX_DOC_OPTIMALITY_PARAMETERS
+inline constexpr auto pontryagin_batch_parameters = join(R"doc(final_times : array_like of float, shape (N,)
+    Time to propagate each row to; finite.
+)doc", optimality_parameters);
 
-#define ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "initial_time : float, default 0.0\n" \
-    "    Time of the initial state(s); finite. The systems are autonomous: only\n" \
-    "    ``final_time - initial_time`` matters.\n" \
-    ORVEX_DOC_TOLERANCE_PARAMETERS
+inline constexpr auto pontryagin_tail_parameters = join(R"doc(initial_time : float, default 0.0
+    Time of the initial state(s); finite. The systems are autonomous: only
+    ``final_time - initial_time`` matters.
+)doc", tolerance_parameters);
 
-#define ORVEX_DOC_PONTRYAGIN_RAISES ORVEX_DOC_OPTIMALITY_RAISES \
-    "\n" \
-    "ValueError\n" \
-    "    Also if the state does not hold 14 values, a time or a state value is\n" \
-    "    not finite, a tolerance or ``maximum_step`` is not finite and positive,\n" \
-    "    or the system refuses a state met along the way (a mass not positive:\n" \
-    "    thrusting until the mass runs out; a semilatus rectum not positive).\n" \
-    "SingularGeometryError\n" \
-    "    If the state, or one a step meets, sits on a singular point: the\n" \
-    "    centre, a zero primer vector\n" \
-    "    (all velocity costates zero, or all element costates), an equinoctial\n" \
-    "    radial denominator of zero.\n" \
-    "OverflowError\n" \
-    "    If the control or the derivative leaves the doubles.\n" \
-    ORVEX_DOC_INTEGRATION_RAISES
+inline constexpr auto pontryagin_raises = join(optimality_raises, R"doc(
+ValueError
+    Also if the state does not hold 14 values, a time or a state value is
+    not finite, a tolerance or ``maximum_step`` is not finite and positive,
+    or the system refuses a state met along the way (a mass not positive:
+    thrusting until the mass runs out; a semilatus rectum not positive).
+SingularGeometryError
+    If the state, or one a step meets, sits on a singular point: the
+    centre, a zero primer vector
+    (all velocity costates zero, or all element costates), an equinoctial
+    radial denominator of zero.
+OverflowError
+    If the control or the derivative leaves the doubles.
+)doc", integration_raises);
 
-#define ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "TypeError\n" \
-    "    If ``states`` or ``final_times`` cannot be read as an array of floats.\n" \
-    "ValueError\n" \
-    "    If ``states`` is not of shape (N, 14) or ``final_times`` does not hold\n" \
-    "    one value per row.\n" \
-    ORVEX_DOC_WORKERS_RAISES \
-    "\n" \
-    ORVEX_DOC_PONTRYAGIN_RAISES
+inline constexpr auto pontryagin_propagation_batch_raises = join(R"doc(TypeError
+    If ``states`` or ``final_times`` cannot be read as an array of floats.
+ValueError
+    If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
+    one value per row.
+)doc", workers_raises, R"doc(
+)doc", pontryagin_raises);
 
-#define ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES "At every stage the control is the one that minimizes the Hamiltonian\n" \
-    "(see ``pontryagin_cartesian_control``), and the costates follow\n" \
-    "-dH/dx, the state Jacobian exact by forward-mode differentiation. A\n" \
-    "propagation whose mass runs out fails, either with the mass's ValueError\n" \
-    "or, at tight tolerances, with an IntegrationError just before it (the\n" \
-    "thrust acceleration T u / m grows without bound): stop the arc before the\n" \
-    "mass is spent.\n" \
-    "\n" \
-    ORVEX_DOC_DOP853_TOLERANCES
+inline constexpr auto pontryagin_propagation_notes = join(R"doc(At every stage the control is the one that minimizes the Hamiltonian
+(see ``pontryagin_cartesian_control``), and the costates follow
+-dH/dx, the state Jacobian exact by forward-mode differentiation. A
+propagation whose mass runs out fails, either with the mass's ValueError
+or, at tight tolerances, with an IntegrationError just before it (the
+thrust acceleration T u / m grows without bound): stop the arc before the
+mass is spent.
 
-inline constexpr const char* propagate_pontryagin_cartesian = R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+)doc", dop853_tolerances);
+
+inline constexpr auto propagate_pontryagin_cartesian_text = join(R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate Cartesian Pontryagin state/costate dynamics.
@@ -503,8 +506,9 @@ Propagate Cartesian Pontryagin state/costate dynamics.
 Parameters
 ----------
 state : sequence of float, length 14
-    )doc" ORVEX_DOC_PONTRYAGIN_CARTESIAN_ORDER R"doc(
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS R"doc(
+    )doc", pontryagin_cartesian_order, R"doc(
+)doc", pontryagin_propagation_parameters, R"doc(
+)doc", pontryagin_tail_parameters, R"doc(
 
 Returns
 -------
@@ -513,7 +517,7 @@ list of float, length 14
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_RAISES R"doc(
+)doc", pontryagin_raises, R"doc(
 
 See Also
 --------
@@ -523,7 +527,7 @@ pontryagin_cartesian_hamiltonian : Constant along an arc.
 
 Notes
 -----
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES R"doc(
+)doc", pontryagin_propagation_notes, R"doc(
 
 Examples
 --------
@@ -537,9 +541,10 @@ The Hamiltonian of the autonomous system is kept along the arc:
 >>> end = ox.propagate_pontryagin_cartesian(state, 1.0, time, parameters)
 >>> h0 = ox.pontryagin_cartesian_hamiltonian(state, time, parameters)
 >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
-True)doc";
+True)doc");
+inline constexpr const char* propagate_pontryagin_cartesian = propagate_pontryagin_cartesian_text.data();
 
-inline constexpr const char* propagate_pontryagin_cartesian_batch = R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_pontryagin_cartesian_batch_text = join(R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate Cartesian Pontryagin states.
@@ -552,25 +557,20 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_cartesian``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", pontryagin_batch_parameters, R"doc(
+)doc", pontryagin_tail_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES R"doc(
+)doc", pontryagin_propagation_batch_raises, R"doc(
 
 See Also
 --------
@@ -578,7 +578,7 @@ propagate_pontryagin_cartesian : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -589,9 +589,10 @@ Examples
 >>> out = ox.propagate_pontryagin_cartesian_batch(
 ...     states, np.array([0.5, 1.0]), ox.Optimality.Mass, [1.0, 0.01, 1.0, 0.1, 1.0])
 >>> out.shape
-(2, 14))doc";
+(2, 14))doc");
+inline constexpr const char* propagate_pontryagin_cartesian_batch = propagate_pontryagin_cartesian_batch_text.data();
 
-inline constexpr const char* propagate_pontryagin_equinoctial = R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_pontryagin_equinoctial_text = join(R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate modified-equinoctial Pontryagin state/costate dynamics.
@@ -599,8 +600,9 @@ Propagate modified-equinoctial Pontryagin state/costate dynamics.
 Parameters
 ----------
 state : sequence of float, length 14
-    )doc" ORVEX_DOC_PONTRYAGIN_EQUINOCTIAL_ORDER R"doc(
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS R"doc(
+    )doc", pontryagin_equinoctial_order, R"doc(
+)doc", pontryagin_propagation_parameters, R"doc(
+)doc", pontryagin_tail_parameters, R"doc(
 
 Returns
 -------
@@ -609,7 +611,7 @@ list of float, length 14
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_RAISES R"doc(
+)doc", pontryagin_raises, R"doc(
 
 See Also
 --------
@@ -619,7 +621,7 @@ pontryagin_equinoctial_hamiltonian : Constant along an arc.
 
 Notes
 -----
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES R"doc(
+)doc", pontryagin_propagation_notes, R"doc(
 
 Examples
 --------
@@ -631,9 +633,10 @@ Examples
 >>> end = ox.propagate_pontryagin_equinoctial(state, 1.0, mass, parameters)
 >>> h0 = ox.pontryagin_equinoctial_hamiltonian(state, mass, parameters)
 >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
-True)doc";
+True)doc");
+inline constexpr const char* propagate_pontryagin_equinoctial = propagate_pontryagin_equinoctial_text.data();
 
-inline constexpr const char* propagate_pontryagin_equinoctial_batch = R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_pontryagin_equinoctial_batch_text = join(R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate modified-equinoctial Pontryagin states.
@@ -647,25 +650,20 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_equinoctial``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", pontryagin_batch_parameters, R"doc(
+)doc", pontryagin_tail_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES R"doc(
+)doc", pontryagin_propagation_batch_raises, R"doc(
 
 See Also
 --------
@@ -673,7 +671,7 @@ propagate_pontryagin_equinoctial : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -684,6 +682,7 @@ Examples
 >>> out = ox.propagate_pontryagin_equinoctial_batch(
 ...     states, np.array([0.5, 1.0]), ox.Optimality.Time, [1.0, 0.01, 1.0])
 >>> out.shape
-(2, 14))doc";
+(2, 14))doc");
+inline constexpr const char* propagate_pontryagin_equinoctial_batch = propagate_pontryagin_equinoctial_batch_text.data();
 
 }  // namespace orvex::py::doc

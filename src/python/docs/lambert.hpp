@@ -2,11 +2,14 @@
 // LambertSolution and their properties.
 #pragma once
 
+#include "batch_text.hpp"
+#include "references.hpp"
+
 namespace orvex::py::doc {
 
 // --- LambertProblem ----------------------------------------------------------------
 
-inline constexpr const char* lambert_problem_class = R"doc(LambertProblem(initial_position, final_position, time, mu, clockwise=False, maximum_revolutions=1)
+inline constexpr auto lambert_problem_class_text = join(R"doc(LambertProblem(initial_position, final_position, time, mu, clockwise=False, maximum_revolutions=1)
 --
 
 Solved single- or multi-revolution Lambert boundary-value problem.
@@ -76,7 +79,7 @@ lambert_scan : One branch of many problems into arrays, with a status each.
 
 Notes
 -----
-The solver follows Izzo's formulation: each branch is reduced to one
+The solver follows Izzo's formulation [1]_: each branch is reduced to one
 variable ``x`` (-1 < x < 1 for ellipses, 1 for the parabola, above 1 for
 hyperbolas) on which the nondimensional time of flight is matched by a
 third-order Householder iteration; the velocities follow in closed form.
@@ -101,6 +104,8 @@ final position on propagation only to about eps |dr/dv| |v|.
 A problem pickles as its inputs (with the revolution count asked for) and
 is solved again on loading, giving the same branches bit for bit.
 
+)doc", izzo_reference, R"doc(
+
 Examples
 --------
 >>> import math
@@ -111,7 +116,8 @@ Examples
 >>> p = ox.LambertProblem([1.0, 0.0, 0.0], [0.0, 1.0, 0.0], 20.0, 1.0,
 ...                       maximum_revolutions=2)
 >>> [(s.path, s.revolutions) for s in p.solutions]
-[('zero', 0), ('left', 1), ('right', 1), ('left', 2), ('right', 2)])doc";
+[('zero', 0), ('left', 1), ('right', 1), ('left', 2), ('right', 2)])doc");
+inline constexpr const char* lambert_problem_class = lambert_problem_class_text.data();
 
 inline constexpr const char* lambert_problem_solutions = R"doc(Ordered zero-revolution then left/right multi-revolution solutions.
 

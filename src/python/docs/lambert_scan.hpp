@@ -1,8 +1,8 @@
 // Reference docstring of the Lambert scan (lambert_scan.cpp).
 #pragma once
 
+#include "references.hpp"
 #include "batch_text.hpp"
-#include "join.hpp"
 
 namespace orvex::py::doc {
 
@@ -41,8 +41,8 @@ departure_velocities : numpy.ndarray of float64, shape (N, 3)
 arrival_velocities : numpy.ndarray of float64, shape (N, 3)
     Velocity at the final position, likewise.
 status : numpy.ndarray of int8, shape (N,)
-    0 where the row holds the branch, else the code of the refusal (see
-    Notes).
+    0 where the row holds the branch, else the `CaseStatus` code of the
+    refusal (see Notes).
 
 Raises
 ------
@@ -66,30 +66,19 @@ Returns (departure_velocities, arrival_velocities, status): two (N, 3)
 float64 arrays and an (N,) int8 array. Where status[i] is 0, row i holds
 LambertProblem(initial_positions[i], final_positions[i], times[i], mu,
 clockwise, (solution + 1) // 2).solutions[solution] bit for bit; elsewhere
-both rows are NaN and status[i] says why::
+both rows are NaN and status[i] says why, with the `CaseStatus` code that
+a batch's case gets for the same refusal (NoSuchSolution aside, the scan's
+own)::
 
-  1  a position is not finite
-  2  the time of flight is not finite
-  3  the time of flight is not positive
-  4  a position is zero, or the two positions are the same
-  5  the positions lie on one line through the centre
-  6  the transfer plane holds the z axis (no prograde sense)
-  7  the branch would need more than 100000 revolutions solved
-  8  no such branch: the time of flight allows fewer revolutions
-  9  the solver did not converge
- 10  a value beyond the range of doubles
+)doc", lambert_scan_codes, R"doc(
 
 Bad arguments (shapes, dtypes, a mu that is not finite and positive, a
 negative solution, workers above 1024) raise as the batch functions do.
 
-Each status is the refusal `LambertProblem` raises for that cell: 1 to 3
-and 7 its ValueError, 4 to 6 its SingularGeometryError (5 also for
-positions within a few roundings of one line through the centre, where the
-transfer plane is undefined), 9 its ConvergenceError, 10 its OverflowError
-(or the ValueError of a chord beyond the doubles); 8 is a shorter
-`solutions` list. Every branch up to the one asked for is solved, as
+Every branch up to the one asked for is solved, as
 `LambertProblem` solves them, since any of them may refuse the problem;
-only the one asked for is kept. This is the solver for porkchop grids: one
+only the one asked for is kept. The solver is Izzo's [1]_, as in
+`LambertProblem`. This is the solver for porkchop grids: one
 degenerate cell does not sink the grid.
 
 The cells run on the worker pool with the interpreter lock released:
@@ -99,6 +88,8 @@ threads (at most 1024). Results never depend on ``workers``.
 
 )doc", batch_arrays, R"doc(
 
+)doc", izzo_reference, R"doc(
+
 Examples
 --------
 >>> import numpy as np
@@ -106,8 +97,8 @@ Examples
 >>> r1 = np.array([[1.0, 0.0, 0.0], [1.0, 0.0, 0.0], [1.0, 0.0, 0.0]])
 >>> r2 = np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
 >>> v1, v2, status = ox.lambert_scan(r1, r2, np.array([2.0, 2.0, -1.0]), 1.0)
->>> status.tolist()
-[0, 5, 3]
+>>> [ox.CaseStatus(code).name for code in status]
+['Answered', 'CollinearPositions', 'NonPositiveTime']
 >>> bool(np.isnan(v1[1:]).all())
 True
 >>> p = ox.LambertProblem(r1[0], r2[0], 2.0, 1.0, maximum_revolutions=0)

@@ -1,110 +1,112 @@
 // The docstrings of the low-thrust leg classes (src/python/legs.cpp).
 #pragma once
 
+#include "references.hpp"
 #include "numerical.hpp"
 
 namespace orvex::py::doc {
 
 // The constructor parameters both Sims-Flanagan classes share, around their
 // throttles (and the alpha leg's durations).
-#define ORVEX_DOC_SF_DEPARTURE "departure_state : sequence of float, length 6\n" \
-    "    Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in\n" \
-    "    an inertial frame centred on the attracting body; any consistent units\n" \
-    "    (length L, time T). Finite, with a position whose squared norm is\n" \
-    "    neither zero nor beyond the doubles.\n" \
-    "departure_mass : float\n" \
-    "    Spacecraft mass at departure; finite and positive, in any mass unit M\n" \
-    "    consistent with ``maximum_thrust``.\n" \
-    "throttles : sequence of sequence of float, shape (n, 3)\n" \
-    "    One throttle vector per segment, as a fraction of ``maximum_thrust``\n" \
-    "    along each axis of the same frame; n >= 1, every value finite. Their\n" \
-    "    norms are not limited here: ``throttle_constraints`` gives\n" \
-    "    ``|u_k|^2 - 1`` for an optimiser to keep at or below zero."
+inline constexpr char sf_departure[] = R"doc(departure_state : sequence of float, length 6
+    Departure position and velocity ``[x, y, z, vx, vy, vz]``, Cartesian in
+    an inertial frame centred on the attracting body; any consistent units
+    (length L, time T). Finite, with a position whose squared norm is
+    neither zero nor beyond the doubles.
+departure_mass : float
+    Spacecraft mass at departure; finite and positive, in any mass unit M
+    consistent with ``maximum_thrust``.
+throttles : sequence of sequence of float, shape (n, 3)
+    One throttle vector per segment, as a fraction of ``maximum_thrust``
+    along each axis of the same frame; n >= 1, every value finite. Their
+    norms are not limited here: ``throttle_constraints`` gives
+    ``|u_k|^2 - 1`` for an optimiser to keep at or below zero.)doc";
 
-#define ORVEX_DOC_SF_ARRIVAL "arrival_state : sequence of float, length 6\n" \
-    "    Arrival position and velocity, in the frame and units of\n" \
-    "    ``departure_state``; the same checks.\n" \
-    "arrival_mass : float\n" \
-    "    Spacecraft mass at arrival; finite and positive.\n" \
-    "time_of_flight : float\n" \
-    "    Duration of the leg, in T; finite and at least zero.\n" \
-    "maximum_thrust : float\n" \
-    "    Largest thrust, in M L / T^2; finite and at least zero.\n" \
-    "exhaust_velocity : float\n" \
-    "    Effective exhaust velocity (specific impulse times g0), in L / T; finite\n" \
-    "    and positive.\n" \
-    "mu : float\n" \
-    "    Gravitational parameter of the attracting body, in L^3 / T^2; finite and\n" \
-    "    positive.\n" \
-    "cut : float, default 0.5\n" \
-    "    Where the two half legs meet, as a fraction of the segments: the first\n" \
-    "    ``F = trunc(n * cut)`` segments are flown forward from the departure,\n" \
-    "    the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the\n" \
-    "    whole leg backward, 1 the whole leg forward."
+inline constexpr char sf_arrival[] = R"doc(arrival_state : sequence of float, length 6
+    Arrival position and velocity, in the frame and units of
+    ``departure_state``; the same checks.
+arrival_mass : float
+    Spacecraft mass at arrival; finite and positive.
+time_of_flight : float
+    Duration of the leg, in T; finite and at least zero.
+maximum_thrust : float
+    Largest thrust, in M L / T^2; finite and at least zero.
+exhaust_velocity : float
+    Effective exhaust velocity (specific impulse times g0), in L / T; finite
+    and positive.
+mu : float
+    Gravitational parameter of the attracting body, in L^3 / T^2; finite and
+    positive.
+cut : float, default 0.5
+    Where the two half legs meet, as a fraction of the segments: the first
+    ``F = trunc(n * cut)`` segments are flown forward from the departure,
+    the other ``n - F`` backward from the arrival. In [0, 1]: 0 flies the
+    whole leg backward, 1 the whole leg forward.)doc";
 
-#define ORVEX_DOC_SF_CONSTRUCTOR_RAISES "TypeError\n" \
-    "    If an argument has the wrong type (a str for a sequence, an object\n" \
-    "    without ``__float__``).\n" \
-    "ValueError\n" \
-    "    If a state does not hold 6 values or a throttle row 3\n" \
-    "    (\"departure_state: expected a sequence of length 6, got length 5\",\n" \
-    "    \"throttles[0]: expected a sequence of length 3, got length 2\"); if a value is not finite (\"state must\n" \
-    "    be finite\", \"throttles must be finite\", ...); if a mass,\n" \
-    "    ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or\n" \
-    "    ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``\n" \
-    "    empty (\"invalid <name>: <reason>\").\n" \
-    "SingularGeometryError\n" \
-    "    If an endpoint's position is zero (or so small that its squared norm\n" \
-    "    underflows to zero).\n" \
-    "OverflowError\n" \
-    "    If an endpoint's squared radius overflows."
+inline constexpr char sf_constructor_raises[] = R"doc(TypeError
+    If an argument has the wrong type (a str for a sequence, an object
+    without ``__float__``).
+ValueError
+    If a state does not hold 6 values or a throttle row 3
+    ("departure_state: expected a sequence of length 6, got length 5",
+    "throttles[0]: expected a sequence of length 3, got length 2"); if a value is not finite ("state must
+    be finite", "throttles must be finite", ...); if a mass,
+    ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
+    ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
+    empty ("invalid <name>: <reason>").
+SingularGeometryError
+    If an endpoint's position is zero (or so small that its squared norm
+    underflows to zero).
+OverflowError
+    If an endpoint's squared radius overflows.)doc";
 
 // The walk both classes share, as a Notes section.
-#define ORVEX_DOC_SF_MODEL "Each segment k of duration dt_k is a two-body coast of dt_k / 2, one\n" \
-    "velocity impulse, and a coast of dt_k / 2. The impulse adds\n" \
-    "``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met\n" \
-    "there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.\n" \
-    "The forward half leg walks segments 0 .. F-1 from the departure; the\n" \
-    "backward half leg walks segments n-1 down to F from the arrival, with the\n" \
-    "coasts run backward in time and the impulses undone (velocity minus dv, mass\n" \
-    "times ``exp(+|dv| / exhaust_velocity)``, dv from the mass met walking\n" \
-    "backward). Both end at the cut, the boundary between segments F-1 and F;\n" \
-    "the mismatch is the forward state and mass minus the backward ones.\n" \
-    "Because the backward impulses divide by the mass met walking backward, the\n" \
-    "backward walk is not the exact inverse of the forward one: a leg whose\n" \
-    "arrival was walked forward from its departure keeps a small mismatch, of\n" \
-    "the order of the mass spent per impulse, at every cut below 1.\n" \
-    "\n" \
-    "The coasts and the analytic Jacobian run in the problem's own units where\n" \
-    "the caller's are more than 2^64 from them, so a change of units changes an\n" \
-    "answer only by rounding. Instances are immutable; they pickle and copy."
+inline constexpr char sf_model[] = R"doc(The leg is Sims and Flanagan's transcription [1]_. Each segment k of
+duration dt_k is a two-body coast of dt_k / 2, one velocity impulse, and a
+coast of dt_k / 2. The impulse adds
+``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
+there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
+The forward half leg walks segments 0 .. F-1 from the departure; the
+backward half leg walks segments n-1 down to F from the arrival, with the
+coasts run backward in time and the impulses undone (velocity minus dv, mass
+times ``exp(+|dv| / exhaust_velocity)``, dv from the mass met walking
+backward). Both end at the cut, the boundary between segments F-1 and F;
+the mismatch is the forward state and mass minus the backward ones.
+Because the backward impulses divide by the mass met walking backward, the
+backward walk is not the exact inverse of the forward one: a leg whose
+arrival was walked forward from its departure keeps a small mismatch, of
+the order of the mass spent per impulse, at every cut below 1.
+
+The coasts and the analytic Jacobian run in the problem's own units where
+the caller's are more than 2^64 from them, so a change of units changes an
+answer only by rounding. Instances are immutable; they pickle and copy.)doc";
 
 // The mismatch's layout.
-#define ORVEX_DOC_SF_MISMATCH_LAYOUT "list of float, length 7\n" \
-    "    ``[dx, dy, dz, dvx, dvy, dvz, dm]``: the forward half leg's position,\n" \
-    "    velocity and mass at the cut minus the backward half leg's, in L, L / T\n" \
-    "    and M. A feasible leg has all seven zero."
+inline constexpr char sf_mismatch_layout[] = R"doc(list of float, length 7
+    ``[dx, dy, dz, dvx, dvy, dvz, dm]``: the forward half leg's position,
+    velocity and mass at the cut minus the backward half leg's, in L, L / T
+    and M. A feasible leg has all seven zero.)doc";
 
-#define ORVEX_DOC_SF_THROTTLE_LAYOUT "list of float, length n\n" \
-    "    ``u_k . u_k - 1`` for each segment k, in segment order; a throttle\n" \
-    "    within the thrust limit gives a value at or below zero."
+inline constexpr char sf_throttle_layout[] = R"doc(list of float, length n
+    ``u_k . u_k - 1`` for each segment k, in segment order; a throttle
+    within the thrust limit gives a value at or below zero.)doc";
 
-#define ORVEX_DOC_SF_THROTTLE_JACOBIAN_LAYOUT "list of list of float, shape (n, 3n)\n" \
-    "    Row k holds ``2 u_k`` in columns 3k, 3k+1, 3k+2 and zeros elsewhere:\n" \
-    "    the derivative of constraint k by the throttle components in segment\n" \
-    "    order (column 3k+j is component j of segment k)."
+inline constexpr char sf_throttle_jacobian_layout[] = R"doc(list of list of float, shape (n, 3n)
+    Row k holds ``2 u_k`` in columns 3k, 3k+1, 3k+2 and zeros elsewhere:
+    the derivative of constraint k by the throttle components in segment
+    order (column 3k+j is component j of segment k).)doc";
 
-#define ORVEX_DOC_SF_JACOBIAN_LAYOUT "departure : list of list of float, shape (7, 7)\n" \
-    "    Derivatives of the 7 mismatch components (rows) by the departure's\n" \
-    "    ``[x, y, z, vx, vy, vz, m]`` (columns).\n" \
-    "arrival : list of list of float, shape (7, 7)\n" \
-    "    Derivatives of the mismatch by the arrival's ``[x, y, z, vx, vy, vz, m]``.\n" \
-    "controls : list of list of float, shape (7, 3n + 1)\n" \
-    "    Derivatives of the mismatch by the throttles, column 3k+j for\n" \
-    "    component j of segment k, then by ``time_of_flight`` in the last\n" \
-    "    column."
+inline constexpr char sf_jacobian_layout[] = R"doc(departure : list of list of float, shape (7, 7)
+    Derivatives of the 7 mismatch components (rows) by the departure's
+    ``[x, y, z, vx, vy, vz, m]`` (columns).
+arrival : list of list of float, shape (7, 7)
+    Derivatives of the mismatch by the arrival's ``[x, y, z, vx, vy, vz, m]``.
+controls : list of list of float, shape (7, 3n + 1)
+    Derivatives of the mismatch by the throttles, column 3k+j for
+    component j of segment k, then by ``time_of_flight`` in the last
+    column.)doc";
 
-inline constexpr const char* sims_flanagan_leg_class = R"doc(SimsFlanaganLeg(departure_state, departure_mass, throttles, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)
+inline constexpr auto sims_flanagan_leg_class_text = join(R"doc(SimsFlanaganLeg(departure_state, departure_mass, throttles, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)
 --
 
 Fixed-duration Sims–Flanagan low-thrust leg.
@@ -119,11 +121,12 @@ analytic derivatives.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_SF_DEPARTURE "\n" ORVEX_DOC_SF_ARRIVAL R"doc(
+)doc", sf_departure, R"doc(
+)doc", sf_arrival, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_SF_CONSTRUCTOR_RAISES R"doc(
+)doc", sf_constructor_raises, R"doc(
 
 See Also
 --------
@@ -132,7 +135,9 @@ ZohLeg : A leg integrated numerically under a zero-order-hold control.
 
 Notes
 -----
-)doc" ORVEX_DOC_SF_MODEL R"doc(
+)doc", sf_model, R"doc(
+
+)doc", sims_flanagan_reference, R"doc(
 
 Examples
 --------
@@ -148,9 +153,10 @@ propagation reaches from it matches at the cut:
 >>> leg.segment_count, leg.forward_segment_count, leg.backward_segment_count
 (4, 2, 2)
 >>> bool(np.allclose(leg.mismatch_constraints(), 0.0, atol=1e-12))
-True)doc";
+True)doc");
+inline constexpr const char* sims_flanagan_leg_class = sims_flanagan_leg_class_text.data();
 
-inline constexpr const char* sims_flanagan_leg_mismatch_constraints = R"doc(mismatch_constraints($self)
+inline constexpr auto sims_flanagan_leg_mismatch_constraints_text = join(R"doc(mismatch_constraints($self)
 --
 
 Evaluate mismatch `[delta_r, delta_v, delta_m]`.
@@ -161,7 +167,7 @@ last ``time_of_flight / n`` each, the alpha leg's ``segment_durations``.
 
 Returns
 -------
-)doc" ORVEX_DOC_SF_MISMATCH_LAYOUT R"doc(
+)doc", sf_mismatch_layout, R"doc(
 
 Raises
 ------
@@ -186,16 +192,17 @@ Examples
 ...                          [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9,
 ...                          3.0, 0.05, 1.5, 1.0)
 >>> len(leg.mismatch_constraints())
-7)doc";
+7)doc");
+inline constexpr const char* sims_flanagan_leg_mismatch_constraints = sims_flanagan_leg_mismatch_constraints_text.data();
 
-inline constexpr const char* sims_flanagan_leg_throttle_constraints = R"doc(throttle_constraints($self)
+inline constexpr auto sims_flanagan_leg_throttle_constraints_text = join(R"doc(throttle_constraints($self)
 --
 
 Evaluate one `dot(u,u) - 1` constraint per segment.
 
 Returns
 -------
-)doc" ORVEX_DOC_SF_THROTTLE_LAYOUT R"doc(
+)doc", sf_throttle_layout, R"doc(
 
 See Also
 --------
@@ -210,9 +217,10 @@ Examples
 ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
 ...                          1.5, 0.05, 1.5, 1.0)
 >>> [round(c, 12) for c in leg.throttle_constraints()]
-[0.0, -0.75])doc";
+[0.0, -0.75])doc");
+inline constexpr const char* sims_flanagan_leg_throttle_constraints = sims_flanagan_leg_throttle_constraints_text.data();
 
-inline constexpr const char* sims_flanagan_leg_mismatch_jacobian = R"doc(mismatch_jacobian($self)
+inline constexpr auto sims_flanagan_leg_mismatch_jacobian_text = join(R"doc(mismatch_jacobian($self)
 --
 
 Return departure, arrival, and control/time mismatch Jacobian rows.
@@ -224,7 +232,7 @@ both half legs. Only the fixed-duration leg has them.
 
 Returns
 -------
-)doc" ORVEX_DOC_SF_JACOBIAN_LAYOUT R"doc(
+)doc", sf_jacobian_layout, R"doc(
 
 Raises
 ------
@@ -249,16 +257,17 @@ Examples
 ...                          3.0, 0.05, 1.5, 1.0)
 >>> departure, arrival, controls = leg.mismatch_jacobian()
 >>> len(departure), len(arrival[0]), len(controls[0])
-(7, 7, 10))doc";
+(7, 7, 10))doc");
+inline constexpr const char* sims_flanagan_leg_mismatch_jacobian = sims_flanagan_leg_mismatch_jacobian_text.data();
 
-inline constexpr const char* sims_flanagan_leg_throttle_jacobian = R"doc(throttle_jacobian($self)
+inline constexpr auto sims_flanagan_leg_throttle_jacobian_text = join(R"doc(throttle_jacobian($self)
 --
 
 Return the throttle-constraint Jacobian.
 
 Returns
 -------
-)doc" ORVEX_DOC_SF_THROTTLE_JACOBIAN_LAYOUT R"doc(
+)doc", sf_throttle_jacobian_layout, R"doc(
 
 See Also
 --------
@@ -278,47 +287,39 @@ Examples
 ...                          [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
 ...                          1.5, 0.05, 1.5, 1.0)
 >>> leg.throttle_jacobian()
-[[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]])doc";
+[[1.2, 0.0, 1.6, 0.0, 0.0, 0.0], [0.0, 0.0, 0.0, 1.0, 0.0, 0.0]])doc");
+inline constexpr const char* sims_flanagan_leg_throttle_jacobian = sims_flanagan_leg_throttle_jacobian_text.data();
 
 // The batch forms of both Sims-Flanagan classes share their texts: `legs`
 // holds instances of the class the method is called on.
-#define ORVEX_DOC_SF_LEGS_PARAMETER "legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg\n" \
-    "    The legs, all instances of the class the method belongs to (a list, a\n" \
-    "    tuple or any other sequence but a str).\n" \
-    ORVEX_DOC_WORKERS_PARAMETER \
-    "\n" \
-    ORVEX_DOC_STATUS_PARAMETER
+inline constexpr auto sf_legs_parameter = join(R"doc(legs : sequence of SimsFlanaganLeg or SimsFlanaganAlphaLeg
+    The legs, all instances of the class the method belongs to (a list, a
+    tuple or any other sequence but a str).
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter);
 
-#define ORVEX_DOC_LEGS_RAISES "TypeError\n" \
-    "    If ``legs`` is not a sequence or holds an object of another class.\n" \
-    ORVEX_DOC_WORKERS_RAISES
+inline constexpr auto legs_raises = join(R"doc(TypeError
+    If ``legs`` is not a sequence or holds an object of another class.
+)doc", workers_raises);
 
-inline constexpr const char* sims_flanagan_leg_mismatch_constraints_batch = R"doc(mismatch_constraints_batch(legs, workers=0, *, status=False)
+inline constexpr auto sims_flanagan_leg_mismatch_constraints_batch_text = join(R"doc(mismatch_constraints_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate mismatch constraints in input order.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_SF_LEGS_PARAMETER R"doc(
+)doc", sf_legs_parameter, R"doc(
 
 Returns
 -------
 list of list of float, shape (N, 7)
     ``legs[i].mismatch_constraints()`` for each leg, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_LEGS_RAISES R"doc(
+)doc", legs_raises, R"doc(
 OverflowError, SingularGeometryError, ConvergenceError
     As ``mismatch_constraints`` raises them, for the first failing leg.
 
@@ -328,7 +329,7 @@ mismatch_constraints : One leg.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -337,35 +338,28 @@ Examples
 ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
 ...                            1.5, 1.0) for u in (0.0, 0.5)]
 >>> [len(m) for m in ox.SimsFlanaganLeg.mismatch_constraints_batch(legs)]
-[7, 7])doc";
+[7, 7])doc");
+inline constexpr const char* sims_flanagan_leg_mismatch_constraints_batch = sims_flanagan_leg_mismatch_constraints_batch_text.data();
 
-inline constexpr const char* sims_flanagan_leg_throttle_constraints_batch = R"doc(throttle_constraints_batch(legs, workers=0, *, status=False)
+inline constexpr auto sims_flanagan_leg_throttle_constraints_batch_text = join(R"doc(throttle_constraints_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate throttle constraints in input order.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_SF_LEGS_PARAMETER R"doc(
+)doc", sf_legs_parameter, R"doc(
 
 Returns
 -------
 list of list of float
     ``legs[i].throttle_constraints()`` for each leg, in input order (n_i
     values for a leg of n_i segments).
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_LEGS_RAISES R"doc(
+)doc", legs_raises, R"doc(
 
 See Also
 --------
@@ -373,7 +367,7 @@ throttle_constraints : One leg.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -382,9 +376,10 @@ Examples
 ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
 ...                            1.5, 1.0) for u in (0.0, 0.5)]
 >>> ox.SimsFlanaganLeg.throttle_constraints_batch(legs)
-[[-1.0], [-0.75]])doc";
+[[-1.0], [-0.75]])doc");
+inline constexpr const char* sims_flanagan_leg_throttle_constraints_batch = sims_flanagan_leg_throttle_constraints_batch_text.data();
 
-inline constexpr const char* sims_flanagan_leg_mismatch_jacobian_batch = R"doc(mismatch_jacobian_batch(legs, workers=0, *, status=False)
+inline constexpr auto sims_flanagan_leg_mismatch_jacobian_batch_text = join(R"doc(mismatch_jacobian_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate mismatch Jacobians in input order.
@@ -393,7 +388,8 @@ Parameters
 ----------
 legs : sequence of SimsFlanaganLeg
     The legs (a list, a tuple or any other sequence but a str).
-)doc" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -401,19 +397,11 @@ list of tuple
     ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
     ``(departure, arrival, controls)`` matrices, 7 x 7, 7 x 7 and
     7 x (3 n_i + 1).
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_LEGS_RAISES R"doc(
+)doc", legs_raises, R"doc(
 OverflowError, SingularGeometryError, ConvergenceError
     As ``mismatch_jacobian`` raises them, for the first failing leg.
 
@@ -423,7 +411,7 @@ mismatch_jacobian : One leg.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -433,35 +421,28 @@ Examples
 ...                            1.5, 1.0) for u in (0.0, 0.5)]
 >>> jacobians = ox.SimsFlanaganLeg.mismatch_jacobian_batch(legs, workers=1)
 >>> [len(controls[0]) for _, _, controls in jacobians]
-[4, 4])doc";
+[4, 4])doc");
+inline constexpr const char* sims_flanagan_leg_mismatch_jacobian_batch = sims_flanagan_leg_mismatch_jacobian_batch_text.data();
 
-inline constexpr const char* sims_flanagan_leg_throttle_jacobian_batch = R"doc(throttle_jacobian_batch(legs, workers=0, *, status=False)
+inline constexpr auto sims_flanagan_leg_throttle_jacobian_batch_text = join(R"doc(throttle_jacobian_batch(legs, workers=0, *, status=False)
 --
 
 Batch-evaluate throttle Jacobians in input order.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_SF_LEGS_PARAMETER R"doc(
+)doc", sf_legs_parameter, R"doc(
 
 Returns
 -------
 list of list of list of float
     ``legs[i].throttle_jacobian()`` for each leg, in input order: an
     n_i x 3 n_i matrix as a list of rows.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_LEGS_RAISES R"doc(
+)doc", legs_raises, R"doc(
 
 See Also
 --------
@@ -469,7 +450,7 @@ throttle_jacobian : One leg.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -478,7 +459,8 @@ Examples
 ...                            [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 1.5, 0.05,
 ...                            1.5, 1.0) for u in (0.0, 0.5)]
 >>> ox.SimsFlanaganLeg.throttle_jacobian_batch(legs)
-[[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]])doc";
+[[[0.0, 0.0, 0.0]], [[0.0, 0.0, 1.0]]])doc");
+inline constexpr const char* sims_flanagan_leg_throttle_jacobian_batch = sims_flanagan_leg_throttle_jacobian_batch_text.data();
 
 inline constexpr const char* sims_flanagan_leg_segment_count = R"doc(Total segment count.
 
@@ -501,7 +483,7 @@ inline constexpr const char* sims_flanagan_leg_time_of_flight = R"doc(Complete t
 float: the leg's duration as given, in the caller's time unit. An alpha
 leg's segments last ``segment_durations`` whatever this holds.)doc";
 
-inline constexpr const char* sims_flanagan_alpha_leg_class = R"doc(SimsFlanaganAlphaLeg(departure_state, departure_mass, throttles, segment_durations, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)
+inline constexpr auto sims_flanagan_alpha_leg_class_text = join(R"doc(SimsFlanaganAlphaLeg(departure_state, departure_mass, throttles, segment_durations, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)
 --
 
 Variable-duration Sims–Flanagan low-thrust leg.
@@ -513,15 +495,15 @@ for durations that sum to it). This leg has no analytic mismatch Jacobian.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_SF_DEPARTURE R"doc(
+)doc", sf_departure, R"doc(
 segment_durations : sequence of float, length n
     Duration of each segment, in T; each finite and at least zero. Their
     sum need not equal ``time_of_flight``.
-)doc" ORVEX_DOC_SF_ARRIVAL R"doc(
+)doc", sf_arrival, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_SF_CONSTRUCTOR_RAISES R"doc(
+)doc", sf_constructor_raises, R"doc(
 ValueError
     Also if ``segment_durations`` does not hold one value per throttle row
     ("dimension mismatch: expected n, got m") or holds a negative or
@@ -534,7 +516,9 @@ SimsFlanaganLeg : The same leg with equal segments.
 
 Notes
 -----
-)doc" ORVEX_DOC_SF_MODEL R"doc(
+)doc", sf_model, R"doc(
+
+)doc", sims_flanagan_reference, R"doc(
 
 Examples
 --------
@@ -544,9 +528,10 @@ Examples
 ...                               [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0,
 ...                               2.0, 0.05, 1.5, 1.0)
 >>> leg.segment_durations, leg.forward_segment_count
-([0.5, 1.0, 0.5], 1))doc";
+([0.5, 1.0, 0.5], 1))doc");
+inline constexpr const char* sims_flanagan_alpha_leg_class = sims_flanagan_alpha_leg_class_text.data();
 
-inline constexpr const char* sims_flanagan_alpha_leg_from_time_weights = R"doc(from_time_weights(departure_state, departure_mass, throttles, time_weights, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)
+inline constexpr auto sims_flanagan_alpha_leg_from_time_weights_text = join(R"doc(from_time_weights(departure_state, departure_mass, throttles, time_weights, arrival_state, arrival_mass, time_of_flight, maximum_thrust, exhaust_velocity, mu, cut=0.5)
 --
 
 Construct a leg after normalizing positive weights to the time of
@@ -557,10 +542,10 @@ to ``time_of_flight`` within rounding.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_SF_DEPARTURE R"doc(
+)doc", sf_departure, R"doc(
 time_weights : sequence of float, length n
     Relative duration of each segment; each finite and positive.
-)doc" ORVEX_DOC_SF_ARRIVAL R"doc(
+)doc", sf_arrival, R"doc(
 
 Returns
 -------
@@ -569,7 +554,7 @@ SimsFlanaganAlphaLeg
 
 Raises
 ------
-)doc" ORVEX_DOC_SF_CONSTRUCTOR_RAISES R"doc(
+)doc", sf_constructor_raises, R"doc(
 ValueError
     Also if a weight is not finite or not positive (checked after the
     endpoints, the throttle widths and the parameters, before the throttle
@@ -586,7 +571,8 @@ Examples
 ...     [1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.0, 0.0, 0.0]] * 3, [1.0, 2.0, 1.0],
 ...     [0.0, 1.0, 0.0, -1.0, 0.0, 0.0], 1.0, 2.0, 0.05, 1.5, 1.0)
 >>> leg.segment_durations
-[0.5, 1.0, 0.5])doc";
+[0.5, 1.0, 0.5])doc");
+inline constexpr const char* sims_flanagan_alpha_leg_from_time_weights = sims_flanagan_alpha_leg_from_time_weights_text.data();
 
 inline constexpr const char* sims_flanagan_alpha_leg_segment_durations = R"doc(Direct segment durations.
 
@@ -595,7 +581,7 @@ time unit, as given or as normalized by ``from_time_weights``.)doc";
 
 // Zero-order-hold legs.
 
-inline constexpr const char* zoh_leg_class = R"doc(ZohLeg(model, initial_state, controls, final_state, time_grid, constants, cut=0.5, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, maximum_steps=100000)
+inline constexpr auto zoh_leg_class_text = join(R"doc(ZohLeg(model, initial_state, controls, final_state, time_grid, constants, cut=0.5, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, maximum_steps=100000)
 --
 
 Generic zero-order-hold low-thrust leg using a built-in native model.
@@ -645,7 +631,7 @@ constants : sequence of float
     The model's constants (table above): 1 value, or 2 for Cr3bp.
 cut : float, default 0.5
     Fraction of the segments in the forward branch, in [0, 1].
-)doc" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc", tolerance_parameters, R"doc(
 maximum_steps : int, default 100000
     Step attempts allowed per segment's integration; at least 1.
 
@@ -677,7 +663,7 @@ SimsFlanaganLeg : The impulsive two-body transcription.
 
 Notes
 -----
-)doc" ORVEX_DOC_DOP853_TOLERANCES R"doc( Here the step
+)doc", dop853_tolerances, R"doc( Here the step
 limit is ``maximum_steps``, per segment.
 
 Each segment is integrated on its own, from the state the one before it
@@ -693,37 +679,38 @@ Examples
 ...                 [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
 ...                 [0.0, 0.25, 0.5, 0.75, 1.0], [0.1])
 >>> leg.state_dimension, leg.control_dimension, leg.forward_segment_count
-(7, 4, 2))doc";
+(7, 4, 2))doc");
+inline constexpr const char* zoh_leg_class = zoh_leg_class_text.data();
 
 // Failures inside a segment, common to the methods that integrate.
-#define ORVEX_DOC_ZOH_SEGMENT_RAISES "IntegrationError\n" \
-    "    If a segment's integration fails, whatever the cause (the integrator's\n" \
-    "    limits, or the model refusing a state met on the way: a mass run out, a\n" \
-    "    pass through a singular point): \"integration of <dynamics> failed:\n" \
-    "    forward segment k [t_start, t_end]: <cause>\", the segment named in\n" \
-    "    propagation order."
+inline constexpr char zoh_segment_raises[] = R"doc(IntegrationError
+    If a segment's integration fails, whatever the cause (the integrator's
+    limits, or the model refusing a state met on the way: a mass run out, a
+    pass through a singular point): "integration of <dynamics> failed:
+    forward segment k [t_start, t_end]: <cause>", the segment named in
+    propagation order.)doc";
 
-#define ORVEX_DOC_ZOH_LEGS_PARAMETER "legs : sequence of ZohLeg\n" \
-    "    The legs (a list, a tuple or any other sequence but a str)."
+inline constexpr char zoh_legs_parameter[] = R"doc(legs : sequence of ZohLeg
+    The legs (a list, a tuple or any other sequence but a str).)doc";
 
-#define ORVEX_DOC_ZOH_JACOBIAN_LAYOUT "initial : list of list of float, shape (d, d)\n" \
-    "    Derivatives of the mismatch (rows) by ``initial_state`` (columns).\n" \
-    "final : list of list of float, shape (d, d)\n" \
-    "    Derivatives of the mismatch by ``final_state``.\n" \
-    "controls : list of list of float, shape (d, c n)\n" \
-    "    Derivatives by the controls: column c k + j is component j of row k.\n" \
-    "time_grid : list of list of float, shape (d, n + 1)\n" \
-    "    Derivatives by the boundaries: column j is ``time_grid[j]``."
+inline constexpr char zoh_jacobian_layout[] = R"doc(initial : list of list of float, shape (d, d)
+    Derivatives of the mismatch (rows) by ``initial_state`` (columns).
+final : list of list of float, shape (d, d)
+    Derivatives of the mismatch by ``final_state``.
+controls : list of list of float, shape (d, c n)
+    Derivatives by the controls: column c k + j is component j of row k.
+time_grid : list of list of float, shape (d, n + 1)
+    Derivatives by the boundaries: column j is ``time_grid[j]``.)doc";
 
-#define ORVEX_DOC_ZOH_HISTORY_LAYOUT "forward : list of list of list of float\n" \
-    "    One entry per forward segment 0 .. F-1, in order; each a list of S\n" \
-    "    states (lists of d floats) at equally spaced times from the segment's\n" \
-    "    start ``time_grid[k]`` to its end ``time_grid[k + 1]``, both included.\n" \
-    "backward : list of list of list of float\n" \
-    "    One entry per backward segment n-1 down to F, in that order; each a list\n" \
-    "    of S states from ``time_grid[k + 1]`` back to ``time_grid[k]``."
+inline constexpr char zoh_history_layout[] = R"doc(forward : list of list of list of float
+    One entry per forward segment 0 .. F-1, in order; each a list of S
+    states (lists of d floats) at equally spaced times from the segment's
+    start ``time_grid[k]`` to its end ``time_grid[k + 1]``, both included.
+backward : list of list of list of float
+    One entry per backward segment n-1 down to F, in that order; each a list
+    of S states from ``time_grid[k + 1]`` back to ``time_grid[k]``.)doc";
 
-inline constexpr const char* zoh_leg_mismatch_constraints = R"doc(mismatch_constraints($self)
+inline constexpr auto zoh_leg_mismatch_constraints_text = join(R"doc(mismatch_constraints($self)
 --
 
 Evaluate `forward_state - backward_state` while releasing the GIL.
@@ -739,7 +726,7 @@ list of float, length d
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SEGMENT_RAISES R"doc(
+)doc", zoh_segment_raises, R"doc(
 
 See Also
 --------
@@ -759,9 +746,10 @@ later:
 ...                 [[0.0, 1.0, 0.0, 0.0]] * 2, end + [1.0],
 ...                 [0.0, math.pi / 4, math.pi / 2], [0.1])
 >>> bool(np.allclose(leg.mismatch_constraints(), 0.0, atol=1e-10))
-True)doc";
+True)doc");
+inline constexpr const char* zoh_leg_mismatch_constraints = zoh_leg_mismatch_constraints_text.data();
 
-inline constexpr const char* zoh_leg_mismatch_jacobian = R"doc(mismatch_jacobian($self)
+inline constexpr auto zoh_leg_mismatch_jacobian_text = join(R"doc(mismatch_jacobian($self)
 --
 
 Return initial, final, control, and time-grid Jacobian rows.
@@ -772,11 +760,11 @@ guarantees, and pinned validation uses scaled bounds up to `3e-5`.
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_JACOBIAN_LAYOUT R"doc(
+)doc", zoh_jacobian_layout, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SEGMENT_RAISES R"doc(
+)doc", zoh_segment_raises, R"doc(
 
 See Also
 --------
@@ -804,9 +792,10 @@ Examples
 ...                 [0.0, 0.25, 0.5, 0.75], [0.1])
 >>> initial, final, controls, grid = leg.mismatch_jacobian()
 >>> len(initial), len(controls[0]), len(grid[0])
-(7, 12, 4))doc";
+(7, 12, 4))doc");
+inline constexpr const char* zoh_leg_mismatch_jacobian = zoh_leg_mismatch_jacobian_text.data();
 
-inline constexpr const char* zoh_leg_state_history = R"doc(state_history($self, samples_per_segment=2)
+inline constexpr auto zoh_leg_state_history_text = join(R"doc(state_history($self, samples_per_segment=2)
 --
 
 Sample every propagated segment, releasing the GIL.
@@ -822,7 +811,7 @@ samples_per_segment : int, default 2
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_HISTORY_LAYOUT R"doc(
+)doc", zoh_history_layout, R"doc(
 
 Raises
 ------
@@ -831,7 +820,7 @@ ValueError
 MemoryError
     If the sampled states could not fit in the machine's physical memory
     (checked before any integration).
-)doc" ORVEX_DOC_ZOH_SEGMENT_RAISES R"doc(
+)doc", zoh_segment_raises, R"doc(
 
 See Also
 --------
@@ -848,34 +837,30 @@ Examples
 >>> len(forward), len(backward), len(forward[0]), len(forward[0][0])
 (2, 1, 5, 7)
 >>> forward[0][0] == [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0]
-True)doc";
+True)doc");
+inline constexpr const char* zoh_leg_state_history = zoh_leg_state_history_text.data();
 
-inline constexpr const char* zoh_leg_mismatch_constraints_batch = R"doc(mismatch_constraints_batch(legs, workers=0, *, status=False)
+inline constexpr auto zoh_leg_mismatch_constraints_batch_text = join(R"doc(mismatch_constraints_batch(legs, workers=0, *, status=False)
 --
 
 Evaluate multiple legs in input order while releasing the GIL.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_ZOH_LEGS_PARAMETER "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", zoh_legs_parameter, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of list of float
     ``legs[i].mismatch_constraints()`` for each leg, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_LEGS_RAISES "\n" ORVEX_DOC_ZOH_SEGMENT_RAISES R"doc(
+)doc", legs_raises, R"doc(
+)doc", zoh_segment_raises, R"doc(
 
 See Also
 --------
@@ -883,7 +868,7 @@ mismatch_constraints : One leg.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -892,35 +877,31 @@ Examples
 ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
 ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
 >>> [len(m) for m in ox.ZohLeg.mismatch_constraints_batch(legs)]
-[7, 7])doc";
+[7, 7])doc");
+inline constexpr const char* zoh_leg_mismatch_constraints_batch = zoh_leg_mismatch_constraints_batch_text.data();
 
-inline constexpr const char* zoh_leg_mismatch_jacobian_batch = R"doc(mismatch_jacobian_batch(legs, workers=0, *, status=False)
+inline constexpr auto zoh_leg_mismatch_jacobian_batch_text = join(R"doc(mismatch_jacobian_batch(legs, workers=0, *, status=False)
 --
 
 Evaluate multiple leg Jacobians in input order while releasing the GIL.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_ZOH_LEGS_PARAMETER "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", zoh_legs_parameter, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of tuple
     ``legs[i].mismatch_jacobian()`` for each leg, in input order: the
     ``(initial, final, controls, time_grid)`` matrices.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_LEGS_RAISES "\n" ORVEX_DOC_ZOH_SEGMENT_RAISES R"doc(
+)doc", legs_raises, R"doc(
+)doc", zoh_segment_raises, R"doc(
 
 See Also
 --------
@@ -928,7 +909,7 @@ mismatch_jacobian : One leg.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -937,44 +918,38 @@ Examples
 ...                   [[t, 0.0, 1.0, 0.0]] * 2, [1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 1.0],
 ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
 >>> [len(j) for j in ox.ZohLeg.mismatch_jacobian_batch(legs)]
-[4, 4])doc";
+[4, 4])doc");
+inline constexpr const char* zoh_leg_mismatch_jacobian_batch = zoh_leg_mismatch_jacobian_batch_text.data();
 
-inline constexpr const char* zoh_leg_state_history_batch = R"doc(state_history_batch(legs, samples_per_segment=2, workers=0, *, status=False)
+inline constexpr auto zoh_leg_state_history_batch_text = join(R"doc(state_history_batch(legs, samples_per_segment=2, workers=0, *, status=False)
 --
 
 Sample multiple leg histories in input order while releasing the GIL.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_ZOH_LEGS_PARAMETER R"doc(
+)doc", zoh_legs_parameter, R"doc(
 samples_per_segment : int, default 2
     States recorded per segment, S >= 2, the same for every leg.
-)doc" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of tuple
     ``legs[i].state_history(samples_per_segment)`` for each leg, in input
     order: the ``(forward, backward)`` lists of sampled segments.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_LEGS_RAISES R"doc(
+)doc", legs_raises, R"doc(
 ValueError
     If ``samples_per_segment`` is below 2.
 MemoryError
     If all the sampled states together could not fit in the machine's
     physical memory (checked before any integration).
-)doc" ORVEX_DOC_ZOH_SEGMENT_RAISES R"doc(
+)doc", zoh_segment_raises, R"doc(
 
 See Also
 --------
@@ -982,7 +957,7 @@ state_history : One leg.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -992,7 +967,8 @@ Examples
 ...                   [0.0, 0.5, 1.0], [0.1]) for t in (0.0, 0.01)]
 >>> histories = ox.ZohLeg.state_history_batch(legs, samples_per_segment=3)
 >>> [(len(f), len(b), len(f[0])) for f, b in histories]
-[(1, 1, 3), (1, 1, 3)])doc";
+[(1, 1, 3), (1, 1, 3)])doc");
+inline constexpr const char* zoh_leg_state_history_batch = zoh_leg_state_history_batch_text.data();
 
 inline constexpr const char* zoh_leg_model = R"doc(Selected built-in dynamics.
 

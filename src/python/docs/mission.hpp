@@ -3,8 +3,8 @@
 // MIMA2.
 #pragma once
 
+#include "references.hpp"
 #include "batch_text.hpp"
-#include "join.hpp"
 
 namespace orvex::py::doc {
 
@@ -34,7 +34,8 @@ clockwise : bool, default False
 maximum_revolutions : int, default 1
     Largest number of complete revolutions to solve for, shared by every
     problem; as in `LambertProblem`.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -42,15 +43,7 @@ list of LambertProblem
     ``N`` solved problems, element ``i`` equal, bit for bit, to
     ``LambertProblem(initial_positions[i], final_positions[i], times[i], mu,
     clockwise, maximum_revolutions)``.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", lambert_batch_status_returns, R"doc(
 
 Raises
 ------
@@ -78,10 +71,12 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 Every problem is refused or solved exactly as `LambertProblem` refuses or
-solves it; to keep the answered cells of a grid with some degenerate ones,
-use `lambert_scan`.
+solves it, by Izzo's method [1]_; to keep the answered cells of a grid
+with some degenerate ones, use `lambert_scan`.
 
 )doc", batch_arrays, R"doc(
+
+)doc", izzo_reference, R"doc(
 
 Examples
 --------
@@ -170,7 +165,8 @@ r2 : array_like of float, shape (N,)
     Radii of the final circular orbits, each finite and positive.
 mu : float
     Gravitational parameter of the central body, shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -180,15 +176,7 @@ transfer_time : numpy.ndarray of float64, shape (N,)
     Transfer time of each case.
 impulses : numpy.ndarray of float64, shape (N, 2)
     The two impulse magnitudes of each case, in the order applied.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -295,7 +283,8 @@ rb : array_like of float, shape (N,)
     Radii of the intermediate apsis.
 mu : float
     Gravitational parameter of the central body, shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -305,15 +294,7 @@ transfer_time : numpy.ndarray of float64, shape (N,)
     Transfer time of each case.
 impulses : numpy.ndarray of float64, shape (N, 3)
     The three impulse magnitudes of each case, in the order applied.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -415,22 +396,15 @@ alphas : sequence of sequences of float
     at least one value, each value in (0, 1).
 total_time : float
     Total time of each case's legs, shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of list of float
     The durations of each case, row ``i`` equal to
     ``alpha_to_direct(alphas[i], total_time)`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -514,22 +488,15 @@ Parameters
 times : sequence of sequences of float
     One vector of leg durations per case; the rows may differ in length,
     each holds at least one duration, each finite and positive.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of tuple
     One ``(alphas, total_time)`` tuple per case (a list of floats and a
     float), equal to ``direct_to_alpha(times[i])`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -615,22 +582,15 @@ etas : sequence of sequences of float
     least one value, each value in [0, 1].
 maximum_time : float
     The largest total time of each case's legs, shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of list of float
     The durations of each case, row ``i`` equal to
     ``eta_to_direct(etas[i], maximum_time)`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -717,22 +677,15 @@ times : sequence of sequences of float
     each holds at least one duration.
 maximum_time : float
     The largest total time of each case's legs, shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of list of float
     The etas of each case, row ``i`` equal to
     ``direct_to_eta(times[i], maximum_time)`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -780,8 +733,8 @@ inline constexpr char flyby_constraint_raises[] = R"doc(ValueError
     length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
     ("mu must be finite", "radius must be finite") or not positive
     ("invalid mu/radius: must be greater than zero"); if a velocity
-    component of either vector is not finite ("left must be finite", for
-    ``outgoing`` as for ``incoming``).
+    component of either vector is not finite ("incoming must be finite",
+    "outgoing must be finite").
 SingularGeometryError
     If a velocity is zero ("singular geometry in flyby_constraints").
 OverflowError
@@ -870,7 +823,8 @@ Batch-evaluate flyby constraints.
 
 Parameters
 ----------
-)doc", flyby_vinf_batch_parameters, batch_workers, batch_status, R"doc(
+)doc", flyby_vinf_batch_parameters, batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -879,15 +833,7 @@ numpy.ndarray of float64, shape (N, 2)
     ``flyby_constraints(incoming[i], outgoing[i], mu, safe_radius)`` bit for
     bit: column 0 the speed equality, column 1 the turn inequality
     ``cos(delta_max) - cos(alpha)``.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -896,8 +842,8 @@ ValueError
     got shape (...)") or their row counts differ ("outgoing: expected an
     array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
     ``safe_radius`` is not finite or not positive; if a velocity component
-    of either array is not finite ("left must be finite", for ``outgoing``
-    as for ``incoming``).
+    of either array is not finite ("incoming must be finite", "outgoing must
+    be finite").
     Also if ``workers`` is above 1024.
 SingularGeometryError
     If a case's velocity is zero.
@@ -977,7 +923,8 @@ Batch-evaluate flyby constraint Jacobians.
 
 Parameters
 ----------
-)doc", flyby_vinf_batch_parameters, batch_workers, batch_status, R"doc(
+)doc", flyby_vinf_batch_parameters, batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -985,15 +932,7 @@ numpy.ndarray of float64, shape (N, 2, 6)
     Element ``[i]`` is the 2 x 6 Jacobian of case ``i``, equal to
     ``flyby_constraints_jacobian(incoming[i], outgoing[i], mu,
     safe_radius)`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1002,8 +941,8 @@ ValueError
     got shape (...)") or their row counts differ ("outgoing: expected an
     array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
     ``safe_radius`` is not finite or not positive; if a velocity component
-    of either array is not finite ("left must be finite", for ``outgoing``
-    as for ``incoming``).
+    of either array is not finite ("incoming must be finite", "outgoing must
+    be finite").
     Also if ``workers`` is above 1024.
 SingularGeometryError
     If a case's velocity is zero.
@@ -1038,8 +977,8 @@ inline constexpr const char* flyby_constraints_jacobian_batch = flyby_constraint
 inline constexpr char flyby_delta_v_raises[] = R"doc(ValueError
     If a vector does not hold 3 values ("incoming: expected a sequence of
     length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite or
-    not positive; if a velocity component is not finite ("vector must be
-    finite").
+    not positive; if a velocity component is not finite ("incoming must be
+    finite", "outgoing must be finite").
 SingularGeometryError
     If a velocity is zero ("singular geometry in flyby_delta_v").
 OverflowError
@@ -1112,7 +1051,8 @@ Batch-evaluate powered-flyby delta-v.
 
 Parameters
 ----------
-)doc", flyby_vinf_batch_parameters, batch_workers, batch_status, R"doc(
+)doc", flyby_vinf_batch_parameters, batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -1120,15 +1060,7 @@ numpy.ndarray of float64, shape (N,)
     The impulse magnitude of each case, equal to
     ``flyby_delta_v(incoming[i], outgoing[i], mu, safe_radius)`` bit for
     bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1137,7 +1069,8 @@ ValueError
     got shape (...)") or their row counts differ ("outgoing: expected an
     array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
     ``safe_radius`` is not finite or not positive; if a velocity component
-    of either array is not finite ("vector must be finite").
+    of either array is not finite ("incoming must be finite", "outgoing must
+    be finite").
     Also if ``workers`` is above 1024.
 SingularGeometryError
     If a case's velocity is zero.
@@ -1271,7 +1204,8 @@ beta : array_like of float, shape (N,)
     Plane angle of each flyby, in radians.
 mu : float
     Gravitational parameter of the planet, shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -1279,15 +1213,7 @@ numpy.ndarray of float64, shape (N, 3)
     Row ``i`` is the inertial outgoing velocity of case ``i``, equal to
     ``flyby_outgoing_velocity(incoming[i], planet_velocity[i],
     periapsis_radius[i], beta[i], mu)`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1422,7 +1348,8 @@ times : array_like of float, shape (N,)
     The time of flight of each case, finite and positive.
 )doc", mima_engine, R"doc(
     The engine values are shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -1431,15 +1358,7 @@ maximum_mass : numpy.ndarray of float64, shape (N,)
 acceleration : numpy.ndarray of float64, shape (N,)
     The acceleration of each case; element ``i`` of both arrays equals
     `mima` of case ``i`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -1572,7 +1491,8 @@ times : array_like of float, shape (N,)
     The engine values are shared by every case.
 mu : float
     Gravitational parameter of the central body, shared by every case.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -1581,15 +1501,7 @@ maximum_mass : numpy.ndarray of float64, shape (N,)
 acceleration : numpy.ndarray of float64, shape (N,)
     The acceleration of each case; element ``i`` of both arrays equals
     `mima2` of case ``i`` bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------

@@ -2,77 +2,77 @@
 // (src/python/model_propagation.cpp).
 #pragma once
 
+#include "references.hpp"
 #include "numerical.hpp"
 
 namespace orvex::py::doc {
 
 // Parameters and sections every propagation of the three models shares.
-#define ORVEX_DOC_MP_FINAL_TIME "final_time : float\n" \
-    "    Time to propagate to, in the time unit of the state; finite. It may\n" \
-    "    precede ``initial_time`` (a backward run); equal, the state comes back\n" \
-    "    unchanged."
+inline constexpr char mp_final_time[] = R"doc(final_time : float
+    Time to propagate to, in the time unit of the state; finite. It may
+    precede ``initial_time`` (a backward run); equal, the state comes back
+    unchanged.)doc";
 
-#define ORVEX_DOC_MP_FINAL_TIMES "final_times : array_like of float, shape (N,)\n" \
-    "    Time to propagate each row to; finite."
+inline constexpr char mp_final_times[] = R"doc(final_times : array_like of float, shape (N,)
+    Time to propagate each row to; finite.)doc";
 
-#define ORVEX_DOC_MP_INITIAL_TIME "initial_time : float, default 0.0\n" \
-    "    Time of the initial state(s); finite. Only the bicircular model reads it\n" \
-    "    (the Sun's phase); the others are autonomous."
+inline constexpr char mp_initial_time[] = R"doc(initial_time : float, default 0.0
+    Time of the initial state(s); finite. Only the bicircular model reads it
+    (the Sun's phase); the others are autonomous.)doc";
 
-#define ORVEX_DOC_MP_BATCH_STATES "states : array_like of float, shape (N, 6)\n" \
-    "    One initial state per row, in the frame and units of the scalar form's\n" \
-    "    ``state``."
+inline constexpr char mp_batch_states[] = R"doc(states : array_like of float, shape (N, 6)
+    One initial state per row, in the frame and units of the scalar form's
+    ``state``.)doc";
 
-#define ORVEX_DOC_MP_RAISES "ValueError\n" \
-    "    If a state does not hold 6 values (\"state: expected a sequence of\n" \
-    "    length 6, got length 5\"); if a time, the state or a parameter is not finite\n" \
-    "    (\"initial_state must be finite\", ...); if a model parameter lies out of\n" \
-    "    its range (\"invalid mu: ...\"); if a tolerance or ``maximum_step`` is not\n" \
-    "    finite and positive.\n" \
-    "SingularGeometryError\n" \
-    "    If the initial state sits on a singular point of the model (the centre,\n" \
-    "    a primary, the Sun), or a step meets one exactly.\n" \
-    "OverflowError\n" \
-    "    If the model's acceleration leaves the doubles.\n" \
-    ORVEX_DOC_INTEGRATION_RAISES
+inline constexpr auto mp_raises = join(R"doc(ValueError
+    If a state does not hold 6 values ("state: expected a sequence of
+    length 6, got length 5"); if a time, the state or a parameter is not finite
+    ("initial_state must be finite", ...); if a model parameter lies out of
+    its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
+    finite and positive.
+SingularGeometryError
+    If the initial state sits on a singular point of the model (the centre,
+    a primary, the Sun), or a step meets one exactly.
+OverflowError
+    If the model's acceleration leaves the doubles.
+)doc", integration_raises);
 
-#define ORVEX_DOC_MP_BATCH_RAISES "TypeError\n" \
-    "    If ``states`` or ``final_times`` cannot be read as an array of floats.\n" \
-    "ValueError\n" \
-    "    If ``states`` is not of shape (N, 6), or ``final_times`` does not hold\n" \
-    "    N values (\"final_times: expected an array of shape (N,) to match\n" \
-    "    states, got shape (...)\").\n" \
-    ORVEX_DOC_WORKERS_RAISES \
-    "\n" \
-    ORVEX_DOC_MP_RAISES
+inline constexpr auto mp_batch_raises = join(R"doc(TypeError
+    If ``states`` or ``final_times`` cannot be read as an array of floats.
+ValueError
+    If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
+    N values ("final_times: expected an array of shape (N,) to match
+    states, got shape (...)").
+)doc", workers_raises, R"doc(
+)doc", mp_raises);
 
-#define ORVEX_DOC_MP_STM_NOTES "The matrix is dx(final_time) / dx(initial_time), row i the final component\n" \
-    "i, column j the initial component j, integrated with the state as the\n" \
-    "model's variational equations (analytic Jacobians of the right-hand side).\n" \
-    "The 36 matrix entries enter the step's error norm with the state's 6\n" \
-    "components.\n" \
-    "\n" \
-    ORVEX_DOC_DOP853_TOLERANCES
+inline constexpr auto mp_stm_notes = join(R"doc(The matrix is dx(final_time) / dx(initial_time), row i the final component
+i, column j the initial component j, integrated with the state as the
+model's variational equations (analytic Jacobians of the right-hand side).
+The 36 matrix entries enter the step's error norm with the state's 6
+components.
 
-#define ORVEX_DOC_MP_STM_RETURNS "state : list of float, length 6\n" \
-    "    The state at ``final_time``, in the frame and units of ``state``.\n" \
-    "stm : list of list of float, shape (6, 6)\n" \
-    "    The state-transition matrix, as a list of rows."
+)doc", dop853_tolerances);
 
-#define ORVEX_DOC_MP_STM_BATCH_RETURNS "states : numpy.ndarray of float64, shape (N, 6)\n" \
-    "    The state of each row at its final time.\n" \
-    "stms : numpy.ndarray of float64, shape (N, 6, 6)\n" \
-    "    The state-transition matrix of each row."
+inline constexpr char mp_stm_returns[] = R"doc(state : list of float, length 6
+    The state at ``final_time``, in the frame and units of ``state``.
+stm : list of list of float, shape (6, 6)
+    The state-transition matrix, as a list of rows.)doc";
 
-#define ORVEX_DOC_MP_PLAIN_RETURNS "list of float, length 6\n" \
-    "    The state at ``final_time``, in the frame and units of ``state``."
+inline constexpr char mp_stm_batch_returns[] = R"doc(states : numpy.ndarray of float64, shape (N, 6)
+    The state of each row at its final time.
+stms : numpy.ndarray of float64, shape (N, 6, 6)
+    The state-transition matrix of each row.)doc";
 
-#define ORVEX_DOC_MP_PLAIN_BATCH_RETURNS "numpy.ndarray of float64, shape (N, 6)\n" \
-    "    The state of each row at its final time."
+inline constexpr char mp_plain_returns[] = R"doc(list of float, length 6
+    The state at ``final_time``, in the frame and units of ``state``.)doc";
+
+inline constexpr char mp_plain_batch_returns[] = R"doc(numpy.ndarray of float64, shape (N, 6)
+    The state of each row at its final time.)doc";
 
 // Two-body.
 
-inline constexpr const char* propagate_kepler_dynamics = R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_kepler_dynamics_text = join(R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Adaptively propagate evaluated two-body dynamics.
@@ -85,16 +85,19 @@ template of the other models' propagations.
 Parameters
 ----------
 state : sequence of float, length 6
-    Initial state )doc" ORVEX_DOC_KEPLER_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+    Initial state )doc", kepler_frame, R"doc(
+)doc", mp_final_time, R"doc(
+)doc", kepler_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS R"doc(
+)doc", mp_plain_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc", mp_raises, R"doc(
 
 See Also
 --------
@@ -104,9 +107,11 @@ propagate_lagrangian : The analytic two-body propagation.
 
 Notes
 -----
-)doc" ORVEX_DOC_KEPLER_MODEL R"doc(
+)doc", kepler_model, R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc", taylor_tolerances, R"doc(
+
+)doc", jorba_zou_reference, R"doc(
 
 Examples
 --------
@@ -118,9 +123,10 @@ One period of a circular orbit comes back to its start:
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
 >>> final = ox.propagate_kepler_dynamics(state, 2.0 * math.pi, 1.0)
 >>> bool(np.allclose(final, state, atol=1e-10))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_kepler_dynamics = propagate_kepler_dynamics_text.data();
 
-inline constexpr const char* propagate_kepler_dynamics_batch = R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_kepler_dynamics_batch_text = join(R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics.
@@ -130,24 +136,22 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", mp_batch_states, R"doc(
+)doc", mp_final_times, R"doc(
+)doc", kepler_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", mp_plain_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc", mp_batch_raises, R"doc(
 
 See Also
 --------
@@ -155,9 +159,11 @@ propagate_kepler_dynamics : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc", taylor_tolerances, R"doc(
+
+)doc", jorba_zou_reference, R"doc(
 
 Examples
 --------
@@ -169,9 +175,10 @@ Examples
 >>> out.shape
 (2, 6)
 >>> bool(np.allclose(out[0], [-1.0, 0.0, 0.0, 0.0, -1.0, 0.0], atol=1e-10))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_kepler_dynamics_batch = propagate_kepler_dynamics_batch_text.data();
 
-inline constexpr const char* propagate_kepler_dynamics_with_stm = R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_kepler_dynamics_with_stm_text = join(R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate evaluated two-body dynamics with a 6 × 6 STM.
@@ -184,16 +191,19 @@ within the tolerances).
 Parameters
 ----------
 state : sequence of float, length 6
-    Initial state )doc" ORVEX_DOC_KEPLER_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+    Initial state )doc", kepler_frame, R"doc(
+)doc", mp_final_time, R"doc(
+)doc", kepler_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS R"doc(
+)doc", mp_stm_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc", mp_raises, R"doc(
 
 See Also
 --------
@@ -202,7 +212,7 @@ state_transition_matrix_lagrangian : The analytic two-body matrix.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES R"doc(
+)doc", mp_stm_notes, R"doc(
 
 Examples
 --------
@@ -213,9 +223,10 @@ Examples
 >>> np.shape(stm)
 (6, 6)
 >>> round(float(np.linalg.det(stm)), 8)
-1.0)doc";
+1.0)doc");
+inline constexpr const char* propagate_kepler_dynamics_with_stm = propagate_kepler_dynamics_with_stm_text.data();
 
-inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_kepler_dynamics_with_stm_batch_text = join(R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics and STMs.
@@ -226,24 +237,22 @@ shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", mp_batch_states, R"doc(
+)doc", mp_final_times, R"doc(
+)doc", kepler_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", mp_stm_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc", mp_batch_raises, R"doc(
 
 See Also
 --------
@@ -251,7 +260,7 @@ propagate_kepler_dynamics_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -261,11 +270,12 @@ Examples
 >>> finals, stms = ox.propagate_kepler_dynamics_with_stm_batch(
 ...     states, np.array([0.5, 1.0, 1.5]), 1.0)
 >>> finals.shape, stms.shape
-((3, 6), (3, 6, 6)))doc";
+((3, 6), (3, 6, 6)))doc");
+inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = propagate_kepler_dynamics_with_stm_batch_text.data();
 
 // CR3BP.
 
-inline constexpr const char* propagate_cr3bp = R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_cr3bp_text = join(R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Adaptively propagate CR3BP dynamics.
@@ -276,16 +286,19 @@ adaptive Taylor-series integrator.
 Parameters
 ----------
 state : sequence of float, length 6
-    Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+    Initial state )doc", synodic_frame, R"doc(
+)doc", mp_final_time, R"doc(
+)doc", cr3bp_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS R"doc(
+)doc", mp_plain_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc", mp_raises, R"doc(
 
 See Also
 --------
@@ -295,9 +308,11 @@ cr3bp_jacobi_constant : The model's integral of motion.
 
 Notes
 -----
-)doc" ORVEX_DOC_CR3BP_MODEL R"doc(
+)doc", cr3bp_model, R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc", taylor_tolerances, R"doc(
+
+)doc", jorba_zou_reference, R"doc(
 
 Examples
 --------
@@ -309,9 +324,10 @@ The Jacobi constant is kept along the arc:
 >>> final = ox.propagate_cr3bp(state, 2.0, mu)
 >>> c0 = ox.cr3bp_jacobi_constant(state, mu)
 >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
-True)doc";
+True)doc");
+inline constexpr const char* propagate_cr3bp = propagate_cr3bp_text.data();
 
-inline constexpr const char* propagate_cr3bp_batch = R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_cr3bp_batch_text = join(R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate CR3BP dynamics.
@@ -321,24 +337,22 @@ bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", mp_batch_states, R"doc(
+)doc", mp_final_times, R"doc(
+)doc", cr3bp_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", mp_plain_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc", mp_batch_raises, R"doc(
 
 See Also
 --------
@@ -346,9 +360,11 @@ propagate_cr3bp : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc", taylor_tolerances, R"doc(
+
+)doc", jorba_zou_reference, R"doc(
 
 Examples
 --------
@@ -356,9 +372,10 @@ Examples
 >>> import numpy as np
 >>> states = np.array([[0.8, 0.0, 0.0, 0.0, 0.2, 0.0], [0.82, 0.0, 0.0, 0.0, 0.2, 0.0]])
 >>> ox.propagate_cr3bp_batch(states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON).shape
-(2, 6))doc";
+(2, 6))doc");
+inline constexpr const char* propagate_cr3bp_batch = propagate_cr3bp_batch_text.data();
 
-inline constexpr const char* propagate_cr3bp_with_stm = R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_cr3bp_with_stm_text = join(R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate CR3BP dynamics with a 6 × 6 STM.
@@ -371,16 +388,19 @@ matrix is what a differential correction of periodic orbits needs.
 Parameters
 ----------
 state : sequence of float, length 6
-    Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+    Initial state )doc", synodic_frame, R"doc(
+)doc", mp_final_time, R"doc(
+)doc", cr3bp_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS R"doc(
+)doc", mp_stm_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc", mp_raises, R"doc(
 
 See Also
 --------
@@ -389,7 +409,7 @@ propagate_cr3bp : The state alone, on the Taylor integrator.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES R"doc(
+)doc", mp_stm_notes, R"doc(
 
 Examples
 --------
@@ -400,9 +420,10 @@ The matrix of a Hamiltonian flow has determinant 1:
 >>> state, stm = ox.propagate_cr3bp_with_stm([0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0,
 ...                                          ox.CR3BP_MU_EARTH_MOON)
 >>> round(float(np.linalg.det(stm)), 8)
-1.0)doc";
+1.0)doc");
+inline constexpr const char* propagate_cr3bp_with_stm = propagate_cr3bp_with_stm_text.data();
 
-inline constexpr const char* propagate_cr3bp_with_stm_batch = R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_cr3bp_with_stm_batch_text = join(R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate CR3BP dynamics and STMs.
@@ -412,24 +433,22 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", mp_batch_states, R"doc(
+)doc", mp_final_times, R"doc(
+)doc", cr3bp_mu, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", mp_stm_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc", mp_batch_raises, R"doc(
 
 See Also
 --------
@@ -437,7 +456,7 @@ propagate_cr3bp_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -447,11 +466,12 @@ Examples
 >>> finals, stms = ox.propagate_cr3bp_with_stm_batch(
 ...     states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON)
 >>> stms.shape
-(2, 6, 6))doc";
+(2, 6, 6))doc");
+inline constexpr const char* propagate_cr3bp_with_stm_batch = propagate_cr3bp_with_stm_batch_text.data();
 
 // Bicircular problem.
 
-inline constexpr const char* propagate_bcp = R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_bcp_text = join(R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Adaptively propagate time-dependent bicircular dynamics.
@@ -463,16 +483,19 @@ integrator. The model depends on time through the Sun's phase, so
 Parameters
 ----------
 state : sequence of float, length 6
-    Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+    Initial state )doc", synodic_frame, R"doc(
+)doc", mp_final_time, R"doc(
+)doc", bcp_parameters, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS R"doc(
+)doc", mp_plain_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc", mp_raises, R"doc(
 
 See Also
 --------
@@ -482,9 +505,11 @@ propagate_cr3bp : Without the Sun.
 
 Notes
 -----
-)doc" ORVEX_DOC_BCP_MODEL R"doc(
+)doc", bcp_model, R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc", taylor_tolerances, R"doc(
+
+)doc", jorba_zou_reference, R"doc(
 
 Examples
 --------
@@ -497,9 +522,10 @@ Without the Sun the model is the CR3BP:
 >>> bcp = ox.propagate_bcp(state, 1.0, mu, 0.0, ox.BCP_SUN_DISTANCE,
 ...                        ox.BCP_SUN_ANGULAR_VELOCITY)
 >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_bcp = propagate_bcp_text.data();
 
-inline constexpr const char* propagate_bcp_batch = R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_bcp_batch_text = join(R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate bicircular dynamics.
@@ -510,24 +536,22 @@ tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", mp_batch_states, R"doc(
+)doc", mp_final_times, R"doc(
+)doc", bcp_parameters, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", mp_plain_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc", mp_batch_raises, R"doc(
 
 See Also
 --------
@@ -535,9 +559,11 @@ propagate_bcp : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc", taylor_tolerances, R"doc(
+
+)doc", jorba_zou_reference, R"doc(
 
 Examples
 --------
@@ -548,9 +574,10 @@ Examples
 ...                              ox.BCP_MU_SUN, ox.BCP_SUN_DISTANCE,
 ...                              ox.BCP_SUN_ANGULAR_VELOCITY)
 >>> out.shape
-(2, 6))doc";
+(2, 6))doc");
+inline constexpr const char* propagate_bcp_batch = propagate_bcp_batch_text.data();
 
-inline constexpr const char* propagate_bcp_with_stm = R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_bcp_with_stm_text = join(R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
 --
 
 Propagate bicircular dynamics with a 6 × 6 STM.
@@ -563,16 +590,19 @@ tolerances).
 Parameters
 ----------
 state : sequence of float, length 6
-    Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+    Initial state )doc", synodic_frame, R"doc(
+)doc", mp_final_time, R"doc(
+)doc", bcp_parameters, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS R"doc(
+)doc", mp_stm_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc", mp_raises, R"doc(
 
 See Also
 --------
@@ -581,7 +611,7 @@ propagate_bcp : The state alone, on the Taylor integrator.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES R"doc(
+)doc", mp_stm_notes, R"doc(
 
 Examples
 --------
@@ -591,9 +621,10 @@ Examples
 ...     [0.8, 0.0, 0.0, 0.0, 0.2, 0.0], 1.0, ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN,
 ...     ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
 >>> round(float(np.linalg.det(stm)), 8)
-1.0)doc";
+1.0)doc");
+inline constexpr const char* propagate_bcp_with_stm = propagate_bcp_with_stm_text.data();
 
-inline constexpr const char* propagate_bcp_with_stm_batch = R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_bcp_with_stm_batch_text = join(R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
 --
 
 Batch-propagate bicircular dynamics and STMs.
@@ -604,24 +635,22 @@ and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc", mp_batch_states, R"doc(
+)doc", mp_final_times, R"doc(
+)doc", bcp_parameters, R"doc(
+)doc", mp_initial_time, R"doc(
+)doc", tolerance_parameters, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_BATCH_RETURNS R"doc(
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", mp_stm_batch_returns, R"doc(
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc", mp_batch_raises, R"doc(
 
 See Also
 --------
@@ -629,7 +658,7 @@ propagate_bcp_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -640,6 +669,7 @@ Examples
 ...     states, np.array([1.0, 2.0]), ox.BCP_MU_EARTH_MOON, ox.BCP_MU_SUN,
 ...     ox.BCP_SUN_DISTANCE, ox.BCP_SUN_ANGULAR_VELOCITY)
 >>> finals.shape, stms.shape
-((2, 6), (2, 6, 6)))doc";
+((2, 6), (2, 6, 6)))doc");
+inline constexpr const char* propagate_bcp_with_stm_batch = propagate_bcp_with_stm_batch_text.data();
 
 }  // namespace orvex::py::doc

@@ -2,8 +2,8 @@
 // single-epoch and batch methods and its properties.
 #pragma once
 
+#include "references.hpp"
 #include "batch_text.hpp"
-#include "join.hpp"
 
 namespace orvex::py::doc {
 
@@ -139,7 +139,7 @@ Planet.vsop2013_supported_bodies : The names taken.
 
 Notes
 -----
-The VSOP2013 theory (Simon, Francou, Fienga and Manche, 2013), its series
+The VSOP2013 theory (Simon, Francou, Fienga and Manche [1]_), its series
 embedded in the module down to amplitude 1e-9. The series give the elliptic
 elements in the dynamical ecliptic and equinox of J2000; a state solves
 Kepler's equation and rotates the result into the equatorial frame. The
@@ -151,6 +151,8 @@ Accuracy against the threshold, over 1900 to 2100: the default 1e-5 is off
 by up to 6e-5 to 3e-4 of the heliocentric distance (9300 km for the
 Earth-Moon barycentre) against 1e-9; the lowest kept octave (1e-9 to 2e-9)
 moves positions by up to 1e-7 to 2e-7 of it.
+
+)doc", vsop2013_reference, R"doc(
 
 Examples
 --------
@@ -226,7 +228,7 @@ Examples
 >>> ox.Planet.vsop2013_supported_bodies()[:4]
 ['mercury', 'venus', 'earth_moon', 'mars'])doc";
 
-inline constexpr const char* planet_jpl_low_precision = R"doc(jpl_low_precision(name, safe_radius=None)
+inline constexpr auto planet_jpl_low_precision_text = join(R"doc(jpl_low_precision(name, safe_radius=None)
 --
 
 Construct a JPL low-precision heliocentric planetary ephemeris.
@@ -264,7 +266,7 @@ Planet.jpl_supported_bodies : The names taken.
 
 Notes
 -----
-The JPL "approximate positions of the planets" table: mean Keplerian
+The JPL "approximate positions of the planets" table [1]_: mean Keplerian
 elements varying linearly with time, valid from 1800 to 2050. Epochs
 outside -73048 < t < 18263 days since MJD2000 (1800-01-01 to 2050-01-01,
 both excluded) raise ValueError. The states are in the table's ecliptic
@@ -273,12 +275,15 @@ J2000.0 - 42.7 days: the classical elements keep it so, while the modified
 equinoctial ones describe the same orbit with inclination |i| and node and
 perihelion turned by pi.
 
+)doc", jpl_low_precision_reference, R"doc(
+
 Examples
 --------
 >>> import orvex_native as ox
 >>> mars = ox.Planet.jpl_low_precision("Mars")
 >>> mars.name, mars.safe_radius == 1.1 * mars.radius
-('mars(jpl_lp)', True))doc";
+('mars(jpl_lp)', True))doc");
+inline constexpr const char* planet_jpl_low_precision = planet_jpl_low_precision_text.data();
 
 inline constexpr const char* planet_jpl_supported_bodies = R"doc(jpl_supported_bodies()
 --
@@ -643,14 +648,14 @@ False)doc";
 // --- Batch methods -------------------------------------------------------------------
 
 // The batch rule of the planets' methods, as a Notes paragraph.
-inline constexpr char planet_batch_rule[] = R"doc(Element ``i`` of the result equals the single-epoch method at
+inline constexpr char planet_batch_epochs[] = R"doc(Element ``i`` of the result equals the single-epoch method at
 ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-held, then evaluated on the worker pool with the interpreter lock released
-(the planet's provider is kept alive meanwhile): ``workers=0`` uses the
-default pool, 1 the calling thread, n a pool of n threads (at most 1024).
-Results never depend on ``workers``. A batch fails whole: where any epoch
-fails it returns nothing and raises the error of the first failing epoch in
-input order.)doc";
+held, and the planet's provider is kept alive while they are evaluated.
+
+)doc";
+// The rule of `states`, which has no statuses, and of the batches that have.
+inline constexpr auto planet_states_rule = join(planet_batch_epochs, batch_fails_whole, ".");
+inline constexpr auto planet_batch_rule = join(planet_batch_epochs, batch_rule);
 
 inline constexpr auto planet_states_text = join(R"doc(states($self, epochs_mjd2000, workers=0)
 --
@@ -685,7 +690,7 @@ Planet.state : One epoch, with the frames.
 
 Notes
 -----
-)doc", planet_batch_rule, R"doc(
+)doc", planet_states_rule, R"doc(
 
 )doc", planet_frames, R"doc(
 
@@ -709,22 +714,15 @@ Evaluate an acceleration epoch batch while releasing the Python GIL.
 Parameters
 ----------
 )doc", planet_epochs, R"doc(
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3)
     The accelerations, where a provider has them. No provider of this
     library has: any epoch raises (an empty batch returns shape (0, 3)).
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -763,21 +761,14 @@ Parameters
 representation : str, default "classical_true"
     As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
     ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     Row ``i`` holds the elements at ``epochs_mjd2000[i]``.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -817,22 +808,15 @@ Evaluate an orbital-period epoch batch while releasing the GIL.
 Parameters
 ----------
 )doc", planet_epochs, R"doc(
-)doc", batch_workers, batch_status, R"doc(
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float or None
     The period at each epoch in seconds, None where the osculating orbit is
     not bound (a list, since an element may be None).
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------

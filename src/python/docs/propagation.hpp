@@ -1,6 +1,8 @@
 // Reference docstrings of the analytic two-body propagations (propagation.cpp).
 #pragma once
 
+#include "batch_text.hpp"
+
 namespace orvex::py::doc {
 
 inline constexpr const char* propagate_lagrangian = R"doc(propagate_lagrangian(state, time, mu)
@@ -481,7 +483,7 @@ Examples
 >>> np.allclose(stm, ox.state_transition_matrix_lagrangian(start, 3.0, 1.0))
 True)doc";
 
-inline constexpr const char* propagate_lagrangian_batch = R"doc(propagate_lagrangian_batch(states, times, mu, workers=0, *, status=False)
+inline constexpr auto propagate_lagrangian_batch_text = join(R"doc(propagate_lagrangian_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Propagate `N x 6` states for `N` durations, releasing the Python GIL.
@@ -497,28 +499,15 @@ times : array_like of float, shape (N,)
 mu : float
     Gravitational parameter of the central body, length**3 / time**2 (for
     example m**3/s**2 with metres and seconds). Finite and positive.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``propagate_lagrangian(states[i], times[i], mu)`` for each row, in input
     order, bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -545,12 +534,7 @@ Notes
 Each row is propagated with Lagrange coefficients, as by
 `propagate_lagrangian`.
 
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -563,9 +547,10 @@ Examples
 >>> out.shape
 (2, 6)
 >>> np.array_equal(out[1], ox.propagate_lagrangian(states[1], times[1], 1.0))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_lagrangian_batch = propagate_lagrangian_batch_text.data();
 
-inline constexpr const char* propagate_universal_batch = R"doc(propagate_universal_batch(states, times, mu, workers=0, *, status=False)
+inline constexpr auto propagate_universal_batch_text = join(R"doc(propagate_universal_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Universally propagate `N x 6` states for `N` durations, releasing the GIL.
@@ -581,28 +566,15 @@ times : array_like of float, shape (N,)
 mu : float
     Gravitational parameter of the central body, length**3 / time**2 (for
     example m**3/s**2 with metres and seconds). Finite and positive.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``propagate_universal(states[i], times[i], mu)`` for each row, in input
     order, bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -630,12 +602,7 @@ Each row is propagated with the universal variable, as by
 `propagate_universal`; rows run a few at a time side by side, each bit for
 bit what the scalar form gives.
 
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -648,9 +615,10 @@ Examples
 >>> out.shape
 (2, 6)
 >>> np.array_equal(out[1], ox.propagate_universal(states[1], times[1], 1.0))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_universal_batch = propagate_universal_batch_text.data();
 
-inline constexpr const char* propagate_keplerian_batch = R"doc(propagate_keplerian_batch(states, times, mu, workers=0, *, status=False)
+inline constexpr auto propagate_keplerian_batch_text = join(R"doc(propagate_keplerian_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Keplerian-propagate `N x 6` states for `N` durations, releasing the GIL.
@@ -666,28 +634,15 @@ times : array_like of float, shape (N,)
 mu : float
     Gravitational parameter of the central body, length**3 / time**2 (for
     example m**3/s**2 with metres and seconds). Finite and positive.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 6)
     ``propagate_keplerian(states[i], times[i], mu)`` for each row, in input
     order, bit for bit.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -714,12 +669,7 @@ Notes
 Each row is propagated through classical elements, as by
 `propagate_keplerian`: circular and equatorial rows are refused.
 
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -732,9 +682,10 @@ Examples
 >>> out.shape
 (2, 6)
 >>> np.array_equal(out[1], ox.propagate_keplerian(states[1], times[1], 1.0))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_keplerian_batch = propagate_keplerian_batch_text.data();
 
-inline constexpr const char* propagate_lagrangian_with_stm_batch = R"doc(propagate_lagrangian_with_stm_batch(states, times, mu, workers=0, *, status=False)
+inline constexpr auto propagate_lagrangian_with_stm_batch_text = join(R"doc(propagate_lagrangian_with_stm_batch(states, times, mu, workers=0, *, status=False)
 --
 
 Propagate `N` states and analytic STMs, releasing the GIL.
@@ -750,13 +701,8 @@ times : array_like of float, shape (N,)
 mu : float
     Gravitational parameter of the central body, length**3 / time**2 (for
     example m**3/s**2 with metres and seconds). Finite and positive.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
@@ -765,15 +711,7 @@ final_states : numpy.ndarray of float64, shape (N, 6)
     it.
 stms : numpy.ndarray of float64, shape (N, 6, 6)
     The state-transition matrix of each row, d(final state) / d(state).
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -807,12 +745,7 @@ block is within a few ulps of its largest entry or a small multiple of its
 conditioning. A flight flown as its straight line has the matrix
 [[I, t I], [0, I]] plus gravity's small correction.
 
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -825,9 +758,10 @@ Examples
 >>> finals.shape, stms.shape
 ((2, 6), (2, 6, 6))
 >>> np.array_equal(stms[0], np.eye(6))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_lagrangian_with_stm_batch = propagate_lagrangian_with_stm_batch_text.data();
 
-inline constexpr const char* propagate_lagrangian_grid = R"doc(propagate_lagrangian_grid(state, time_grid, mu, workers=0)
+inline constexpr auto propagate_lagrangian_grid_text = join(R"doc(propagate_lagrangian_grid(state, time_grid, mu, workers=0)
 --
 
 Propagate one state over a time grid relative to its first entry.
@@ -843,9 +777,7 @@ time_grid : array_like of float, shape (M,)
 mu : float
     Gravitational parameter of the central body, length**3 / time**2 (for
     example m**3/s**2 with metres and seconds). Finite and positive.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
+)doc", batch_workers, R"doc(
 
 Returns
 -------
@@ -881,11 +813,7 @@ before), over the difference ``time_grid[i] - time_grid[0]`` as a double,
 so errors do not accumulate along the grid. An empty grid returns at once,
 without checking the other arguments.
 
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order.
+)doc", batch_fails_whole, R"doc(.
 
 Examples
 --------
@@ -895,6 +823,7 @@ Examples
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]
 >>> track = ox.propagate_lagrangian_grid(state, grid, 1.0)
 >>> np.allclose(track[:, :2], [[1, 0], [0, 1], [-1, 0]])
-True)doc";
+True)doc");
+inline constexpr const char* propagate_lagrangian_grid = propagate_lagrangian_grid_text.data();
 
 }  // namespace orvex::py::doc

@@ -1,6 +1,8 @@
 // Reference docstrings of the Stumpff functions (stumpff.cpp).
 #pragma once
 
+#include "batch_text.hpp"
+
 namespace orvex::py::doc {
 
 inline constexpr const char* stumpff_c = R"doc(stumpff_c(value)
@@ -99,7 +101,7 @@ True
 >>> math.isclose(ox.stumpff_s(math.pi ** 2), 1 / math.pi ** 2)
 True)doc";
 
-inline constexpr const char* stumpff_c_batch = R"doc(stumpff_c_batch(values, workers=0, *, status=False)
+inline constexpr auto stumpff_c_batch_text = join(R"doc(stumpff_c_batch(values, workers=0, *, status=False)
 --
 
 Evaluate the Stumpff C function for a sequence, preserving input order.
@@ -108,27 +110,14 @@ Parameters
 ----------
 values : sequence of float
     The arguments psi (any sequence of real numbers, not a str).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``stumpff_c(values[i])`` for each value, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -148,20 +137,16 @@ stumpff_s_batch : The companion batch.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> ox.stumpff_c_batch([0.0, 0.0])
-[0.5, 0.5])doc";
+[0.5, 0.5])doc");
+inline constexpr const char* stumpff_c_batch = stumpff_c_batch_text.data();
 
-inline constexpr const char* stumpff_s_batch = R"doc(stumpff_s_batch(values, workers=0, *, status=False)
+inline constexpr auto stumpff_s_batch_text = join(R"doc(stumpff_s_batch(values, workers=0, *, status=False)
 --
 
 Evaluate the Stumpff S function for a sequence, preserving input order.
@@ -170,27 +155,14 @@ Parameters
 ----------
 values : sequence of float
     The arguments psi (any sequence of real numbers, not a str).
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 list of float
     ``stumpff_s(values[i])`` for each value, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -210,17 +182,13 @@ stumpff_c_batch : The companion batch.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> [round(s, 6) for s in ox.stumpff_s_batch([0.0, 1.0, -1.0])]
-[0.166667, 0.158529, 0.175201])doc";
+[0.166667, 0.158529, 0.175201])doc");
+inline constexpr const char* stumpff_s_batch = stumpff_s_batch_text.data();
 
 }  // namespace orvex::py::doc

@@ -1,6 +1,8 @@
 // Reference docstrings of the three-vector helpers (vectors.cpp).
 #pragma once
 
+#include "batch_text.hpp"
+
 namespace orvex::py::doc {
 
 inline constexpr const char* dot = R"doc(dot(left, right)
@@ -45,7 +47,7 @@ Examples
 >>> ox.dot([1.0, 2.0, 3.0], [4.0, -5.0, 6.0])
 12.0)doc";
 
-inline constexpr const char* dot_batch = R"doc(dot_batch(left, right, workers=0, *, status=False)
+inline constexpr auto dot_batch_text = join(R"doc(dot_batch(left, right, workers=0, *, status=False)
 --
 
 Compute ordered dot products for two `N x 3` arrays.
@@ -56,27 +58,14 @@ left : array_like of float, shape (N, 3)
     First vectors, one a row, in any units.
 right : array_like of float, shape (N, 3)
     Second vectors, one a row; the same number of rows as `left`.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N,)
     ``dot(left[i], right[i])`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -99,12 +88,7 @@ dot : The scalar form, whose rules each row follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -112,7 +96,8 @@ Examples
 >>> import numpy as np
 >>> a = np.array([[1.0, 0.0, 0.0], [1.0, 2.0, 3.0]])
 >>> ox.dot_batch(a, a)
-array([ 1., 14.]))doc";
+array([ 1., 14.]))doc");
+inline constexpr const char* dot_batch = dot_batch_text.data();
 
 inline constexpr const char* norm = R"doc(norm(vector)
 --
@@ -153,7 +138,7 @@ Examples
 >>> ox.norm([3.0, 4.0, 12.0])
 13.0)doc";
 
-inline constexpr const char* norm_batch = R"doc(norm_batch(vectors, workers=0, *, status=False)
+inline constexpr auto norm_batch_text = join(R"doc(norm_batch(vectors, workers=0, *, status=False)
 --
 
 Compute ordered norms for an `N x 3` array.
@@ -162,27 +147,14 @@ Parameters
 ----------
 vectors : array_like of float, shape (N, 3)
     The vectors, one a row, in any units.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N,)
     ``norm(vectors[i])`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -203,19 +175,15 @@ norm : The scalar form, whose rules each row follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> import numpy as np
 >>> ox.norm_batch(np.array([[3.0, 4.0, 0.0], [0.0, 0.0, -2.0]]))
-array([5., 2.]))doc";
+array([5., 2.]))doc");
+inline constexpr const char* norm_batch = norm_batch_text.data();
 
 inline constexpr const char* normalize = R"doc(normalize(vector)
 --
@@ -260,7 +228,7 @@ Examples
 >>> ox.normalize([0.0, 3.0, 4.0])
 [0.0, 0.6, 0.8])doc";
 
-inline constexpr const char* normalize_batch = R"doc(normalize_batch(vectors, workers=0, *, status=False)
+inline constexpr auto normalize_batch_text = join(R"doc(normalize_batch(vectors, workers=0, *, status=False)
 --
 
 Normalize an ordered `N x 3` vector array.
@@ -269,27 +237,14 @@ Parameters
 ----------
 vectors : array_like of float, shape (N, 3)
     The vectors, one a row, in any units; none may be zero.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3)
     ``normalize(vectors[i])`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -311,12 +266,7 @@ normalize : The scalar form, whose rules each row follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -324,7 +274,8 @@ Examples
 >>> import numpy as np
 >>> ox.normalize_batch(np.array([[2.0, 0.0, 0.0], [0.0, 3.0, 4.0]]))
 array([[1. , 0. , 0. ],
-       [0. , 0.6, 0.8]]))doc";
+       [0. , 0.6, 0.8]]))doc");
+inline constexpr const char* normalize_batch = normalize_batch_text.data();
 
 inline constexpr const char* cross = R"doc(cross(left, right)
 --
@@ -367,7 +318,7 @@ Examples
 >>> ox.cross([1.0, 0.0, 0.0], [0.0, 1.0, 0.0])
 [0.0, 0.0, 1.0])doc";
 
-inline constexpr const char* cross_batch = R"doc(cross_batch(left, right, workers=0, *, status=False)
+inline constexpr auto cross_batch_text = join(R"doc(cross_batch(left, right, workers=0, *, status=False)
 --
 
 Compute ordered cross products for two `N x 3` arrays.
@@ -378,27 +329,14 @@ left : array_like of float, shape (N, 3)
     First vectors, one a row, in any units.
 right : array_like of float, shape (N, 3)
     Second vectors, one a row; the same number of rows as `left`.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3)
     ``cross(left[i], right[i])`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -420,12 +358,7 @@ cross : The scalar form, whose rules each row follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
@@ -435,7 +368,8 @@ Examples
 >>> y = np.array([[0.0, 1.0, 0.0], [0.0, 0.0, 1.0]])
 >>> ox.cross_batch(x, y)
 array([[0., 0., 1.],
-       [1., 0., 0.]]))doc";
+       [1., 0., 0.]]))doc");
+inline constexpr const char* cross_batch = cross_batch_text.data();
 
 inline constexpr const char* skew = R"doc(skew(vector)
 --
@@ -475,7 +409,7 @@ Examples
 >>> ox.skew([1.0, 2.0, 3.0])
 [[0.0, -3.0, 2.0], [3.0, 0.0, -1.0], [-2.0, 1.0, 0.0]])doc";
 
-inline constexpr const char* skew_batch = R"doc(skew_batch(vectors, workers=0, *, status=False)
+inline constexpr auto skew_batch_text = join(R"doc(skew_batch(vectors, workers=0, *, status=False)
 --
 
 Build ordered skew matrices for an `N x 3` vector array.
@@ -484,27 +418,14 @@ Parameters
 ----------
 vectors : array_like of float, shape (N, 3)
     The vectors, one a row, in any units.
-workers : int, default 0
-    Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-    (see Notes).
-status : bool, default False
-    Keyword-only. True: every case answered that can be, and a status per
-    case returned beside the results (see Returns); False: the first
-    failing case's error raised.
+)doc", batch_workers, R"doc(
+)doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 numpy.ndarray of float64, shape (N, 3, 3)
     ``skew(vectors[i])`` for each row, in input order.
-(results, status) : tuple, with ``status=True``
-    The results above, each refused case's values NaN (None where a case's
-    result is an object or a list), and `status`, a numpy.ndarray of int8
-    of shape (N,): 0 for a case answered (its values bit for bit the scalar
-    form's), else the code of the error the scalar form raises for it (1
-    invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-    dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-    call still raise: shapes, `workers`, a shared value such as `mu` that
-    no case can use, a capability the provider lacks.
+)doc", batch_status_returns, R"doc(
 
 Raises
 ------
@@ -524,18 +445,14 @@ skew : The scalar form, whose rules each row follows.
 
 Notes
 -----
-Cases run on the worker pool with the interpreter lock released:
-`workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-threads (at most 1024). Results never depend on `workers`. A batch fails
-whole: where any case fails, it returns nothing and raises the error of
-the first failing case in input order;
-with ``status=True`` it answers every case it can instead.
+)doc", batch_rule, R"doc(
 
 Examples
 --------
 >>> import orvex_native as ox
 >>> import numpy as np
 >>> ox.skew_batch(np.array([[1.0, 2.0, 3.0]])).shape
-(1, 3, 3))doc";
+(1, 3, 3))doc");
+inline constexpr const char* skew_batch = skew_batch_text.data();
 
 }  // namespace orvex::py::doc

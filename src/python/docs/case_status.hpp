@@ -1,0 +1,190 @@
+// The texts made from the table of case statuses (core/case_status.hpp): the
+// `CaseStatus` enumeration's docstring and the lists of codes in the batches'
+// docstrings. Written at compile time from the table, so that a code added
+// there appears everywhere it is listed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/case_status.hpp"
+#include "join.hpp"
+
+namespace orvex::py::doc {
+
+namespace detail {
+
+// `text` filled into lines of at most `width` characters, words never split.
+// The caller has written the first line's start, up to `column`; each later
+// line opens with `indent`.
+consteval std::string wrap(std::string_view text, std::string_view indent, std::size_t column,
+                           std::size_t width = 79) {
+    std::string out;
+    bool line_empty = true;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(at, end - at);
+        if (!line_empty && column + 1 + word.size() > width) {
+            out += '\n';
+            out += indent;
+            column = indent.size();
+            line_empty = true;
+        }
+        if (!line_empty) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        line_empty = false;
+        at = end + 1;
+    }
+    return out;
+}
+
+consteval std::string decimal(int value) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+        value /= 10;
+    } while (value > 0);
+    return digits;
+}
+
+// "1 Invalid, 2 NonFinite, ..." for the codes other than Answered that a
+// case in `scopes` can get.
+consteval std::string code_list(unsigned scopes) {
+    std::string out;
+    for (const CaseStatusInfo& info : case_statuses) {
+        if (info.status == CaseStatus::Answered || !(info.scopes & scopes)) continue;
+        if (!out.empty()) out += ", ";
+        out += decimal(static_cast<int>(info.status));
+        out += ' ';
+        out += info.name;
+    }
+    return out;
+}
+
+// A batch's Returns entry for ``status=True``.
+consteval std::string status_returns(unsigned scopes) {
+    std::string text =
+        "The results above, each refused case's values NaN (None where a case's result is an object or a "
+        "list), and `status`, a numpy.ndarray of int8 of shape (N,) holding `CaseStatus` codes: 0 (Answered) "
+        "for a case answered (its values bit for bit the scalar form's), else the code of the error the scalar "
+        "form raises for it (";
+    text += code_list(scopes);
+    text +=
+        "). Errors of the whole call still raise: shapes, `workers`, a shared value such as `mu` that no case "
+        "can use, a capability the provider lacks.";
+    return "(results, status) : tuple, with ``status=True``\n    " + wrap(text, "    ", 4);
+}
+
+// One line per code other than Answered that a case in `scopes` can get:
+// "  1  Invalid: an argument outside its domain: ...", continued under the name.
+consteval std::string code_table(unsigned scopes) {
+    std::string out;
+    for (const CaseStatusInfo& info : case_statuses) {
+        if (info.status == CaseStatus::Answered || !(info.scopes & scopes)) continue;
+        if (!out.empty()) out += '\n';
+        const std::string code = decimal(static_cast<int>(info.status));
+        std::string line = std::string(code.size() < 2 ? 3 : 2, ' ') + code + "  ";
+        line += wrap(std::string(info.name) + ": " + info.meaning, "      ", line.size());
+        out += line;
+    }
+    return out;
+}
+
+// The enumeration's class docstring: what it is for, then every member.
+consteval std::string case_status_class_text() {
+    std::string out =
+        "Why a case of a batch, or a cell of `lambert_scan`, has no result.\n"
+        "\n";
+    out += wrap(
+        "The codes of the status arrays that every batch returns with ``status=True`` and that `lambert_scan` "
+        "returns: one table for every batch, so that one code means one thing everywhere. The arrays are "
+        "plain numpy.int8 arrays of these values: ``CaseStatus(code)`` names a code, and ``status == "
+        "CaseStatus.NonFinite`` selects the cases it refused. A code keeps its meaning in every release.",
+        "", 0);
+    out +=
+        "\n"
+        "\n"
+        "Parameters\n"
+        "----------\n"
+        "value : int\n"
+        "    A code, as a status array holds it.\n"
+        "\n"
+        "Attributes\n"
+        "----------\n";
+    bool first = true;
+    for (const CaseStatusInfo& info : case_statuses) {
+        if (!first) out += '\n';
+        first = false;
+        out += info.name;
+        out += " = ";
+        out += decimal(static_cast<int>(info.status));
+        out += '\n';
+        out += "    ";
+        out += wrap(std::string(1, static_cast<char>(info.meaning[0] - 'a' + 'A')) + (info.meaning + 1) + ".",
+                    "    ", 4);
+    }
+    out +=
+        "\n"
+        "\n"
+        "Examples\n"
+        "--------\n"
+        ">>> import numpy as np\n"
+        ">>> import orvex_native as ox\n"
+        ">>> r1 = np.array([[1.0, 0.0, 0.0], [np.nan, 0.0, 0.0]])\n"
+        ">>> r2 = np.array([[0.0, 1.0, 0.0], [0.0, 1.0, 0.0]])\n"
+        ">>> problems, status = ox.lambert_problem_batch(r1, r2, [2.0, 2.0], 1.0, status=True)\n"
+        ">>> [ox.CaseStatus(code).name for code in status]\n"
+        "['Answered', 'NonFinitePosition']";
+    return out;
+}
+
+// A text made at compile time by `Maker::make()` (a consteval function
+// returning a std::string), as a joinable array.
+template <class Maker>
+consteval auto made() {
+    constexpr std::size_t size = Maker::make().size();
+    std::array<char, size + 1> out{};
+    const std::string text = Maker::make();
+    for (std::size_t i = 0; i < size; ++i) out[i] = text[i];
+    out[size] = '\0';
+    return out;
+}
+
+struct BatchStatusReturns {
+    static consteval std::string make() { return status_returns(ForBatches); }
+};
+struct LambertBatchStatusReturns {
+    static consteval std::string make() { return status_returns(ForBatches | ForLambert); }
+};
+struct LambertScanCodes {
+    static consteval std::string make() { return code_table(ForScan); }
+};
+struct CaseStatusClass {
+    static consteval std::string make() { return case_status_class_text(); }
+};
+
+}  // namespace detail
+
+// The Returns entry of ``status=True``: every batch's, and the Lambert
+// batch's, whose cases also get the Lambert solver's refusals.
+inline constexpr auto batch_status_returns = detail::made<detail::BatchStatusReturns>();
+inline constexpr auto lambert_batch_status_returns = detail::made<detail::LambertBatchStatusReturns>();
+
+// The codes of a Lambert scan's cells, one per line.
+inline constexpr auto lambert_scan_codes = detail::made<detail::LambertScanCodes>();
+
+// The docstring of the `CaseStatus` enumeration, passed through join() like
+// every docstring (GCC 12's link-time optimiser fails on the made<> array
+// itself when a translation unit keeps it).
+inline constexpr auto case_status_class_text = join(detail::made<detail::CaseStatusClass>());
+inline constexpr const char* case_status_class = case_status_class_text.data();
+
+}  // namespace orvex::py::doc
