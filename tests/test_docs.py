@@ -365,12 +365,17 @@ var video wbr circle g line polyline polygon defs lineargradient stop clippath m
 
 
 def markdown_prose(page):
-    """A Markdown page's text outside fences and code spans."""
-    text = re.sub(r"^(```|:::).*?^\1\s*$", "", page.read_text(), flags=re.M | re.S)
+    """A Markdown page's text outside fences, indented code and code spans."""
+    text = re.sub(r"^[ \t]*(```|:::).*?^[ \t]*\1[ \t]*$", "", page.read_text(), flags=re.M | re.S)
+    text = re.sub(r"^    .*$", "", text, flags=re.M)
     return re.sub(r"`[^`]*`", "", text, flags=re.S)
 
 
-@pytest.mark.parametrize("page", PAGES, ids=lambda p: str(p.relative_to(ROOT)))
+# The pages, and the Markdown files they include.
+INCLUDED = [ROOT / "src" / "python" / "bind" / "README.md"]
+
+
+@pytest.mark.parametrize("page", PAGES + INCLUDED, ids=lambda p: str(p.relative_to(ROOT)))
 def test_pages_write_placeholders_as_code(page):
     # "<name>" outside a code span is a raw HTML tag to MyST: the browser
     # shows "invalid : " for "invalid <name>: <reason>".

@@ -5,7 +5,13 @@
 
 namespace orvex::py::doc {
 
-inline constexpr const char* cartesian_to_classical = R"doc(cartesian_to_classical(state, mu)
+// The central body's mu, as a Parameters entry.
+inline constexpr char elements_mu[] = R"doc(mu : float
+    Gravitational parameter of the central body, length**3 / time**2 in the
+    units of the state (m**3/s**2 with metres and seconds). Finite and
+    positive.)doc";
+
+inline constexpr auto cartesian_to_classical_text = join(R"doc(cartesian_to_classical(state, mu)
 --
 
 Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.
@@ -16,10 +22,7 @@ state : sequence of float, length 6
     Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
     (a length per time unit of `mu`), in any inertial frame centred on the
     attracting body. Every component must be finite.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
+)doc", elements_mu, R"doc(
 
 Returns
 -------
@@ -71,9 +74,10 @@ Examples
 >>> import numpy as np
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
 >>> np.round(ox.cartesian_to_classical(state, 1.0), 6)
-array([1.265823, 0.21    , 0.5     , 0.      , 0.      , 0.      ]))doc";
+array([1.265823, 0.21    , 0.5     , 0.      , 0.      , 0.      ]))doc");
+inline constexpr const char* cartesian_to_classical = cartesian_to_classical_text.data();
 
-inline constexpr const char* classical_to_cartesian = R"doc(classical_to_cartesian(elements, mu)
+inline constexpr auto classical_to_cartesian_text = join(R"doc(classical_to_cartesian(elements, mu)
 --
 
 Convert classical `[a,e,i,Omega,omega,nu]` elements to a Cartesian state.
@@ -85,10 +89,7 @@ elements : sequence of float, length 6
     length; a > 0 for e < 1, a < 0 for e > 1), eccentricity e >= 0 (not 1),
     inclination i in [0, pi], right ascension of the ascending node Omega,
     argument of periapsis omega and true anomaly nu, in radians.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
+)doc", elements_mu, R"doc(
 
 Returns
 -------
@@ -136,9 +137,15 @@ array([1., 0., 0., 0., 1., 0.])
 >>> state = ox.classical_to_cartesian(el, ox.MU_EARTH)
 >>> back = ox.cartesian_to_classical(state, ox.MU_EARTH)
 >>> np.allclose(back, el, rtol=1e-12)
-True)doc";
+True)doc");
+inline constexpr const char* classical_to_cartesian = classical_to_cartesian_text.data();
 
-inline constexpr const char* classical_to_modified_equinoctial = R"doc(classical_to_modified_equinoctial(elements, retrograde=False)
+// Which equinoctial set, as a Parameters entry.
+inline constexpr char retrograde_parameter[] = R"doc(retrograde : bool, default False
+    Which equinoctial set: False the prograde set (I = +1, singular at
+    i = pi), True the retrograde set (I = -1, singular at i = 0).)doc";
+
+inline constexpr auto classical_to_modified_equinoctial_text = join(R"doc(classical_to_modified_equinoctial(elements, retrograde=False)
 --
 
 Convert classical elements to modified equinoctial `[p,f,g,h,k,L]`.
@@ -150,9 +157,7 @@ elements : sequence of float, length 6
     length; a > 0 for e < 1, a < 0 for e > 1), eccentricity e >= 0 (not 1),
     inclination i in [0, pi], right ascension of the ascending node Omega,
     argument of periapsis omega and true anomaly nu, in radians.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", retrograde_parameter, R"doc(
 
 Returns
 -------
@@ -199,9 +204,10 @@ Examples
 >>> import numpy as np
 >>> el = [1.0, 0.1, 3.0, 0.0, 0.0, 0.0]
 >>> np.round(ox.classical_to_modified_equinoctial(el, retrograde=True), 6)
-array([0.99    , 0.1     , 0.      , 0.070915, 0.      , 0.      ]))doc";
+array([0.99    , 0.1     , 0.      , 0.070915, 0.      , 0.      ]))doc");
+inline constexpr const char* classical_to_modified_equinoctial = classical_to_modified_equinoctial_text.data();
 
-inline constexpr const char* modified_equinoctial_to_classical = R"doc(modified_equinoctial_to_classical(elements, retrograde=False)
+inline constexpr auto modified_equinoctial_to_classical_text = join(R"doc(modified_equinoctial_to_classical(elements, retrograde=False)
 --
 
 Convert modified equinoctial elements to classical elements.
@@ -213,9 +219,7 @@ elements : sequence of float, length 6
     (a length), f and g (the eccentricity vector's components), h and k (the
     node vector's), and true longitude L in radians. Every value must be
     finite.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", retrograde_parameter, R"doc(
 
 Returns
 -------
@@ -259,9 +263,10 @@ Examples
 >>> el = [7000e3, 0.01, 0.9, 0.3, 1.2, 2.0]
 >>> eq = ox.classical_to_modified_equinoctial(el)
 >>> np.allclose(ox.modified_equinoctial_to_classical(eq), el, rtol=1e-12)
-True)doc";
+True)doc");
+inline constexpr const char* modified_equinoctial_to_classical = modified_equinoctial_to_classical_text.data();
 
-inline constexpr const char* cartesian_to_modified_equinoctial = R"doc(cartesian_to_modified_equinoctial(state, mu, retrograde=False)
+inline constexpr auto cartesian_to_modified_equinoctial_text = join(R"doc(cartesian_to_modified_equinoctial(state, mu, retrograde=False)
 --
 
 Convert a Cartesian state directly to modified equinoctial elements.
@@ -272,13 +277,8 @@ state : sequence of float, length 6
     Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
     (a length per time unit of `mu`), in any inertial frame centred on the
     attracting body. Every component must be finite.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 
 Returns
 -------
@@ -331,9 +331,10 @@ Examples
 >>> import numpy as np
 >>> state = [1.0, 0.0, 0.0, 0.0, 1.1 * math.cos(0.5), 1.1 * math.sin(0.5)]
 >>> np.round(ox.cartesian_to_modified_equinoctial(state, 1.0), 6)
-array([1.21    , 0.21    , 0.      , 0.255342, 0.      , 0.      ]))doc";
+array([1.21    , 0.21    , 0.      , 0.255342, 0.      , 0.      ]))doc");
+inline constexpr const char* cartesian_to_modified_equinoctial = cartesian_to_modified_equinoctial_text.data();
 
-inline constexpr const char* modified_equinoctial_to_cartesian = R"doc(modified_equinoctial_to_cartesian(elements, mu, retrograde=False)
+inline constexpr auto modified_equinoctial_to_cartesian_text = join(R"doc(modified_equinoctial_to_cartesian(elements, mu, retrograde=False)
 --
 
 Convert modified equinoctial elements directly to a Cartesian state.
@@ -345,13 +346,8 @@ elements : sequence of float, length 6
     (a length), f and g (the eccentricity vector's components), h and k (the
     node vector's), and true longitude L in radians. Every value must be
     finite.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 
 Returns
 -------
@@ -392,9 +388,10 @@ Examples
 >>> import numpy as np
 >>> eq = [1.0, 0.0, 0.0, 0.0, 0.0, 0.0]
 >>> np.round(ox.modified_equinoctial_to_cartesian(eq, 1.0), 6)
-array([1., 0., 0., 0., 1., 0.]))doc";
+array([1., 0., 0., 0., 1., 0.]))doc");
+inline constexpr const char* modified_equinoctial_to_cartesian = modified_equinoctial_to_cartesian_text.data();
 
-inline constexpr const char* cartesian_to_modified_equinoctial_jacobian = R"doc(cartesian_to_modified_equinoctial_jacobian(state, mu, retrograde=False)
+inline constexpr auto cartesian_to_modified_equinoctial_jacobian_text = join(R"doc(cartesian_to_modified_equinoctial_jacobian(state, mu, retrograde=False)
 --
 
 Return the row-major Cartesian-to-equinoctial analytic Jacobian.
@@ -405,13 +402,8 @@ state : sequence of float, length 6
     Cartesian state [x, y, z, vx, vy, vz]: position (a length) and velocity
     (a length per time unit of `mu`), in any inertial frame centred on the
     attracting body. Every component must be finite.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 
 Returns
 -------
@@ -461,9 +453,10 @@ Examples
 >>> eq = ox.cartesian_to_modified_equinoctial(state, 1.0)
 >>> K = np.array(ox.modified_equinoctial_to_cartesian_jacobian(eq, 1.0))
 >>> np.allclose(J @ K, np.eye(6))
-True)doc";
+True)doc");
+inline constexpr const char* cartesian_to_modified_equinoctial_jacobian = cartesian_to_modified_equinoctial_jacobian_text.data();
 
-inline constexpr const char* modified_equinoctial_to_cartesian_jacobian = R"doc(modified_equinoctial_to_cartesian_jacobian(elements, mu, retrograde=False)
+inline constexpr auto modified_equinoctial_to_cartesian_jacobian_text = join(R"doc(modified_equinoctial_to_cartesian_jacobian(elements, mu, retrograde=False)
 --
 
 Return the row-major equinoctial-to-Cartesian analytic Jacobian.
@@ -475,13 +468,8 @@ elements : sequence of float, length 6
     (a length), f and g (the eccentricity vector's components), h and k (the
     node vector's), and true longitude L in radians. Every value must be
     finite.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 
 Returns
 -------
@@ -528,7 +516,8 @@ Examples
 >>> J.shape
 (6, 6)
 >>> np.round(J[:, 0], 6)
-array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ]))doc";
+array([ 1. ,  0. ,  0. ,  0. , -0.5,  0. ]))doc");
+inline constexpr const char* modified_equinoctial_to_cartesian_jacobian = modified_equinoctial_to_cartesian_jacobian_text.data();
 
 inline constexpr auto cartesian_to_classical_batch_text = join(R"doc(cartesian_to_classical_batch(states, mu, workers=0, *, status=False)
 --
@@ -541,10 +530,7 @@ states : array_like of float, shape (N, 6)
     Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
     centred on the attracting body. Each row follows the rules of
     `cartesian_to_classical`.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
+)doc", elements_mu, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -606,10 +592,7 @@ Parameters
 elements : array_like of float, shape (N, 6)
     Classical elements, one a row [a, e, i, Omega, omega, nu]. Each row
     follows the rules of `classical_to_cartesian`.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
+)doc", elements_mu, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -666,9 +649,7 @@ Parameters
 elements : array_like of float, shape (N, 6)
     Classical elements, one a row [a, e, i, Omega, omega, nu]. Each row
     follows the rules of `classical_to_modified_equinoctial`.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", retrograde_parameter, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -729,9 +710,7 @@ Parameters
 elements : array_like of float, shape (N, 6)
     Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
     follows the rules of `modified_equinoctial_to_classical`.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", retrograde_parameter, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -791,13 +770,8 @@ states : array_like of float, shape (N, 6)
     Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
     centred on the attracting body. Each row follows the rules of
     `cartesian_to_modified_equinoctial`.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -855,13 +829,8 @@ Parameters
 elements : array_like of float, shape (N, 6)
     Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
     follows the rules of `modified_equinoctial_to_cartesian`.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -919,13 +888,8 @@ states : array_like of float, shape (N, 6)
     Cartesian states, one a row [x, y, z, vx, vy, vz], in any inertial frame
     centred on the attracting body. Each row follows the rules of
     `cartesian_to_modified_equinoctial_jacobian`.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -985,13 +949,8 @@ Parameters
 elements : array_like of float, shape (N, 6)
     Modified equinoctial elements, one a row [p, f, g, h, k, L]. Each row
     follows the rules of `modified_equinoctial_to_cartesian_jacobian`.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 in the
-    units of the state (m**3/s**2 with metres and seconds). Finite and
-    positive.
-retrograde : bool, default False
-    Which equinoctial set: False the prograde set (I = +1, singular at
-    i = pi), True the retrograde set (I = -1, singular at i = 0).
+)doc", elements_mu, R"doc(
+)doc", retrograde_parameter, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 

@@ -1,6 +1,8 @@
 // Reference docstrings of the forms of Kepler's equation (kepler.cpp).
 #pragma once
 
+#include "batch_text.hpp"
+
 namespace orvex::py::doc {
 
 inline constexpr const char* elliptic_kepler_residual = R"doc(elliptic_kepler_residual(eccentric_anomaly, mean_anomaly, eccentricity)
@@ -242,7 +244,12 @@ Examples
 >>> ox.hyperbolic_kepler_second_derivative(0.0, 3.0)
 0.0)doc";
 
-inline constexpr const char* elliptic_difference_residual = R"doc(elliptic_difference_residual(delta_eccentric_anomaly, delta_mean_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius)
+// The sigma0 of the difference forms, as a Parameters entry.
+inline constexpr char sigma0_parameter[] = R"doc(sigma0 : float
+    The product r0 . v0 / sqrt(mu) at the start, in square roots of a
+    length.)doc";
+
+inline constexpr auto elliptic_difference_residual_text = join(R"doc(elliptic_difference_residual(delta_eccentric_anomaly, delta_mean_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius)
 --
 
 Evaluate Kepler's equation in elliptic anomaly difference.
@@ -254,9 +261,7 @@ delta_eccentric_anomaly : float
 delta_mean_anomaly : float
     Change dM of the mean anomaly, sqrt(mu / a**3) times the duration, in
     radians.
-sigma0 : float
-    The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-    length.
+)doc", sigma0_parameter, R"doc(
 sqrt_semi_major_axis : float
     The square root of a, in square roots of a length; must be positive.
 semi_major_axis : float
@@ -301,9 +306,10 @@ Examples
 --------
 >>> import orvex_native as ox
 >>> ox.elliptic_difference_residual(0.5, 0.5, 0.0, 1.0, 1.0, 1.0)
-0.0)doc";
+0.0)doc");
+inline constexpr const char* elliptic_difference_residual = elliptic_difference_residual_text.data();
 
-inline constexpr const char* elliptic_difference_derivative = R"doc(elliptic_difference_derivative(delta_eccentric_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius)
+inline constexpr auto elliptic_difference_derivative_text = join(R"doc(elliptic_difference_derivative(delta_eccentric_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius)
 --
 
 Evaluate the first derivative of the elliptic difference residual.
@@ -312,9 +318,7 @@ Parameters
 ----------
 delta_eccentric_anomaly : float
     Change dE of the eccentric anomaly, in radians.
-sigma0 : float
-    The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-    length.
+)doc", sigma0_parameter, R"doc(
 sqrt_semi_major_axis : float
     The square root of a, in square roots of a length; must be positive.
 semi_major_axis : float
@@ -348,9 +352,10 @@ Examples
 --------
 >>> import orvex_native as ox
 >>> ox.elliptic_difference_derivative(0.3, 0.0, 1.0, 1.0, 1.0)
-1.0)doc";
+1.0)doc");
+inline constexpr const char* elliptic_difference_derivative = elliptic_difference_derivative_text.data();
 
-inline constexpr const char* elliptic_difference_second_derivative = R"doc(elliptic_difference_second_derivative(delta_eccentric_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius)
+inline constexpr auto elliptic_difference_second_derivative_text = join(R"doc(elliptic_difference_second_derivative(delta_eccentric_anomaly, sigma0, sqrt_semi_major_axis, semi_major_axis, initial_radius)
 --
 
 Evaluate the second derivative of the elliptic difference residual.
@@ -359,9 +364,7 @@ Parameters
 ----------
 delta_eccentric_anomaly : float
     Change dE of the eccentric anomaly, in radians.
-sigma0 : float
-    The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-    length.
+)doc", sigma0_parameter, R"doc(
 sqrt_semi_major_axis : float
     The square root of a, in square roots of a length; must be positive.
 semi_major_axis : float
@@ -395,9 +398,10 @@ Examples
 --------
 >>> import orvex_native as ox
 >>> ox.elliptic_difference_second_derivative(0.0, 2.0, 2.0, 4.0, 2.0)
-1.0)doc";
+1.0)doc");
+inline constexpr const char* elliptic_difference_second_derivative = elliptic_difference_second_derivative_text.data();
 
-inline constexpr const char* hyperbolic_difference_residual = R"doc(hyperbolic_difference_residual(delta_hyperbolic_anomaly, delta_mean_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius)
+inline constexpr auto hyperbolic_difference_residual_text = join(R"doc(hyperbolic_difference_residual(delta_hyperbolic_anomaly, delta_mean_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius)
 --
 
 Evaluate Kepler's equation in hyperbolic anomaly difference.
@@ -409,9 +413,7 @@ delta_hyperbolic_anomaly : float
 delta_mean_anomaly : float
     Change dM of the hyperbolic mean anomaly, sqrt(mu / (-a)**3) times the
     duration, in radians.
-sigma0 : float
-    The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-    length.
+)doc", sigma0_parameter, R"doc(
 sqrt_abs_semi_major_axis : float
     The square root of abs(a), in square roots of a length; must be
     positive.
@@ -458,9 +460,10 @@ Examples
 --------
 >>> import orvex_native as ox
 >>> ox.hyperbolic_difference_residual(0.0, 0.0, 0.0, 1.0, -1.0, 1.0)
-0.0)doc";
+0.0)doc");
+inline constexpr const char* hyperbolic_difference_residual = hyperbolic_difference_residual_text.data();
 
-inline constexpr const char* hyperbolic_difference_derivative = R"doc(hyperbolic_difference_derivative(delta_hyperbolic_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius)
+inline constexpr auto hyperbolic_difference_derivative_text = join(R"doc(hyperbolic_difference_derivative(delta_hyperbolic_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius)
 --
 
 Evaluate the first derivative of the hyperbolic difference residual.
@@ -469,9 +472,7 @@ Parameters
 ----------
 delta_hyperbolic_anomaly : float
     Change dH of the hyperbolic anomaly, in radians.
-sigma0 : float
-    The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-    length.
+)doc", sigma0_parameter, R"doc(
 sqrt_abs_semi_major_axis : float
     The square root of abs(a), in square roots of a length; must be
     positive.
@@ -507,9 +508,10 @@ Examples
 --------
 >>> import orvex_native as ox
 >>> ox.hyperbolic_difference_derivative(0.0, 0.0, 1.0, -1.0, 1.0)
-1.0)doc";
+1.0)doc");
+inline constexpr const char* hyperbolic_difference_derivative = hyperbolic_difference_derivative_text.data();
 
-inline constexpr const char* hyperbolic_difference_second_derivative = R"doc(hyperbolic_difference_second_derivative(delta_hyperbolic_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius)
+inline constexpr auto hyperbolic_difference_second_derivative_text = join(R"doc(hyperbolic_difference_second_derivative(delta_hyperbolic_anomaly, sigma0, sqrt_abs_semi_major_axis, semi_major_axis, initial_radius)
 --
 
 Evaluate the second derivative of the hyperbolic difference residual.
@@ -518,9 +520,7 @@ Parameters
 ----------
 delta_hyperbolic_anomaly : float
     Change dH of the hyperbolic anomaly, in radians.
-sigma0 : float
-    The product r0 . v0 / sqrt(mu) at the start, in square roots of a
-    length.
+)doc", sigma0_parameter, R"doc(
 sqrt_abs_semi_major_axis : float
     The square root of abs(a), in square roots of a length; must be
     positive.
@@ -556,7 +556,8 @@ Examples
 --------
 >>> import orvex_native as ox
 >>> ox.hyperbolic_difference_second_derivative(0.0, 1.0, 1.0, -1.0, 1.0)
-1.0)doc";
+1.0)doc");
+inline constexpr const char* hyperbolic_difference_second_derivative = hyperbolic_difference_second_derivative_text.data();
 
 inline constexpr const char* universal_kepler_residual = R"doc(universal_kepler_residual(delta_s, delta_time, initial_radius, initial_radial_velocity, alpha, mu)
 --

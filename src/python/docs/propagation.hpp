@@ -5,24 +5,33 @@
 
 namespace orvex::py::doc {
 
-inline constexpr const char* propagate_lagrangian = R"doc(propagate_lagrangian(state, time, mu)
+// The central body's mu, as a Parameters entry.
+inline constexpr char propagation_mu[] = R"doc(mu : float
+    Gravitational parameter of the central body, length**3 / time**2 (for
+    example m**3/s**2 with metres and seconds). Finite and positive.)doc";
+
+// The state a propagation starts from, as a Parameters entry.
+inline constexpr char propagation_state[] = R"doc(state : sequence of float, length 6
+    Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
+    body, in any inertial frame: position in a length unit, velocity in that
+    unit per time unit of `mu`. Every component must be finite, and the
+    position must not be zero.)doc";
+
+// The duration of a propagation, as a Parameters entry.
+inline constexpr char propagation_time[] = R"doc(time : float
+    Duration of the flight, in the time unit of `mu`; negative propagates
+    backwards, zero returns the state unchanged (after the checks).)doc";
+
+inline constexpr auto propagate_lagrangian_text = join(R"doc(propagate_lagrangian(state, time, mu)
 --
 
 Propagate a Cartesian state with elliptic/hyperbolic Lagrange coefficients.
 
 Parameters
 ----------
-state : sequence of float, length 6
-    Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
-    body, in any inertial frame: position in a length unit, velocity in that
-    unit per time unit of `mu`. Every component must be finite, and the
-    position must not be zero.
-time : float
-    Duration of the flight, in the time unit of `mu`; negative propagates
-    backwards, zero returns the state unchanged (after the checks).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_state, R"doc(
+)doc", propagation_time, R"doc(
+)doc", propagation_mu, R"doc(
 
 Returns
 -------
@@ -95,26 +104,19 @@ True
 >>> there = ox.propagate_lagrangian(leo, 3600.0, ox.MU_EARTH)
 >>> back = ox.propagate_lagrangian(there, -3600.0, ox.MU_EARTH)
 >>> np.allclose(back, leo, rtol=1e-12, atol=1e-6)
-True)doc";
+True)doc");
+inline constexpr const char* propagate_lagrangian = propagate_lagrangian_text.data();
 
-inline constexpr const char* propagate_universal = R"doc(propagate_universal(state, time, mu)
+inline constexpr auto propagate_universal_text = join(R"doc(propagate_universal(state, time, mu)
 --
 
 Propagate a Cartesian state with the universal-variable formulation.
 
 Parameters
 ----------
-state : sequence of float, length 6
-    Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
-    body, in any inertial frame: position in a length unit, velocity in that
-    unit per time unit of `mu`. Every component must be finite, and the
-    position must not be zero.
-time : float
-    Duration of the flight, in the time unit of `mu`; negative propagates
-    backwards, zero returns the state unchanged (after the checks).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_state, R"doc(
+)doc", propagation_time, R"doc(
+)doc", propagation_mu, R"doc(
 
 Returns
 -------
@@ -175,26 +177,19 @@ Examples
 >>> state = [1.0, 0.0, 0.0, 0.0, math.sqrt(2.0), 0.0]  # parabolic, mu = 1
 >>> final = ox.propagate_universal(state, 2.0, 1.0)
 >>> np.allclose(final, ox.propagate_lagrangian(state, 2.0, 1.0))
-True)doc";
+True)doc");
+inline constexpr const char* propagate_universal = propagate_universal_text.data();
 
-inline constexpr const char* propagate_keplerian = R"doc(propagate_keplerian(state, time, mu)
+inline constexpr auto propagate_keplerian_text = join(R"doc(propagate_keplerian(state, time, mu)
 --
 
 Propagate by advancing the mean anomaly of classical elements.
 
 Parameters
 ----------
-state : sequence of float, length 6
-    Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
-    body, in any inertial frame: position in a length unit, velocity in that
-    unit per time unit of `mu`. Every component must be finite, and the
-    position must not be zero.
-time : float
-    Duration of the flight, in the time unit of `mu`; negative propagates
-    backwards, zero returns the state unchanged (after the checks).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_state, R"doc(
+)doc", propagation_time, R"doc(
+)doc", propagation_mu, R"doc(
 
 Returns
 -------
@@ -249,26 +244,19 @@ Examples
 >>> a = ox.propagate_keplerian(state, 5000.0, ox.MU_EARTH)
 >>> b = ox.propagate_lagrangian(state, 5000.0, ox.MU_EARTH)
 >>> np.allclose(a, b, rtol=1e-10)
-True)doc";
+True)doc");
+inline constexpr const char* propagate_keplerian = propagate_keplerian_text.data();
 
-inline constexpr const char* propagate_lagrangian_with_stm = R"doc(propagate_lagrangian_with_stm(state, time, mu)
+inline constexpr auto propagate_lagrangian_with_stm_text = join(R"doc(propagate_lagrangian_with_stm(state, time, mu)
 --
 
 Propagate and return the row-major Lagrangian state-transition matrix.
 
 Parameters
 ----------
-state : sequence of float, length 6
-    Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
-    body, in any inertial frame: position in a length unit, velocity in that
-    unit per time unit of `mu`. Every component must be finite, and the
-    position must not be zero.
-time : float
-    Duration of the flight, in the time unit of `mu`; negative propagates
-    backwards, zero returns the state unchanged (after the checks).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_state, R"doc(
+)doc", propagation_time, R"doc(
+)doc", propagation_mu, R"doc(
 
 Returns
 -------
@@ -328,26 +316,19 @@ Examples
 True
 >>> reynolds = ox.state_transition_matrix_reynolds(state, final, 2.0, 1.0)
 >>> np.allclose(stm, reynolds)
-True)doc";
+True)doc");
+inline constexpr const char* propagate_lagrangian_with_stm = propagate_lagrangian_with_stm_text.data();
 
-inline constexpr const char* state_transition_matrix_lagrangian = R"doc(state_transition_matrix_lagrangian(state, time, mu)
+inline constexpr auto state_transition_matrix_lagrangian_text = join(R"doc(state_transition_matrix_lagrangian(state, time, mu)
 --
 
 Return the row-major Lagrangian state-transition matrix.
 
 Parameters
 ----------
-state : sequence of float, length 6
-    Initial Cartesian state [x, y, z, vx, vy, vz] relative to the attracting
-    body, in any inertial frame: position in a length unit, velocity in that
-    unit per time unit of `mu`. Every component must be finite, and the
-    position must not be zero.
-time : float
-    Duration of the flight, in the time unit of `mu`; negative propagates
-    backwards, zero returns the state unchanged (after the checks).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_state, R"doc(
+)doc", propagation_time, R"doc(
+)doc", propagation_mu, R"doc(
 
 Returns
 -------
@@ -409,9 +390,10 @@ True
 ...           - ox.propagate_lagrangian(state, 1.0, 1.0)) / h
 >>> stm = np.array(ox.state_transition_matrix_lagrangian(state, 1.0, 1.0))
 >>> np.allclose(stm[:, 0], column, atol=1e-5)
-True)doc";
+True)doc");
+inline constexpr const char* state_transition_matrix_lagrangian = state_transition_matrix_lagrangian_text.data();
 
-inline constexpr const char* state_transition_matrix_reynolds = R"doc(state_transition_matrix_reynolds(initial_state, final_state, time, mu)
+inline constexpr auto state_transition_matrix_reynolds_text = join(R"doc(state_transition_matrix_reynolds(initial_state, final_state, time, mu)
 --
 
 Return the row-major Reynolds state-transition matrix.
@@ -428,9 +410,7 @@ final_state : sequence of float, length 6
     matrix of no meaning.
 time : float
     Duration of the arc, in the time unit of `mu`; finite.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_mu, R"doc(
 
 Returns
 -------
@@ -481,7 +461,8 @@ Examples
 >>> end = ox.propagate_lagrangian(start, 3.0, 1.0)
 >>> stm = ox.state_transition_matrix_reynolds(start, end, 3.0, 1.0)
 >>> np.allclose(stm, ox.state_transition_matrix_lagrangian(start, 3.0, 1.0))
-True)doc";
+True)doc");
+inline constexpr const char* state_transition_matrix_reynolds = state_transition_matrix_reynolds_text.data();
 
 inline constexpr auto propagate_lagrangian_batch_text = join(R"doc(propagate_lagrangian_batch(states, times, mu, workers=0, *, status=False)
 --
@@ -496,9 +477,7 @@ states : array_like of float, shape (N, 6)
 times : array_like of float, shape (N,)
     One duration per row of `states`, in the time unit of `mu` (negative:
     backwards).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_mu, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -563,9 +542,7 @@ states : array_like of float, shape (N, 6)
 times : array_like of float, shape (N,)
     One duration per row of `states`, in the time unit of `mu` (negative:
     backwards).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_mu, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -631,9 +608,7 @@ states : array_like of float, shape (N, 6)
 times : array_like of float, shape (N,)
     One duration per row of `states`, in the time unit of `mu` (negative:
     backwards).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_mu, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -698,9 +673,7 @@ states : array_like of float, shape (N, 6)
 times : array_like of float, shape (N,)
     One duration per row of `states`, in the time unit of `mu` (negative:
     backwards).
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_mu, R"doc(
 )doc", batch_workers, R"doc(
 )doc", batch_status_parameter, R"doc(
 
@@ -774,9 +747,7 @@ state : sequence of float, length 6
 time_grid : array_like of float, shape (M,)
     Times, in the time unit of `mu`, in any order; the state is given at
     the first. Each must be finite.
-mu : float
-    Gravitational parameter of the central body, length**3 / time**2 (for
-    example m**3/s**2 with metres and seconds). Finite and positive.
+)doc", propagation_mu, R"doc(
 )doc", batch_workers, R"doc(
 
 Returns
