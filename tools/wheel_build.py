@@ -92,7 +92,7 @@ def build(python, out, tools, scratch):
     raw = scratch / tag
     shutil.rmtree(raw, ignore_errors=True)
     run(python, "-m", "pip", "wheel", "--quiet", "--no-deps", "--wheel-dir", raw,
-        f"-Cbuild-dir={ROOT / 'build' / 'wheel' / tag}",
+        f"-Cbuild-dir={ROOT / 'build' / f'wheel-{tag}'}",
         f"-Ccmake.define.CMAKE_PROJECT_INCLUDE={ROOT / 'cmake' / 'manylinux.cmake'}", ROOT)
     (wheel,) = raw.glob("*.whl")
     repaired = scratch / f"{tag}-repaired"
