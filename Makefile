@@ -134,3 +134,22 @@ wheel-test:
 
 clean:
 	rm -rf build dist $(VENV) docs/_build docs/gallery docs/reference/generated
+
+# The whole suite against a build with Clang (a second compiler catches what
+# one lets pass), into its own build directory, found first on PYTHONPATH;
+# its C++ check programs are Clang's too. Every warning is an error.
+# Clang 14 (Debian 12's `clang`) lacks the C++20 the binding layer uses at
+# compile time; Debian's clang-19 package has it.
+CLANG_DIR := build/clang
+CLANG_CC ?= clang-19
+CLANG_CXX ?= clang++-19
+CLANG_ENV = PYTHONPATH=$(abspath $(CLANG_DIR)):$(abspath python) ORVEX_CHECKS_DIR=$(abspath $(CLANG_DIR))/tests/cpp
+.PHONY: clang-build clang-test
+clang-build: $(VPY)
+	CC=$(CLANG_CC) CXX=$(CLANG_CXX) $(VENV)/bin/cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_BUILD_CHECKS=ON -DORVEX_WARNINGS_AS_ERRORS=ON \
+	    -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(VENV)/bin/cmake --build $(CLANG_DIR)
+clang-test: clang-build
+	$(CLANG_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(CLANG_DIR))/"), m.__file__'
+	$(CLANG_ENV) $(VPY) -m pytest -q $(PYTEST_ARGS)

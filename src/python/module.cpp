@@ -233,4 +233,4 @@ PyModuleDef module_def = {
 
 }  // namespace orvex::py
 
-extern "C" PyMODINIT_FUNC PyInit__orvex_native() { return PyModuleDef_Init(&orvex::py::module_def); }
+PyMODINIT_FUNC PyInit__orvex_native() { return PyModuleDef_Init(&orvex::py::module_def); }
