@@ -13,7 +13,7 @@ import orvex_native
 project = "orvex_native"
 author = "the orvex_native developers"
 copyright = "the orvex_native developers"
-release = version = "0.1.0"
+release = version = orvex_native.__version__
 
 extensions = [
     "myst_parser",
