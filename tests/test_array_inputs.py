@@ -3,6 +3,7 @@ whatever their alignment."""
 
 import array
 import ast
+import os
 import pathlib
 import pickle
 import subprocess
@@ -582,6 +583,8 @@ print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 def test_a_huge_view_given_as_rows_or_cases_is_refused_without_reading_it():
     # Under a cap of 3 GiB of address space, so that a reader that goes row
     # by row stops at the cap: then it has used all of it.
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("the address sanitizer aborts where an allocation fails, rather than raise bad_alloc")
     limit = 3 * 2**30
     code = f"import resource; resource.setrlimit(resource.RLIMIT_AS, ({limit}, {limit}))\n" + HUGE_VIEW
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=600)
