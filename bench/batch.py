@@ -4,7 +4,8 @@ Goals: (a) workers=1 within 1.5x of numpy.linalg.norm(a, axis=1), faster than
 NumPy from 2 workers on; (b) a 2-case batch on a warm pool below 20 us;
 (c) a one-row propagate_lagrangian_batch within 1.5x of its scalar call, and
 workers=0 never slower than workers=1 for small batches; (d) a long batch
-raises KeyboardInterrupt within 0.2 s of SIGINT, at any workers.
+raises KeyboardInterrupt within 0.2 s of SIGINT, at any workers (lists of
+Jacobians, costly Kepler cases and a 60-million-row copy among them).
 """
 
 import os
@@ -69,10 +70,23 @@ def interrupt_latency():
     states = np.broadcast_to(np.array([7.0e6, 1.0e5, 2.0e4, 100.0, 7546.0, 10.0]), (n, 6))
     times = np.broadcast_to(np.array(1.0e5), (n,))
     dv = np.broadcast_to(np.array([10.0, 20.0, 0.0]), (n, 3))
+    # Lists of lists built from the results (Jacobians of legs of 60
+    # segments), Kepler cases of some milliseconds each (two thousand
+    # orbits), and a copy of 60 million rows of a broadcast view.
+    leg = ox.SimsFlanaganLeg([1.0, 0.0, 0.0, 0.0, 1.0, 0.0], 1.0, [[0.1, 0.2, 0.3], [0.5, -0.2, 0.1], [0.0] * 3] * 20,
+                             [-0.2, 1.3, 0.05, -0.85, -0.1, 0.02], 0.9, 3.0, 0.05, 1.5, 1.0)
+    legs = [leg] * 60_000
+    circle = np.broadcast_to(np.array([1.0, 0.0, 0.0, 0.0, 1.0, 0.0]), (2000, 6))
+    orbits = np.broadcast_to(np.array(2000 * 2 * np.pi), (2000,))
+    many = 60_000_000
+    huge = np.broadcast_to(states[0], (many, 6)), np.broadcast_to(times[0], (many,))
     batches = {
         "propagate_lagrangian_batch": lambda w: ox.propagate_lagrangian_batch(states, times, ox.MU_EARTH, w),
         "mima2_batch": lambda w: ox.mima2_batch(states[:20000], dv[:20000], dv[:20000], times[:20000] * 0.03,
                                                 0.5, 30000.0, ox.MU_EARTH, w),
+        "mismatch_jacobian_batch": lambda w: ox.SimsFlanaganLeg.mismatch_jacobian_batch(legs, w),
+        "propagate_kepler_dynamics_batch": lambda w: ox.propagate_kepler_dynamics_batch(circle, orbits, 1.0, workers=w),
+        "60M-row copy": lambda w: ox.propagate_lagrangian_batch(*huge, ox.MU_EARTH, w),
     }
     worst = 0.0
     for name, call in batches.items():

@@ -3,6 +3,7 @@ whatever their alignment."""
 
 import array
 import ast
+import os
 import pathlib
 import pickle
 import subprocess
@@ -567,13 +568,23 @@ except MemoryError:
     pass
 else:
     sys.exit("a view of 2**40 rows was read")
+# A view of 2**40 cases of control rows, each one row.
+cases = np.broadcast_to(np.array([1.0, 0.0, 0.0, 0.0]), (2**40, 1, 4))
+try:
+    ox.propagate_zoh_kepler_batch(np.ones((1, 7)), [[0.0, 1.0]], cases, 0.5)
+except MemoryError:
+    pass
+else:
+    sys.exit("a view of 2**40 cases was read")
 print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 '''
 
 
-def test_a_huge_view_given_as_rows_is_refused_without_reading_it():
+def test_a_huge_view_given_as_rows_or_cases_is_refused_without_reading_it():
     # Under a cap of 3 GiB of address space, so that a reader that goes row
     # by row stops at the cap: then it has used all of it.
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("the address sanitizer aborts where an allocation fails, rather than raise bad_alloc")
     limit = 3 * 2**30
     code = f"import resource; resource.setrlimit(resource.RLIMIT_AS, ({limit}, {limit}))\n" + HUGE_VIEW
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=600)

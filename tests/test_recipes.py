@@ -144,4 +144,6 @@ def test_a_ctrl_c_of_the_scan_says_how_to_go_on(tmp_path):
     finally:
         scan.kill()
     assert scan.returncode == 130, err[-4000:]
-    assert "run the same command again to go on" in err and "Traceback" not in err, err[-4000:]
+    # The hint, not the interrupt's traceback (Dask may still report, at
+    # exit, a cluster it could not close in time on a loaded machine).
+    assert "run the same command again to go on" in err and "KeyboardInterrupt" not in err, err[-4000:]

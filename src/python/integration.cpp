@@ -33,6 +33,13 @@ struct CaseControls {
     std::vector<std::vector<std::vector<double>>> cases;
 };
 bool convert(PyObject* o, CaseControls& out, std::string_view name) {
+    // An array's length is known: a view of more cases than memory holds is
+    // refused at once (MemoryError), not read case by case.
+    if (PyObject_CheckBuffer(o)) {
+        const Py_ssize_t n = PySequence_Size(o);
+        if (n < 0) PyErr_Clear();
+        if (n > 0) out.cases.reserve(static_cast<std::size_t>(n));
+    }
     return for_each_sequence_item(o, [&](PyObject* item) {
         std::vector<std::vector<double>> rows;
         if (!py::convert(item, rows, name)) return false;

@@ -107,7 +107,8 @@ struct WithStm {
 
 // A batch watched on the calling thread runs in steps of this many cases at
 // least (about a twentieth of a second of GTO propagations), so that the
-// lanes refill from a range rather than run a lone case.
+// lanes refill from a range rather than run a lone case; fewer where cases
+// are so costly that this many would hold up a stop (GRAIN_TIME).
 constexpr std::size_t LANE_GRAIN = 64;
 
 // The plain two-body batch: four propagations at a time in SIMD lanes, each

@@ -508,7 +508,7 @@ void check_zoh() {
     auto display_of = [](const auto& result) { return result.ok() ? std::string("ok") : result.error().display(); };
     using R4 = std::vector<std::array<double, 4>>;
     CHECK(display_of(zoh_schedule_new_4({}, {})) == "invalid controls: must contain at least one segment", "empty");
-    CHECK(display_of(zoh_schedule_new_4({0.0, 1.0}, R4(2))) == "dimension mismatch: expected 3, got 2", "count");
+    CHECK(display_of(zoh_schedule_new_4({0.0, 1.0}, R4(2))) == "boundaries: expected a sequence of length 3 to match controls, got length 2", "count");
     CHECK(display_of(zoh_schedule_new_4({0.0, NAN, -1.0}, R4(2))) == "boundaries must be finite", "nan boundary");
     CHECK(display_of(zoh_schedule_new_4({0.0, 1.0, 1.0}, R4{{NAN, 0, 0, 0}, {}})) ==
               "invalid boundaries: must be strictly increasing",

@@ -33,7 +33,8 @@ inline constexpr const char* python_type = PythonType<std::remove_cvref_t<T>>::v
         static constexpr const char* value = text; \
     }
 
-// Exact floats directly, anything else through the float protocol.
+// Exact floats directly, anything else through the float protocol; a
+// complex number (NumPy's complex scalars included) is refused.
 bool convert_float_protocol(PyObject* o, double& out);
 inline bool convert(PyObject* o, double& out) {
     if (PyFloat_CheckExact(o)) {
@@ -77,12 +78,14 @@ bool convert(PyObject* o, std::string_view& out);
 ORVEX_PYTHON_TYPE(std::string_view, "str");
 // Any sequence but a str, bytes or bytearray, items taken by iteration, each
 // converted as a float. Bytes are refused with TypeError "{name}: expected a
-// sequence of floats, got bytes": their items are the bytes' codes.
+// sequence of floats, got bytes": their items are the bytes' codes. An array
+// (a buffer, anything with __array__) is read as an Array1 argument is, and
+// refused as one is: complex, bool, object and byte buffers.
 bool convert(PyObject* o, std::vector<double>& out, std::string_view name);
 inline bool convert(PyObject* o, std::vector<double>& out) { return convert(o, out, "sequence"); }
 ORVEX_PYTHON_TYPE(std::vector<double>, "_Floats");
 // Any sequence but a str or bytes of such sequences; the rows may differ in
-// length.
+// length. An array is read as an Array2 argument is, its size known first.
 bool convert(PyObject* o, std::vector<std::vector<double>>& out, std::string_view name);
 inline bool convert(PyObject* o, std::vector<std::vector<double>>& out) { return convert(o, out, "sequence"); }
 ORVEX_PYTHON_TYPE(std::vector<std::vector<double>>, "_FloatRows");

@@ -280,6 +280,9 @@ void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn
 }
 
 std::vector<double> read_values(const Array1& a, std::uint64_t workers) {
+    // Interrupted while an argument before was copied: nothing more is read
+    // (the call raises that, whatever the body makes of an empty array).
+    if (interrupt_kept()) return {};
     std::vector<double> values(a.rows());
     auto copy = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) values[i] = a.at(i);

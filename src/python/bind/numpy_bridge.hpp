@@ -4,6 +4,7 @@
 // importing the module never imports NumPy.
 #pragma once
 
+#include "batch_lock.hpp"
 #include "ref.hpp"
 
 #include "core/batch.hpp"
@@ -130,6 +131,8 @@ void copy_cases(std::size_t n, std::size_t bytes, std::uint64_t workers, RangeFn
 template <std::size_t K>
 Result<Rows<K>> read_rows(const Array2& a, std::uint64_t workers = 1) {
     if (a.ndim != 2 || a.shape[1] != static_cast<Py_ssize_t>(K)) return shape_error(a, "(N, " + std::to_string(K) + ")");
+    // Interrupted while an argument before was copied: nothing more is read.
+    if (interrupt_kept()) return CoreError::interrupted();
     Rows<K> rows(a.rows());
     const bool contiguous = a.strides[1] == sizeof(double) && a.strides[0] == sizeof(double) * K;
     auto copy = [&](std::size_t begin, std::size_t end) {
@@ -142,6 +145,7 @@ Result<Rows<K>> read_rows(const Array2& a, std::uint64_t workers = 1) {
         }
     };
     copy_cases(rows.size(), rows.size() * sizeof(rows[0]), workers, RangeFn(copy));
+    if (interrupt_kept()) return CoreError::interrupted();
     return rows;
 }
 
