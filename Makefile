@@ -22,7 +22,7 @@ $(VPY):
 	$(PYTHON) -m venv $(VENV)
 	$(VPY) -m pip install --quiet --upgrade pip
 	$(VPY) -m pip install --quiet --no-compile "scikit-build-core>=0.10" "numpy>=2.0" cmake ninja \
-	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm \
+	    pytest pytest-xdist hypothesis scipy mpmath pyerfa astropy cloudpickle mypy "dask[array,distributed]" matplotlib zarr tqdm pandas \
 	    $$($(PYTHON) $(EXTRA_DEPS) docs)
 	@# Ray has no wheel for every Python: where it cannot be installed, its recipe's test skips.
 	$(VPY) -m pip install --quiet --no-compile ray || echo "ray is not installable here: its test will skip" >&2
