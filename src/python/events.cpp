@@ -1,10 +1,14 @@
 #include "events.hpp"
 
 #include "bind/numpy_bridge.hpp"
+#include "docs/events.hpp"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace orvex::py {
 
@@ -155,6 +159,8 @@ bool read_callable(PyObject* o, EventSpec& spec, Ref& function, std::size_t inde
 }  // namespace
 
 bool convert(PyObject* o, EventsArg& out, std::string_view) {
+    if (o == Py_None) return true;
+    out.given = true;
     if (PyUnicode_Check(o) || PyDict_Check(o) || PyCallable_Check(o)) {
         PyErr_SetString(PyExc_TypeError, "events must be a sequence of events (mappings or callables)");
         return false;
@@ -216,6 +222,20 @@ bool EventCalls::call(void* context, std::size_t index, double t, const double* 
     return ok;
 }
 
+bool EventCalls::restore_first(const CoreError& error) {
+    // Only the tracker reports "event k failed at t = ...", and only after a
+    // function raised in that case; the batch's first failing case is then
+    // the first case that kept an exception.
+    if (error.kind() != ErrorKind::Integration || error.text().rfind("event ", 0) != 0 ||
+        error.text().find(" failed at t = ") == std::string::npos) {
+        return false;
+    }
+    for (std::size_t i = 0; i < raised_.size(); ++i) {
+        if (raised_[i]) return restore(i, error);
+    }
+    return false;
+}
+
 bool EventCalls::restore(std::size_t i, const CoreError& error) {
     if (i >= raised_.size() || !raised_[i]) return false;
     PyObject* exception = raised_[i].release();
@@ -224,6 +244,89 @@ bool EventCalls::restore(std::size_t i, const CoreError& error) {
     const std::string note = error.display();
     add_note_to_current(note.c_str());
     return true;
+}
+
+namespace {
+
+std::atomic<PyTypeObject*> events_type{nullptr};
+
+PyStructSequence_Field events_fields[] = {
+    {"t", doc::events_t},
+    {"states", doc::events_states},
+    {"stms", doc::events_stms},
+    {"directions", doc::events_directions},
+    {nullptr, nullptr},
+};
+
+PyStructSequence_Desc events_desc = {"orvex_native.Events", doc::events, events_fields, 4};
+
+template <class State>
+PyObject* one_event(const std::vector<EventRecord<State>>& records, std::size_t event) {
+    constexpr std::size_t n = event_state_size(static_cast<const State*>(nullptr));
+    constexpr bool with_stm = !std::is_same_v<State, std::array<double, n>>;
+    std::vector<double> t, states, stms;
+    std::vector<std::int8_t> directions;
+    for (const auto& r : records) {
+        if (r.event != event) continue;
+        t.push_back(r.time);
+        const double* x = event_state_values(r.state);
+        states.insert(states.end(), x, x + n);
+        if constexpr (with_stm) stms.insert(stms.end(), r.state.sensitivities.begin(), r.state.sensitivities.end());
+        directions.push_back(r.direction == EventDirection::Rising ? 1 : -1);
+    }
+    const auto m = static_cast<Py_ssize_t>(t.size());
+    Ref items[4] = {
+        Ref(new_array_copy(t.data(), ItemType::Float64, {m})),
+        Ref(new_array_copy(states.data(), ItemType::Float64, {m, static_cast<Py_ssize_t>(n)})),
+        Ref(with_stm ? new_array_copy(stms.data(), ItemType::Float64, {m, 6, 6}) : Py_NewRef(Py_None)),
+        Ref(new_array_copy(directions.data(), ItemType::Int8, {m})),
+    };
+    for (const Ref& item : items) {
+        if (!item) return nullptr;
+    }
+    Ref out(PyStructSequence_New(events_type_object()));
+    if (!out) return nullptr;
+    for (Py_ssize_t i = 0; i < 4; ++i) PyStructSequence_SetItem(out.get(), i, items[i].release());
+    return out.release();
+}
+
+template <class State>
+PyObject* all_events(const std::vector<EventRecord<State>>& records, std::size_t count) {
+    Ref list(PyList_New(static_cast<Py_ssize_t>(count)));
+    if (!list) return nullptr;
+    for (std::size_t e = 0; e < count; ++e) {
+        PyObject* item = one_event(records, e);
+        if (!item) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(e), item);
+    }
+    return list.release();
+}
+
+}  // namespace
+
+PyTypeObject* events_type_object() { return events_type.load(std::memory_order_acquire); }
+
+bool add_events_type(PyObject* module) {
+    PyTypeObject* type = events_type.load(std::memory_order_acquire);
+    if (!type) {
+        type = PyStructSequence_NewType(&events_desc);
+        if (!type) return false;
+        events_type.store(type, std::memory_order_release);
+    }
+    return PyModule_AddObjectRef(module, "Events", reinterpret_cast<PyObject*>(type)) == 0;
+}
+
+PyObject* events_to_py(const std::vector<EventRecord<std::array<double, 6>>>& records, std::size_t count) {
+    return all_events(records, count);
+}
+PyObject* events_to_py(const std::vector<EventRecord<std::array<double, 7>>>& records, std::size_t count) {
+    return all_events(records, count);
+}
+PyObject* events_to_py(const std::vector<EventRecord<std::array<double, 14>>>& records, std::size_t count) {
+    return all_events(records, count);
+}
+PyObject* events_to_py(const std::vector<EventRecord<StmState>>& records, std::size_t count) {
+    return all_events(records, count);
 }
 
 }  // namespace orvex::py

@@ -21,8 +21,11 @@
 
 namespace orvex::py {
 
+// `events=None`: absent, or the events of a sequence.
 struct EventsArg {
-    static constexpr const char* python_type = "Sequence[_Event]";
+    static constexpr const char* python_type = "Sequence[_Event] | None";
+    static constexpr bool takes_none = true;
+    bool given = false;
     EventSet set;
     std::vector<Ref> functions;  // one per event: its Python function, or none
 };
@@ -44,6 +47,9 @@ public:
     // raised, sets that exception again with a note naming the event and
     // time, and returns true.
     bool restore(std::size_t i, const CoreError& error);
+    // For a batch's first error: when it is an event function's failure,
+    // that of the first case whose function raised (the first failing case).
+    bool restore_first(const CoreError& error);
 
 private:
     struct Context {
@@ -56,5 +62,17 @@ private:
     std::vector<Context> contexts_;
     std::vector<Ref> raised_;  // per case: the exception a function raised (values, 3.12 form)
 };
+
+// The `Events` type (borrowed), made when the module is first set up, and
+// its addition to the module (not to `__all__`).
+PyTypeObject* events_type_object();
+bool add_events_type(PyObject* module);
+
+// The crossings of one run as a list with one `Events` per given event (its
+// times, states, matrices or None, and directions, in the run's order).
+PyObject* events_to_py(const std::vector<EventRecord<std::array<double, 6>>>& records, std::size_t count);
+PyObject* events_to_py(const std::vector<EventRecord<std::array<double, 7>>>& records, std::size_t count);
+PyObject* events_to_py(const std::vector<EventRecord<std::array<double, 14>>>& records, std::size_t count);
+PyObject* events_to_py(const std::vector<EventRecord<StmState>>& records, std::size_t count);
 
 }  // namespace orvex::py

@@ -34,7 +34,7 @@ CoreError bad_value(const char* system, std::size_t event, double t, bool failed
 
 }  // namespace events_detail
 
-Status validate_events(const EventSet& events, std::size_t state_size) {
+Status validate_events(const EventSet& events, std::size_t state_size, bool cartesian) {
     for (const EventSpec& spec : events.specs) {
         switch (spec.kind) {
             case EventKind::Linear:
@@ -51,8 +51,9 @@ Status validate_events(const EventSet& events, std::size_t state_size) {
                 break;
             case EventKind::RadialVelocity:
             case EventKind::Distance:
-                if (state_size < 6) {
-                    return CoreError::invalid("events", "a point event needs a position and a velocity");
+                if (state_size < 6 || !cartesian) {
+                    return CoreError::invalid("events", "a radial-velocity or distance event needs a state that "
+                                                        "starts with a position and a velocity");
                 }
                 for (double p : spec.point) {
                     if (!std::isfinite(p)) return CoreError::non_finite("event point");

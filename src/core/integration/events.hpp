@@ -37,12 +37,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "augmented_state.hpp"
 #include "core/error.hpp"
+#include "step_observer.hpp"
 
 namespace orvex {
 
@@ -82,11 +84,11 @@ struct EventSet {
     }
 };
 
-// Checks an event set against a model's state size: every linear weight
-// beyond the state zero, the point and radius kinds only on states of at
-// least six components, every number finite, a function present for
-// Function events.
-Status validate_events(const EventSet& events, std::size_t state_size);
+// Checks an event set against a model's state: every linear weight beyond
+// the state zero, the point and radius kinds only on Cartesian states (a
+// position and a velocity first), every number finite, a function present
+// for Function events.
+Status validate_events(const EventSet& events, std::size_t state_size, bool cartesian = true);
 
 template <class State>
 struct EventRecord {
@@ -287,6 +289,62 @@ private:
     bool stopped_ = false;
     double stop_time_ = 0.0;
     State stop_state_{};
+};
+
+// The events of a run as its step observer, optionally passing every step on
+// to a second observer (dense output): after a terminal event that one sees
+// the step cut at the event, so that it samples nothing beyond it. An event
+// function's failure stops the run; error() then holds it, and the caller
+// reports it in place of the run's result. After a terminal event the run's
+// last point is the event's: stopped(), stop_time(), stop_state().
+template <class State>
+class EventObserver final : public StepObserver<State> {
+public:
+    EventObserver(const EventSet& events, const char* system, double initial_time, double final_time,
+                  StepObserver<State>* next = nullptr)
+        : tracker_(events, system, final_time < initial_time ? -1.0 : 1.0), next_(next) {}
+
+    void start(double t0, const State& y0) override {
+        if (auto status = tracker_.start(t0, y0); !status.ok()) error_ = status.take_error();
+        if (next_) next_->start(t0, y0);
+    }
+    StepVerdict step(const StepView<State>& view) override {
+        if (error_) return StepVerdict::Stop;
+        auto fired = tracker_.step(view.start_time(), view.end_time(), view.end_state(),
+                                   [&view](double t, State& out) { view.evaluate(t, out); });
+        if (!fired.ok()) {
+            error_ = fired.take_error();
+            return StepVerdict::Stop;
+        }
+        if (*fired) {
+            if (next_) next_->step(CutView(view, tracker_.stop_time(), tracker_.stop_state()));
+            return StepVerdict::Stop;
+        }
+        if (next_) return next_->step(view);
+        return StepVerdict::Continue;
+    }
+
+    std::optional<CoreError>& error() noexcept { return error_; }
+    bool stopped() const noexcept { return tracker_.stopped(); }
+    double stop_time() const noexcept { return tracker_.stop_time(); }
+    const State& stop_state() const noexcept { return tracker_.stop_state(); }
+    std::vector<EventRecord<State>>& records() noexcept { return tracker_.records(); }
+
+private:
+    // A step ended early, at a terminal event.
+    class CutView final : public StepView<State> {
+    public:
+        CutView(const StepView<State>& whole, double end_time, const State& end_state) noexcept
+            : StepView<State>(whole.start_time(), end_time, &whole.start_state(), &end_state), whole_(whole) {}
+        void evaluate(double t, State& out) const override { whole_.evaluate(t, out); }
+
+    private:
+        const StepView<State>& whole_;
+    };
+
+    EventTracker<State> tracker_;
+    StepObserver<State>* next_;
+    std::optional<CoreError> error_;
 };
 
 }  // namespace orvex
