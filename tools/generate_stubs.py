@@ -64,6 +64,7 @@ HEADER = '''\
 # state: edit the entries or the generator, not this file.
 
 import datetime
+from _typeshed import structseq
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
 from typing import Any, ClassVar, Final, Literal, Never, Protocol, Self, TypeAlias, final, overload
@@ -98,6 +99,16 @@ _Epochs: TypeAlias = (
 # A duration: a number of days, or a timedelta.
 _Duration: TypeAlias = float | datetime.timedelta | np.timedelta64
 '''
+
+
+# The fields of `Trajectory` and their types.
+TRAJECTORY_FIELDS = {
+    "t": "NDArray[np.float64]",
+    "states": "NDArray[np.float64]",
+    "stms": "NDArray[np.float64] | None",
+    "events": "Any",
+    "final": "Any",
+}
 
 
 class StubError(Exception):
@@ -146,6 +157,7 @@ class Generator:
         """The rendered parameter list of obj (a function, method or class)."""
         signature = inspect.signature(obj)
         params = [p for p in signature.parameters.values() if not is_status(p)]  # see status_overloads
+        self.t_eval_type = None
         rendered = []
         if method == "self":
             if not params or params[0].name != "self":
@@ -160,6 +172,10 @@ class Generator:
         types = self.record(key)[0]
         if len(types) != len(params):
             raise StubError(f"{key}: {len(params)} parameters in the text signature, {len(types)} in the body")
+        if params[-1].name == "t_eval" and params[-1].kind is inspect.Parameter.KEYWORD_ONLY:
+            # see trajectory_overloads
+            self.t_eval_type = types[-1].removesuffix(" | None")
+            params, types = params[:-1], types[:-1]
         for p, annotation in zip(params, types):
             if p.kind is not inspect.Parameter.POSITIONAL_OR_KEYWORD:
                 raise StubError(f"{key}: parameter {p.name} is {p.kind.description}")
@@ -183,6 +199,9 @@ class Generator:
     def function(self, name, obj, indent=0, owner=None, method=None):
         params = self.parameters(obj, owner, name, method)
         result = self.result(qualified(owner, name))
+        if self.t_eval_type is not None:
+            self.trajectory_overloads(name, params, result, indent, obj.__doc__)
+            return
         if any(is_status(p) for p in inspect.signature(obj).parameters.values()):
             self.status_overloads(name, params, result, indent, obj.__doc__)
             return
@@ -208,6 +227,53 @@ class Generator:
             if i == 0:
                 self.docstring(doc, indent + 1)
 
+    def trajectory_overloads(self, name, params, result, indent, doc):
+        """A propagation's keyword-only `t_eval=None` (and a batch's `status`
+        after it): its result without times, a Trajectory with them; one
+        overload per form, the docstring on the first."""
+        times = self.t_eval_type
+        forms = [("None = None", result), (times, "Trajectory"), (f"{times} | None = None", f"{result} | Trajectory")]
+        batch = any(is_status(p) for p in inspect.signature(getattr(self.module, name)).parameters.values())
+        # The exact forms first, then those whose result is a union: a batch's
+        # `status: bool` for either kind of t_eval, and one for both.
+        if not batch:
+            overloads = [(None, [f"t_eval: {annotation}"], shown) for annotation, shown in forms]
+        else:
+            def with_status(shown):
+                refused = re.sub(r"^list\[(?!float\])(.*)\]$", r"list[\1 | None]", shown)
+                return f"tuple[{refused}, NDArray[np.int8]]"
+            exact, unions = [], []
+            for annotation, shown in forms[:2]:
+                keyword = f"t_eval: {annotation}"
+                exact += [(None, [keyword, "status: Literal[False] = False"], shown),
+                          (None, [keyword, "status: Literal[True]"], with_status(shown))]
+                unions.append((None, [keyword, "status: bool = False"], f"{shown} | {with_status(shown)}"))
+            annotation, shown = forms[2]
+            unions.append((None, [f"t_eval: {annotation}", "status: bool = False"],
+                           f"{shown} | {with_status(result)} | {with_status('Trajectory')}"))
+            overloads = exact + unions
+        for i, (_, keywords, returned) in enumerate(overloads):
+            self.emit("@overload", indent)
+            self.signature(name, params + ["*"] + keywords, returned, indent, "" if i == 0 else " ...")
+            if i == 0:
+                self.docstring(doc, indent + 1)
+
+    def struct_sequence(self, name, cls):
+        """A named tuple made in C (`Trajectory`): its fields as properties of
+        the types TRAJECTORY_FIELDS says."""
+        fields = TRAJECTORY_FIELDS
+        if tuple(cls.__match_args__) != tuple(fields):
+            raise StubError(f"{name}: fields {cls.__match_args__}, the generator knows {tuple(fields)}")
+        items = ", ".join(fields.values())
+        self.emit("@final")
+        self.emit(f"class {name}(structseq[Any], tuple[{items}]):")
+        self.docstring(cls.__doc__, 1)
+        self.emit(f"__match_args__: Final = {tuple(fields)!r}", 1)
+        for field, annotation in fields.items():
+            self.emit("@property", 1)
+            self.emit(f"def {field}(self) -> {annotation}:", 1)
+            self.docstring(getattr(cls, field).__doc__, 2)
+
     # -- the module -------------------------------------------------------------
 
     def generate(self):
@@ -224,6 +290,8 @@ class Generator:
             obj = getattr(module, name)
             if isinstance(obj, type) and issubclass(obj, BaseException):
                 kind = "exception"
+            elif isinstance(obj, type) and issubclass(obj, tuple) and hasattr(obj, "n_sequence_fields"):
+                kind = "struct_sequence"
             elif isinstance(obj, type):
                 kind = "class"
             elif inspect.isfunction(obj):
@@ -236,11 +304,13 @@ class Generator:
                 raise StubError(f"{name}: a module attribute of type {type(obj).__name__} the stub cannot say")
             if kind != "constant" or not kinds or kinds[-1] != "constant":
                 self.emit()
-                if kind in ("class", "exception") or (kinds and kinds[-1] in ("class", "exception")):
+                if kind in ("class", "exception", "struct_sequence") or (
+                        kinds and kinds[-1] in ("class", "exception", "struct_sequence")):
                     self.emit()
             kinds.append(kind)
             {"exception": self.exception, "class": self.klass, "function": self.function,
-             "python_function": self.python_function, "constant": self.constant}[kind](name, obj)
+             "python_function": self.python_function, "constant": self.constant,
+             "struct_sequence": self.struct_sequence}[kind](name, obj)
         return "\n".join(self.lines) + "\n"
 
     def python_function(self, name, obj):

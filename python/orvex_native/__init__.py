@@ -15,7 +15,9 @@ if TYPE_CHECKING:
     from types import TracebackType
     from typing import Any
 
-__all__ = [*_orvex_native.__all__, "batch_progress", "tqdm_progress"]
+from _orvex_native import Trajectory  # noqa: F401  (the propagations' result with `t_eval`)
+
+__all__ = [*_orvex_native.__all__, "batch_progress", "tqdm_progress", "Trajectory"]
 
 
 class _ProgressScope:

@@ -2,6 +2,7 @@
 # state: edit the entries or the generator, not this file.
 
 import datetime
+from _typeshed import structseq
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
 from typing import Any, ClassVar, Final, Literal, Never, Protocol, Self, TypeAlias, final, overload
@@ -246,6 +247,7 @@ __all__ = [
     "lambert_scan",
     "batch_progress",
     "tqdm_progress",
+    "Trajectory",
 ]
 
 def port_status() -> str:
@@ -5876,6 +5878,7 @@ def zoh_solar_sail_rhs_batch(
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_kepler(
     state: _Floats,
     boundaries: _Floats,
@@ -5885,6 +5888,8 @@ def propagate_zoh_kepler(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant low-thrust Kepler schedule.
 
@@ -5916,12 +5921,22 @@ def propagate_zoh_kepler(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -5944,6 +5959,10 @@ def propagate_zoh_kepler(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -5970,6 +5989,11 @@ def propagate_zoh_kepler(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     Forward, then backward over the same schedule, comes back to the start:
@@ -5986,6 +6010,32 @@ def propagate_zoh_kepler(
     >>> bool(np.allclose(back, start, atol=1e-10))
     True
     """
+@overload
+def propagate_zoh_kepler(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_kepler_batch(
@@ -5999,6 +6049,7 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -6031,6 +6082,11 @@ def propagate_zoh_kepler_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6049,6 +6105,10 @@ def propagate_zoh_kepler_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -6085,6 +6145,10 @@ def propagate_zoh_kepler_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -6103,6 +6167,11 @@ def propagate_zoh_kepler_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -6127,6 +6196,7 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6141,9 +6211,71 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_cr3bp(
     state: _Floats,
     boundaries: _Floats,
@@ -6154,6 +6286,8 @@ def propagate_zoh_cr3bp(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant low-thrust CR3BP schedule.
 
@@ -6189,12 +6323,22 @@ def propagate_zoh_cr3bp(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -6217,6 +6361,10 @@ def propagate_zoh_cr3bp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -6243,6 +6391,11 @@ def propagate_zoh_cr3bp(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     With zero thrust the position and velocity follow the CR3BP:
@@ -6256,6 +6409,34 @@ def propagate_zoh_cr3bp(
     >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
     (True, 1.0)
     """
+@overload
+def propagate_zoh_cr3bp(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_cr3bp_batch(
@@ -6270,6 +6451,7 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -6304,6 +6486,11 @@ def propagate_zoh_cr3bp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6322,6 +6509,10 @@ def propagate_zoh_cr3bp_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -6358,6 +6549,10 @@ def propagate_zoh_cr3bp_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -6376,6 +6571,11 @@ def propagate_zoh_cr3bp_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -6401,6 +6601,7 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6416,9 +6617,75 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_equinoctial(
     state: _Floats,
     boundaries: _Floats,
@@ -6428,6 +6695,8 @@ def propagate_zoh_equinoctial(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
 
@@ -6461,12 +6730,22 @@ def propagate_zoh_equinoctial(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -6489,6 +6768,10 @@ def propagate_zoh_equinoctial(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -6514,6 +6797,11 @@ def propagate_zoh_equinoctial(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     Without thrust only the true longitude moves, at w^2 / p^(3/2):
@@ -6524,6 +6812,32 @@ def propagate_zoh_equinoctial(
     >>> [round(v, 9) for v in end]
     [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0]
     """
+@overload
+def propagate_zoh_equinoctial(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_equinoctial_batch(
@@ -6537,6 +6851,7 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant equinoctial schedules.
@@ -6569,6 +6884,11 @@ def propagate_zoh_equinoctial_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6587,6 +6907,10 @@ def propagate_zoh_equinoctial_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -6623,6 +6947,10 @@ def propagate_zoh_equinoctial_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -6641,6 +6969,11 @@ def propagate_zoh_equinoctial_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -6664,6 +6997,7 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6678,9 +7012,71 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_solar_sail(
     state: _Floats,
     boundaries: _Floats,
@@ -6690,6 +7086,8 @@ def propagate_zoh_solar_sail(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant ideal solar-sail attitude schedule.
 
@@ -6722,12 +7120,22 @@ def propagate_zoh_solar_sail(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -6750,6 +7158,10 @@ def propagate_zoh_solar_sail(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -6770,6 +7182,11 @@ def propagate_zoh_solar_sail(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
@@ -6783,6 +7200,32 @@ def propagate_zoh_solar_sail(
     >>> bool(np.allclose(end, two_body))
     True
     """
+@overload
+def propagate_zoh_solar_sail(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_solar_sail_batch(
@@ -6796,6 +7239,7 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -6828,6 +7272,11 @@ def propagate_zoh_solar_sail_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6846,6 +7295,10 @@ def propagate_zoh_solar_sail_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -6882,6 +7335,10 @@ def propagate_zoh_solar_sail_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -6900,6 +7357,11 @@ def propagate_zoh_solar_sail_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -6923,6 +7385,7 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6937,9 +7400,71 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_kepler_dynamics(
     state: _Floats,
     final_time: float,
@@ -6948,6 +7473,8 @@ def propagate_kepler_dynamics(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Adaptively propagate evaluated two-body dynamics.
 
@@ -6979,11 +7506,21 @@ def propagate_kepler_dynamics(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float, length 6
         The state at ``final_time``, in the frame and units of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7003,6 +7540,10 @@ def propagate_kepler_dynamics(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7023,6 +7564,11 @@ def propagate_kepler_dynamics(
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
     100,000 steps.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     One period of a circular orbit comes back to its start:
@@ -7035,6 +7581,30 @@ def propagate_kepler_dynamics(
     >>> bool(np.allclose(final, state, atol=1e-10))
     True
     """
+@overload
+def propagate_kepler_dynamics(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_kepler_dynamics_batch(
@@ -7047,6 +7617,7 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate evaluated two-body dynamics.
@@ -7078,6 +7649,11 @@ def propagate_kepler_dynamics_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7096,6 +7672,10 @@ def propagate_kepler_dynamics_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7125,6 +7705,10 @@ def propagate_kepler_dynamics_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7149,6 +7733,11 @@ def propagate_kepler_dynamics_batch(
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
     100,000 steps.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -7172,6 +7761,7 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7185,9 +7775,67 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_cr3bp(
     state: _Floats,
     final_time: float,
@@ -7196,6 +7844,8 @@ def propagate_cr3bp(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Adaptively propagate CR3BP dynamics.
 
@@ -7226,11 +7876,21 @@ def propagate_cr3bp(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float, length 6
         The state at ``final_time``, in the frame and units of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7250,6 +7910,10 @@ def propagate_cr3bp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7274,6 +7938,11 @@ def propagate_cr3bp(
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
     100,000 steps.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     The Jacobi constant is kept along the arc:
@@ -7286,6 +7955,30 @@ def propagate_cr3bp(
     >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
     True
     """
+@overload
+def propagate_cr3bp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_cr3bp_batch(
@@ -7298,6 +7991,7 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate CR3BP dynamics.
@@ -7329,6 +8023,11 @@ def propagate_cr3bp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7347,6 +8046,10 @@ def propagate_cr3bp_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7376,6 +8079,10 @@ def propagate_cr3bp_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7400,6 +8107,11 @@ def propagate_cr3bp_batch(
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
     100,000 steps.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -7419,6 +8131,7 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7432,9 +8145,67 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_bcp(
     state: _Floats,
     final_time: float,
@@ -7446,6 +8217,8 @@ def propagate_bcp(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Adaptively propagate time-dependent bicircular dynamics.
 
@@ -7486,11 +8259,21 @@ def propagate_bcp(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float, length 6
         The state at ``final_time``, in the frame and units of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7510,6 +8293,10 @@ def propagate_bcp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7533,6 +8320,11 @@ def propagate_bcp(
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
     100,000 steps.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     Without the Sun the model is the CR3BP:
@@ -7546,6 +8338,36 @@ def propagate_bcp(
     >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
     True
     """
+@overload
+def propagate_bcp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_bcp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_bcp_batch(
@@ -7561,6 +8383,7 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate bicircular dynamics.
@@ -7602,6 +8425,11 @@ def propagate_bcp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7620,6 +8448,10 @@ def propagate_bcp_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7649,6 +8481,10 @@ def propagate_bcp_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7672,6 +8508,11 @@ def propagate_bcp_batch(
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
     100,000 steps.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -7698,6 +8539,7 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7714,9 +8556,79 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_kepler_dynamics_with_stm(
     state: _Floats,
     final_time: float,
@@ -7725,6 +8637,8 @@ def propagate_kepler_dynamics_with_stm(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate evaluated two-body dynamics with a 6 × 6 STM.
 
@@ -7756,6 +8670,12 @@ def propagate_kepler_dynamics_with_stm(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
@@ -7763,6 +8683,10 @@ def propagate_kepler_dynamics_with_stm(
         The state at ``final_time``, in the frame and units of ``state``.
     stm : list of list of float, shape (6, 6)
         The state-transition matrix, as a list of rows.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7782,6 +8706,10 @@ def propagate_kepler_dynamics_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7804,6 +8732,11 @@ def propagate_kepler_dynamics_with_stm(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -7815,6 +8748,30 @@ def propagate_kepler_dynamics_with_stm(
     >>> round(float(np.linalg.det(stm)), 8)
     1.0
     """
+@overload
+def propagate_kepler_dynamics_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
 def propagate_kepler_dynamics_with_stm_batch(
@@ -7827,6 +8784,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate evaluated two-body dynamics and STMs.
@@ -7859,6 +8817,11 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7879,6 +8842,10 @@ def propagate_kepler_dynamics_with_stm_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -7908,6 +8875,10 @@ def propagate_kepler_dynamics_with_stm_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -7922,6 +8893,11 @@ def propagate_kepler_dynamics_with_stm_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -7944,6 +8920,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -7957,9 +8934,67 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_cr3bp_with_stm(
     state: _Floats,
     final_time: float,
@@ -7968,6 +9003,8 @@ def propagate_cr3bp_with_stm(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate CR3BP dynamics with a 6 × 6 STM.
 
@@ -8000,6 +9037,12 @@ def propagate_cr3bp_with_stm(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
@@ -8007,6 +9050,10 @@ def propagate_cr3bp_with_stm(
         The state at ``final_time``, in the frame and units of ``state``.
     stm : list of list of float, shape (6, 6)
         The state-transition matrix, as a list of rows.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -8026,6 +9073,10 @@ def propagate_cr3bp_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -8048,6 +9099,11 @@ def propagate_cr3bp_with_stm(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     The matrix of a Hamiltonian flow has determinant 1:
@@ -8059,6 +9115,30 @@ def propagate_cr3bp_with_stm(
     >>> round(float(np.linalg.det(stm)), 8)
     1.0
     """
+@overload
+def propagate_cr3bp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
 def propagate_cr3bp_with_stm_batch(
@@ -8071,6 +9151,7 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate CR3BP dynamics and STMs.
@@ -8102,6 +9183,11 @@ def propagate_cr3bp_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -8122,6 +9208,10 @@ def propagate_cr3bp_with_stm_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -8151,6 +9241,10 @@ def propagate_cr3bp_with_stm_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -8165,6 +9259,11 @@ def propagate_cr3bp_with_stm_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -8187,6 +9286,7 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -8200,9 +9300,67 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_bcp_with_stm(
     state: _Floats,
     final_time: float,
@@ -8214,6 +9372,8 @@ def propagate_bcp_with_stm(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate bicircular dynamics with a 6 × 6 STM.
 
@@ -8255,6 +9415,12 @@ def propagate_bcp_with_stm(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
@@ -8262,6 +9428,10 @@ def propagate_bcp_with_stm(
         The state at ``final_time``, in the frame and units of ``state``.
     stm : list of list of float, shape (6, 6)
         The state-transition matrix, as a list of rows.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -8281,6 +9451,10 @@ def propagate_bcp_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -8303,6 +9477,11 @@ def propagate_bcp_with_stm(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -8313,6 +9492,36 @@ def propagate_bcp_with_stm(
     >>> round(float(np.linalg.det(stm)), 8)
     1.0
     """
+@overload
+def propagate_bcp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
 def propagate_bcp_with_stm_batch(
@@ -8328,6 +9537,7 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate bicircular dynamics and STMs.
@@ -8369,6 +9579,11 @@ def propagate_bcp_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -8389,6 +9604,10 @@ def propagate_bcp_with_stm_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -8418,6 +9637,10 @@ def propagate_bcp_with_stm_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -8432,6 +9655,11 @@ def propagate_bcp_with_stm_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -8458,6 +9686,7 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -8474,8 +9703,77 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
 def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate Cartesian Pontryagin state/costate dynamics.
@@ -9686,6 +10984,7 @@ def pontryagin_equinoctial_hamiltonian_batch(
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def propagate_pontryagin_cartesian(
     state: _Floats,
     final_time: float,
@@ -9695,6 +10994,8 @@ def propagate_pontryagin_cartesian(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Propagate Cartesian Pontryagin state/costate dynamics.
 
@@ -9726,11 +11027,21 @@ def propagate_pontryagin_cartesian(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float, length 14
         The state and costates at ``final_time``, in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -9758,6 +11069,10 @@ def propagate_pontryagin_cartesian(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -9783,6 +11098,11 @@ def propagate_pontryagin_cartesian(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     The Hamiltonian of the autonomous system is kept along the arc:
@@ -9797,6 +11117,32 @@ def propagate_pontryagin_cartesian(
     >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
     True
     """
+@overload
+def propagate_pontryagin_cartesian(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_pontryagin_cartesian_batch(
@@ -9810,6 +11156,7 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate Cartesian Pontryagin states.
@@ -9847,6 +11194,11 @@ def propagate_pontryagin_cartesian_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -9865,6 +11217,10 @@ def propagate_pontryagin_cartesian_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -9901,6 +11257,10 @@ def propagate_pontryagin_cartesian_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -9915,6 +11275,11 @@ def propagate_pontryagin_cartesian_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -9939,6 +11304,7 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -9953,9 +11319,71 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_pontryagin_equinoctial(
     state: _Floats,
     final_time: float,
@@ -9965,6 +11393,8 @@ def propagate_pontryagin_equinoctial(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
 ) -> list[float]:
     """Propagate modified-equinoctial Pontryagin state/costate dynamics.
 
@@ -9996,11 +11426,21 @@ def propagate_pontryagin_equinoctial(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
 
     Returns
     -------
     list of float, length 14
         The state and costates at ``final_time``, in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -10028,6 +11468,10 @@ def propagate_pontryagin_equinoctial(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -10053,6 +11497,11 @@ def propagate_pontryagin_equinoctial(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -10065,6 +11514,32 @@ def propagate_pontryagin_equinoctial(
     >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
     True
     """
+@overload
+def propagate_pontryagin_equinoctial(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_pontryagin_equinoctial_batch(
@@ -10078,6 +11553,7 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate modified-equinoctial Pontryagin states.
@@ -10116,6 +11592,11 @@ def propagate_pontryagin_equinoctial_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -10134,6 +11615,10 @@ def propagate_pontryagin_equinoctial_batch(
         dimension mismatch, 7 overflow, 8 integration). Errors of the whole
         call still raise: shapes, `workers`, a shared value such as `mu` that
         no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
 
     Raises
     ------
@@ -10170,6 +11655,10 @@ def propagate_pontryagin_equinoctial_batch(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
 
     See Also
     --------
@@ -10184,6 +11673,11 @@ def propagate_pontryagin_equinoctial_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
 
     Examples
     --------
@@ -10208,6 +11702,7 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -10222,8 +11717,69 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
 def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
     """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.
@@ -18978,3 +20534,43 @@ def tqdm_progress(**tqdm_kwargs: Any) -> AbstractContextManager[Any]:
     >>> bar.n
     1000
     """
+
+
+@final
+class Trajectory(structseq[Any], tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64] | None, Any, Any]):
+    """A propagation's states at requested times, and its final result.
+
+    Returned by the numerical propagation functions (``propagate_cr3bp``,
+    ``propagate_kepler_dynamics``, ``propagate_bcp``, their ``_with_stm`` forms,
+    the ``propagate_zoh_*`` and ``propagate_pontryagin_*`` functions, and every
+    ``_batch`` form) when they are given ``t_eval``. A named tuple: the fields
+    read by name or by unpacking, ``t, states, stms, events, final = result``.
+
+    The states come from the same single integration that gives ``final``: at
+    each requested time inside a step, from the integrator's own interpolant
+    over that step (the Taylor step's polynomial, DOP853's seventh-order dense
+    output); at the initial time, the initial state; at a step's end (the final
+    time included), the integrated state itself, bit for bit.
+
+    Parameters
+    ----------
+    iterable : sequence
+        The five fields in order, as for any named tuple made in C; the
+        propagations make it, callers rarely need to.
+    """
+    __match_args__: Final = ('t', 'states', 'stms', 'events', 'final')
+    @property
+    def t(self) -> NDArray[np.float64]:
+        """The requested times, float64: (K,), or a batch's (N, K) when given per case."""
+    @property
+    def states(self) -> NDArray[np.float64]:
+        """The state at each time, float64: (K, n), a batch's (N, K, n)."""
+    @property
+    def stms(self) -> NDArray[np.float64] | None:
+        """The transition matrix at each time (_with_stm forms): (K, 6, 6), (N, K, 6, 6); else None."""
+    @property
+    def events(self) -> Any:
+        """None: no events were asked for."""
+    @property
+    def final(self) -> Any:
+        """The call's result without t_eval: the final state (and matrix), a batch's arrays."""

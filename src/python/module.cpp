@@ -7,6 +7,7 @@
 #include "classes.hpp"
 #include "docs/module.hpp"
 #include "registry.hpp"
+#include "trajectory.hpp"
 
 #include "core/constants.hpp"
 
@@ -162,6 +163,9 @@ bool populate_module(PyObject* module) {
     if (!add_functions(module, name, anomaly_functions())) return false;
     // Added after the others, so that no earlier name moves in `__all__`.
     if (!add_functions(module, name, lambert_scan_functions())) return false;
+    // Not in `__all__`: the result type of the propagations given `t_eval`
+    // (the package exports it).
+    if (!add_trajectory_type(module)) return false;
     // Not in `__all__`.
     for (PyMethodDef& def : private_functions()) {
         Ref fn(PyCMethod_New(&def, module, name, nullptr));

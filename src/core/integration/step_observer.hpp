@@ -17,6 +17,7 @@
 // point.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -39,6 +40,11 @@ public:
     const State& start_state() const noexcept { return *start_state_; }
     const State& end_state() const noexcept { return *end_state_; }
     virtual void evaluate(double t, State& out) const = 0;
+    // evaluate at times[0 .. count), into out[0 .. count): the same values,
+    // where an integrator can form several at once.
+    virtual void evaluate_many(const double* times, std::size_t count, State* out) const {
+        for (std::size_t j = 0; j < count; ++j) evaluate(times[j], out[j]);
+    }
 
 protected:
     StepView(double start_time, double end_time, const State* start_state, const State* end_state) noexcept

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
+
+#include "core/error.hpp"
+#include "core/integration/options.hpp"
 
 #include "core/integration/step_observer.hpp"
 
@@ -26,15 +30,15 @@ public:
     }
     StepVerdict step(const StepView<State>& view) override {
         const double end = view.end_time();
-        while (next_ < times_.size() && direction_ * (times_[next_] - end) <= 0.0) {
-            const double t = times_[next_];
-            if (t == end) {
-                out_[next_] = view.end_state();
-            } else {
-                view.evaluate(t, out_[next_]);
-            }
-            ++next_;
-        }
+        std::size_t last = next_;
+        while (last < times_.size() && direction_ * (times_[last] - end) <= 0.0) ++last;
+        if (last == next_) return StepVerdict::Continue;
+        // Only the last of the strictly monotone times can equal the end.
+        const bool at_end = times_[last - 1] == end;
+        const std::size_t inside = last - next_ - (at_end ? 1 : 0);
+        if (inside > 0) view.evaluate_many(times_.data() + next_, inside, out_ + next_);
+        if (at_end) out_[last - 1] = view.end_state();
+        next_ = last;
         return StepVerdict::Continue;
     }
     // After a successful run to the final time: the times the last step
@@ -50,5 +54,20 @@ private:
     State* out_;
     std::size_t next_ = 0;
 };
+
+// One run sampled at `times` into out[0 .. times.size()): the times checked
+// against the interval [initial_time, final_time] (validate_evaluation_times;
+// the caller has checked that both are finite), then `run(sampler)`, a
+// driver's observed form returning Result<final state>, whose final state is
+// also the answer for the times the last step ended short of.
+template <class State, class Run>
+Result<State> run_sampled(std::span<const double> times, double initial_time, double final_time, State* out,
+                          Run&& run) {
+    ORVEX_CHECK(validate_evaluation_times(times.data(), times.size(), initial_time, final_time));
+    DenseSampler<State> sampler(times, initial_time, final_time, out);
+    ORVEX_TRY(State final_state, std::forward<Run>(run)(sampler));
+    sampler.finish(final_state);
+    return final_state;
+}
 
 }  // namespace orvex

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "numerical.hpp"
+#include "trajectory.hpp"
 
 namespace orvex::py::doc {
 
@@ -82,7 +83,7 @@ namespace orvex::py::doc {
 #define ORVEX_DOC_ZOH_BATCH_RETURNS "numpy.ndarray of float64, shape (N, d)\n" \
     "    The state each row reaches at the other end of its schedule."
 
-inline constexpr const char* propagate_zoh_kepler = R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_zoh_kepler = R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate a piecewise-constant low-thrust Kepler schedule.
@@ -93,15 +94,15 @@ state : sequence of float, length 7
     )doc" ORVEX_DOC_ZOH_CARTESIAN_STATE R"doc(
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[T, dx, dy, dz]``: thrust and the inertial thrust direction.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -111,7 +112,7 @@ ZohLeg : A two-branch leg over such a schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -129,7 +130,7 @@ Forward, then backward over the same schedule, comes back to the start:
 >>> bool(np.allclose(back, start, atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_zoh_kepler_batch = R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_zoh_kepler_batch = R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -138,7 +139,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_kepler``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -152,10 +153,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -163,7 +165,7 @@ propagate_zoh_kepler : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -176,7 +178,7 @@ Examples
 >>> out.shape
 (2, 7))doc";
 
-inline constexpr const char* propagate_zoh_cr3bp = R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_zoh_cr3bp = R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate a piecewise-constant low-thrust CR3BP schedule.
@@ -188,15 +190,15 @@ state : sequence of float, length 7
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[T, dx, dy, dz]``: thrust and the thrust direction in the
     rotating frame.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -206,7 +208,7 @@ propagate_cr3bp : Without thrust or mass.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -221,7 +223,7 @@ With zero thrust the position and velocity follow the CR3BP:
 >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
 (True, 1.0))doc";
 
-inline constexpr const char* propagate_zoh_cr3bp_batch = R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_zoh_cr3bp_batch = R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -230,7 +232,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_cr3bp``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -244,10 +246,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -255,7 +258,7 @@ propagate_zoh_cr3bp : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -268,7 +271,7 @@ Examples
 >>> out.shape
 (2, 7))doc";
 
-inline constexpr const char* propagate_zoh_equinoctial = R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_zoh_equinoctial = R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
@@ -280,15 +283,15 @@ state : sequence of float, length 7
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[T, dr, dt, dn]``: thrust and the thrust direction in the
     radial, transverse and normal (RTN) frame.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -297,7 +300,7 @@ zoh_equinoctial_rhs : The model's right-hand side (Gauss's equations).
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -309,7 +312,7 @@ Without thrust only the true longitude moves, at w^2 / p^(3/2):
 >>> [round(v, 9) for v in end]
 [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0])doc";
 
-inline constexpr const char* propagate_zoh_equinoctial_batch = R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_zoh_equinoctial_batch = R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate piecewise-constant equinoctial schedules.
@@ -318,7 +321,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_equinoctial``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -332,10 +335,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -343,7 +347,7 @@ propagate_zoh_equinoctial : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -355,7 +359,7 @@ Examples
 >>> bool(out[1, 0] > out[0, 0])
 True)doc";
 
-inline constexpr const char* propagate_zoh_solar_sail = R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_zoh_solar_sail = R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate a piecewise-constant ideal solar-sail attitude schedule.
@@ -367,15 +371,15 @@ state : sequence of float, length 6
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[alpha, beta]``: the sail's cone and clock angles in
     radians (see ``zoh_solar_sail_rhs``).
-)doc" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -384,7 +388,7 @@ zoh_solar_sail_rhs : The model's right-hand side.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_SCHEDULE_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -399,7 +403,7 @@ A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
 >>> bool(np.allclose(end, two_body))
 True)doc";
 
-inline constexpr const char* propagate_zoh_solar_sail_batch = R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_zoh_solar_sail_batch = R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -408,7 +412,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 6)
     One state per row, as ``state`` of ``propagate_zoh_solar_sail``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -422,10 +426,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -433,7 +438,7 @@ propagate_zoh_solar_sail : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -495,7 +500,7 @@ Examples
     "\n" \
     ORVEX_DOC_DOP853_TOLERANCES
 
-inline constexpr const char* propagate_pontryagin_cartesian = R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_pontryagin_cartesian = R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate Cartesian Pontryagin state/costate dynamics.
@@ -504,16 +509,17 @@ Parameters
 ----------
 state : sequence of float, length 14
     )doc" ORVEX_DOC_PONTRYAGIN_CARTESIAN_ORDER R"doc(
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
 list of float, length 14
     The state and costates at ``final_time``, in the order of ``state``.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -523,7 +529,7 @@ pontryagin_cartesian_hamiltonian : Constant along an arc.
 
 Notes
 -----
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -539,7 +545,7 @@ The Hamiltonian of the autonomous system is kept along the arc:
 >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_pontryagin_cartesian_batch = R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_pontryagin_cartesian_batch = R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate Cartesian Pontryagin states.
@@ -552,7 +558,7 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_cartesian``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -567,10 +573,11 @@ numpy.ndarray of float64, shape (N, 14)
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -578,7 +585,7 @@ propagate_pontryagin_cartesian : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -591,7 +598,7 @@ Examples
 >>> out.shape
 (2, 14))doc";
 
-inline constexpr const char* propagate_pontryagin_equinoctial = R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_pontryagin_equinoctial = R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate modified-equinoctial Pontryagin state/costate dynamics.
@@ -600,16 +607,17 @@ Parameters
 ----------
 state : sequence of float, length 14
     )doc" ORVEX_DOC_PONTRYAGIN_EQUINOCTIAL_ORDER R"doc(
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
 list of float, length 14
     The state and costates at ``final_time``, in the order of ``state``.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -619,7 +627,7 @@ pontryagin_equinoctial_hamiltonian : Constant along an arc.
 
 Notes
 -----
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -633,7 +641,7 @@ Examples
 >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_pontryagin_equinoctial_batch = R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_pontryagin_equinoctial_batch = R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate modified-equinoctial Pontryagin states.
@@ -647,7 +655,7 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_equinoctial``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -662,10 +670,11 @@ numpy.ndarray of float64, shape (N, 14)
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -673,7 +682,7 @@ propagate_pontryagin_equinoctial : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "numerical.hpp"
+#include "trajectory.hpp"
 
 namespace orvex::py::doc {
 
@@ -72,7 +73,7 @@ namespace orvex::py::doc {
 
 // Two-body.
 
-inline constexpr const char* propagate_kepler_dynamics = R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_kepler_dynamics = R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Adaptively propagate evaluated two-body dynamics.
@@ -86,15 +87,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_KEPLER_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -106,7 +107,7 @@ Notes
 -----
 )doc" ORVEX_DOC_KEPLER_MODEL R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -120,7 +121,7 @@ One period of a circular orbit comes back to its start:
 >>> bool(np.allclose(final, state, atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_batch = R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_kepler_dynamics_batch = R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics.
@@ -130,7 +131,7 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -144,10 +145,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -157,7 +159,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BATCH_RULE R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -171,7 +173,7 @@ Examples
 >>> bool(np.allclose(out[0], [-1.0, 0.0, 0.0, 0.0, -1.0, 0.0], atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_with_stm = R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_kepler_dynamics_with_stm = R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate evaluated two-body dynamics with a 6 × 6 STM.
@@ -185,15 +187,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_KEPLER_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -202,7 +204,7 @@ state_transition_matrix_lagrangian : The analytic two-body matrix.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES R"doc(
+)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -215,7 +217,7 @@ Examples
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics and STMs.
@@ -226,7 +228,7 @@ shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -240,10 +242,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -251,7 +254,7 @@ propagate_kepler_dynamics_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -265,7 +268,7 @@ Examples
 
 // CR3BP.
 
-inline constexpr const char* propagate_cr3bp = R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_cr3bp = R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Adaptively propagate CR3BP dynamics.
@@ -277,15 +280,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -297,7 +300,7 @@ Notes
 -----
 )doc" ORVEX_DOC_CR3BP_MODEL R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -311,7 +314,7 @@ The Jacobi constant is kept along the arc:
 >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_cr3bp_batch = R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_cr3bp_batch = R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate CR3BP dynamics.
@@ -321,7 +324,7 @@ bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -335,10 +338,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -348,7 +352,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BATCH_RULE R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -358,7 +362,7 @@ Examples
 >>> ox.propagate_cr3bp_batch(states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON).shape
 (2, 6))doc";
 
-inline constexpr const char* propagate_cr3bp_with_stm = R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_cr3bp_with_stm = R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate CR3BP dynamics with a 6 × 6 STM.
@@ -372,15 +376,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -389,7 +393,7 @@ propagate_cr3bp : The state alone, on the Taylor integrator.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES R"doc(
+)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -402,7 +406,7 @@ The matrix of a Hamiltonian flow has determinant 1:
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_cr3bp_with_stm_batch = R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_cr3bp_with_stm_batch = R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate CR3BP dynamics and STMs.
@@ -412,7 +416,7 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -426,10 +430,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -437,7 +442,7 @@ propagate_cr3bp_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -451,7 +456,7 @@ Examples
 
 // Bicircular problem.
 
-inline constexpr const char* propagate_bcp = R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_bcp = R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Adaptively propagate time-dependent bicircular dynamics.
@@ -464,15 +469,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -484,7 +489,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BCP_MODEL R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -499,7 +504,7 @@ Without the Sun the model is the CR3BP:
 >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
 True)doc";
 
-inline constexpr const char* propagate_bcp_batch = R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_bcp_batch = R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate bicircular dynamics.
@@ -510,7 +515,7 @@ tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -524,10 +529,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -537,7 +543,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BATCH_RULE R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -550,7 +556,7 @@ Examples
 >>> out.shape
 (2, 6))doc";
 
-inline constexpr const char* propagate_bcp_with_stm = R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr const char* propagate_bcp_with_stm = R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
 --
 
 Propagate bicircular dynamics with a 6 × 6 STM.
@@ -564,15 +570,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -581,7 +587,7 @@ propagate_bcp : The state alone, on the Taylor integrator.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES R"doc(
+)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------
@@ -593,7 +599,7 @@ Examples
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_bcp_with_stm_batch = R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr const char* propagate_bcp_with_stm_batch = R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
 --
 
 Batch-propagate bicircular dynamics and STMs.
@@ -604,7 +610,7 @@ and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -618,10 +624,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
+)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
 
 See Also
 --------
@@ -629,7 +636,7 @@ propagate_bcp_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
 
 Examples
 --------

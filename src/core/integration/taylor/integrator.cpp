@@ -48,7 +48,36 @@ ORVEX_FMA_CLONES bool sum_series(const TaylorCoefficientTable& table, std::size_
     return finite;
 }
 
+// Four offsets at a time, their 24 chains independent.
+ORVEX_FMA_CLONES void sum_series_at(const std::array<double, 6>* c, std::size_t order, const double* h,
+                                    std::size_t count, std::array<double, 6>* out) {
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        double acc[4][6] = {};
+        for (std::size_t k = order; k >= 1; --k) {
+            for (std::size_t s = 0; s < 4; ++s) {
+                for (std::size_t i = 0; i < 6; ++i) acc[s][i] = std::fma(acc[s][i], h[j + s], c[k][i]);
+            }
+        }
+        for (std::size_t s = 0; s < 4; ++s) {
+            for (std::size_t i = 0; i < 6; ++i) out[j + s][i] = std::fma(acc[s][i], h[j + s], c[0][i]);
+        }
+    }
+    for (; j < count; ++j) {
+        double acc[6] = {};
+        for (std::size_t k = order; k >= 1; --k) {
+            for (std::size_t i = 0; i < 6; ++i) acc[i] = std::fma(acc[i], h[j], c[k][i]);
+        }
+        for (std::size_t i = 0; i < 6; ++i) out[j][i] = std::fma(acc[i], h[j], c[0][i]);
+    }
+}
+
 }  // namespace
+
+void taylor_sum_series_at(const std::array<double, 6>* c, std::size_t order, const double* h, std::size_t count,
+                          std::array<double, 6>* out) {
+    sum_series_at(c, order, h, count, out);
+}
 
 bool taylor_sum_series(const TaylorCoefficientTable& table, std::size_t order, double h, std::array<double, 6>& x) {
     return sum_series(table, order, h, x);

@@ -118,6 +118,13 @@ struct TaylorTableStepper {
     double coefficient(std::size_t i, std::size_t k) const { return table[i][k]; }
 };
 
+// The series of one step at several offsets h[0 .. count) from its start,
+// into out: for each, Horner's rule with fused multiply-adds on each
+// component, as taylor_sum_series; `c` holds order k's six coefficients at
+// c[k]. The offsets are summed side by side.
+void taylor_sum_series_at(const std::array<double, 6>* c, std::size_t order, const double* h, std::size_t count,
+                          std::array<double, 6>* out);
+
 // The step just taken by a stepper as a StepView: its series (the
 // stepper's coefficient(i, k), kept until the next step's series) summed at
 // t - start by Horner's rule with fused multiply-adds, as the step's own sum.
@@ -127,12 +134,18 @@ public:
     TaylorStepView(const Stepper& stepper, std::size_t order, double start_time, double end_time,
                    const std::array<double, 6>& start_state, const std::array<double, 6>& end_state) noexcept
         : StepView(start_time, end_time, &start_state, &end_state), stepper_(stepper), order_(order) {}
-    void evaluate(double t, std::array<double, 6>& out) const override {
-        const double h = t - start_time_;
-        for (std::size_t i = 0; i < 6; ++i) {
-            double acc = 0.0;
-            for (std::size_t k = order_; k >= 1; --k) acc = std::fma(acc, h, stepper_.coefficient(i, k));
-            out[i] = std::fma(acc, h, stepper_.coefficient(i, 0));
+    void evaluate(double t, std::array<double, 6>& out) const override { evaluate_many(&t, 1, &out); }
+    void evaluate_many(const double* times, std::size_t count, std::array<double, 6>* out) const override {
+        std::array<std::array<double, 6>, TAYLOR_MAX_ORDER + 1> c;
+        for (std::size_t k = 0; k <= order_; ++k) {
+            for (std::size_t i = 0; i < 6; ++i) c[k][i] = stepper_.coefficient(i, k);
+        }
+        constexpr std::size_t CHUNK = 64;
+        double h[CHUNK];
+        for (std::size_t first = 0; first < count; first += CHUNK) {
+            const std::size_t n = std::min(CHUNK, count - first);
+            for (std::size_t j = 0; j < n; ++j) h[j] = times[first + j] - start_time_;
+            taylor_sum_series_at(c.data(), order_, h, n, out + first);
         }
     }
 
