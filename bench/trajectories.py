@@ -14,9 +14,10 @@ correction) from propagate_cr3bp(..., t_eval=...), printed as
 and the cost of an unused option: propagate_cr3bp with t_eval=None given
 against the call without it (goal: nothing measurable).
 
-The event cases (a Poincare section of non-terminal y = 0 crossings, the
-halo's differential correction on a terminal y = 0 event) have their places
-marked below.
+Events (bench/_trajectory_events.py): a Poincare section of 1,000
+non-terminal y = 0 crossings, and the halo's differential correction on a
+terminal y = 0 event with the transition matrix there, against heyoka.py
+(goal: no slower) and SciPy (goal: at least 100 times faster).
 
 Accuracy is the largest error of the 400 samples against heyoka.py in
 extended precision (long double, tolerance 1e-19). Same machine, one run;
@@ -166,7 +167,7 @@ def unused_option(state, period):
 # A CR3BP Poincare section of 1,000 non-terminal y = 0 crossings against
 # heyoka.py's nt_event and solve_ivp's events, and the halo's differential
 # correction on a terminal y = 0 event with the transition matrix there
-# against heyoka.py's t_event: added here with the events.
+# against heyoka.py's t_event: in _trajectory_events.py.
 
 
 def main():
@@ -174,7 +175,9 @@ def main():
     print(f"L1 halo: {state}, period {period!r}")
     dense_output(state, period)
     unused_option(state, period)
-    # events: the cases above go here
+    import _trajectory_events
+
+    _trajectory_events.main()
 
 
 if __name__ == "__main__":

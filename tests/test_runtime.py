@@ -232,8 +232,10 @@ def test_package_reexports_module():
     assert orvex_native.jd_to_mjd is ox.jd_to_mjd
     # ... and adds its own context managers for the batches' progress.
     # ... and the result type of the propagations given times (`t_eval`).
-    assert orvex_native.__all__ == [*ox.__all__, "batch_progress", "tqdm_progress", "Trajectory"]
+    # ... and one event's crossings in a trajectory (`events`).
+    assert orvex_native.__all__ == [*ox.__all__, "batch_progress", "tqdm_progress", "Trajectory", "Events"]
     assert orvex_native.Trajectory is ox.Trajectory and "Trajectory" not in ox.__all__
+    assert orvex_native.Events is ox.Events and "Events" not in ox.__all__
 
 
 class LyingSequence:

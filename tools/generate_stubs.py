@@ -81,6 +81,7 @@ _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
 # cannot refuse bytes where it takes a sequence of floats; the module does.)
 _RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
 _RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
+_Event: TypeAlias = dict[str, Any] | Callable[[float, NDArray[np.float64]], float]
 
 # A time as a two-part Julian date in its own scale, such as astropy's Time
 # (pass its .tdb or .tt: no time scale is converted).
@@ -109,6 +110,14 @@ TRAJECTORY_FIELDS = {
     "events": "Any",
     "final": "Any",
 }
+# The fields of `Events` (one event's crossings) and their types.
+EVENTS_FIELDS = {
+    "t": "NDArray[np.float64]",
+    "states": "NDArray[np.float64]",
+    "stms": "NDArray[np.float64] | None",
+    "directions": "NDArray[np.int8]",
+}
+STRUCT_FIELDS = {"Trajectory": TRAJECTORY_FIELDS, "Events": EVENTS_FIELDS}
 
 
 class StubError(Exception):
@@ -172,6 +181,11 @@ class Generator:
         types = self.record(key)[0]
         if len(types) != len(params):
             raise StubError(f"{key}: {len(params)} parameters in the text signature, {len(types)} in the body")
+        self.events_type = None
+        if params[-1].name == "events" and params[-1].kind is inspect.Parameter.KEYWORD_ONLY:
+            # see trajectory_overloads
+            self.events_type = types[-1].removesuffix(" | None")
+            params, types = params[:-1], types[:-1]
         if params[-1].name == "t_eval" and params[-1].kind is inspect.Parameter.KEYWORD_ONLY:
             # see trajectory_overloads
             self.t_eval_type = types[-1].removesuffix(" | None")
@@ -232,24 +246,38 @@ class Generator:
         after it): its result without times, a Trajectory with them; one
         overload per form, the docstring on the first."""
         times = self.t_eval_type
-        forms = [("None = None", result), (times, "Trajectory"), (f"{times} | None = None", f"{result} | Trajectory")]
+        if self.events_type is None:
+            names = ["t_eval"]
+            forms = [(["None = None"], result), ([times], "Trajectory"),
+                     ([f"{times} | None = None"], f"{result} | Trajectory")]
+        else:
+            # `events=None` after `t_eval`: either given makes a Trajectory.
+            names = ["t_eval", "events"]
+            events = self.events_type
+            forms = [(["None = None", "None = None"], result), ([times, f"{events} | None = None"], "Trajectory"),
+                     ([f"{times} | None = None", events], "Trajectory"),
+                     ([f"{times} | None = None", f"{events} | None = None"], f"{result} | Trajectory")]
+
+        def options(annotations):
+            return [f"{n}: {a}" for n, a in zip(names, annotations)]
+
         batch = any(is_status(p) for p in inspect.signature(getattr(self.module, name)).parameters.values())
         # The exact forms first, then those whose result is a union: a batch's
-        # `status: bool` for either kind of t_eval, and one for both.
+        # `status: bool` for each exact form, and one for the union.
         if not batch:
-            overloads = [(None, [f"t_eval: {annotation}"], shown) for annotation, shown in forms]
+            overloads = [(None, options(annotation), shown) for annotation, shown in forms]
         else:
             def with_status(shown):
                 refused = re.sub(r"^list\[(?!float\])(.*)\]$", r"list[\1 | None]", shown)
                 return f"tuple[{refused}, NDArray[np.int8]]"
             exact, unions = [], []
-            for annotation, shown in forms[:2]:
-                keyword = f"t_eval: {annotation}"
-                exact += [(None, [keyword, "status: Literal[False] = False"], shown),
-                          (None, [keyword, "status: Literal[True]"], with_status(shown))]
-                unions.append((None, [keyword, "status: bool = False"], f"{shown} | {with_status(shown)}"))
-            annotation, shown = forms[2]
-            unions.append((None, [f"t_eval: {annotation}", "status: bool = False"],
+            for annotation, shown in forms[:-1]:
+                keywords = options(annotation)
+                exact += [(None, keywords + ["status: Literal[False] = False"], shown),
+                          (None, keywords + ["status: Literal[True]"], with_status(shown))]
+                unions.append((None, keywords + ["status: bool = False"], f"{shown} | {with_status(shown)}"))
+            annotation, shown = forms[-1]
+            unions.append((None, options(annotation) + ["status: bool = False"],
                            f"{shown} | {with_status(result)} | {with_status('Trajectory')}"))
             overloads = exact + unions
         for i, (_, keywords, returned) in enumerate(overloads):
@@ -259,9 +287,11 @@ class Generator:
                 self.docstring(doc, indent + 1)
 
     def struct_sequence(self, name, cls):
-        """A named tuple made in C (`Trajectory`): its fields as properties of
-        the types TRAJECTORY_FIELDS says."""
-        fields = TRAJECTORY_FIELDS
+        """A named tuple made in C (`Trajectory`, `Events`): its fields as
+        properties of the types STRUCT_FIELDS says."""
+        fields = STRUCT_FIELDS.get(name)
+        if fields is None:
+            raise StubError(f"{name}: a named tuple the generator does not know")
         if tuple(cls.__match_args__) != tuple(fields):
             raise StubError(f"{name}: fields {cls.__match_args__}, the generator knows {tuple(fields)}")
         items = ", ".join(fields.values())

@@ -19,6 +19,7 @@ _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
 # cannot refuse bytes where it takes a sequence of floats; the module does.)
 _RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
 _RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
+_Event: TypeAlias = dict[str, Any] | Callable[[float, NDArray[np.float64]], float]
 
 # A time as a two-part Julian date in its own scale, such as astropy's Time
 # (pass its .tdb or .tt: no time scale is converted).
@@ -248,6 +249,7 @@ __all__ = [
     "batch_progress",
     "tqdm_progress",
     "Trajectory",
+    "Events",
 ]
 
 def port_status() -> str:
@@ -5890,6 +5892,7 @@ def propagate_zoh_kepler(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant low-thrust Kepler schedule.
 
@@ -5927,6 +5930,26 @@ def propagate_zoh_kepler(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -5937,6 +5960,16 @@ def propagate_zoh_kepler(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -5963,6 +5996,15 @@ def propagate_zoh_kepler(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -5994,6 +6036,18 @@ def propagate_zoh_kepler(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     Forward, then backward over the same schedule, comes back to the start:
@@ -6022,6 +6076,7 @@ def propagate_zoh_kepler(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_zoh_kepler(
@@ -6035,6 +6090,21 @@ def propagate_zoh_kepler(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -6050,6 +6120,7 @@ def propagate_zoh_kepler_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -6087,6 +6158,28 @@ def propagate_zoh_kepler_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6109,6 +6202,16 @@ def propagate_zoh_kepler_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6149,6 +6252,15 @@ def propagate_zoh_kepler_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6172,6 +6284,18 @@ def propagate_zoh_kepler_batch(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -6197,6 +6321,7 @@ def propagate_zoh_kepler_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6212,6 +6337,7 @@ def propagate_zoh_kepler_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -6227,6 +6353,39 @@ def propagate_zoh_kepler_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -6242,6 +6401,7 @@ def propagate_zoh_kepler_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6257,6 +6417,7 @@ def propagate_zoh_kepler_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -6272,6 +6433,23 @@ def propagate_zoh_kepler_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -6288,6 +6466,7 @@ def propagate_zoh_cr3bp(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant low-thrust CR3BP schedule.
 
@@ -6329,6 +6508,26 @@ def propagate_zoh_cr3bp(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -6339,6 +6538,16 @@ def propagate_zoh_cr3bp(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6365,6 +6574,15 @@ def propagate_zoh_cr3bp(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6396,6 +6614,18 @@ def propagate_zoh_cr3bp(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     With zero thrust the position and velocity follow the CR3BP:
@@ -6422,6 +6652,7 @@ def propagate_zoh_cr3bp(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_zoh_cr3bp(
@@ -6436,6 +6667,22 @@ def propagate_zoh_cr3bp(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -6452,6 +6699,7 @@ def propagate_zoh_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -6491,6 +6739,28 @@ def propagate_zoh_cr3bp_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6513,6 +6783,16 @@ def propagate_zoh_cr3bp_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6553,6 +6833,15 @@ def propagate_zoh_cr3bp_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6576,6 +6865,18 @@ def propagate_zoh_cr3bp_batch(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -6602,6 +6903,7 @@ def propagate_zoh_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6618,6 +6920,7 @@ def propagate_zoh_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -6634,6 +6937,41 @@ def propagate_zoh_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -6650,6 +6988,7 @@ def propagate_zoh_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6666,6 +7005,7 @@ def propagate_zoh_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -6682,6 +7022,24 @@ def propagate_zoh_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -6697,6 +7055,7 @@ def propagate_zoh_equinoctial(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
 
@@ -6736,6 +7095,26 @@ def propagate_zoh_equinoctial(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -6746,6 +7125,16 @@ def propagate_zoh_equinoctial(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6772,6 +7161,15 @@ def propagate_zoh_equinoctial(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6802,6 +7200,18 @@ def propagate_zoh_equinoctial(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     Without thrust only the true longitude moves, at w^2 / p^(3/2):
@@ -6824,6 +7234,7 @@ def propagate_zoh_equinoctial(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_zoh_equinoctial(
@@ -6837,6 +7248,21 @@ def propagate_zoh_equinoctial(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -6852,6 +7278,7 @@ def propagate_zoh_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant equinoctial schedules.
@@ -6889,6 +7316,28 @@ def propagate_zoh_equinoctial_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6911,6 +7360,16 @@ def propagate_zoh_equinoctial_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6951,6 +7410,15 @@ def propagate_zoh_equinoctial_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6975,6 +7443,18 @@ def propagate_zoh_equinoctial_batch(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -6998,6 +7478,7 @@ def propagate_zoh_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7013,6 +7494,7 @@ def propagate_zoh_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -7028,6 +7510,39 @@ def propagate_zoh_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -7043,6 +7558,7 @@ def propagate_zoh_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7058,6 +7574,7 @@ def propagate_zoh_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -7073,6 +7590,23 @@ def propagate_zoh_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -7088,6 +7622,7 @@ def propagate_zoh_solar_sail(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant ideal solar-sail attitude schedule.
 
@@ -7126,6 +7661,26 @@ def propagate_zoh_solar_sail(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -7136,6 +7691,16 @@ def propagate_zoh_solar_sail(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7162,6 +7727,15 @@ def propagate_zoh_solar_sail(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7186,6 +7760,18 @@ def propagate_zoh_solar_sail(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7212,6 +7798,7 @@ def propagate_zoh_solar_sail(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_zoh_solar_sail(
@@ -7225,6 +7812,21 @@ def propagate_zoh_solar_sail(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -7240,6 +7842,7 @@ def propagate_zoh_solar_sail_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -7277,6 +7880,28 @@ def propagate_zoh_solar_sail_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7299,6 +7924,16 @@ def propagate_zoh_solar_sail_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7339,6 +7974,15 @@ def propagate_zoh_solar_sail_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7363,6 +8007,18 @@ def propagate_zoh_solar_sail_batch(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -7386,6 +8042,7 @@ def propagate_zoh_solar_sail_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7401,6 +8058,7 @@ def propagate_zoh_solar_sail_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -7416,6 +8074,39 @@ def propagate_zoh_solar_sail_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -7431,6 +8122,7 @@ def propagate_zoh_solar_sail_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7446,6 +8138,7 @@ def propagate_zoh_solar_sail_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -7461,6 +8154,23 @@ def propagate_zoh_solar_sail_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -7475,6 +8185,7 @@ def propagate_kepler_dynamics(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Adaptively propagate evaluated two-body dynamics.
 
@@ -7512,6 +8223,26 @@ def propagate_kepler_dynamics(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -7521,6 +8252,16 @@ def propagate_kepler_dynamics(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7544,6 +8285,15 @@ def propagate_kepler_dynamics(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7569,6 +8319,18 @@ def propagate_kepler_dynamics(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     One period of a circular orbit comes back to its start:
@@ -7592,6 +8354,7 @@ def propagate_kepler_dynamics(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_kepler_dynamics(
@@ -7604,6 +8367,20 @@ def propagate_kepler_dynamics(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -7618,6 +8395,7 @@ def propagate_kepler_dynamics_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate evaluated two-body dynamics.
@@ -7654,6 +8432,28 @@ def propagate_kepler_dynamics_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7676,6 +8476,16 @@ def propagate_kepler_dynamics_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7709,6 +8519,15 @@ def propagate_kepler_dynamics_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7738,6 +8557,18 @@ def propagate_kepler_dynamics_batch(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -7762,6 +8593,7 @@ def propagate_kepler_dynamics_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7776,6 +8608,7 @@ def propagate_kepler_dynamics_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -7790,6 +8623,37 @@ def propagate_kepler_dynamics_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -7804,6 +8668,7 @@ def propagate_kepler_dynamics_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7818,6 +8683,7 @@ def propagate_kepler_dynamics_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -7832,6 +8698,22 @@ def propagate_kepler_dynamics_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -7846,6 +8728,7 @@ def propagate_cr3bp(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Adaptively propagate CR3BP dynamics.
 
@@ -7882,6 +8765,26 @@ def propagate_cr3bp(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -7891,6 +8794,16 @@ def propagate_cr3bp(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7914,6 +8827,15 @@ def propagate_cr3bp(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7943,6 +8865,18 @@ def propagate_cr3bp(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     The Jacobi constant is kept along the arc:
@@ -7966,6 +8900,7 @@ def propagate_cr3bp(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_cr3bp(
@@ -7978,6 +8913,20 @@ def propagate_cr3bp(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -7992,6 +8941,7 @@ def propagate_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate CR3BP dynamics.
@@ -8028,6 +8978,28 @@ def propagate_cr3bp_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -8050,6 +9022,16 @@ def propagate_cr3bp_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8083,6 +9065,15 @@ def propagate_cr3bp_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8112,6 +9103,18 @@ def propagate_cr3bp_batch(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -8132,6 +9135,7 @@ def propagate_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -8146,6 +9150,7 @@ def propagate_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -8160,6 +9165,37 @@ def propagate_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -8174,6 +9210,7 @@ def propagate_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -8188,6 +9225,7 @@ def propagate_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -8202,6 +9240,22 @@ def propagate_cr3bp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -8219,6 +9273,7 @@ def propagate_bcp(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Adaptively propagate time-dependent bicircular dynamics.
 
@@ -8265,6 +9320,26 @@ def propagate_bcp(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -8274,6 +9349,16 @@ def propagate_bcp(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8297,6 +9382,15 @@ def propagate_bcp(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8325,6 +9419,18 @@ def propagate_bcp(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     Without the Sun the model is the CR3BP:
@@ -8352,6 +9458,7 @@ def propagate_bcp(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_bcp(
@@ -8367,6 +9474,23 @@ def propagate_bcp(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_bcp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -8384,6 +9508,7 @@ def propagate_bcp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate bicircular dynamics.
@@ -8430,6 +9555,28 @@ def propagate_bcp_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -8452,6 +9599,16 @@ def propagate_bcp_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8485,6 +9642,15 @@ def propagate_bcp_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8514,6 +9680,18 @@ def propagate_bcp_batch(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -8540,6 +9718,7 @@ def propagate_bcp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -8557,6 +9736,7 @@ def propagate_bcp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -8574,6 +9754,43 @@ def propagate_bcp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -8591,6 +9808,7 @@ def propagate_bcp_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -8608,6 +9826,7 @@ def propagate_bcp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -8625,6 +9844,25 @@ def propagate_bcp_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -8639,6 +9877,7 @@ def propagate_kepler_dynamics_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate evaluated two-body dynamics with a 6 × 6 STM.
 
@@ -8676,6 +9915,26 @@ def propagate_kepler_dynamics_with_stm(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -8687,6 +9946,16 @@ def propagate_kepler_dynamics_with_stm(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8710,6 +9979,15 @@ def propagate_kepler_dynamics_with_stm(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8737,6 +10015,18 @@ def propagate_kepler_dynamics_with_stm(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -8759,6 +10049,7 @@ def propagate_kepler_dynamics_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_kepler_dynamics_with_stm(
@@ -8771,6 +10062,20 @@ def propagate_kepler_dynamics_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
@@ -8785,6 +10090,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate evaluated two-body dynamics and STMs.
@@ -8822,6 +10128,28 @@ def propagate_kepler_dynamics_with_stm_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -8846,6 +10174,16 @@ def propagate_kepler_dynamics_with_stm_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8879,6 +10217,15 @@ def propagate_kepler_dynamics_with_stm_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8898,6 +10245,18 @@ def propagate_kepler_dynamics_with_stm_batch(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -8921,6 +10280,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -8935,6 +10295,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -8949,6 +10310,37 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -8963,6 +10355,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -8977,6 +10370,7 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -8991,6 +10385,22 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -9005,6 +10415,7 @@ def propagate_cr3bp_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate CR3BP dynamics with a 6 × 6 STM.
 
@@ -9043,6 +10454,26 @@ def propagate_cr3bp_with_stm(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -9054,6 +10485,16 @@ def propagate_cr3bp_with_stm(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -9077,6 +10518,15 @@ def propagate_cr3bp_with_stm(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -9104,6 +10554,18 @@ def propagate_cr3bp_with_stm(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     The matrix of a Hamiltonian flow has determinant 1:
@@ -9126,6 +10588,7 @@ def propagate_cr3bp_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_cr3bp_with_stm(
@@ -9138,6 +10601,20 @@ def propagate_cr3bp_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
@@ -9152,6 +10629,7 @@ def propagate_cr3bp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate CR3BP dynamics and STMs.
@@ -9188,6 +10666,28 @@ def propagate_cr3bp_with_stm_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -9212,6 +10712,16 @@ def propagate_cr3bp_with_stm_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -9245,6 +10755,15 @@ def propagate_cr3bp_with_stm_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -9264,6 +10783,18 @@ def propagate_cr3bp_with_stm_batch(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -9287,6 +10818,7 @@ def propagate_cr3bp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -9301,6 +10833,7 @@ def propagate_cr3bp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -9315,6 +10848,37 @@ def propagate_cr3bp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -9329,6 +10893,7 @@ def propagate_cr3bp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -9343,6 +10908,7 @@ def propagate_cr3bp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -9357,6 +10923,22 @@ def propagate_cr3bp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -9374,6 +10956,7 @@ def propagate_bcp_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate bicircular dynamics with a 6 × 6 STM.
 
@@ -9421,6 +11004,26 @@ def propagate_bcp_with_stm(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -9432,6 +11035,16 @@ def propagate_bcp_with_stm(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -9455,6 +11068,15 @@ def propagate_bcp_with_stm(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -9482,6 +11104,18 @@ def propagate_bcp_with_stm(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -9506,6 +11140,7 @@ def propagate_bcp_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_bcp_with_stm(
@@ -9521,6 +11156,23 @@ def propagate_bcp_with_stm(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
@@ -9538,6 +11190,7 @@ def propagate_bcp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate bicircular dynamics and STMs.
@@ -9584,6 +11237,28 @@ def propagate_bcp_with_stm_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -9608,6 +11283,16 @@ def propagate_bcp_with_stm_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -9641,6 +11326,15 @@ def propagate_bcp_with_stm_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -9660,6 +11354,18 @@ def propagate_bcp_with_stm_batch(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -9687,6 +11393,7 @@ def propagate_bcp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -9704,6 +11411,7 @@ def propagate_bcp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -9721,6 +11429,43 @@ def propagate_bcp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -9738,6 +11483,7 @@ def propagate_bcp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -9755,6 +11501,7 @@ def propagate_bcp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -9772,6 +11519,25 @@ def propagate_bcp_with_stm_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -10996,6 +12762,7 @@ def propagate_pontryagin_cartesian(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate Cartesian Pontryagin state/costate dynamics.
 
@@ -11033,6 +12800,26 @@ def propagate_pontryagin_cartesian(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -11042,6 +12829,16 @@ def propagate_pontryagin_cartesian(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -11073,6 +12870,15 @@ def propagate_pontryagin_cartesian(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -11103,6 +12909,18 @@ def propagate_pontryagin_cartesian(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     The Hamiltonian of the autonomous system is kept along the arc:
@@ -11129,6 +12947,7 @@ def propagate_pontryagin_cartesian(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_pontryagin_cartesian(
@@ -11142,6 +12961,21 @@ def propagate_pontryagin_cartesian(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -11157,6 +12991,7 @@ def propagate_pontryagin_cartesian_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate Cartesian Pontryagin states.
@@ -11199,6 +13034,28 @@ def propagate_pontryagin_cartesian_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -11221,6 +13078,16 @@ def propagate_pontryagin_cartesian_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -11261,6 +13128,15 @@ def propagate_pontryagin_cartesian_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -11280,6 +13156,18 @@ def propagate_pontryagin_cartesian_batch(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -11305,6 +13193,7 @@ def propagate_pontryagin_cartesian_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -11320,6 +13209,7 @@ def propagate_pontryagin_cartesian_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -11335,6 +13225,39 @@ def propagate_pontryagin_cartesian_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -11350,6 +13273,7 @@ def propagate_pontryagin_cartesian_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -11365,6 +13289,7 @@ def propagate_pontryagin_cartesian_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -11380,6 +13305,23 @@ def propagate_pontryagin_cartesian_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -11395,6 +13337,7 @@ def propagate_pontryagin_equinoctial(
     maximum_step: float | None = None,
     *,
     t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate modified-equinoctial Pontryagin state/costate dynamics.
 
@@ -11432,6 +13375,26 @@ def propagate_pontryagin_equinoctial(
         to the final time, strictly increasing (decreasing for a backward
         run); for a zero-length interval exactly the initial time. Given, the
         call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -11441,6 +13404,16 @@ def propagate_pontryagin_equinoctial(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -11472,6 +13445,15 @@ def propagate_pontryagin_equinoctial(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -11502,6 +13484,18 @@ def propagate_pontryagin_equinoctial(
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
 
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -11526,6 +13520,7 @@ def propagate_pontryagin_equinoctial(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
 ) -> Trajectory: ...
 @overload
 def propagate_pontryagin_equinoctial(
@@ -11539,6 +13534,21 @@ def propagate_pontryagin_equinoctial(
     maximum_step: float | None = None,
     *,
     t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
 ) -> list[float] | Trajectory: ...
 
 @overload
@@ -11554,6 +13564,7 @@ def propagate_pontryagin_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate modified-equinoctial Pontryagin states.
@@ -11597,6 +13608,28 @@ def propagate_pontryagin_equinoctial_batch(
         every case, or one row per case, each by the scalar form's rules for
         its own interval (a row it refuses is that case's error). Given, the
         call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -11619,6 +13652,16 @@ def propagate_pontryagin_equinoctial_batch(
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
         result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -11659,6 +13702,15 @@ def propagate_pontryagin_equinoctial_batch(
         If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
         the direction of the run, or holds a time that is not finite ("invalid
         evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -11678,6 +13730,18 @@ def propagate_pontryagin_equinoctial_batch(
     the requested times come from each step's interpolant, accurate to the
     integration's own tolerance, and the final result keeps its bits. Sampling
     an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -11703,6 +13767,7 @@ def propagate_pontryagin_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -11718,6 +13783,7 @@ def propagate_pontryagin_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: Literal[False] = False,
 ) -> Trajectory: ...
 @overload
@@ -11733,6 +13799,39 @@ def propagate_pontryagin_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
     status: Literal[True],
 ) -> tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -11748,6 +13847,7 @@ def propagate_pontryagin_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -11763,6 +13863,7 @@ def propagate_pontryagin_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
 @overload
@@ -11778,6 +13879,23 @@ def propagate_pontryagin_equinoctial_batch(
     workers: int = 0,
     *,
     t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
@@ -20570,7 +22688,38 @@ class Trajectory(structseq[Any], tuple[NDArray[np.float64], NDArray[np.float64],
         """The transition matrix at each time (_with_stm forms): (K, 6, 6), (N, K, 6, 6); else None."""
     @property
     def events(self) -> Any:
-        """None: no events were asked for."""
+        """With events: one Events per given event (a batch: one list per case, None if refused); else None."""
     @property
     def final(self) -> Any:
         """The call's result without t_eval: the final state (and matrix), a batch's arrays."""
+
+
+@final
+class Events(structseq[Any], tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64] | None, NDArray[np.int8]]):
+    """The crossings of one event in one propagation.
+
+    The items of a ``Trajectory``'s ``events`` (one per event given to a
+    numerical propagation's ``events``; for a batch, one list of them per
+    case). A named tuple: the fields read by name or by unpacking,
+    ``t, states, stms, directions = crossings``. The crossings are in the
+    order the run met them (decreasing times for a backward run).
+
+    Parameters
+    ----------
+    iterable : sequence
+        The four fields in order, as for any named tuple made in C; the
+        propagations make it, callers rarely need to.
+    """
+    __match_args__: Final = ('t', 'states', 'stms', 'directions')
+    @property
+    def t(self) -> NDArray[np.float64]:
+        """The times of the crossings, float64 (M,), in the run's order."""
+    @property
+    def states(self) -> NDArray[np.float64]:
+        """The state at each crossing, float64 (M, n)."""
+    @property
+    def stms(self) -> NDArray[np.float64] | None:
+        """The transition matrix at each crossing (_with_stm forms): float64 (M, 6, 6); else None."""
+    @property
+    def directions(self) -> NDArray[np.int8]:
+        """int8 (M,): +1 where g rises through zero as time increases, -1 where it falls."""

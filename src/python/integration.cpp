@@ -6,12 +6,14 @@
 #include "classes.hpp"
 #include "model_entries.hpp"
 #include "pontryagin_models.hpp"
+#include "traced.hpp"
 #include "trajectory.hpp"
 #include "docs/integration.hpp"
 
 #include "core/batch.hpp"
 #include "core/integration/options.hpp"
 #include "core/propagation/dense_output.hpp"
+#include "core/propagation/traced_run.hpp"
 #include "core/propagation/pontryagin.hpp"
 #include "core/propagation/zoh.hpp"
 
@@ -78,14 +80,43 @@ struct ZohSchedules<M, std::index_sequence<I...>> {
         return run_sampled(times, first, last, out, run);
     }
 
+    // The same with events (and perhaps sampled: times may be empty).
+    static Result<State> traced(std::vector<double> boundaries, std::vector<std::vector<double>> controls,
+                                const State& state, bool backward, const IntegrationOptions& options,
+                                const ZohConstants<M>& constants, std::span<const double> times, State* out,
+                                const EventSet& events, std::vector<EventRecord<State>>& records) {
+        ORVEX_CHECK(validate_events(events, N, !std::is_same_v<M, ZohEquinoctialDynamics>));
+        auto run = [&](StepObserver<State>& observer) {
+            return propagate_zoh_schedule_observed<M>(std::move(boundaries), std::move(controls), state, backward,
+                                                      options, constants, observer);
+        };
+        if (boundaries.size() < 2 || !std::isfinite(boundaries.front()) || !std::isfinite(boundaries.back())) {
+            EventObserver<State> observer(events, M::name, 0.0, 1.0);
+            return run(observer);
+        }
+        const double first = backward ? boundaries.back() : boundaries.front();
+        const double last = backward ? boundaries.front() : boundaries.back();
+        return run_with_events(events, M::name, records, times, out, first, last, run);
+    }
+
     static PyObject* single(std::vector<double> values, std::vector<double> boundaries,
                             std::vector<std::vector<double>> controls, Float<I>... constants, bool backward,
                             Tolerance relative_tolerance, Tolerance absolute_tolerance,
-                            std::optional<double> maximum_step, EvaluationTimesArg t_eval) {
+                            std::optional<double> maximum_step, EvaluationTimesArg t_eval, EventsArg events) {
         const IntegrationOptions options =
             standard_integration_options(relative_tolerance.value, absolute_tolerance.value, maximum_step);
         auto state = fixed_row<N>(values, "state");
         if (!state.ok()) return raise(state.take_error());
+        if (events.given) {
+            return traced_call<State>(
+                t_eval, events,
+                [&](std::span<const double> times, State* out, const EventSet& set,
+                    std::vector<EventRecord<State>>& records) {
+                    return traced(std::move(boundaries), std::move(controls), state.value(), backward, options,
+                                  {constants...}, times, out, set, records);
+                },
+                [](const State& final) { return to_py(final); });
+        }
         if (t_eval.given) {
             return sampled_call<State>(
                 t_eval.times,
@@ -106,7 +137,7 @@ struct ZohSchedules<M, std::index_sequence<I...>> {
     static PyObject* batch(Array2 states, std::vector<std::vector<double>> boundaries, CaseControls controls,
                            Float<I>... constants, bool backward, Tolerance relative_tolerance,
                            Tolerance absolute_tolerance, std::optional<double> maximum_step, std::uint64_t workers,
-                           BatchEvaluationTimesArg t_eval) {
+                           BatchEvaluationTimesArg t_eval, EventsArg events) {
         const IntegrationOptions options =
             standard_integration_options(relative_tolerance.value, absolute_tolerance.value, maximum_step);
         auto rows = read_rows<N>(states, workers);
@@ -119,6 +150,17 @@ struct ZohSchedules<M, std::index_sequence<I...>> {
             return raise(same.take_error());
         }
         const ZohConstants<M> shared{constants...};
+        if (events.given) {
+            return traced_batch<State, State>(
+                n, workers, t_eval, events, states.name,
+                [&](std::size_t i, std::span<const double> times, State* out, const EventSet& set,
+                    std::vector<EventRecord<State>>& records) {
+                    return traced(boundaries[i], controls.cases[i], (*rows)[i], backward, options, shared, times, out,
+                                  set, records);
+                },
+                [](BatchVector<State>&& values) { return std::move(values); },
+                [](BatchVector<State>&& values) { return rows_to_array(std::move(values)); });
+        }
         if (t_eval.given) {
             return sampled_batch<State, State>(
                 n, workers, t_eval, states.name,
@@ -215,10 +257,25 @@ Result<PontryaginState> sampled_final_state(const ModelRequest<M>& request, cons
                        });
 }
 
+// The same with events (and perhaps sampled: times may be empty).
+template <DynamicalModel M>
+Result<PontryaginState> traced_final_state(const ModelRequest<M>& request, const IntegrationOptions& options,
+                                           std::span<const double> times, PontryaginState* out,
+                                           const EventSet& events, std::vector<EventRecord<PontryaginState>>& records) {
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    ORVEX_CHECK(validate_events(events, 14, M::system == PontryaginSystem::Cartesian));
+    return run_with_events(events, M::name, records, times, out, request.initial_time, request.final_time,
+                           [&](auto& observer) -> Result<PontryaginState> {
+                               ORVEX_TRY(auto outcome, dop853_propagate_observed<M>(request, options, observer));
+                               return outcome.final_state;
+                           });
+}
+
 template <PontryaginSystem System>
 PyObject* single(std::vector<double> values, double final_time, OptimalityArg optimality,
                  std::vector<double> parameters, double initial_time, Tolerance relative_tolerance,
-                 Tolerance absolute_tolerance, std::optional<double> maximum_step, EvaluationTimesArg t_eval) {
+                 Tolerance absolute_tolerance, std::optional<double> maximum_step, EvaluationTimesArg t_eval,
+                 EventsArg events) {
     const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
     return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
         auto state = fixed_row<14>(values, "state");
@@ -226,6 +283,15 @@ PyObject* single(std::vector<double> values, double final_time, OptimalityArg op
         auto list = pontryagin_parameters<M>(parameters);
         if (!list.ok()) return raise(list.take_error());
         const ModelRequest<M> request{*list, initial_time, *state, final_time};
+        if (events.given) {
+            return traced_call<PontryaginState>(
+                t_eval, events,
+                [&](std::span<const double> times, PontryaginState* out, const EventSet& set,
+                    std::vector<EventRecord<PontryaginState>>& records) {
+                    return traced_final_state<M>(request, options, times, out, set, records);
+                },
+                [](const PontryaginState& final) { return to_py(final); });
+        }
         if (t_eval.given) {
             return sampled_call<PontryaginState>(
                 t_eval.times,
@@ -245,7 +311,8 @@ PyObject* single(std::vector<double> values, double final_time, OptimalityArg op
 template <PontryaginSystem System>
 PyObject* batch(Array2 states, Array1 final_times, OptimalityArg optimality, std::vector<double> parameters,
                 double initial_time, Tolerance relative_tolerance, Tolerance absolute_tolerance,
-                std::optional<double> maximum_step, std::uint64_t workers, BatchEvaluationTimesArg t_eval) {
+                std::optional<double> maximum_step, std::uint64_t workers, BatchEvaluationTimesArg t_eval,
+                EventsArg events) {
     const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
     return visit_optimality<System>(optimality, [&]<DynamicalModel M>() -> PyObject* {
         auto rows = read_rows<14>(states, workers);
@@ -254,6 +321,17 @@ PyObject* batch(Array2 states, Array1 final_times, OptimalityArg optimality, std
         auto list = pontryagin_parameters<M>(parameters);
         if (!list.ok()) return raise(list.take_error());
         const std::vector<double> times = read_values(final_times, workers);
+        if (events.given) {
+            return traced_batch<PontryaginState, PontryaginState>(
+                rows->size(), workers, t_eval, events, states.name,
+                [&](std::size_t i, std::span<const double> at, PontryaginState* out, const EventSet& set,
+                    std::vector<EventRecord<PontryaginState>>& records) {
+                    return traced_final_state<M>(ModelRequest<M>{*list, initial_time, (*rows)[i], times[i]}, options,
+                                                 at, out, set, records);
+                },
+                [](BatchVector<PontryaginState>&& values) { return std::move(values); },
+                [](BatchVector<PontryaginState>&& values) { return rows_to_array(std::move(values)); });
+        }
         if (t_eval.given) {
             return sampled_batch<PontryaginState, PontryaginState>(
                 rows->size(), workers, t_eval, states.name,

@@ -4,6 +4,7 @@
 
 #include "numerical.hpp"
 #include "trajectory.hpp"
+#include "events.hpp"
 
 namespace orvex::py::doc {
 
@@ -83,7 +84,7 @@ namespace orvex::py::doc {
 #define ORVEX_DOC_ZOH_BATCH_RETURNS "numpy.ndarray of float64, shape (N, d)\n" \
     "    The state each row reaches at the other end of its schedule."
 
-inline constexpr const char* propagate_zoh_kepler = R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_zoh_kepler = R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant low-thrust Kepler schedule.
@@ -94,15 +95,15 @@ state : sequence of float, length 7
     )doc" ORVEX_DOC_ZOH_CARTESIAN_STATE R"doc(
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[T, dx, dy, dz]``: thrust and the inertial thrust direction.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -112,7 +113,7 @@ ZohLeg : A two-branch leg over such a schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -130,7 +131,7 @@ Forward, then backward over the same schedule, comes back to the start:
 >>> bool(np.allclose(back, start, atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_zoh_kepler_batch = R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_zoh_kepler_batch = R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -139,7 +140,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_kepler``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -153,11 +154,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -165,7 +166,7 @@ propagate_zoh_kepler : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -178,7 +179,7 @@ Examples
 >>> out.shape
 (2, 7))doc";
 
-inline constexpr const char* propagate_zoh_cr3bp = R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_zoh_cr3bp = R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant low-thrust CR3BP schedule.
@@ -190,15 +191,15 @@ state : sequence of float, length 7
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[T, dx, dy, dz]``: thrust and the thrust direction in the
     rotating frame.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -208,7 +209,7 @@ propagate_cr3bp : Without thrust or mass.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -223,7 +224,7 @@ With zero thrust the position and velocity follow the CR3BP:
 >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
 (True, 1.0))doc";
 
-inline constexpr const char* propagate_zoh_cr3bp_batch = R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_zoh_cr3bp_batch = R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -232,7 +233,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_cr3bp``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_CR3BP_MU "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -246,11 +247,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -258,7 +259,7 @@ propagate_zoh_cr3bp : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -271,7 +272,7 @@ Examples
 >>> out.shape
 (2, 7))doc";
 
-inline constexpr const char* propagate_zoh_equinoctial = R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_zoh_equinoctial = R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
@@ -283,15 +284,15 @@ state : sequence of float, length 7
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[T, dr, dt, dn]``: thrust and the thrust direction in the
     radial, transverse and normal (RTN) frame.
-)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -300,7 +301,7 @@ zoh_equinoctial_rhs : The model's right-hand side (Gauss's equations).
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_THRUST_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -312,7 +313,7 @@ Without thrust only the true longitude moves, at w^2 / p^(3/2):
 >>> [round(v, 9) for v in end]
 [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0])doc";
 
-inline constexpr const char* propagate_zoh_equinoctial_batch = R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_zoh_equinoctial_batch = R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant equinoctial schedules.
@@ -321,7 +322,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 7)
     One state per row, as ``state`` of ``propagate_zoh_equinoctial``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_MASS_FLOW_COEFFICIENT "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -335,11 +336,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -347,7 +348,7 @@ propagate_zoh_equinoctial : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -359,7 +360,7 @@ Examples
 >>> bool(out[1, 0] > out[0, 0])
 True)doc";
 
-inline constexpr const char* propagate_zoh_solar_sail = R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_zoh_solar_sail = R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant ideal solar-sail attitude schedule.
@@ -371,15 +372,15 @@ state : sequence of float, length 6
 )doc" ORVEX_DOC_ZOH_SCHEDULE_PARAMETERS R"doc(
     A row is ``[alpha, beta]``: the sail's cone and clock angles in
     radians (see ``zoh_solar_sail_rhs``).
-)doc" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_ZOH_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -388,7 +389,7 @@ zoh_solar_sail_rhs : The model's right-hand side.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_SCHEDULE_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_SCHEDULE_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -403,7 +404,7 @@ A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
 >>> bool(np.allclose(end, two_body))
 True)doc";
 
-inline constexpr const char* propagate_zoh_solar_sail_batch = R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_zoh_solar_sail_batch = R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -412,7 +413,7 @@ Parameters
 ----------
 states : array_like of float, shape (N, 6)
     One state per row, as ``state`` of ``propagate_zoh_solar_sail``.
-)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_SCHEDULE_PARAMETERS "\n" ORVEX_DOC_LIGHTNESS "\n" ORVEX_DOC_ZOH_BACKWARD "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -426,11 +427,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -438,7 +439,7 @@ propagate_zoh_solar_sail : One schedule.
 
 Notes
 -----
-)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_ZOH_BATCH_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -500,7 +501,7 @@ Examples
     "\n" \
     ORVEX_DOC_DOP853_TOLERANCES
 
-inline constexpr const char* propagate_pontryagin_cartesian = R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_pontryagin_cartesian = R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate Cartesian Pontryagin state/costate dynamics.
@@ -509,17 +510,17 @@ Parameters
 ----------
 state : sequence of float, length 14
     )doc" ORVEX_DOC_PONTRYAGIN_CARTESIAN_ORDER R"doc(
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
 list of float, length 14
     The state and costates at ``final_time``, in the order of ``state``.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -529,7 +530,7 @@ pontryagin_cartesian_hamiltonian : Constant along an arc.
 
 Notes
 -----
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -545,7 +546,7 @@ The Hamiltonian of the autonomous system is kept along the arc:
 >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_pontryagin_cartesian_batch = R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_pontryagin_cartesian_batch = R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate Cartesian Pontryagin states.
@@ -558,7 +559,7 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_cartesian``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -573,11 +574,11 @@ numpy.ndarray of float64, shape (N, 14)
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -585,7 +586,7 @@ propagate_pontryagin_cartesian : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -598,7 +599,7 @@ Examples
 >>> out.shape
 (2, 14))doc";
 
-inline constexpr const char* propagate_pontryagin_equinoctial = R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_pontryagin_equinoctial = R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate modified-equinoctial Pontryagin state/costate dynamics.
@@ -607,17 +608,17 @@ Parameters
 ----------
 state : sequence of float, length 14
     )doc" ORVEX_DOC_PONTRYAGIN_EQUINOCTIAL_ORDER R"doc(
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
 list of float, length 14
     The state and costates at ``final_time``, in the order of ``state``.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -627,7 +628,7 @@ pontryagin_equinoctial_hamiltonian : Constant along an arc.
 
 Notes
 -----
-)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_PROPAGATION_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -641,7 +642,7 @@ Examples
 >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_pontryagin_equinoctial_batch = R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_pontryagin_equinoctial_batch = R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate modified-equinoctial Pontryagin states.
@@ -655,7 +656,7 @@ Parameters
 states : array_like of float, shape (N, 14)
     One state and costate per row, as ``state`` of
     ``propagate_pontryagin_equinoctial``.
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_PARAMETERS "\n" ORVEX_DOC_PONTRYAGIN_TAIL_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -670,11 +671,11 @@ numpy.ndarray of float64, shape (N, 14)
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_PONTRYAGIN_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -682,7 +683,7 @@ propagate_pontryagin_equinoctial : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------

@@ -4,6 +4,7 @@
 
 #include "numerical.hpp"
 #include "trajectory.hpp"
+#include "events.hpp"
 
 namespace orvex::py::doc {
 
@@ -73,7 +74,7 @@ namespace orvex::py::doc {
 
 // Two-body.
 
-inline constexpr const char* propagate_kepler_dynamics = R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_kepler_dynamics = R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Adaptively propagate evaluated two-body dynamics.
@@ -87,15 +88,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_KEPLER_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -107,7 +108,7 @@ Notes
 -----
 )doc" ORVEX_DOC_KEPLER_MODEL R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -121,7 +122,7 @@ One period of a circular orbit comes back to its start:
 >>> bool(np.allclose(final, state, atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_batch = R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_kepler_dynamics_batch = R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics.
@@ -131,7 +132,7 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -145,11 +146,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -159,7 +160,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BATCH_RULE R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -173,7 +174,7 @@ Examples
 >>> bool(np.allclose(out[0], [-1.0, 0.0, 0.0, 0.0, -1.0, 0.0], atol=1e-10))
 True)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_with_stm = R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_kepler_dynamics_with_stm = R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate evaluated two-body dynamics with a 6 × 6 STM.
@@ -187,15 +188,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_KEPLER_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -204,7 +205,7 @@ state_transition_matrix_lagrangian : The analytic two-body matrix.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -217,7 +218,7 @@ Examples
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics and STMs.
@@ -228,7 +229,7 @@ shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_KEPLER_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -242,11 +243,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -254,7 +255,7 @@ propagate_kepler_dynamics_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -268,7 +269,7 @@ Examples
 
 // CR3BP.
 
-inline constexpr const char* propagate_cr3bp = R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_cr3bp = R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Adaptively propagate CR3BP dynamics.
@@ -280,15 +281,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -300,7 +301,7 @@ Notes
 -----
 )doc" ORVEX_DOC_CR3BP_MODEL R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -314,7 +315,7 @@ The Jacobi constant is kept along the arc:
 >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
 True)doc";
 
-inline constexpr const char* propagate_cr3bp_batch = R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_cr3bp_batch = R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate CR3BP dynamics.
@@ -324,7 +325,7 @@ bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -338,11 +339,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -352,7 +353,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BATCH_RULE R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -362,7 +363,7 @@ Examples
 >>> ox.propagate_cr3bp_batch(states, np.array([1.0, 2.0]), ox.CR3BP_MU_EARTH_MOON).shape
 (2, 6))doc";
 
-inline constexpr const char* propagate_cr3bp_with_stm = R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_cr3bp_with_stm = R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate CR3BP dynamics with a 6 × 6 STM.
@@ -376,15 +377,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -393,7 +394,7 @@ propagate_cr3bp : The state alone, on the Taylor integrator.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -406,7 +407,7 @@ The matrix of a Hamiltonian flow has determinant 1:
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_cr3bp_with_stm_batch = R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_cr3bp_with_stm_batch = R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate CR3BP dynamics and STMs.
@@ -416,7 +417,7 @@ bit for bit, with the parameters, initial time and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_CR3BP_MU "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -430,11 +431,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -442,7 +443,7 @@ propagate_cr3bp_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -456,7 +457,7 @@ Examples
 
 // Bicircular problem.
 
-inline constexpr const char* propagate_bcp = R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_bcp = R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Adaptively propagate time-dependent bicircular dynamics.
@@ -469,15 +470,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_PLAIN_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -489,7 +490,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BCP_MODEL R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -504,7 +505,7 @@ Without the Sun the model is the CR3BP:
 >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
 True)doc";
 
-inline constexpr const char* propagate_bcp_batch = R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_bcp_batch = R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate bicircular dynamics.
@@ -515,7 +516,7 @@ tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -529,11 +530,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -543,7 +544,7 @@ Notes
 -----
 )doc" ORVEX_DOC_BATCH_RULE R"doc(
 
-)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_TAYLOR_TOLERANCES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -556,7 +557,7 @@ Examples
 >>> out.shape
 (2, 6))doc";
 
-inline constexpr const char* propagate_bcp_with_stm = R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None)
+inline constexpr const char* propagate_bcp_with_stm = R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate bicircular dynamics with a 6 × 6 STM.
@@ -570,15 +571,15 @@ Parameters
 ----------
 state : sequence of float, length 6
     Initial state )doc" ORVEX_DOC_SYNODIC_FRAME R"doc(
-)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_FINAL_TIME "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_T_EVAL_PARAMETER "\n" ORVEX_DOC_EVENTS_PARAMETER R"doc(
 
 Returns
 -------
-)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_MP_STM_RETURNS "\n" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -587,7 +588,7 @@ propagate_bcp : The state alone, on the Taylor integrator.
 
 Notes
 -----
-)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_MP_STM_NOTES "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------
@@ -599,7 +600,7 @@ Examples
 >>> round(float(np.linalg.det(stm)), 8)
 1.0)doc";
 
-inline constexpr const char* propagate_bcp_with_stm_batch = R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, status=False)
+inline constexpr const char* propagate_bcp_with_stm_batch = R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate bicircular dynamics and STMs.
@@ -610,7 +611,7 @@ and tolerances shared.
 
 Parameters
 ----------
-)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
+)doc" ORVEX_DOC_MP_BATCH_STATES "\n" ORVEX_DOC_MP_FINAL_TIMES "\n" ORVEX_DOC_BCP_PARAMETERS "\n" ORVEX_DOC_MP_INITIAL_TIME "\n" ORVEX_DOC_TOLERANCE_PARAMETERS "\n" ORVEX_DOC_WORKERS_PARAMETER "\n" ORVEX_DOC_BATCH_T_EVAL_PARAMETER "\n" ORVEX_DOC_BATCH_EVENTS_PARAMETER "\n" ORVEX_DOC_STATUS_PARAMETER R"doc(
 
 Returns
 -------
@@ -624,11 +625,11 @@ Returns
     dimension mismatch, 7 overflow, 8 integration). Errors of the whole
     call still raise: shapes, `workers`, a shared value such as `mu` that
     no case can use, a capability the provider lacks.
-)doc" ORVEX_DOC_T_EVAL_RETURNS R"doc(
+)doc" ORVEX_DOC_T_EVAL_RETURNS "\n" ORVEX_DOC_EVENTS_RETURNS R"doc(
 
 Raises
 ------
-)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES R"doc(
+)doc" ORVEX_DOC_MP_BATCH_RAISES "\n" ORVEX_DOC_T_EVAL_RAISES "\n" ORVEX_DOC_EVENTS_RAISES R"doc(
 
 See Also
 --------
@@ -636,7 +637,7 @@ propagate_bcp_with_stm : One state.
 
 Notes
 -----
-)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES R"doc(
+)doc" ORVEX_DOC_BATCH_RULE "\n\n" ORVEX_DOC_T_EVAL_NOTES "\n\n" ORVEX_DOC_EVENTS_NOTES R"doc(
 
 Examples
 --------

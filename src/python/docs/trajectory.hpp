@@ -30,7 +30,8 @@ inline constexpr const char* trajectory_states =
     "The state at each time, float64: (K, n), a batch's (N, K, n).";
 inline constexpr const char* trajectory_stms =
     "The transition matrix at each time (_with_stm forms): (K, 6, 6), (N, K, 6, 6); else None.";
-inline constexpr const char* trajectory_events = "None: no events were asked for.";
+inline constexpr const char* trajectory_events =
+    "With events: one Events per given event (a batch: one list per case, None if refused); else None.";
 inline constexpr const char* trajectory_final =
     "The call's result without t_eval: the final state (and matrix), a batch's arrays.";
 
