@@ -228,8 +228,8 @@ private:
 
     // The first point of (a, b] in the run's order where g_e has left the sign
     // `before` it has at a, to neighbouring doubles: false position with the
-    // Illinois correction, bisecting whenever two tries leave the bracket
-    // more than half as wide.
+    // Illinois correction, each guess at least four ulps inside the bracket,
+    // bisecting whenever two tries leave more than a quarter of it.
     template <class Interpolate>
     Result<double> locate(std::size_t e, double a, double b, int before, Interpolate& interpolate) const {
         State y{};
@@ -244,7 +244,14 @@ private:
             if (middle == a || middle == b) break;
             double t = middle;
             if (!bisect && ga != gb) {
-                const double guess = a + (b - a) * (ga / (ga - gb));
+                double guess = a + (b - a) * (ga / (ga - gb));
+                // As Brent's method does: a guess within a few ulps of an end
+                // moves that far inside, so that the far end moves too and
+                // the bracket closes instead of creeping.
+                const double m = std::fmax(std::fabs(a), std::fabs(b));
+                const double near = std::copysign(4.0 * (std::nextafter(m, INFINITY) - m), b - a);
+                if (std::fabs(guess - a) < std::fabs(near)) guess = a + near;
+                if (std::fabs(b - guess) < std::fabs(near)) guess = b - near;
                 if ((guess - a) * (b - guess) > 0.0) t = guess;
             }
             ORVEX_TRY(const double g, sample(e, t, y, interpolate));
