@@ -17,13 +17,13 @@ Run from bench/trajectories.py (or alone: ``python bench/_trajectory_events.py``
 heyoka.py is optional (the `bench` extra); without it its columns are left
 out.
 
-Measured (8-core Xeon under heavy shared load): the section 19 to 29 ms
-against heyoka.py's 7.2 ms (2.7 to 4 times: missed); the propagation alone
-takes 4.3 ms, the rest is the events' sampling, eight evaluations of the
-step's polynomial per step, each about 290 ns (its fused multiply-adds are
-library calls outside the kernels' FMA clones); SciPy 161 times slower. The
-halo correction 2.9 ms against heyoka.py's 2.7 ms (1.08) and SciPy's 282 ms
-(96 times).
+Measured (8-core Xeon under heavy shared load, one run): the section
+12 to 15 ms against heyoka.py's 6.6 ms (1.8 to 2.3 times: the goal is
+missed); the propagation alone takes 4.1 ms, the events' sampling of every
+step (eight evaluations of its interpolant) 6.4 ms, locating the 1,000
+crossings 1.4 ms; SciPy 230 times slower. The halo correction 1.5 to 1.6 ms
+against heyoka.py's 1.24 to 1.35 ms (1.2 times: missed) and SciPy's 119 ms
+(79 times: missed; SciPy evaluates our 42 equations in NumPy).
 """
 
 import numpy as np
