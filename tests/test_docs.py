@@ -35,6 +35,8 @@ def public_names():
             for member, raw in vars(obj).items():
                 if member.startswith("_") or isinstance(raw, obj):
                     continue
+                if not (callable(raw) or inspect.isdatadescriptor(raw)):
+                    continue  # a plain value (a named tuple's field count)
                 kind = "property" if inspect.isdatadescriptor(raw) else "method"
                 yield f"{name}.{member}", getattr(obj, member), kind
         elif callable(obj):

@@ -102,6 +102,11 @@ def test_function_protocol(name):
         # Then the keyword-only `status=False` that asks for a status per case.
         status = params.pop()
         assert (status.name, status.kind, status.default) == ("status", inspect.Parameter.KEYWORD_ONLY, False)
+    # A propagation's keyword-only options of its trajectory, None by default.
+    while params and params[-1].name in ("t_eval", "events"):
+        option = params.pop()
+        assert (option.kind, option.default) == (inspect.Parameter.KEYWORD_ONLY, None), name
+    if name.endswith("_batch"):
         assert params[-1].name == "workers" and params[-1].default == 0
     for p in params:
         assert p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD
@@ -227,7 +232,11 @@ def test_package_reexports_module():
 
     assert orvex_native.jd_to_mjd is ox.jd_to_mjd
     # ... and adds its own context managers for the batches' progress.
-    assert orvex_native.__all__ == [*ox.__all__, "batch_progress", "tqdm_progress"]
+    # ... and the result type of the propagations given times (`t_eval`).
+    # ... and one event's crossings in a trajectory (`events`).
+    assert orvex_native.__all__ == [*ox.__all__, "batch_progress", "tqdm_progress", "Trajectory", "Events"]
+    assert orvex_native.Trajectory is ox.Trajectory and "Trajectory" not in ox.__all__
+    assert orvex_native.Events is ox.Events and "Events" not in ox.__all__
 
 
 class LyingSequence:

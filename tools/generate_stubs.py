@@ -66,6 +66,7 @@ HEADER = '''\
 
 import datetime
 import enum
+from _typeshed import structseq
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
 from typing import Any, ClassVar, Final, Literal, Never, Protocol, Self, TypeAlias, final, overload
@@ -82,6 +83,7 @@ _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
 # cannot refuse bytes where it takes a sequence of floats; the module does.)
 _RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
 _RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
+_Event: TypeAlias = dict[str, Any] | Callable[[float, NDArray[np.float64]], float]
 
 # A time as a two-part Julian date in its own scale, such as astropy's Time
 # (pass its .tdb or .tt: no time scale is converted).
@@ -100,6 +102,24 @@ _Epochs: TypeAlias = (
 # A duration: a number of days, or a timedelta.
 _Duration: TypeAlias = float | datetime.timedelta | np.timedelta64
 '''
+
+
+# The fields of `Trajectory` and their types.
+TRAJECTORY_FIELDS = {
+    "t": "NDArray[np.float64]",
+    "states": "NDArray[np.float64]",
+    "stms": "NDArray[np.float64] | None",
+    "events": "Any",
+    "final": "Any",
+}
+# The fields of `Events` (one event's crossings) and their types.
+EVENTS_FIELDS = {
+    "t": "NDArray[np.float64]",
+    "states": "NDArray[np.float64]",
+    "stms": "NDArray[np.float64] | None",
+    "directions": "NDArray[np.int8]",
+}
+STRUCT_FIELDS = {"Trajectory": TRAJECTORY_FIELDS, "Events": EVENTS_FIELDS}
 
 
 class StubError(Exception):
@@ -148,6 +168,7 @@ class Generator:
         """The rendered parameter list of obj (a function, method or class)."""
         signature = inspect.signature(obj)
         params = [p for p in signature.parameters.values() if not is_status(p)]  # see status_overloads
+        self.t_eval_type = None
         rendered = []
         if method == "self":
             if not params or params[0].name != "self":
@@ -162,6 +183,15 @@ class Generator:
         types = self.record(key)[0]
         if len(types) != len(params):
             raise StubError(f"{key}: {len(params)} parameters in the text signature, {len(types)} in the body")
+        self.events_type = None
+        if params[-1].name == "events" and params[-1].kind is inspect.Parameter.KEYWORD_ONLY:
+            # see trajectory_overloads
+            self.events_type = types[-1].removesuffix(" | None")
+            params, types = params[:-1], types[:-1]
+        if params[-1].name == "t_eval" and params[-1].kind is inspect.Parameter.KEYWORD_ONLY:
+            # see trajectory_overloads
+            self.t_eval_type = types[-1].removesuffix(" | None")
+            params, types = params[:-1], types[:-1]
         for p, annotation in zip(params, types):
             if p.kind is not inspect.Parameter.POSITIONAL_OR_KEYWORD:
                 raise StubError(f"{key}: parameter {p.name} is {p.kind.description}")
@@ -185,6 +215,9 @@ class Generator:
     def function(self, name, obj, indent=0, owner=None, method=None):
         params = self.parameters(obj, owner, name, method)
         result = self.result(qualified(owner, name))
+        if self.t_eval_type is not None:
+            self.trajectory_overloads(name, params, result, indent, obj.__doc__)
+            return
         if any(is_status(p) for p in inspect.signature(obj).parameters.values()):
             self.status_overloads(name, params, result, indent, obj.__doc__)
             return
@@ -210,6 +243,69 @@ class Generator:
             if i == 0:
                 self.docstring(doc, indent + 1)
 
+    def trajectory_overloads(self, name, params, result, indent, doc):
+        """A propagation's keyword-only `t_eval=None` (and a batch's `status`
+        after it): its result without times, a Trajectory with them; one
+        overload per form, the docstring on the first."""
+        times = self.t_eval_type
+        if self.events_type is None:
+            names = ["t_eval"]
+            forms = [(["None = None"], result), ([times], "Trajectory"),
+                     ([f"{times} | None = None"], f"{result} | Trajectory")]
+        else:
+            # `events=None` after `t_eval`: either given makes a Trajectory.
+            names = ["t_eval", "events"]
+            events = self.events_type
+            forms = [(["None = None", "None = None"], result), ([times, f"{events} | None = None"], "Trajectory"),
+                     ([f"{times} | None = None", events], "Trajectory"),
+                     ([f"{times} | None = None", f"{events} | None = None"], f"{result} | Trajectory")]
+
+        def options(annotations):
+            return [f"{n}: {a}" for n, a in zip(names, annotations)]
+
+        batch = any(is_status(p) for p in inspect.signature(getattr(self.module, name)).parameters.values())
+        # The exact forms first, then those whose result is a union: a batch's
+        # `status: bool` for each exact form, and one for the union.
+        if not batch:
+            overloads = [(None, options(annotation), shown) for annotation, shown in forms]
+        else:
+            def with_status(shown):
+                refused = re.sub(r"^list\[(?!float\])(.*)\]$", r"list[\1 | None]", shown)
+                return f"tuple[{refused}, NDArray[np.int8]]"
+            exact, unions = [], []
+            for annotation, shown in forms[:-1]:
+                keywords = options(annotation)
+                exact += [(None, keywords + ["status: Literal[False] = False"], shown),
+                          (None, keywords + ["status: Literal[True]"], with_status(shown))]
+                unions.append((None, keywords + ["status: bool = False"], f"{shown} | {with_status(shown)}"))
+            annotation, shown = forms[-1]
+            unions.append((None, options(annotation) + ["status: bool = False"],
+                           f"{shown} | {with_status(result)} | {with_status('Trajectory')}"))
+            overloads = exact + unions
+        for i, (_, keywords, returned) in enumerate(overloads):
+            self.emit("@overload", indent)
+            self.signature(name, params + ["*"] + keywords, returned, indent, "" if i == 0 else " ...")
+            if i == 0:
+                self.docstring(doc, indent + 1)
+
+    def struct_sequence(self, name, cls):
+        """A named tuple made in C (`Trajectory`, `Events`): its fields as
+        properties of the types STRUCT_FIELDS says."""
+        fields = STRUCT_FIELDS.get(name)
+        if fields is None:
+            raise StubError(f"{name}: a named tuple the generator does not know")
+        if tuple(cls.__match_args__) != tuple(fields):
+            raise StubError(f"{name}: fields {cls.__match_args__}, the generator knows {tuple(fields)}")
+        items = ", ".join(fields.values())
+        self.emit("@final")
+        self.emit(f"class {name}(structseq[Any], tuple[{items}]):")
+        self.docstring(cls.__doc__, 1)
+        self.emit(f"__match_args__: Final = {tuple(fields)!r}", 1)
+        for field, annotation in fields.items():
+            self.emit("@property", 1)
+            self.emit(f"def {field}(self) -> {annotation}:", 1)
+            self.docstring(getattr(cls, field).__doc__, 2)
+
     # -- the module -------------------------------------------------------------
 
     def generate(self):
@@ -230,6 +326,8 @@ class Generator:
                 kind = "exception"
             elif isinstance(obj, type) and issubclass(obj, enum.IntEnum):
                 kind = "int_enum"
+            elif isinstance(obj, type) and issubclass(obj, tuple) and hasattr(obj, "n_sequence_fields"):
+                kind = "struct_sequence"
             elif isinstance(obj, type):
                 kind = "class"
             elif inspect.isfunction(obj):
@@ -242,12 +340,13 @@ class Generator:
                 raise StubError(f"{name}: a module attribute of type {type(obj).__name__} the stub cannot say")
             if kind != "constant" or not kinds or kinds[-1] != "constant":
                 self.emit()
-                classes = ("class", "exception", "int_enum")
+                classes = ("class", "exception", "int_enum", "struct_sequence")
                 if kind in classes or (kinds and kinds[-1] in classes):
                     self.emit()
             kinds.append(kind)
             {"exception": self.exception, "class": self.klass, "int_enum": self.int_enum, "function": self.function,
-             "python_function": self.python_function, "constant": self.constant}[kind](name, obj)
+             "python_function": self.python_function, "constant": self.constant,
+             "struct_sequence": self.struct_sequence}[kind](name, obj)
         return "\n".join(self.lines) + "\n"
 
     def python_function(self, name, obj):

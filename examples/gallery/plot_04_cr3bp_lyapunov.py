@@ -84,13 +84,18 @@ assert np.abs(eigenvalues).max() > 10                                 # and unst
 # %%
 # The orbits
 # ----------
-# Each orbit sampled over its period in one batch (``propagate_cr3bp_batch``,
-# the same start at many final times).
+# Each orbit drawn from one integration over its period: dense output
+# (``t_eval``) gives the states at 200 times along it from the integrator's
+# own steps, and one batch runs the whole family, one row of times per orbit.
+starts = np.array([[x0, 0, 0, 0, vy0, 0] for x0, vy0, _ in family])
+periods = np.array([period for _, _, period in family])
+times = np.linspace(0.0, periods, 200, axis=1)                       # (orbits, 200)
+trajectories = ox.propagate_cr3bp_batch(starts, periods, mu, t_eval=times)
+assert trajectories.states.shape == (len(family), 200, 6)
+assert np.array_equal(trajectories.states[:, -1], trajectories.final)  # the last sample is the final state
 fig, ax = plt.subplots(figsize=(7, 5.5))
 colours = plt.cm.viridis(np.linspace(0, 1, len(family)))
-for (x0, vy0, period), colour in zip(family, colours):
-    times = np.linspace(0.0, period, 200)
-    states = ox.propagate_cr3bp_batch(np.tile([x0, 0, 0, 0, vy0, 0], (times.size, 1)), times, mu)
+for states, colour in zip(trajectories.states, colours):
     ax.plot(states[:, 0], states[:, 1], color=colour, lw=1)
 ax.plot(x_l1, 0, "k+", markersize=10, label="L1")
 ax.plot(1 - mu, 0, "o", color="0.5", markersize=6, label="Moon")

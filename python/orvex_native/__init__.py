@@ -17,7 +17,10 @@ if TYPE_CHECKING:
     from types import TracebackType
     from typing import Any
 
-__all__ = [*_orvex_native.__all__, "batch_progress", "tqdm_progress"]
+from _orvex_native import Trajectory  # noqa: F401  (the propagations' result with `t_eval`)
+from _orvex_native import Events  # noqa: F401  (one event's crossings, in a Trajectory given `events`)
+
+__all__ = [*_orvex_native.__all__, "batch_progress", "tqdm_progress", "Trajectory", "Events"]
 
 
 class _ProgressScope:

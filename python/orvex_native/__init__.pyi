@@ -2,7 +2,7 @@
 # state: edit the entries or the generator, not this file.
 
 import datetime
-import enum
+from _typeshed import structseq
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
 from typing import Any, ClassVar, Final, Literal, Never, Protocol, Self, TypeAlias, final, overload
@@ -19,6 +19,7 @@ _FloatRows: TypeAlias = Sequence[_Floats] | NDArray[np.floating[Any]]
 # cannot refuse bytes where it takes a sequence of floats; the module does.)
 _RealArray1D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[float]
 _RealArray2D: TypeAlias = NDArray[np.floating[Any]] | NDArray[np.integer[Any]] | Sequence[Sequence[float]]
+_Event: TypeAlias = dict[str, Any] | Callable[[float, NDArray[np.float64]], float]
 
 # A time as a two-part Julian date in its own scale, such as astropy's Time
 # (pass its .tdb or .tt: no time scale is converted).
@@ -245,9 +246,10 @@ __all__ = [
     "hyperbolic_mean_to_true_batch",
     "true_to_hyperbolic_mean_batch",
     "lambert_scan",
-    "CaseStatus",
     "batch_progress",
     "tqdm_progress",
+    "Trajectory",
+    "Events",
 ]
 
 def port_status() -> str:
@@ -770,8 +772,8 @@ def stumpff_c_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
     values : sequence of float
         The arguments psi (any sequence of real numbers, not a str).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -783,13 +785,13 @@ def stumpff_c_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
         ``stumpff_c(values[i])`` for each value, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -809,12 +811,11 @@ def stumpff_c_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -847,8 +848,8 @@ def stumpff_s_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
     values : sequence of float
         The arguments psi (any sequence of real numbers, not a str).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -860,13 +861,13 @@ def stumpff_s_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
         ``stumpff_s(values[i])`` for each value, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -886,12 +887,11 @@ def stumpff_s_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -1731,8 +1731,8 @@ def dot_batch(
     right : array_like of float, shape (N, 3)
         Second vectors, one a row; the same number of rows as `left`.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -1744,13 +1744,13 @@ def dot_batch(
         ``dot(left[i], right[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1773,12 +1773,11 @@ def dot_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -1858,8 +1857,8 @@ def norm_batch(
     vectors : array_like of float, shape (N, 3)
         The vectors, one a row, in any units.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -1871,13 +1870,13 @@ def norm_batch(
         ``norm(vectors[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1898,12 +1897,11 @@ def norm_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -1984,8 +1982,8 @@ def normalize_batch(
     vectors : array_like of float, shape (N, 3)
         The vectors, one a row, in any units; none may be zero.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -1997,13 +1995,13 @@ def normalize_batch(
         ``normalize(vectors[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -2025,12 +2023,11 @@ def normalize_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -2113,8 +2110,8 @@ def cross_batch(
     right : array_like of float, shape (N, 3)
         Second vectors, one a row; the same number of rows as `left`.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -2126,13 +2123,13 @@ def cross_batch(
         ``cross(left[i], right[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -2154,12 +2151,11 @@ def cross_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -2240,8 +2236,8 @@ def skew_batch(
     vectors : array_like of float, shape (N, 3)
         The vectors, one a row, in any units.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -2253,13 +2249,13 @@ def skew_batch(
         ``skew(vectors[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -2279,12 +2275,11 @@ def skew_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -2384,9 +2379,8 @@ class SimsFlanaganLeg:
 
     Notes
     -----
-    The leg is Sims and Flanagan's transcription [1]_. Each segment k of
-    duration dt_k is a two-body coast of dt_k / 2, one velocity impulse, and a
-    coast of dt_k / 2. The impulse adds
+    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
+    velocity impulse, and a coast of dt_k / 2. The impulse adds
     ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
     there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
     The forward half leg walks segments 0 .. F-1 from the departure; the
@@ -2403,12 +2397,6 @@ class SimsFlanaganLeg:
     The coasts and the analytic Jacobian run in the problem's own units where
     the caller's are more than 2^64 from them, so a change of units changes an
     answer only by rounding. Instances are immutable; they pickle and copy.
-
-    References
-    ----------
-    .. [1] J. A. Sims and S. N. Flanagan, "Preliminary design of low-thrust
-       interplanetary missions", AAS/AIAA Astrodynamics Specialist Conference,
-       Girdwood, Alaska, 1999, paper AAS 99-338.
 
     Examples
     --------
@@ -2607,13 +2595,13 @@ class SimsFlanaganLeg:
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2695,13 +2683,13 @@ class SimsFlanaganLeg:
             values for a leg of n_i segments).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2781,13 +2769,13 @@ class SimsFlanaganLeg:
             7 x (3 n_i + 1).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2870,13 +2858,13 @@ class SimsFlanaganLeg:
             n_i x 3 n_i matrix as a list of rows.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3023,14 +3011,15 @@ class SimsFlanaganAlphaLeg:
         ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
         ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
         empty ("invalid <name>: <reason>").
-        Also if ``segment_durations`` does not hold one value per throttle row
-        ("dimension mismatch: expected n, got m") or holds a negative or
-        non-finite value.
     SingularGeometryError
         If an endpoint's position is zero (or so small that its squared norm
         underflows to zero).
     OverflowError
         If an endpoint's squared radius overflows.
+    ValueError
+        Also if ``segment_durations`` does not hold one value per throttle row
+        ("dimension mismatch: expected n, got m") or holds a negative or
+        non-finite value.
 
     See Also
     --------
@@ -3039,9 +3028,8 @@ class SimsFlanaganAlphaLeg:
 
     Notes
     -----
-    The leg is Sims and Flanagan's transcription [1]_. Each segment k of
-    duration dt_k is a two-body coast of dt_k / 2, one velocity impulse, and a
-    coast of dt_k / 2. The impulse adds
+    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
+    velocity impulse, and a coast of dt_k / 2. The impulse adds
     ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
     there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
     The forward half leg walks segments 0 .. F-1 from the departure; the
@@ -3058,12 +3046,6 @@ class SimsFlanaganAlphaLeg:
     The coasts and the analytic Jacobian run in the problem's own units where
     the caller's are more than 2^64 from them, so a change of units changes an
     answer only by rounding. Instances are immutable; they pickle and copy.
-
-    References
-    ----------
-    .. [1] J. A. Sims and S. N. Flanagan, "Preliminary design of low-thrust
-       interplanetary missions", AAS/AIAA Astrodynamics Specialist Conference,
-       Girdwood, Alaska, 1999, paper AAS 99-338.
 
     Examples
     --------
@@ -3166,14 +3148,15 @@ class SimsFlanaganAlphaLeg:
             ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
             ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
             empty ("invalid <name>: <reason>").
-            Also if a weight is not finite or not positive (checked after the
-            endpoints, the throttle widths and the parameters, before the throttle
-            count), or if their count differs from the throttle rows'.
         SingularGeometryError
             If an endpoint's position is zero (or so small that its squared norm
             underflows to zero).
         OverflowError
             If an endpoint's squared radius overflows.
+        ValueError
+            Also if a weight is not finite or not positive (checked after the
+            endpoints, the throttle widths and the parameters, before the throttle
+            count), or if their count differs from the throttle rows'.
 
         See Also
         --------
@@ -3310,13 +3293,13 @@ class SimsFlanaganAlphaLeg:
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3398,13 +3381,13 @@ class SimsFlanaganAlphaLeg:
             values for a leg of n_i segments).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3484,13 +3467,13 @@ class SimsFlanaganAlphaLeg:
             n_i x 3 n_i matrix as a list of rows.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3955,13 +3938,13 @@ class ZohLeg:
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -4046,13 +4029,13 @@ class ZohLeg:
             ``(initial, final, controls, time_grid)`` matrices.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -4140,13 +4123,13 @@ class ZohLeg:
             order: the ``(forward, backward)`` lists of sampled segments.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -4156,6 +4139,7 @@ class ZohLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
+        ValueError
             If ``samples_per_segment`` is below 2.
         MemoryError
             If all the sampled states together could not fit in the machine's
@@ -4380,13 +4364,13 @@ def kepler_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4396,18 +4380,22 @@ def kepler_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -4536,13 +4524,13 @@ def cr3bp_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4552,18 +4540,22 @@ def cr3bp_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -4728,13 +4720,13 @@ def bcp_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4744,18 +4736,22 @@ def bcp_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -4893,13 +4889,13 @@ def cr3bp_effective_potential_batch(
         Omega of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4909,18 +4905,22 @@ def cr3bp_effective_potential_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -5046,13 +5046,13 @@ def cr3bp_jacobi_constant_batch(
         C of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5062,18 +5062,22 @@ def cr3bp_jacobi_constant_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
+    OverflowError
+        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -5224,13 +5228,13 @@ def zoh_kepler_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5240,21 +5244,25 @@ def zoh_kepler_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5414,13 +5422,13 @@ def zoh_cr3bp_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5430,21 +5438,25 @@ def zoh_cr3bp_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5602,13 +5614,13 @@ def zoh_equinoctial_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5618,21 +5630,25 @@ def zoh_equinoctial_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5779,13 +5795,13 @@ def zoh_solar_sail_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5795,21 +5811,25 @@ def zoh_solar_sail_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
+    OverflowError
+        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5860,6 +5880,7 @@ def zoh_solar_sail_rhs_batch(
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_kepler(
     state: _Floats,
     boundaries: _Floats,
@@ -5869,6 +5890,9 @@ def propagate_zoh_kepler(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant low-thrust Kepler schedule.
 
@@ -5900,12 +5924,52 @@ def propagate_zoh_kepler(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -5928,6 +5992,19 @@ def propagate_zoh_kepler(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -5954,6 +6031,23 @@ def propagate_zoh_kepler(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     Forward, then backward over the same schedule, comes back to the start:
@@ -5970,6 +6064,48 @@ def propagate_zoh_kepler(
     >>> bool(np.allclose(back, start, atol=1e-10))
     True
     """
+@overload
+def propagate_zoh_kepler(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_kepler_batch(
@@ -5983,6 +6119,8 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -6015,6 +6153,33 @@ def propagate_zoh_kepler_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6026,13 +6191,27 @@ def propagate_zoh_kepler_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6046,7 +6225,11 @@ def propagate_zoh_kepler_batch(
         match states, got length M"), or a row's schedule is inconsistent (a
         control row of the wrong width, or not one boundary more than controls:
         "dimension mismatch: expected <n>, got <m>").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -6054,18 +6237,30 @@ def propagate_zoh_kepler_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6084,6 +6279,23 @@ def propagate_zoh_kepler_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -6108,6 +6320,8 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6122,9 +6336,124 @@ def propagate_zoh_kepler_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_kepler_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_cr3bp(
     state: _Floats,
     boundaries: _Floats,
@@ -6135,6 +6464,9 @@ def propagate_zoh_cr3bp(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant low-thrust CR3BP schedule.
 
@@ -6170,12 +6502,52 @@ def propagate_zoh_cr3bp(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6198,6 +6570,19 @@ def propagate_zoh_cr3bp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6224,6 +6609,23 @@ def propagate_zoh_cr3bp(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     With zero thrust the position and velocity follow the CR3BP:
@@ -6237,6 +6639,51 @@ def propagate_zoh_cr3bp(
     >>> bool(np.allclose(end[:6], free, atol=1e-10)), end[6]
     (True, 1.0)
     """
+@overload
+def propagate_zoh_cr3bp(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_cr3bp_batch(
@@ -6251,6 +6698,8 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -6285,6 +6734,33 @@ def propagate_zoh_cr3bp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6296,13 +6772,27 @@ def propagate_zoh_cr3bp_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6316,7 +6806,11 @@ def propagate_zoh_cr3bp_batch(
         match states, got length M"), or a row's schedule is inconsistent (a
         control row of the wrong width, or not one boundary more than controls:
         "dimension mismatch: expected <n>, got <m>").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -6324,18 +6818,30 @@ def propagate_zoh_cr3bp_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6354,6 +6860,23 @@ def propagate_zoh_cr3bp_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -6379,6 +6902,8 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6394,9 +6919,131 @@ def propagate_zoh_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_cr3bp_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    mu: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_equinoctial(
     state: _Floats,
     boundaries: _Floats,
@@ -6406,6 +7053,9 @@ def propagate_zoh_equinoctial(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
 
@@ -6439,12 +7089,52 @@ def propagate_zoh_equinoctial(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6467,6 +7157,19 @@ def propagate_zoh_equinoctial(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6492,6 +7195,23 @@ def propagate_zoh_equinoctial(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     Without thrust only the true longitude moves, at w^2 / p^(3/2):
@@ -6502,6 +7222,48 @@ def propagate_zoh_equinoctial(
     >>> [round(v, 9) for v in end]
     [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0]
     """
+@overload
+def propagate_zoh_equinoctial(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_equinoctial_batch(
@@ -6515,6 +7277,8 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant equinoctial schedules.
@@ -6547,6 +7311,33 @@ def propagate_zoh_equinoctial_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6558,13 +7349,27 @@ def propagate_zoh_equinoctial_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6578,7 +7383,11 @@ def propagate_zoh_equinoctial_batch(
         match states, got length M"), or a row's schedule is inconsistent (a
         control row of the wrong width, or not one boundary more than controls:
         "dimension mismatch: expected <n>, got <m>").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -6586,18 +7395,30 @@ def propagate_zoh_equinoctial_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6616,6 +7437,23 @@ def propagate_zoh_equinoctial_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -6639,6 +7477,8 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6653,9 +7493,124 @@ def propagate_zoh_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_equinoctial_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    mass_flow_coefficient: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_zoh_solar_sail(
     state: _Floats,
     boundaries: _Floats,
@@ -6665,6 +7620,9 @@ def propagate_zoh_solar_sail(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate a piecewise-constant ideal solar-sail attitude schedule.
 
@@ -6697,12 +7655,52 @@ def propagate_zoh_solar_sail(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float
         The state at the other end of the schedule (``boundaries[-1]``, or
         ``boundaries[0]`` when ``backward``), in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6725,6 +7723,19 @@ def propagate_zoh_solar_sail(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6745,6 +7756,23 @@ def propagate_zoh_solar_sail(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
@@ -6758,6 +7786,48 @@ def propagate_zoh_solar_sail(
     >>> bool(np.allclose(end, two_body))
     True
     """
+@overload
+def propagate_zoh_solar_sail(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail(
+    state: _Floats,
+    boundaries: _Floats,
+    controls: _FloatRows,
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_zoh_solar_sail_batch(
@@ -6771,6 +7841,8 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -6803,6 +7875,33 @@ def propagate_zoh_solar_sail_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -6814,13 +7913,27 @@ def propagate_zoh_solar_sail_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6834,7 +7947,11 @@ def propagate_zoh_solar_sail_batch(
         match states, got length M"), or a row's schedule is inconsistent (a
         control row of the wrong width, or not one boundary more than controls:
         "dimension mismatch: expected <n>, got <m>").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -6842,18 +7959,30 @@ def propagate_zoh_solar_sail_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
+    OverflowError
+        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6872,6 +8001,23 @@ def propagate_zoh_solar_sail_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -6895,6 +8041,8 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -6909,9 +8057,124 @@ def propagate_zoh_solar_sail_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_zoh_solar_sail_batch(
+    states: _RealArray2D,
+    boundaries: _FloatRows,
+    controls: Sequence[_FloatRows] | NDArray[np.floating[Any]],
+    lightness: float,
+    backward: bool = False,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_kepler_dynamics(
     state: _Floats,
     final_time: float,
@@ -6920,6 +8183,9 @@ def propagate_kepler_dynamics(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Adaptively propagate evaluated two-body dynamics.
 
@@ -6951,11 +8217,51 @@ def propagate_kepler_dynamics(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float, length 6
         The state at ``final_time``, in the frame and units of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -6975,6 +8281,19 @@ def propagate_kepler_dynamics(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -6993,15 +8312,24 @@ def propagate_kepler_dynamics(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps. The choice of order and the step-size rule follow Jorba and
-    Zou [1]_.
+    100,000 steps.
 
-    References
-    ----------
-    .. [1] À. Jorba and M. Zou, "A software package for the numerical
-       integration of ODEs by means of high-order Taylor methods",
-       Experimental Mathematics 14(1), 99-117 (2005),
-       doi:10.1080/10586458.2005.10128904.
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7015,6 +8343,45 @@ def propagate_kepler_dynamics(
     >>> bool(np.allclose(final, state, atol=1e-10))
     True
     """
+@overload
+def propagate_kepler_dynamics(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_kepler_dynamics_batch(
@@ -7027,6 +8394,8 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate evaluated two-body dynamics.
@@ -7058,6 +8427,33 @@ def propagate_kepler_dynamics_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7069,13 +8465,27 @@ def propagate_kepler_dynamics_batch(
         The state of each row at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7085,23 +8495,39 @@ def propagate_kepler_dynamics_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
+    OverflowError
+        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7124,15 +8550,24 @@ def propagate_kepler_dynamics_batch(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps. The choice of order and the step-size rule follow Jorba and
-    Zou [1]_.
+    100,000 steps.
 
-    References
-    ----------
-    .. [1] À. Jorba and M. Zou, "A software package for the numerical
-       integration of ODEs by means of high-order Taylor methods",
-       Experimental Mathematics 14(1), 99-117 (2005),
-       doi:10.1080/10586458.2005.10128904.
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7157,6 +8592,8 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7170,9 +8607,117 @@ def propagate_kepler_dynamics_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_cr3bp(
     state: _Floats,
     final_time: float,
@@ -7181,6 +8726,9 @@ def propagate_cr3bp(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Adaptively propagate CR3BP dynamics.
 
@@ -7211,11 +8759,51 @@ def propagate_cr3bp(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float, length 6
         The state at ``final_time``, in the frame and units of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7235,6 +8823,19 @@ def propagate_cr3bp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7257,15 +8858,24 @@ def propagate_cr3bp(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps. The choice of order and the step-size rule follow Jorba and
-    Zou [1]_.
+    100,000 steps.
 
-    References
-    ----------
-    .. [1] À. Jorba and M. Zou, "A software package for the numerical
-       integration of ODEs by means of high-order Taylor methods",
-       Experimental Mathematics 14(1), 99-117 (2005),
-       doi:10.1080/10586458.2005.10128904.
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7279,6 +8889,45 @@ def propagate_cr3bp(
     >>> abs(ox.cr3bp_jacobi_constant(final, mu) - c0) < 1e-10
     True
     """
+@overload
+def propagate_cr3bp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_cr3bp_batch(
@@ -7291,6 +8940,8 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate CR3BP dynamics.
@@ -7322,6 +8973,33 @@ def propagate_cr3bp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7333,13 +9011,27 @@ def propagate_cr3bp_batch(
         The state of each row at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7349,23 +9041,39 @@ def propagate_cr3bp_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
+    OverflowError
+        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7388,15 +9096,24 @@ def propagate_cr3bp_batch(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps. The choice of order and the step-size rule follow Jorba and
-    Zou [1]_.
+    100,000 steps.
 
-    References
-    ----------
-    .. [1] À. Jorba and M. Zou, "A software package for the numerical
-       integration of ODEs by means of high-order Taylor methods",
-       Experimental Mathematics 14(1), 99-117 (2005),
-       doi:10.1080/10586458.2005.10128904.
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7417,6 +9134,8 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7430,9 +9149,117 @@ def propagate_cr3bp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_bcp(
     state: _Floats,
     final_time: float,
@@ -7444,6 +9271,9 @@ def propagate_bcp(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Adaptively propagate time-dependent bicircular dynamics.
 
@@ -7484,11 +9314,51 @@ def propagate_bcp(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float, length 6
         The state at ``final_time``, in the frame and units of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7508,6 +9378,19 @@ def propagate_bcp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7529,15 +9412,24 @@ def propagate_bcp(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps. The choice of order and the step-size rule follow Jorba and
-    Zou [1]_.
+    100,000 steps.
 
-    References
-    ----------
-    .. [1] À. Jorba and M. Zou, "A software package for the numerical
-       integration of ODEs by means of high-order Taylor methods",
-       Experimental Mathematics 14(1), 99-117 (2005),
-       doi:10.1080/10586458.2005.10128904.
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7552,6 +9444,54 @@ def propagate_bcp(
     >>> bool(np.allclose(bcp, ox.propagate_cr3bp(state, 1.0, mu), atol=1e-12))
     True
     """
+@overload
+def propagate_bcp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_bcp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_bcp(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_bcp_batch(
@@ -7567,6 +9507,8 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate bicircular dynamics.
@@ -7608,6 +9550,33 @@ def propagate_bcp_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7619,13 +9588,27 @@ def propagate_bcp_batch(
         The state of each row at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7635,23 +9618,39 @@ def propagate_bcp_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
+    OverflowError
+        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7674,15 +9673,24 @@ def propagate_bcp_batch(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps. The choice of order and the step-size rule follow Jorba and
-    Zou [1]_.
+    100,000 steps.
 
-    References
-    ----------
-    .. [1] À. Jorba and M. Zou, "A software package for the numerical
-       integration of ODEs by means of high-order Taylor methods",
-       Experimental Mathematics 14(1), 99-117 (2005),
-       doi:10.1080/10586458.2005.10128904.
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7709,6 +9717,8 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -7725,9 +9735,138 @@ def propagate_bcp_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_kepler_dynamics_with_stm(
     state: _Floats,
     final_time: float,
@@ -7736,6 +9875,9 @@ def propagate_kepler_dynamics_with_stm(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate evaluated two-body dynamics with a 6 × 6 STM.
 
@@ -7767,6 +9909,32 @@ def propagate_kepler_dynamics_with_stm(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -7774,6 +9942,20 @@ def propagate_kepler_dynamics_with_stm(
         The state at ``final_time``, in the frame and units of ``state``.
     stm : list of list of float, shape (6, 6)
         The state-transition matrix, as a list of rows.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7793,6 +9975,19 @@ def propagate_kepler_dynamics_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7815,6 +10010,23 @@ def propagate_kepler_dynamics_with_stm(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -7826,6 +10038,45 @@ def propagate_kepler_dynamics_with_stm(
     >>> round(float(np.linalg.det(stm)), 8)
     1.0
     """
+@overload
+def propagate_kepler_dynamics_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
 def propagate_kepler_dynamics_with_stm_batch(
@@ -7838,6 +10089,8 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate evaluated two-body dynamics and STMs.
@@ -7870,6 +10123,33 @@ def propagate_kepler_dynamics_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -7883,13 +10163,27 @@ def propagate_kepler_dynamics_with_stm_batch(
         The state-transition matrix of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -7899,23 +10193,39 @@ def propagate_kepler_dynamics_with_stm_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
+    OverflowError
+        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -7930,6 +10240,23 @@ def propagate_kepler_dynamics_with_stm_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -7952,6 +10279,8 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -7965,9 +10294,117 @@ def propagate_kepler_dynamics_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_kepler_dynamics_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_cr3bp_with_stm(
     state: _Floats,
     final_time: float,
@@ -7976,6 +10413,9 @@ def propagate_cr3bp_with_stm(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate CR3BP dynamics with a 6 × 6 STM.
 
@@ -8008,6 +10448,32 @@ def propagate_cr3bp_with_stm(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -8015,6 +10481,20 @@ def propagate_cr3bp_with_stm(
         The state at ``final_time``, in the frame and units of ``state``.
     stm : list of list of float, shape (6, 6)
         The state-transition matrix, as a list of rows.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8034,6 +10514,19 @@ def propagate_cr3bp_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8056,6 +10549,23 @@ def propagate_cr3bp_with_stm(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     The matrix of a Hamiltonian flow has determinant 1:
@@ -8067,6 +10577,45 @@ def propagate_cr3bp_with_stm(
     >>> round(float(np.linalg.det(stm)), 8)
     1.0
     """
+@overload
+def propagate_cr3bp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
 def propagate_cr3bp_with_stm_batch(
@@ -8079,6 +10628,8 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate CR3BP dynamics and STMs.
@@ -8110,6 +10661,33 @@ def propagate_cr3bp_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -8123,13 +10701,27 @@ def propagate_cr3bp_with_stm_batch(
         The state-transition matrix of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8139,23 +10731,39 @@ def propagate_cr3bp_with_stm_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
+    OverflowError
+        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8170,6 +10778,23 @@ def propagate_cr3bp_with_stm_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -8192,6 +10817,8 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -8205,9 +10832,117 @@ def propagate_cr3bp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_cr3bp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_bcp_with_stm(
     state: _Floats,
     final_time: float,
@@ -8219,6 +10954,9 @@ def propagate_bcp_with_stm(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> tuple[list[float], list[list[float]]]:
     """Propagate bicircular dynamics with a 6 × 6 STM.
 
@@ -8260,6 +10998,32 @@ def propagate_bcp_with_stm(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
@@ -8267,6 +11031,20 @@ def propagate_bcp_with_stm(
         The state at ``final_time``, in the frame and units of ``state``.
     stm : list of list of float, shape (6, 6)
         The state-transition matrix, as a list of rows.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8286,6 +11064,19 @@ def propagate_bcp_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8308,6 +11099,23 @@ def propagate_bcp_with_stm(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -8318,6 +11126,54 @@ def propagate_bcp_with_stm(
     >>> round(float(np.linalg.det(stm)), 8)
     1.0
     """
+@overload
+def propagate_bcp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm(
+    state: _Floats,
+    final_time: float,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> tuple[list[float], list[list[float]]] | Trajectory: ...
 
 @overload
 def propagate_bcp_with_stm_batch(
@@ -8333,6 +11189,8 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]]:
     """Batch-propagate bicircular dynamics and STMs.
@@ -8374,6 +11232,33 @@ def propagate_bcp_with_stm_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -8387,13 +11272,27 @@ def propagate_bcp_with_stm_batch(
         The state-transition matrix of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -8403,23 +11302,39 @@ def propagate_bcp_with_stm_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
+    OverflowError
+        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -8434,6 +11349,23 @@ def propagate_bcp_with_stm_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -8460,6 +11392,8 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
 @overload
@@ -8476,8 +11410,136 @@ def propagate_bcp_with_stm_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> tuple[NDArray[np.float64], NDArray[np.float64]] | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_bcp_with_stm_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    mu: float,
+    mu_sun: float,
+    rho_sun: float,
+    omega_sun: float,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> tuple[NDArray[np.float64], NDArray[np.float64]] | Trajectory | tuple[tuple[NDArray[np.float64], NDArray[np.float64]], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
 def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters: _Floats) -> list[float]:
     """Evaluate Cartesian Pontryagin state/costate dynamics.
@@ -8516,6 +11578,7 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -8592,39 +11655,45 @@ def pontryagin_cartesian_rhs_batch(
         The derivatives of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -8708,6 +11777,7 @@ def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameter
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -8783,39 +11853,45 @@ def pontryagin_equinoctial_rhs_batch(
         The derivatives of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -8908,6 +11984,7 @@ def pontryagin_cartesian_control(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -8983,39 +12060,45 @@ def pontryagin_cartesian_control_batch(
         scalar form returns it.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -9109,6 +12192,7 @@ def pontryagin_equinoctial_control(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -9187,39 +12271,45 @@ def pontryagin_equinoctial_control_batch(
         scalar form returns it.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -9300,6 +12390,7 @@ def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, par
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -9378,39 +12469,45 @@ def pontryagin_cartesian_hamiltonian_batch(
         H of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -9491,6 +12588,7 @@ def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, p
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -9565,39 +12663,45 @@ def pontryagin_equinoctial_hamiltonian_batch(
         H of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state.
+        hold one value (or row) per state ("times: expected an array of shape
+        (N,) to match states, got shape (...)").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
+    OverflowError
+        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -9646,6 +12750,7 @@ def pontryagin_equinoctial_hamiltonian_batch(
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 
+@overload
 def propagate_pontryagin_cartesian(
     state: _Floats,
     final_time: float,
@@ -9655,6 +12760,9 @@ def propagate_pontryagin_cartesian(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate Cartesian Pontryagin state/costate dynamics.
 
@@ -9686,11 +12794,51 @@ def propagate_pontryagin_cartesian(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float, length 14
         The state and costates at ``final_time``, in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -9701,6 +12849,7 @@ def propagate_pontryagin_cartesian(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
@@ -9717,6 +12866,19 @@ def propagate_pontryagin_cartesian(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -9742,6 +12904,23 @@ def propagate_pontryagin_cartesian(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     The Hamiltonian of the autonomous system is kept along the arc:
@@ -9756,6 +12935,48 @@ def propagate_pontryagin_cartesian(
     >>> abs(ox.pontryagin_cartesian_hamiltonian(end, time, parameters) - h0) < 1e-10
     True
     """
+@overload
+def propagate_pontryagin_cartesian(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_pontryagin_cartesian_batch(
@@ -9769,6 +12990,8 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate Cartesian Pontryagin states.
@@ -9806,6 +13029,33 @@ def propagate_pontryagin_cartesian_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -9817,44 +13067,76 @@ def propagate_pontryagin_cartesian_batch(
         Each row's state and costates at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
     TypeError
         If ``states`` or ``final_times`` cannot be read as an array of floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the control or the derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits on a singular point: the
         centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -9869,6 +13151,23 @@ def propagate_pontryagin_cartesian_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -9893,6 +13192,8 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -9907,9 +13208,124 @@ def propagate_pontryagin_cartesian_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_cartesian_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
+@overload
 def propagate_pontryagin_equinoctial(
     state: _Floats,
     final_time: float,
@@ -9919,6 +13335,9 @@ def propagate_pontryagin_equinoctial(
     relative_tolerance: float = 1e-12,
     absolute_tolerance: float = 1e-12,
     maximum_step: float | None = None,
+    *,
+    t_eval: None = None,
+    events: None = None,
 ) -> list[float]:
     """Propagate modified-equinoctial Pontryagin state/costate dynamics.
 
@@ -9950,11 +13369,51 @@ def propagate_pontryagin_equinoctial(
     maximum_step : float or None, default None
         Largest step size, in the time unit; None sets no bound. Finite and
         positive when given.
+    t_eval : array_like of float, shape (K,), optional
+        Keyword-only. Times at which to return the state, from the same single
+        integration: at least one, inside the closed interval from the initial
+        to the final time, strictly increasing (decreasing for a backward
+        run); for a zero-length interval exactly the initial time. Given, the
+        call returns a ``Trajectory``.
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events.
 
     Returns
     -------
     list of float, length 14
         The state and costates at ``final_time``, in the order of ``state``.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
@@ -9965,6 +13424,7 @@ def propagate_pontryagin_equinoctial(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
@@ -9981,6 +13441,19 @@ def propagate_pontryagin_equinoctial(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -10006,6 +13479,23 @@ def propagate_pontryagin_equinoctial(
     (accepted or rejected), when the step falls below 1e-14 of the last accepted
     one, or when the stiffness test fires.
 
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
+
     Examples
     --------
     >>> import orvex_native as ox
@@ -10018,6 +13508,48 @@ def propagate_pontryagin_equinoctial(
     >>> abs(ox.pontryagin_equinoctial_hamiltonian(end, mass, parameters) - h0) < 1e-10
     True
     """
+@overload
+def propagate_pontryagin_equinoctial(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D,
+    events: Sequence[_Event] | None = None,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event],
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial(
+    state: _Floats,
+    final_time: float,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    *,
+    t_eval: _RealArray1D | None = None,
+    events: Sequence[_Event] | None = None,
+) -> list[float] | Trajectory: ...
 
 @overload
 def propagate_pontryagin_equinoctial_batch(
@@ -10031,6 +13563,8 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[False] = False,
 ) -> NDArray[np.float64]:
     """Batch-propagate modified-equinoctial Pontryagin states.
@@ -10069,6 +13603,33 @@ def propagate_pontryagin_equinoctial_batch(
     workers : int, default 0
         Threads to run the cases on: 0 the default pool, 1 the calling thread,
         n (2 to 1024) a pool of exactly n threads.
+    t_eval : array_like of float, shape (K,) or (N, K), optional
+        Keyword-only. Times at which to return each case's state: one row for
+        every case, or one row per case, each by the scalar form's rules for
+        its own interval (a row it refuses is that case's error). Given, the
+        call returns a ``Trajectory`` of arrays (N, K, ...).
+    events : sequence of dict or callable, optional, keyword-only
+        Events to find during the integration: where a function g of the
+        time and state crosses zero. Each is a dict with a ``"kind"``:
+        ``"linear"`` (g = coefficients . state + time_coefficient t +
+        constant: ``"coefficients"``, at most one per state component,
+        ``"time_coefficient"``, ``"constant"``; a plane y = 0, a section
+        x = c), ``"radial_velocity"`` (g = (r - point) . v: apsides about
+        ``"point"``, the origin by default), ``"distance"`` (g = |r - point|
+        - radius: ``"point"``, ``"radius"`` > 0) or ``"function"``
+        (``"function"``: a callable g(t, state)), with r and v the state's
+        first six components; or a callable g(t, state) itself, whose
+        attributes ``terminal`` and ``direction`` (if present) are read as
+        SciPy's ``solve_ivp`` reads them. Every kind takes ``"direction"``
+        (``"rising"``, ``"falling"``, ``"either"``, or a number whose sign
+        tells: rising is g going from negative to positive as time
+        increases, whichever way the run goes; default either) and
+        ``"terminal"`` (False: each crossing is recorded and the run goes
+        on; True or n: the run stops at the first or the n-th crossing in
+        that direction, and its final state is the crossing's). None: no
+        events. The same events for every case; the
+        callables may be called from several threads, one at a time
+        (each call takes the interpreter lock).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -10080,44 +13641,76 @@ def propagate_pontryagin_equinoctial_batch(
         Each row's state and costates at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
+    Trajectory, when ``t_eval`` is given
+        ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
+        the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
+        result above, bit for bit what the call returns without ``t_eval``.
+    Trajectory, when ``events`` is given
+        A Trajectory whose ``events`` holds one
+        ``Events`` per given event (for a batch, one such list per case,
+        None for a refused case): ``t`` the crossing times in the run's
+        order, ``states`` the states there, ``stms`` the transition
+        matrices there for the forms that compute them (else None),
+        ``directions`` +1 (rising) or -1 (falling). After a terminal event
+        ``final`` is the crossing's state (and matrix), and ``t_eval``
+        samples beyond it are NaN. Without ``t_eval`` the fields ``t``,
+        ``states`` and ``stms`` are None.
 
     Raises
     ------
     TypeError
         If ``states`` or ``final_times`` cannot be read as an array of floats.
-        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+    ValueError
         If ``workers`` is above 1024.
+    TypeError
+        If ``optimality`` is not an ``Optimality``.
+    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
+    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-        If the control or the derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits on a singular point: the
         centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
+    OverflowError
+        If the control or the derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
+    ValueError
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    ValueError, TypeError
+        An event that is neither a dict with a known kind nor a callable,
+        an unknown or missing key, a non-finite or out-of-range value, a
+        linear event with more coefficients than the state has components.
+    IntegrationError
+        An event function returned NaN ("event k returned NaN at t = ...").
+    Exception
+        Whatever an event function raised, with a note naming the event
+        and the time.
 
     See Also
     --------
@@ -10132,6 +13725,23 @@ def propagate_pontryagin_equinoctial_batch(
     whole: where any case fails it returns nothing and raises the error of the
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
+
+    With ``t_eval`` the integration is the same, step for step: the states at
+    the requested times come from each step's interpolant, accurate to the
+    integration's own tolerance, and the final result keeps its bits. Sampling
+    an orbit this way costs about one propagation, not one per sample.
+
+    Events are found on the integrator's own interpolant of each accepted
+    step (the step sequence is the one without events, so the final state
+    keeps its bits unless a terminal event ends the run): g is sampled at
+    eight points per step, and each change of its sign between samples is
+    located by false position with bisection as a safeguard, to
+    neighbouring doubles: the reported time is the first double at which
+    g has left its former sign. A start exactly on g = 0 is no crossing; a
+    tangent touch without a change of sign is none either, and two
+    crossings closer than a step's samples may go unseen. The built-in
+    kinds run without the interpreter lock; a Python function is called
+    with it, about nine times per step and a few dozen times per crossing.
 
     Examples
     --------
@@ -10156,6 +13766,8 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: None = None,
+    events: None = None,
     status: Literal[True],
 ) -> tuple[NDArray[np.float64], NDArray[np.int8]]: ...
 @overload
@@ -10170,8 +13782,122 @@ def propagate_pontryagin_equinoctial_batch(
     maximum_step: float | None = None,
     workers: int = 0,
     *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[False] = False,
+) -> Trajectory: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: Literal[True],
+) -> tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: None = None,
+    events: None = None,
     status: bool = False,
 ) -> NDArray[np.float64] | tuple[NDArray[np.float64], NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event],
+    status: bool = False,
+) -> Trajectory | tuple[Trajectory, NDArray[np.int8]]: ...
+@overload
+def propagate_pontryagin_equinoctial_batch(
+    states: _RealArray2D,
+    final_times: _RealArray1D,
+    optimality: Optimality,
+    parameters: _Floats,
+    initial_time: float = 0.0,
+    relative_tolerance: float = 1e-12,
+    absolute_tolerance: float = 1e-12,
+    maximum_step: float | None = None,
+    workers: int = 0,
+    *,
+    t_eval: _RealArray1D | _RealArray2D | None = None,
+    events: Sequence[_Event] | None = None,
+    status: bool = False,
+) -> NDArray[np.float64] | Trajectory | tuple[NDArray[np.float64], NDArray[np.int8]] | tuple[Trajectory, NDArray[np.int8]]: ...
 
 def cartesian_to_classical(state: _Floats, mu: float) -> list[float]:
     """Convert a Cartesian `[x,y,z,vx,vy,vz]` state to `[a,e,i,Omega,omega,nu]`.
@@ -10719,8 +14445,8 @@ def cartesian_to_classical_batch(
         units of the state (m**3/s**2 with metres and seconds). Finite and
         positive.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -10732,13 +14458,13 @@ def cartesian_to_classical_batch(
         ``cartesian_to_classical(states[i], mu)`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -10767,12 +14493,11 @@ def cartesian_to_classical_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -10824,8 +14549,8 @@ def classical_to_cartesian_batch(
         units of the state (m**3/s**2 with metres and seconds). Finite and
         positive.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -10837,13 +14562,13 @@ def classical_to_cartesian_batch(
         ``classical_to_cartesian(elements[i], mu)`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -10869,12 +14594,11 @@ def classical_to_cartesian_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -10923,8 +14647,8 @@ def classical_to_modified_equinoctial_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -10937,13 +14661,13 @@ def classical_to_modified_equinoctial_batch(
         row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -10972,12 +14696,11 @@ def classical_to_modified_equinoctial_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -11026,8 +14749,8 @@ def modified_equinoctial_to_classical_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -11040,13 +14763,13 @@ def modified_equinoctial_to_classical_batch(
         row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11073,12 +14796,11 @@ def modified_equinoctial_to_classical_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -11133,8 +14855,8 @@ def cartesian_to_modified_equinoctial_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -11147,13 +14869,13 @@ def cartesian_to_modified_equinoctial_batch(
         row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11179,12 +14901,11 @@ def cartesian_to_modified_equinoctial_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -11240,8 +14961,8 @@ def modified_equinoctial_to_cartesian_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -11254,13 +14975,13 @@ def modified_equinoctial_to_cartesian_batch(
         each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11285,12 +15006,11 @@ def modified_equinoctial_to_cartesian_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -11347,8 +15067,8 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -11361,13 +15081,13 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
         for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11393,12 +15113,11 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -11456,8 +15175,8 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -11470,13 +15189,13 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
         retrograde)`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -11500,12 +15219,11 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -11636,7 +15354,7 @@ class Planet:
 
         Notes
         -----
-        The VSOP2013 theory (Simon, Francou, Fienga and Manche [1]_), its series
+        The VSOP2013 theory (Simon, Francou, Fienga and Manche, 2013), its series
         embedded in the module down to amplitude 1e-9. The series give the elliptic
         elements in the dynamical ecliptic and equinox of J2000; a state solves
         Kepler's equation and rotates the result into the equatorial frame. The
@@ -11648,12 +15366,6 @@ class Planet:
         by up to 6e-5 to 3e-4 of the heliocentric distance (9300 km for the
         Earth-Moon barycentre) against 1e-9; the lowest kept octave (1e-9 to 2e-9)
         moves positions by up to 1e-7 to 2e-7 of it.
-
-        References
-        ----------
-        .. [1] J.-L. Simon, G. Francou, A. Fienga and H. Manche, "New analytical
-           planetary theories VSOP2013 and TOP2013", Astronomy & Astrophysics 557,
-           A49 (2013), doi:10.1051/0004-6361/201321843.
 
         Examples
         --------
@@ -11762,7 +15474,7 @@ class Planet:
 
         Notes
         -----
-        The JPL "approximate positions of the planets" table [1]_: mean Keplerian
+        The JPL "approximate positions of the planets" table: mean Keplerian
         elements varying linearly with time, valid from 1800 to 2050. Epochs
         outside -73048 < t < 18263 days since MJD2000 (1800-01-01 to 2050-01-01,
         both excluded) raise ValueError. The states are in the table's ecliptic
@@ -11770,12 +15482,6 @@ class Planet:
         J2000.0 - 42.7 days: the classical elements keep it so, while the modified
         equinoctial ones describe the same orbit with inclination |i| and node and
         perihelion turned by pi.
-
-        References
-        ----------
-        .. [1] E. M. Standish, "Keplerian Elements for Approximate Positions of the
-           Major Planets", JPL Solar System Dynamics, the table for 1800 AD to
-           2050 AD.
 
         Examples
         --------
@@ -12084,14 +15790,12 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, and the planet's provider is kept alive while they are evaluated.
-
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises.
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
 
         The providers do not share a frame, and no function rotates one into
         another:
@@ -12154,13 +15858,13 @@ class Planet:
             library has: any epoch raises (an empty batch returns shape (0, 3)).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -12180,15 +15884,12 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, and the planet's provider is kept alive while they are evaluated.
-
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises;
-        with ``status=True`` it answers every case it can instead.
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
 
         Examples
         --------
@@ -12252,13 +15953,13 @@ class Planet:
             Row ``i`` holds the elements at ``epochs_mjd2000[i]``.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -12281,15 +15982,12 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, and the planet's provider is kept alive while they are evaluated.
-
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises;
-        with ``status=True`` it answers every case it can instead.
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
 
         Examples
         --------
@@ -12353,13 +16051,13 @@ class Planet:
             not bound (a list, since an element may be None).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8 of
-            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-            (its values bit for bit the scalar form's), else the code of the error the
-            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-            the whole call still raise: shapes, `workers`, a shared value such as `mu`
-            that no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8
+            of shape (N,): 0 for a case answered (its values bit for bit the scalar
+            form's), else the code of the error the scalar form raises for it (1
+            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+            call still raise: shapes, `workers`, a shared value such as `mu` that
+            no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -12379,15 +16077,12 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, and the planet's provider is kept alive while they are evaluated.
-
-        The cases run on the worker pool with the interpreter lock released:
-        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-        by the CPUs this process may use), 1 the calling thread, n a pool of n
-        threads (at most 1024). Results never depend on ``workers``. A batch fails
-        whole: where any case fails it returns nothing and raises the error of the
-        first failing case in input order, the one that case alone raises;
-        with ``status=True`` it answers every case it can instead.
+        held, then evaluated on the worker pool with the interpreter lock released
+        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
+        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
+        Results never depend on ``workers``. A batch fails whole: where any epoch
+        fails it returns nothing and raises the error of the first failing epoch in
+        input order.
 
         Examples
         --------
@@ -12810,7 +16505,7 @@ class LambertProblem:
 
     Notes
     -----
-    The solver follows Izzo's formulation [1]_: each branch is reduced to one
+    The solver follows Izzo's formulation: each branch is reduced to one
     variable ``x`` (-1 < x < 1 for ellipses, 1 for the parabola, above 1 for
     hyperbolas) on which the nondimensional time of flight is matched by a
     third-order Householder iteration; the velocities follow in closed form.
@@ -12834,11 +16529,6 @@ class LambertProblem:
 
     A problem pickles as its inputs (with the revolution count asked for) and
     is solved again on loading, giving the same branches bit for bit.
-
-    References
-    ----------
-    .. [1] D. Izzo, "Revisiting Lambert's problem", Celestial Mechanics and
-       Dynamical Astronomy 121(1), 1-15 (2015), doi:10.1007/s10569-014-9587-y.
 
     Examples
     --------
@@ -12993,16 +16683,13 @@ def lambert_problem_batch(
         clockwise, maximum_revolutions)``.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration, 10
-        NonFinitePosition, 11 NonFiniteTime, 12 NonPositiveTime, 13
-        DegeneratePositions, 14 CollinearPositions, 15 PolarPlane, 16
-        TooManyRevolutions). Errors of the whole call still raise: shapes,
-        `workers`, a shared value such as `mu` that no case can use, a capability
-        the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13036,8 +16723,8 @@ def lambert_problem_batch(
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
     Every problem is refused or solved exactly as `LambertProblem` refuses or
-    solves it, by Izzo's method [1]_; to keep the answered cells of a grid
-    with some degenerate ones, use `lambert_scan`.
+    solves it; to keep the answered cells of a grid with some degenerate ones,
+    use `lambert_scan`.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -13046,11 +16733,6 @@ def lambert_problem_batch(
     wrong shape, or a row count that does not match the first array's, raises
     ValueError naming the argument (for example "times: expected an array of
     shape (5,) to match initial_positions, got shape (4,)").
-
-    References
-    ----------
-    .. [1] D. Izzo, "Revisiting Lambert's problem", Celestial Mechanics and
-       Dynamical Astronomy 121(1), 1-15 (2015), doi:10.1007/s10569-014-9587-y.
 
     Examples
     --------
@@ -13184,13 +16866,13 @@ def hohmann_batch(
         The two impulse magnitudes of each case, in the order applied.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13351,13 +17033,13 @@ def bielliptic_batch(
         The three impulse magnitudes of each case, in the order applied.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13508,13 +17190,13 @@ def alpha_to_direct_batch(
         ``alpha_to_direct(alphas[i], total_time)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13638,13 +17320,13 @@ def direct_to_alpha_batch(
         float), equal to ``direct_to_alpha(times[i])`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13769,13 +17451,13 @@ def eta_to_direct_batch(
         ``eta_to_direct(etas[i], maximum_time)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13903,13 +17585,13 @@ def direct_to_eta_batch(
         ``direct_to_eta(times[i], maximum_time)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -13989,8 +17671,8 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
         length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
         ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component of either vector is not finite ("incoming must be finite",
-        "outgoing must be finite").
+        component of either vector is not finite ("left must be finite", for
+        ``outgoing`` as for ``incoming``).
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -14074,13 +17756,13 @@ def flyby_constraints_batch(
         ``cos(delta_max) - cos(alpha)``.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14089,8 +17771,8 @@ def flyby_constraints_batch(
         got shape (...)") or their row counts differ ("outgoing: expected an
         array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        of either array is not finite ("incoming must be finite", "outgoing must
-        be finite").
+        of either array is not finite ("left must be finite", for ``outgoing``
+        as for ``incoming``).
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -14194,8 +17876,8 @@ def flyby_constraints_jacobian(
         length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
         ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component of either vector is not finite ("incoming must be finite",
-        "outgoing must be finite").
+        component of either vector is not finite ("left must be finite", for
+        ``outgoing`` as for ``incoming``).
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -14268,13 +17950,13 @@ def flyby_constraints_jacobian_batch(
         safe_radius)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14283,8 +17965,8 @@ def flyby_constraints_jacobian_batch(
         got shape (...)") or their row counts differ ("outgoing: expected an
         array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        of either array is not finite ("incoming must be finite", "outgoing must
-        be finite").
+        of either array is not finite ("left must be finite", for ``outgoing``
+        as for ``incoming``).
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -14380,8 +18062,8 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     ValueError
         If a vector does not hold 3 values ("incoming: expected a sequence of
         length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite or
-        not positive; if a velocity component is not finite ("incoming must be
-        finite", "outgoing must be finite").
+        not positive; if a velocity component is not finite ("vector must be
+        finite").
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_delta_v").
     OverflowError
@@ -14473,13 +18155,13 @@ def flyby_delta_v_batch(
         bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14488,8 +18170,7 @@ def flyby_delta_v_batch(
         got shape (...)") or their row counts differ ("outgoing: expected an
         array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        of either array is not finite ("incoming must be finite", "outgoing must
-        be finite").
+        of either array is not finite ("vector must be finite").
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -14686,13 +18367,13 @@ def flyby_outgoing_velocity_batch(
         periapsis_radius[i], beta[i], mu)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14908,13 +18589,13 @@ def mima_batch(
         `mima` of case ``i`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15127,13 +18808,13 @@ def mima2_batch(
         `mima2` of case ``i`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15713,8 +19394,8 @@ def propagate_lagrangian_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -15727,13 +19408,13 @@ def propagate_lagrangian_batch(
         order, bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15760,12 +19441,11 @@ def propagate_lagrangian_batch(
     Each row is propagated with Lagrange coefficients, as by
     `propagate_lagrangian`.
 
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -15823,8 +19503,8 @@ def propagate_universal_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -15837,13 +19517,13 @@ def propagate_universal_batch(
         order, bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15871,12 +19551,11 @@ def propagate_universal_batch(
     `propagate_universal`; rows run a few at a time side by side, each bit for
     bit what the scalar form gives.
 
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -15934,8 +19613,8 @@ def propagate_keplerian_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -15948,13 +19627,13 @@ def propagate_keplerian_batch(
         order, bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15981,12 +19660,11 @@ def propagate_keplerian_batch(
     Each row is propagated through classical elements, as by
     `propagate_keplerian`: circular and equatorial rows are refused.
 
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -16044,8 +19722,8 @@ def propagate_lagrangian_with_stm_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -16060,13 +19738,13 @@ def propagate_lagrangian_with_stm_batch(
         The state-transition matrix of each row, d(final state) / d(state).
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -16100,12 +19778,11 @@ def propagate_lagrangian_with_stm_batch(
     conditioning. A flight flown as its straight line has the matrix
     [[I, t I], [0, I]] plus gravity's small correction.
 
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -16160,8 +19837,8 @@ def propagate_lagrangian_grid(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
 
     Returns
     -------
@@ -16197,12 +19874,11 @@ def propagate_lagrangian_grid(
     so errors do not accumulate along the grid. An empty grid returns at once,
     without checking the other arguments.
 
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises.
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order.
 
     Examples
     --------
@@ -17507,8 +21183,8 @@ def mean_to_eccentric_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -17521,13 +21197,13 @@ def mean_to_eccentric_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17551,12 +21227,11 @@ def mean_to_eccentric_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -17600,8 +21275,8 @@ def eccentric_to_mean_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -17614,13 +21289,13 @@ def eccentric_to_mean_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17641,12 +21316,11 @@ def eccentric_to_mean_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -17690,8 +21364,8 @@ def eccentric_to_true_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -17704,13 +21378,13 @@ def eccentric_to_true_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17731,12 +21405,11 @@ def eccentric_to_true_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -17780,8 +21453,8 @@ def true_to_eccentric_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -17794,13 +21467,13 @@ def true_to_eccentric_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17821,12 +21494,11 @@ def true_to_eccentric_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -17870,8 +21542,8 @@ def mean_to_true_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -17884,13 +21556,13 @@ def mean_to_true_anomaly_batch(
         order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17914,12 +21586,11 @@ def mean_to_true_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -17963,8 +21634,8 @@ def true_to_mean_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -17977,13 +21648,13 @@ def true_to_mean_anomaly_batch(
         order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18004,12 +21675,11 @@ def true_to_mean_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18053,8 +21723,8 @@ def gudermannian_to_true_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18067,13 +21737,13 @@ def gudermannian_to_true_anomaly_batch(
         in input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18094,12 +21764,11 @@ def gudermannian_to_true_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18143,8 +21812,8 @@ def true_to_gudermannian_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18157,13 +21826,13 @@ def true_to_gudermannian_anomaly_batch(
         in input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18184,12 +21853,11 @@ def true_to_gudermannian_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18233,8 +21901,8 @@ def hyperbolic_mean_to_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18247,13 +21915,13 @@ def hyperbolic_mean_to_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18279,12 +21947,11 @@ def hyperbolic_mean_to_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18328,8 +21995,8 @@ def hyperbolic_anomaly_to_mean_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18342,13 +22009,13 @@ def hyperbolic_anomaly_to_mean_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18371,12 +22038,11 @@ def hyperbolic_anomaly_to_mean_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18420,8 +22086,8 @@ def hyperbolic_anomaly_to_true_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18434,13 +22100,13 @@ def hyperbolic_anomaly_to_true_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18461,12 +22127,11 @@ def hyperbolic_anomaly_to_true_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18510,8 +22175,8 @@ def true_to_hyperbolic_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18524,13 +22189,13 @@ def true_to_hyperbolic_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18552,12 +22217,11 @@ def true_to_hyperbolic_anomaly_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18601,8 +22265,8 @@ def hyperbolic_mean_to_true_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18615,13 +22279,13 @@ def hyperbolic_mean_to_true_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18647,12 +22311,11 @@ def hyperbolic_mean_to_true_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18696,8 +22359,8 @@ def true_to_hyperbolic_mean_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Threads to run the cases on: 0 the default pool, 1 the calling thread,
-        n (2 to 1024) a pool of exactly n threads.
+        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
+        (see Notes).
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -18710,13 +22373,13 @@ def true_to_hyperbolic_mean_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8 of
-        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
-        (its values bit for bit the scalar form's), else the code of the error the
-        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
-        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
-        the whole call still raise: shapes, `workers`, a shared value such as `mu`
-        that no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8
+        of shape (N,): 0 for a case answered (its values bit for bit the scalar
+        form's), else the code of the error the scalar form raises for it (1
+        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
+        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
+        call still raise: shapes, `workers`, a shared value such as `mu` that
+        no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18739,12 +22402,11 @@ def true_to_hyperbolic_mean_batch(
 
     Notes
     -----
-    The cases run on the worker pool with the interpreter lock released:
-    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
-    by the CPUs this process may use), 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on ``workers``. A batch fails
-    whole: where any case fails it returns nothing and raises the error of the
-    first failing case in input order, the one that case alone raises;
+    Cases run on the worker pool with the interpreter lock released:
+    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on `workers`. A batch fails
+    whole: where any case fails, it returns nothing and raises the error of
+    the first failing case in input order;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -18813,8 +22475,8 @@ def lambert_scan(
     arrival_velocities : numpy.ndarray of float64, shape (N, 3)
         Velocity at the final position, likewise.
     status : numpy.ndarray of int8, shape (N,)
-        0 where the row holds the branch, else the `CaseStatus` code of the
-        refusal (see Notes).
+        0 where the row holds the branch, else the code of the refusal (see
+        Notes).
 
     Raises
     ------
@@ -18838,39 +22500,30 @@ def lambert_scan(
     float64 arrays and an (N,) int8 array. Where status[i] is 0, row i holds
     LambertProblem(initial_positions[i], final_positions[i], times[i], mu,
     clockwise, (solution + 1) // 2).solutions[solution] bit for bit; elsewhere
-    both rows are NaN and status[i] says why, with the `CaseStatus` code that
-    a batch's case gets for the same refusal (NoSuchSolution aside, the scan's
-    own)::
+    both rows are NaN and status[i] says why::
 
-       2  NonFinite: a value that must be finite is not: ValueError "<name> must be
-          finite"
-       4  NotConverged: an iteration that did not converge: ConvergenceError
-       7  Overflow: a value beyond the doubles: OverflowError
-      10  NonFinitePosition: a Lambert position is not finite: ValueError "position
-          must be finite"
-      11  NonFiniteTime: a Lambert time of flight is not finite: ValueError "time
-          must be finite"
-      12  NonPositiveTime: a Lambert time of flight is zero or negative: ValueError
-          "invalid time/mu: ..."
-      13  DegeneratePositions: a Lambert position is zero, or the two are the same:
-          SingularGeometryError
-      14  CollinearPositions: the Lambert positions lie on one line through the
-          centre (a transfer angle of 0 or 180 degrees, or within a few roundings
-          of it), so the transfer plane is undefined: SingularGeometryError
-      15  PolarPlane: the Lambert transfer plane holds the z axis, so there is no
-          prograde sense: SingularGeometryError
-      16  TooManyRevolutions: the Lambert branch would need more than 100000
-          revolutions solved: ValueError "invalid maximum_revolutions: ..."
-      17  NoSuchSolution: no such Lambert branch: the time of flight allows fewer
-          revolutions (a shorter `solutions` list)
+      1  a position is not finite
+      2  the time of flight is not finite
+      3  the time of flight is not positive
+      4  a position is zero, or the two positions are the same
+      5  the positions lie on one line through the centre
+      6  the transfer plane holds the z axis (no prograde sense)
+      7  the branch would need more than 100000 revolutions solved
+      8  no such branch: the time of flight allows fewer revolutions
+      9  the solver did not converge
+     10  a value beyond the range of doubles
 
     Bad arguments (shapes, dtypes, a mu that is not finite and positive, a
     negative solution, workers above 1024) raise as the batch functions do.
 
-    Every branch up to the one asked for is solved, as
+    Each status is the refusal `LambertProblem` raises for that cell: 1 to 3
+    and 7 its ValueError, 4 to 6 its SingularGeometryError (5 also for
+    positions within a few roundings of one line through the centre, where the
+    transfer plane is undefined), 9 its ConvergenceError, 10 its OverflowError
+    (or the ValueError of a chord beyond the doubles); 8 is a shorter
+    `solutions` list. Every branch up to the one asked for is solved, as
     `LambertProblem` solves them, since any of them may refuse the problem;
-    only the one asked for is kept. The solver is Izzo's [1]_, as in
-    `LambertProblem`. This is the solver for porkchop grids: one
+    only the one asked for is kept. This is the solver for porkchop grids: one
     degenerate cell does not sink the grid.
 
     The cells run on the worker pool with the interpreter lock released:
@@ -18886,11 +22539,6 @@ def lambert_scan(
     ValueError naming the argument (for example "times: expected an array of
     shape (5,) to match initial_positions, got shape (4,)").
 
-    References
-    ----------
-    .. [1] D. Izzo, "Revisiting Lambert's problem", Celestial Mechanics and
-       Dynamical Astronomy 121(1), 1-15 (2015), doi:10.1007/s10569-014-9587-y.
-
     Examples
     --------
     >>> import numpy as np
@@ -18898,106 +22546,14 @@ def lambert_scan(
     >>> r1 = np.array([[1.0, 0.0, 0.0], [1.0, 0.0, 0.0], [1.0, 0.0, 0.0]])
     >>> r2 = np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
     >>> v1, v2, status = ox.lambert_scan(r1, r2, np.array([2.0, 2.0, -1.0]), 1.0)
-    >>> [ox.CaseStatus(code).name for code in status]
-    ['Answered', 'CollinearPositions', 'NonPositiveTime']
+    >>> status.tolist()
+    [0, 5, 3]
     >>> bool(np.isnan(v1[1:]).all())
     True
     >>> p = ox.LambertProblem(r1[0], r2[0], 2.0, 1.0, maximum_revolutions=0)
     >>> v1[0].tolist() == p.solutions[0].departure_velocity
     True
     """
-
-
-class CaseStatus(enum.IntEnum):
-    """Why a case of a batch, or a cell of `lambert_scan`, has no result.
-
-    The codes of the status arrays that every batch returns with ``status=True``
-    and that `lambert_scan` returns: one table for every batch, so that one code
-    means one thing everywhere. The arrays are plain numpy.int8 arrays of these
-    values: ``CaseStatus(code)`` names a code, and ``status ==
-    CaseStatus.NonFinite`` selects the cases it refused. A code keeps its meaning
-    in every release.
-
-    Parameters
-    ----------
-    value : int
-        A code, as a status array holds it.
-
-    Attributes
-    ----------
-    Answered = 0
-        The case was answered: its values are the scalar form's, bit for bit.
-    Invalid = 1
-        An argument outside its domain: ValueError "invalid <name>: <reason>".
-    NonFinite = 2
-        A value that must be finite is not: ValueError "<name> must be finite".
-    SingularGeometry = 3
-        A singular geometry: SingularGeometryError.
-    NotConverged = 4
-        An iteration that did not converge: ConvergenceError.
-    DimensionMismatch = 5
-        A length that does not fit: ValueError "dimension mismatch: ...".
-    Unsupported = 6
-        A capability the provider lacks: UnsupportedCapabilityError, raised for the
-        whole call.
-    Overflow = 7
-        A value beyond the doubles: OverflowError.
-    Integration = 8
-        A numerical integration that failed: IntegrationError.
-    DatasetUnavailable = 9
-        A dataset that is not there: OrvexError, raised for the whole call.
-    NonFinitePosition = 10
-        A Lambert position is not finite: ValueError "position must be finite".
-    NonFiniteTime = 11
-        A Lambert time of flight is not finite: ValueError "time must be finite".
-    NonPositiveTime = 12
-        A Lambert time of flight is zero or negative: ValueError "invalid time/mu:
-        ...".
-    DegeneratePositions = 13
-        A Lambert position is zero, or the two are the same: SingularGeometryError.
-    CollinearPositions = 14
-        The Lambert positions lie on one line through the centre (a transfer angle
-        of 0 or 180 degrees, or within a few roundings of it), so the transfer
-        plane is undefined: SingularGeometryError.
-    PolarPlane = 15
-        The Lambert transfer plane holds the z axis, so there is no prograde sense:
-        SingularGeometryError.
-    TooManyRevolutions = 16
-        The Lambert branch would need more than 100000 revolutions solved:
-        ValueError "invalid maximum_revolutions: ...".
-    NoSuchSolution = 17
-        No such Lambert branch: the time of flight allows fewer revolutions (a
-        shorter `solutions` list).
-
-    Examples
-    --------
-    >>> import numpy as np
-    >>> import orvex_native as ox
-    >>> r1 = np.array([[1.0, 0.0, 0.0], [np.nan, 0.0, 0.0]])
-    >>> r2 = np.array([[0.0, 1.0, 0.0], [0.0, 1.0, 0.0]])
-    >>> problems, status = ox.lambert_problem_batch(r1, r2, [2.0, 2.0], 1.0, status=True)
-    >>> [ox.CaseStatus(code).name for code in status]
-    ['Answered', 'NonFinitePosition']
-    """
-    Answered = 0
-    Invalid = 1
-    NonFinite = 2
-    SingularGeometry = 3
-    NotConverged = 4
-    DimensionMismatch = 5
-    Unsupported = 6
-    Overflow = 7
-    Integration = 8
-    DatasetUnavailable = 9
-    NonFinitePosition = 10
-    NonFiniteTime = 11
-    NonPositiveTime = 12
-    DegeneratePositions = 13
-    CollinearPositions = 14
-    PolarPlane = 15
-    TooManyRevolutions = 16
-    NoSuchSolution = 17
-
 
 def batch_progress(callback: Callable[[int, int], object] | None) -> AbstractContextManager[None]:
     """Report the progress of the batches that the calling thread runs.
@@ -19096,3 +22652,74 @@ def tqdm_progress(**tqdm_kwargs: Any) -> AbstractContextManager[Any]:
     >>> bar.n
     1000
     """
+
+
+@final
+class Trajectory(structseq[Any], tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64] | None, Any, Any]):
+    """A propagation's states at requested times, and its final result.
+
+    Returned by the numerical propagation functions (``propagate_cr3bp``,
+    ``propagate_kepler_dynamics``, ``propagate_bcp``, their ``_with_stm`` forms,
+    the ``propagate_zoh_*`` and ``propagate_pontryagin_*`` functions, and every
+    ``_batch`` form) when they are given ``t_eval``. A named tuple: the fields
+    read by name or by unpacking, ``t, states, stms, events, final = result``.
+
+    The states come from the same single integration that gives ``final``: at
+    each requested time inside a step, from the integrator's own interpolant
+    over that step (the Taylor step's polynomial, DOP853's seventh-order dense
+    output); at the initial time, the initial state; at a step's end (the final
+    time included), the integrated state itself, bit for bit.
+
+    Parameters
+    ----------
+    iterable : sequence
+        The five fields in order, as for any named tuple made in C; the
+        propagations make it, callers rarely need to.
+    """
+    __match_args__: Final = ('t', 'states', 'stms', 'events', 'final')
+    @property
+    def t(self) -> NDArray[np.float64]:
+        """The requested times, float64: (K,), or a batch's (N, K) when given per case."""
+    @property
+    def states(self) -> NDArray[np.float64]:
+        """The state at each time, float64: (K, n), a batch's (N, K, n)."""
+    @property
+    def stms(self) -> NDArray[np.float64] | None:
+        """The transition matrix at each time (_with_stm forms): (K, 6, 6), (N, K, 6, 6); else None."""
+    @property
+    def events(self) -> Any:
+        """With events: one Events per given event (a batch: one list per case, None if refused); else None."""
+    @property
+    def final(self) -> Any:
+        """The call's result without t_eval: the final state (and matrix), a batch's arrays."""
+
+
+@final
+class Events(structseq[Any], tuple[NDArray[np.float64], NDArray[np.float64], NDArray[np.float64] | None, NDArray[np.int8]]):
+    """The crossings of one event in one propagation.
+
+    The items of a ``Trajectory``'s ``events`` (one per event given to a
+    numerical propagation's ``events``; for a batch, one list of them per
+    case). A named tuple: the fields read by name or by unpacking,
+    ``t, states, stms, directions = crossings``. The crossings are in the
+    order the run met them (decreasing times for a backward run).
+
+    Parameters
+    ----------
+    iterable : sequence
+        The four fields in order, as for any named tuple made in C; the
+        propagations make it, callers rarely need to.
+    """
+    __match_args__: Final = ('t', 'states', 'stms', 'directions')
+    @property
+    def t(self) -> NDArray[np.float64]:
+        """The times of the crossings, float64 (M,), in the run's order."""
+    @property
+    def states(self) -> NDArray[np.float64]:
+        """The state at each crossing, float64 (M, n)."""
+    @property
+    def stms(self) -> NDArray[np.float64] | None:
+        """The transition matrix at each crossing (_with_stm forms): float64 (M, 6, 6); else None."""
+    @property
+    def directions(self) -> NDArray[np.int8]:
+        """int8 (M,): +1 where g rises through zero as time increases, -1 where it falls."""

@@ -6,11 +6,15 @@
 #include "bind/bodies.hpp"
 #include "bind/numpy_bridge.hpp"
 #include "model_entries.hpp"
+#include "traced.hpp"
+#include "trajectory.hpp"
 #include "docs/model_propagation.hpp"
 
 #include "core/batch.hpp"
 #include "core/dynamics/models.hpp"
 #include "core/integration/options.hpp"
+#include "core/propagation/dense_output.hpp"
+#include "core/propagation/traced_run.hpp"
 #include "core/propagation/taylor_kepler.hpp"
 #include "core/propagation/uncontrolled.hpp"
 #include "core/propagation/with_stm.hpp"
@@ -39,6 +43,58 @@ Result<StmState> final_state_with_stm(const ModelRequest<M>& request, const Inte
     ORVEX_TRY(auto outcome, integrate_with_stm<M>(request.initial_state, request.parameters, options,
                                                   IntegrationBackend::Dop853, request.initial_time, request.final_time));
     return outcome.final_state;
+}
+
+// The same, sampled at validated times into out (dense output).
+template <DynamicalModel M>
+Result<std::array<double, 6>> sampled_final_state(const ModelRequest<M>& request, const IntegrationOptions& options,
+                                                  std::span<const double> times, std::array<double, 6>* out) {
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    return run_sampled(times, request.initial_time, request.final_time, out,
+                       [&](auto& sampler) -> Result<std::array<double, 6>> {
+                           ORVEX_TRY(auto outcome, taylor_propagate_observed<M>(request, options, sampler));
+                           return outcome.final_state;
+                       });
+}
+template <DynamicalModel M>
+Result<StmState> sampled_final_state_with_stm(const ModelRequest<M>& request, const IntegrationOptions& options,
+                                              std::span<const double> times, StmState* out) {
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    return run_sampled(times, request.initial_time, request.final_time, out, [&](auto& sampler) -> Result<StmState> {
+        ORVEX_TRY(auto outcome, integrate_with_stm_observed<M>(request.initial_state, request.parameters, options,
+                                                               request.initial_time, request.final_time, sampler));
+        return outcome.final_state;
+    });
+}
+
+// The same with events (and perhaps sampled: times may be empty).
+template <DynamicalModel M>
+Result<std::array<double, 6>> traced_final_state(const ModelRequest<M>& request, const IntegrationOptions& options,
+                                                 std::span<const double> times, std::array<double, 6>* out,
+                                                 const EventSet& events,
+                                                 std::vector<EventRecord<std::array<double, 6>>>& records) {
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    ORVEX_CHECK(validate_events(events, 6));
+    return run_with_events(events, M::name, records, times, out, request.initial_time, request.final_time,
+                           [&](auto& observer) -> Result<std::array<double, 6>> {
+                               ORVEX_TRY(auto outcome, taylor_propagate_observed<M>(request, options, observer));
+                               return outcome.final_state;
+                           });
+}
+template <DynamicalModel M>
+Result<StmState> traced_final_state_with_stm(const ModelRequest<M>& request, const IntegrationOptions& options,
+                                             std::span<const double> times, StmState* out, const EventSet& events,
+                                             std::vector<EventRecord<StmState>>& records) {
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    ORVEX_CHECK(validate_events(events, 6));
+    return run_with_events(events, M::name, records, times, out, request.initial_time, request.final_time,
+                           [&](auto& observer) -> Result<StmState> {
+                               ORVEX_TRY(auto outcome,
+                                         integrate_with_stm_observed<M>(request.initial_state, request.parameters,
+                                                                        options, request.initial_time,
+                                                                        request.final_time, observer));
+                               return outcome.final_state;
+                           });
 }
 
 // What the cases of a batch share, and each case's request.
@@ -74,6 +130,7 @@ IntegrationOptions options_of(Tolerance relative_tolerance, Tolerance absolute_t
 // The results of a batch as they are, or split into final states and matrices
 // (still without the interpreter lock); then as Python objects.
 struct Plain {
+    using State = std::array<double, 6>;
     static BatchVector<std::array<double, 6>> gather(BatchVector<std::array<double, 6>>&& states) {
         return std::move(states);
     }
@@ -81,6 +138,7 @@ struct Plain {
     static PyObject* to_python(BatchVector<std::array<double, 6>>&& states) { return rows_to_array(std::move(states)); }
 };
 struct WithStm {
+    using State = StmState;
     struct Split {
         BatchVector<std::array<double, 6>> states;
         BatchVector<std::array<double, 36>> matrices;
@@ -155,30 +213,66 @@ struct Entries<M, std::index_sequence<I...>> {
 
     // propagate_<model>[_with_stm](state, final_time, <parameters>,
     // initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12,
-    // maximum_step=None)
-    template <auto Case, class Out>
+    // maximum_step=None, *, t_eval=None)
+    template <auto Case, auto Sampled, auto Traced, class Out>
     static PyObject* single(std::vector<double> state, double final_time, Float<I>... parameters, double initial_time,
                             Tolerance relative_tolerance, Tolerance absolute_tolerance,
-                            std::optional<double> maximum_step) {
+                            std::optional<double> maximum_step, EvaluationTimesArg t_eval, EventsArg events) {
         ModelRequest<M> r = request(final_time, parameters..., initial_time);
         const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
         auto row = fixed_row<6>(state, "state");
         if (!row.ok()) return raise(row.take_error());
         r.initial_state = *row;
+        if (events.given) {
+            using State = typename Out::State;
+            return traced_call<State>(
+                t_eval, events,
+                [&](std::span<const double> times, State* out, const EventSet& set,
+                    std::vector<EventRecord<State>>& records) { return Traced(r, options, times, out, set, records); },
+                [](const State& final) { return Out::to_python(final); });
+        }
+        if (t_eval.given) {
+            using State = typename Out::State;
+            return sampled_call<State>(
+                t_eval.times, [&](std::span<const double> times, State* out) { return Sampled(r, options, times, out); },
+                [](const State& final) { return Out::to_python(final); });
+        }
         auto result = without_gil([&] { return Case(r, options); });
         if (!result.ok()) return raise(result.take_error());
         return Out::to_python(*result);
     }
 
-    // propagate_<model>[_with_stm]_batch(states, final_times, <parameters>, ..., workers=0)
-    template <auto Case, class Out>
+    // propagate_<model>[_with_stm]_batch(states, final_times, <parameters>, ..., workers=0, *, t_eval=None)
+    template <auto Case, auto Sampled, auto Traced, class Out>
     static PyObject* batch(Array2 states, Array1 final_times, Float<I>... parameters, double initial_time,
                            Tolerance relative_tolerance, Tolerance absolute_tolerance,
-                           std::optional<double> maximum_step, std::uint64_t workers) {
+                           std::optional<double> maximum_step, std::uint64_t workers, BatchEvaluationTimesArg t_eval,
+                           EventsArg events) {
         const IntegrationOptions options = options_of(relative_tolerance, absolute_tolerance, maximum_step);
         auto in = read_batch<M>(states, final_times, request(0.0, parameters..., initial_time), options, workers);
         if (!in.ok()) return raise(in.take_error());
         using Value = typename decltype(Case(in->shared, options))::value_type;
+        if (events.given) {
+            using State = typename Out::State;
+            return traced_batch<Value, State>(
+                in->states.size(), workers, t_eval, events, states.name,
+                [&](std::size_t i, std::span<const double> times, State* out, const EventSet& set,
+                    std::vector<EventRecord<State>>& records) {
+                    return Traced(in->request(i), in->options, times, out, set, records);
+                },
+                [](BatchVector<Value>&& values) { return Out::gather(std::move(values)); },
+                [](auto&& gathered) { return Out::to_python(std::move(gathered)); });
+        }
+        if (t_eval.given) {
+            using State = typename Out::State;
+            return sampled_batch<Value, State>(
+                in->states.size(), workers, t_eval, states.name,
+                [&](std::size_t i, std::span<const double> times, State* out) {
+                    return Sampled(in->request(i), in->options, times, out);
+                },
+                [](BatchVector<Value>&& values) { return Out::gather(std::move(values)); },
+                [](auto&& gathered) { return Out::to_python(std::move(gathered)); });
+        }
         if constexpr (std::is_same_v<M, KeplerDynamics> && std::is_same_v<Out, Plain>) {
             auto result = without_gil([&] { return kepler_batch(*in, workers); });
             if (!result.ok()) return raise(result.take_error());
@@ -196,16 +290,18 @@ struct Entries<M, std::index_sequence<I...>> {
 };
 
 template <DynamicalModel M>
-constexpr BodyRef propagate = typed_body<&Entries<M>::template single<final_state<M>, Plain>, "list[float]">;
+constexpr BodyRef propagate =
+    typed_body<&Entries<M>::template single<final_state<M>, sampled_final_state<M>, traced_final_state<M>, Plain>, "list[float]">;
 template <DynamicalModel M>
 constexpr BodyRef propagate_batch =
-    typed_body<&Entries<M>::template batch<final_state<M>, Plain>, "NDArray[np.float64]">;
+    typed_body<&Entries<M>::template batch<final_state<M>, sampled_final_state<M>, traced_final_state<M>, Plain>, "NDArray[np.float64]">;
 template <DynamicalModel M>
-constexpr BodyRef propagate_with_stm = typed_body<&Entries<M>::template single<final_state_with_stm<M>, WithStm>,
-                                                  "tuple[list[float], list[list[float]]]">;
+constexpr BodyRef propagate_with_stm =
+    typed_body<&Entries<M>::template single<final_state_with_stm<M>, sampled_final_state_with_stm<M>, traced_final_state_with_stm<M>, WithStm>,
+               "tuple[list[float], list[list[float]]]">;
 template <DynamicalModel M>
 constexpr BodyRef propagate_with_stm_batch =
-    typed_body<&Entries<M>::template batch<final_state_with_stm<M>, WithStm>,
+    typed_body<&Entries<M>::template batch<final_state_with_stm<M>, sampled_final_state_with_stm<M>, traced_final_state_with_stm<M>, WithStm>,
                "tuple[NDArray[np.float64], NDArray[np.float64]]">;
 
 constexpr FnSpec propagate_kepler_dynamics_spec{

@@ -8,6 +8,8 @@
 #include "classes.hpp"
 #include "docs/module.hpp"
 #include "registry.hpp"
+#include "trajectory.hpp"
+#include "events.hpp"
 
 #include "core/constants.hpp"
 
@@ -166,6 +168,11 @@ bool populate_module(PyObject* module) {
     // The codes of every batch's statuses, after the scan, moving no name.
     PyObject* case_status = case_status_type();
     if (!case_status || !add_named(module, "CaseStatus", case_status)) return false;
+    // Not in `__all__`: the result type of the propagations given `t_eval`
+    // (the package exports it).
+    if (!add_trajectory_type(module)) return false;
+    // Not in `__all__`: the crossings of one event, in a Trajectory given `events`.
+    if (!add_events_type(module)) return false;
     // Not in `__all__`.
     for (PyMethodDef& def : private_functions()) {
         Ref fn(PyCMethod_New(&def, module, name, nullptr));

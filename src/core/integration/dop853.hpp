@@ -21,7 +21,9 @@
 //     observer.start(double t0, const State& y0)  once, after the first evaluation;
 //     observer.step(const Dop853<State>& solver)  after every accepted step;
 //         the solver then answers previous_time(), time(), state(),
-//         previous_state() and interpolate(t, out) for t in the step.
+//         previous_state() and interpolate(t, out) for t in the step. A
+//         step() that returns StepVerdict::Stop ends the run after that
+//         step (the report says `stopped`); one that returns void never does.
 // `Dop853LastPoint<State>` is the observer that keeps only the last point.
 #pragma once
 
@@ -37,6 +39,7 @@
 
 #include "dop853_coefficients.hpp"
 #include "options.hpp"
+#include "step_observer.hpp"
 
 namespace orvex {
 
@@ -150,6 +153,7 @@ struct Dop853Report {
     std::uint64_t evaluations = 0;
     std::uint64_t steps = 0;
     std::uint64_t rejected_steps = 0;
+    bool stopped = false;                  // the observer ended the run before tf
     bool ok() const noexcept { return !failure.has_value(); }
 };
 
@@ -300,6 +304,27 @@ struct Dop853LastPoint {
         time = solver.time();
         state = solver.state();
     }
+};
+
+// The accepted step of a solver as a StepView (valid inside observer.step).
+template <class State>
+class Dop853StepView final : public StepView<State> {
+public:
+    explicit Dop853StepView(const Dop853<State>& solver) noexcept
+        : StepView<State>(solver.previous_time(), solver.time(), &solver.previous_state(), &solver.state()),
+          solver_(solver) {}
+    void evaluate(double t, State& out) const override { solver_.interpolate(t, out); }
+
+private:
+    const Dop853<State>& solver_;
+};
+
+// A StepObserver as the solver's template observer.
+template <class State>
+struct Dop853ObserverBridge {
+    StepObserver<State>& target;
+    void start(double t0, const State& y0) { target.start(t0, y0); }
+    StepVerdict step(const Dop853<State>& solver) { return target.step(Dop853StepView<State>(solver)); }
 };
 
 // ---- implementation -------------------------------------------------------------
@@ -495,7 +520,10 @@ Dop853Report Dop853<State>::solve(Rhs& rhs, double t0, double tf, const State& y
             h_done_ = h;
             dense_ready_ = false;
             ++report.steps;
-            observer.step(static_cast<const Dop853&>(*this));
+            if (observer_detail::step_says_stop(observer, static_cast<const Dop853&>(*this))) {
+                report.stopped = true;
+                break;
+            }
             k_[0] = k_[12];
 
             last_accepted = h;

@@ -54,9 +54,10 @@ struct LastPointAnd {
         last.start(t0, y0);
         next.start(t0, y0);
     }
-    void step(const Dop853<State>& solver) {
+    // The caller's verdict, if its observer gives one.
+    auto step(const Dop853<State>& solver) {
         last.step(solver);
-        next.step(solver);
+        return next.step(solver);
     }
 };
 
@@ -112,18 +113,21 @@ Result<IntegrationOutcome<std::array<double, N>>> run_guarded_dop853(const char*
 // A plain-state driver whole: `check(request, options)`; equal times answer
 // the initial state with zero counts; otherwise one run, in either direction,
 // over the guard `make_guard(request.parameters)`, reported under the guard's
-// system.
-template <std::size_t N, std::size_t P, class Check, class MakeGuard>
+// system. An optional StepObserver sees the run (its start also for equal
+// times).
+template <std::size_t N, std::size_t P, class Check, class MakeGuard, class... Observer>
 Result<IntegrationOutcome<std::array<double, N>>> integrate_guarded(const PropagationRequest<N, P>& request,
                                                                    const IntegrationOptions& options, Check check,
-                                                                   MakeGuard make_guard) {
+                                                                   MakeGuard make_guard, Observer&... observer) {
     ORVEX_CHECK(check(request, options));
     if (request.initial_time == request.final_time) {
+        (observer.start(request.initial_time, request.initial_state), ...);
         return IntegrationOutcome<std::array<double, N>>{request.initial_time, request.initial_state, 0, 0, 0};
     }
     auto guard = make_guard(request.parameters);
     return run_guarded_dop853(guard.system(), guard, request.initial_time, request.final_time,
-                              request.initial_state, options);
+                              request.initial_state, options,
+                              Dop853ObserverBridge<std::array<double, N>>{observer}...);
 }
 
 }  // namespace orvex

@@ -12,8 +12,18 @@ Result<ModelOutcome<M>> dop853_propagate(const ModelRequest<M>& request, const I
                              [](const auto& parameters) { return guard_system<M>(M::constants(parameters)); });
 }
 
-#define ORVEX_INSTANTIATE(M) \
-    template Result<ModelOutcome<M>> dop853_propagate<M>(const ModelRequest<M>&, const IntegrationOptions&);
+template <DynamicalModel M>
+Result<ModelOutcome<M>> dop853_propagate_observed(const ModelRequest<M>& request, const IntegrationOptions& options,
+                                                  StepObserver<ModelState<M>>& observer) {
+    return integrate_guarded(
+        request, options, validate_propagation_inputs<M>,
+        [](const auto& parameters) { return guard_system<M>(M::constants(parameters)); }, observer);
+}
+
+#define ORVEX_INSTANTIATE(M)                                                                                     \
+    template Result<ModelOutcome<M>> dop853_propagate<M>(const ModelRequest<M>&, const IntegrationOptions&);    \
+    template Result<ModelOutcome<M>> dop853_propagate_observed<M>(const ModelRequest<M>&, const IntegrationOptions&, \
+                                                                  StepObserver<ModelState<M>>&);
 ORVEX_UNCONTROLLED_MODELS(ORVEX_INSTANTIATE)
 ORVEX_ZOH_MODELS(ORVEX_INSTANTIATE)
 ORVEX_PONTRYAGIN_MODELS(ORVEX_INSTANTIATE)

@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
+#include "core/integration/step_observer.hpp"
 #include "model_request.hpp"
 
 namespace orvex {
@@ -21,5 +22,11 @@ using ModelOutcome = IntegrationOutcome<ModelState<M>>;
 // then the solver's failure, then the final state's).
 template <DynamicalModel M>
 Result<ModelOutcome<M>> dop853_propagate(const ModelRequest<M>& request, const IntegrationOptions& options);
+
+// The same run seen by an observer (dense output, events): the same steps and
+// final state; its start also for equal times.
+template <DynamicalModel M>
+Result<ModelOutcome<M>> dop853_propagate_observed(const ModelRequest<M>& request, const IntegrationOptions& options,
+                                                  StepObserver<ModelState<M>>& observer);
 
 }  // namespace orvex

@@ -66,12 +66,12 @@ Result<StmOutcome> taylor_stm(const ModelRequest<M>& request, const IntegrationO
     return outcome;
 }
 
-template <DynamicalModel M>
+template <DynamicalModel M, class... Observer>
 Result<StmOutcome> dop853_stm(const ModelRequest<M>& request, const IntegrationOptions& options,
-                              const std::array<double, 36>& s0, const Seeds<M>& seeds) {
+                              const std::array<double, 36>& s0, const Seeds<M>& seeds, Observer&... observer) {
     VariationalRhs<M> rhs(M::constants(request.parameters), seeds);
     return run_variational_dop853(rhs, request.initial_time, request.final_time, StmState{request.initial_state, s0},
-                                  options);
+                                  options, Dop853ObserverBridge<StmState>{observer}...);
 }
 
 // Propagation from given start values: the initial sensitivities (6 x 6) and
@@ -93,6 +93,23 @@ Result<StmOutcome> integrate_with_sensitivities(const ModelRequest<M>& request, 
 }  // namespace
 
 template <DynamicalModel M>
+Result<StmOutcome> integrate_with_stm_observed(const std::array<double, 6>& initial_state,
+                                               const ModelParameters<M>& parameters, const IntegrationOptions& options,
+                                               double initial_time, double final_time,
+                                               StepObserver<StmState>& observer) {
+    static constexpr std::array<double, 36> identity = identity_sensitivities<6, 6>();
+    static constexpr Seeds<M> zero_seeds{};
+    const ModelRequest<M> request{parameters, initial_time, initial_state, final_time};
+    ORVEX_CHECK(validate_propagation_inputs<M>(request, options));
+    if (request.final_time == request.initial_time) {
+        const StmState start{request.initial_state, identity};
+        observer.start(initial_time, start);
+        return StmOutcome{request.initial_time, start, 0, 0, 0};
+    }
+    return dop853_stm<M>(request, options, identity, zero_seeds, observer);
+}
+
+template <DynamicalModel M>
 Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state, const ModelParameters<M>& parameters,
                                       const IntegrationOptions& options, IntegrationBackend backend,
                                       double initial_time, double final_time) {
@@ -102,7 +119,9 @@ Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state
     return integrate_with_sensitivities<M>(request, options, backend, identity, zero_seeds);
 }
 
-#define ORVEX_INSTANTIATE(M) template decltype(integrate_with_stm<M>) integrate_with_stm<M>;
+#define ORVEX_INSTANTIATE(M)                                          \
+    template decltype(integrate_with_stm<M>) integrate_with_stm<M>; \
+    template decltype(integrate_with_stm_observed<M>) integrate_with_stm_observed<M>;
 ORVEX_UNCONTROLLED_MODELS(ORVEX_INSTANTIATE)
 #undef ORVEX_INSTANTIATE
 

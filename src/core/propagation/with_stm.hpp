@@ -15,6 +15,7 @@
 #include "core/integration/augmented_state.hpp"
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
+#include "core/integration/step_observer.hpp"
 #include "model_request.hpp"
 
 namespace orvex {
@@ -29,5 +30,14 @@ template <DynamicalModel M>
 Result<StmOutcome> integrate_with_stm(const std::array<double, 6>& initial_state, const ModelParameters<M>& parameters,
                                       const IntegrationOptions& options, IntegrationBackend backend,
                                       double initial_time, double final_time);
+
+// The DOP853 run (the entries' backend) seen by an observer: the same steps
+// and result as integrate_with_stm with IntegrationBackend::Dop853; the
+// observer's states carry the matrix. Zero duration: its start only.
+template <DynamicalModel M>
+Result<StmOutcome> integrate_with_stm_observed(const std::array<double, 6>& initial_state,
+                                               const ModelParameters<M>& parameters, const IntegrationOptions& options,
+                                               double initial_time, double final_time,
+                                               StepObserver<StmState>& observer);
 
 }  // namespace orvex

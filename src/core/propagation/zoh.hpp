@@ -19,6 +19,7 @@
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
+#include "core/integration/step_observer.hpp"
 #include "dop853_propagate.hpp"
 #include "model_request.hpp"
 
@@ -36,5 +37,17 @@ template <ZohDynamicalModel M>
 Result<ModelState<M>> propagate_zoh_schedule(std::vector<double> boundaries, std::vector<std::vector<double>> controls,
                                              const ModelState<M>& state, bool backward,
                                              const IntegrationOptions& options, const ZohConstants<M>& constants);
+
+// The same propagation seen by an observer: one start at the schedule's
+// first time (its last, backward), then every segment's steps in order.
+// When the schedule is refused nothing is observed. A Stop verdict ends the
+// propagation after that step; the state returned is that step's end.
+template <ZohDynamicalModel M>
+Result<ModelState<M>> propagate_zoh_schedule_observed(std::vector<double> boundaries,
+                                                      std::vector<std::vector<double>> controls,
+                                                      const ModelState<M>& state, bool backward,
+                                                      const IntegrationOptions& options,
+                                                      const ZohConstants<M>& constants,
+                                                      StepObserver<ModelState<M>>& observer);
 
 }  // namespace orvex

@@ -117,6 +117,10 @@ constexpr double parse_default(std::string_view text) {
 // another optional one as std::optional, unless its default is T's zero
 // value or T is FloatOr<D> / CountOr<D> / StrOr<D> with D the default
 // written.
+// A conversion type of its own that reads None as absent (`takes_none`).
+template <class V>
+inline constexpr bool takes_none = requires { requires V::takes_none; };
+
 template <class T>
 constexpr void check_parameter(const Param& p) {
     using V = std::remove_cvref_t<T>;
@@ -135,9 +139,11 @@ constexpr void check_parameter(const Param& p) {
         if (!is_quoted(p.default_text, V::default_value)) throw "a StrOr default differs from its text signature";
     } else if (!p.optional) {
         if (is_optional<V>::value) throw "a required parameter is read as std::optional";
-    } else if (p.default_text == "None" || std::is_same_v<V, std::optional<double>>) {
+    } else if (p.default_text == "None" || std::is_same_v<V, std::optional<double>> || takes_none<V>) {
         if (p.default_text != "None") throw "std::optional<double> takes None as absent: its default must be None";
-        if (!std::is_same_v<V, std::optional<double>>) throw "a default None must be read as std::optional<double>";
+        if (!std::is_same_v<V, std::optional<double>> && !takes_none<V>) {
+            throw "a default None must be read as std::optional<double> or a type that takes None";
+        }
     } else if (!is_optional<V>::value && !is_zero_default<V>(p.default_text)) {
         throw "an optional parameter whose default is not the zero value must be read as std::optional";
     }

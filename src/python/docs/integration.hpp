@@ -3,6 +3,8 @@
 #pragma once
 
 #include "numerical.hpp"
+#include "trajectory.hpp"
+#include "events.hpp"
 
 namespace orvex::py::doc {
 
@@ -81,7 +83,7 @@ inline constexpr char zoh_returns[] = R"doc(list of float
 inline constexpr char zoh_batch_returns[] = R"doc(numpy.ndarray of float64, shape (N, d)
     The state each row reaches at the other end of its schedule.)doc";
 
-inline constexpr auto propagate_zoh_kepler_text = join(R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_zoh_kepler_text = join(R"doc(propagate_zoh_kepler(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant low-thrust Kepler schedule.
@@ -95,14 +97,20 @@ state : sequence of float, length 7
 )doc", mass_flow_coefficient, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -113,6 +121,10 @@ ZohLeg : A two-branch leg over such a schedule.
 Notes
 -----
 )doc", zoh_thrust_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -131,7 +143,7 @@ Forward, then backward over the same schedule, comes back to the start:
 True)doc");
 inline constexpr const char* propagate_zoh_kepler = propagate_zoh_kepler_text.data();
 
-inline constexpr auto propagate_zoh_kepler_batch_text = join(R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_kepler_batch_text = join(R"doc(propagate_zoh_kepler_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust Kepler schedules.
@@ -145,16 +157,22 @@ states : array_like of float, shape (N, 7)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -163,6 +181,10 @@ propagate_zoh_kepler : One schedule.
 Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -176,7 +198,7 @@ Examples
 (2, 7))doc");
 inline constexpr const char* propagate_zoh_kepler_batch = propagate_zoh_kepler_batch_text.data();
 
-inline constexpr auto propagate_zoh_cr3bp_text = join(R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_zoh_cr3bp_text = join(R"doc(propagate_zoh_cr3bp(state, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant low-thrust CR3BP schedule.
@@ -192,14 +214,20 @@ state : sequence of float, length 7
 )doc", zoh_cr3bp_mu, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -210,6 +238,10 @@ propagate_cr3bp : Without thrust or mass.
 Notes
 -----
 )doc", zoh_thrust_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -225,7 +257,7 @@ With zero thrust the position and velocity follow the CR3BP:
 (True, 1.0))doc");
 inline constexpr const char* propagate_zoh_cr3bp = propagate_zoh_cr3bp_text.data();
 
-inline constexpr auto propagate_zoh_cr3bp_batch_text = join(R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_cr3bp_batch_text = join(R"doc(propagate_zoh_cr3bp_batch(states, boundaries, controls, mass_flow_coefficient, mu, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant low-thrust CR3BP schedules.
@@ -240,16 +272,22 @@ states : array_like of float, shape (N, 7)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -258,6 +296,10 @@ propagate_zoh_cr3bp : One schedule.
 Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -271,7 +313,7 @@ Examples
 (2, 7))doc");
 inline constexpr const char* propagate_zoh_cr3bp_batch = propagate_zoh_cr3bp_batch_text.data();
 
-inline constexpr auto propagate_zoh_equinoctial_text = join(R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_zoh_equinoctial_text = join(R"doc(propagate_zoh_equinoctial(state, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant modified-equinoctial low-thrust schedule.
@@ -286,14 +328,20 @@ state : sequence of float, length 7
 )doc", mass_flow_coefficient, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -303,6 +351,10 @@ zoh_equinoctial_rhs : The model's right-hand side (Gauss's equations).
 Notes
 -----
 )doc", zoh_thrust_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -315,7 +367,7 @@ Without thrust only the true longitude moves, at w^2 / p^(3/2):
 [1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0])doc");
 inline constexpr const char* propagate_zoh_equinoctial = propagate_zoh_equinoctial_text.data();
 
-inline constexpr auto propagate_zoh_equinoctial_batch_text = join(R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_equinoctial_batch_text = join(R"doc(propagate_zoh_equinoctial_batch(states, boundaries, controls, mass_flow_coefficient, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant equinoctial schedules.
@@ -329,16 +381,22 @@ states : array_like of float, shape (N, 7)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -347,6 +405,10 @@ propagate_zoh_equinoctial : One schedule.
 Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -359,7 +421,7 @@ Examples
 True)doc");
 inline constexpr const char* propagate_zoh_equinoctial_batch = propagate_zoh_equinoctial_batch_text.data();
 
-inline constexpr auto propagate_zoh_solar_sail_text = join(R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_zoh_solar_sail_text = join(R"doc(propagate_zoh_solar_sail(state, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate a piecewise-constant ideal solar-sail attitude schedule.
@@ -374,14 +436,20 @@ state : sequence of float, length 6
 )doc", lightness, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -391,6 +459,10 @@ zoh_solar_sail_rhs : The model's right-hand side.
 Notes
 -----
 )doc", zoh_schedule_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -406,7 +478,7 @@ A sail edge-on to the Sun (alpha = pi/2) feels gravity alone:
 True)doc");
 inline constexpr const char* propagate_zoh_solar_sail = propagate_zoh_solar_sail_text.data();
 
-inline constexpr auto propagate_zoh_solar_sail_batch_text = join(R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_zoh_solar_sail_batch_text = join(R"doc(propagate_zoh_solar_sail_batch(states, boundaries, controls, lightness, backward=False, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate piecewise-constant ideal solar-sail schedules.
@@ -420,16 +492,22 @@ states : array_like of float, shape (N, 6)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -438,6 +516,10 @@ propagate_zoh_solar_sail : One schedule.
 Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -498,7 +580,7 @@ mass is spent.
 
 )doc", dop853_tolerances);
 
-inline constexpr auto propagate_pontryagin_cartesian_text = join(R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_pontryagin_cartesian_text = join(R"doc(propagate_pontryagin_cartesian(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate Cartesian Pontryagin state/costate dynamics.
@@ -509,15 +591,21 @@ state : sequence of float, length 14
     )doc", pontryagin_cartesian_order, R"doc(
 )doc", pontryagin_propagation_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 list of float, length 14
-    The state and costates at ``final_time``, in the order of ``state``.
+    The state and costates at ``final_time``, in the order of ``state``.)doc", R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -528,6 +616,10 @@ pontryagin_cartesian_hamiltonian : Constant along an arc.
 Notes
 -----
 )doc", pontryagin_propagation_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -544,7 +636,7 @@ The Hamiltonian of the autonomous system is kept along the arc:
 True)doc");
 inline constexpr const char* propagate_pontryagin_cartesian = propagate_pontryagin_cartesian_text.data();
 
-inline constexpr auto propagate_pontryagin_cartesian_batch_text = join(R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_pontryagin_cartesian_batch_text = join(R"doc(propagate_pontryagin_cartesian_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate Cartesian Pontryagin states.
@@ -560,6 +652,8 @@ states : array_like of float, shape (N, 14)
 )doc", pontryagin_batch_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
@@ -567,10 +661,14 @@ Returns
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_propagation_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -579,6 +677,10 @@ propagate_pontryagin_cartesian : One state.
 Notes
 -----
 )doc", batch_rule, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -592,7 +694,7 @@ Examples
 (2, 14))doc");
 inline constexpr const char* propagate_pontryagin_cartesian_batch = propagate_pontryagin_cartesian_batch_text.data();
 
-inline constexpr auto propagate_pontryagin_equinoctial_text = join(R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_pontryagin_equinoctial_text = join(R"doc(propagate_pontryagin_equinoctial(state, final_time, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate modified-equinoctial Pontryagin state/costate dynamics.
@@ -603,15 +705,21 @@ state : sequence of float, length 14
     )doc", pontryagin_equinoctial_order, R"doc(
 )doc", pontryagin_propagation_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 list of float, length 14
-    The state and costates at ``final_time``, in the order of ``state``.
+    The state and costates at ``final_time``, in the order of ``state``.)doc", R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -622,6 +730,10 @@ pontryagin_equinoctial_hamiltonian : Constant along an arc.
 Notes
 -----
 )doc", pontryagin_propagation_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -636,7 +748,7 @@ Examples
 True)doc");
 inline constexpr const char* propagate_pontryagin_equinoctial = propagate_pontryagin_equinoctial_text.data();
 
-inline constexpr auto propagate_pontryagin_equinoctial_batch_text = join(R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_pontryagin_equinoctial_batch_text = join(R"doc(propagate_pontryagin_equinoctial_batch(states, final_times, optimality, parameters, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate modified-equinoctial Pontryagin states.
@@ -653,6 +765,8 @@ states : array_like of float, shape (N, 14)
 )doc", pontryagin_batch_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
@@ -660,10 +774,14 @@ Returns
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_propagation_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -672,6 +790,10 @@ propagate_pontryagin_equinoctial : One state.
 Notes
 -----
 )doc", batch_rule, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------

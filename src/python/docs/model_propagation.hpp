@@ -4,6 +4,8 @@
 
 #include "references.hpp"
 #include "numerical.hpp"
+#include "trajectory.hpp"
+#include "events.hpp"
 
 namespace orvex::py::doc {
 
@@ -72,7 +74,7 @@ inline constexpr char mp_plain_batch_returns[] = R"doc(numpy.ndarray of float64,
 
 // Two-body.
 
-inline constexpr auto propagate_kepler_dynamics_text = join(R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_kepler_dynamics_text = join(R"doc(propagate_kepler_dynamics(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Adaptively propagate evaluated two-body dynamics.
@@ -90,14 +92,20 @@ state : sequence of float, length 6
 )doc", kepler_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -113,6 +121,10 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
+
 Examples
 --------
 One period of a circular orbit comes back to its start:
@@ -126,7 +138,7 @@ One period of a circular orbit comes back to its start:
 True)doc");
 inline constexpr const char* propagate_kepler_dynamics = propagate_kepler_dynamics_text.data();
 
-inline constexpr auto propagate_kepler_dynamics_batch_text = join(R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_kepler_dynamics_batch_text = join(R"doc(propagate_kepler_dynamics_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics.
@@ -142,16 +154,22 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -164,6 +182,10 @@ Notes
 )doc", taylor_tolerances, R"doc(
 
 )doc", jorba_zou_reference, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -178,7 +200,7 @@ Examples
 True)doc");
 inline constexpr const char* propagate_kepler_dynamics_batch = propagate_kepler_dynamics_batch_text.data();
 
-inline constexpr auto propagate_kepler_dynamics_with_stm_text = join(R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_kepler_dynamics_with_stm_text = join(R"doc(propagate_kepler_dynamics_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate evaluated two-body dynamics with a 6 × 6 STM.
@@ -196,14 +218,20 @@ state : sequence of float, length 6
 )doc", kepler_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -213,6 +241,10 @@ state_transition_matrix_lagrangian : The analytic two-body matrix.
 Notes
 -----
 )doc", mp_stm_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -226,7 +258,7 @@ Examples
 1.0)doc");
 inline constexpr const char* propagate_kepler_dynamics_with_stm = propagate_kepler_dynamics_with_stm_text.data();
 
-inline constexpr auto propagate_kepler_dynamics_with_stm_batch_text = join(R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_kepler_dynamics_with_stm_batch_text = join(R"doc(propagate_kepler_dynamics_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate evaluated two-body dynamics and STMs.
@@ -243,16 +275,22 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -261,6 +299,10 @@ propagate_kepler_dynamics_with_stm : One state.
 Notes
 -----
 )doc", batch_rule, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -275,7 +317,7 @@ inline constexpr const char* propagate_kepler_dynamics_with_stm_batch = propagat
 
 // CR3BP.
 
-inline constexpr auto propagate_cr3bp_text = join(R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_cr3bp_text = join(R"doc(propagate_cr3bp(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Adaptively propagate CR3BP dynamics.
@@ -291,14 +333,20 @@ state : sequence of float, length 6
 )doc", cr3bp_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -314,6 +362,10 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
+
 Examples
 --------
 The Jacobi constant is kept along the arc:
@@ -327,7 +379,7 @@ The Jacobi constant is kept along the arc:
 True)doc");
 inline constexpr const char* propagate_cr3bp = propagate_cr3bp_text.data();
 
-inline constexpr auto propagate_cr3bp_batch_text = join(R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_cr3bp_batch_text = join(R"doc(propagate_cr3bp_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate CR3BP dynamics.
@@ -343,16 +395,22 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -366,6 +424,10 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
+
 Examples
 --------
 >>> import orvex_native as ox
@@ -375,7 +437,7 @@ Examples
 (2, 6))doc");
 inline constexpr const char* propagate_cr3bp_batch = propagate_cr3bp_batch_text.data();
 
-inline constexpr auto propagate_cr3bp_with_stm_text = join(R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_cr3bp_with_stm_text = join(R"doc(propagate_cr3bp_with_stm(state, final_time, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate CR3BP dynamics with a 6 × 6 STM.
@@ -393,14 +455,20 @@ state : sequence of float, length 6
 )doc", cr3bp_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -410,6 +478,10 @@ propagate_cr3bp : The state alone, on the Taylor integrator.
 Notes
 -----
 )doc", mp_stm_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -423,7 +495,7 @@ The matrix of a Hamiltonian flow has determinant 1:
 1.0)doc");
 inline constexpr const char* propagate_cr3bp_with_stm = propagate_cr3bp_with_stm_text.data();
 
-inline constexpr auto propagate_cr3bp_with_stm_batch_text = join(R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_cr3bp_with_stm_batch_text = join(R"doc(propagate_cr3bp_with_stm_batch(states, final_times, mu, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate CR3BP dynamics and STMs.
@@ -439,16 +511,22 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -457,6 +535,10 @@ propagate_cr3bp_with_stm : One state.
 Notes
 -----
 )doc", batch_rule, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -471,7 +553,7 @@ inline constexpr const char* propagate_cr3bp_with_stm_batch = propagate_cr3bp_wi
 
 // Bicircular problem.
 
-inline constexpr auto propagate_bcp_text = join(R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_bcp_text = join(R"doc(propagate_bcp(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Adaptively propagate time-dependent bicircular dynamics.
@@ -488,14 +570,20 @@ state : sequence of float, length 6
 )doc", bcp_parameters, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -511,6 +599,10 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
+
 Examples
 --------
 Without the Sun the model is the CR3BP:
@@ -525,7 +617,7 @@ Without the Sun the model is the CR3BP:
 True)doc");
 inline constexpr const char* propagate_bcp = propagate_bcp_text.data();
 
-inline constexpr auto propagate_bcp_batch_text = join(R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_bcp_batch_text = join(R"doc(propagate_bcp_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate bicircular dynamics.
@@ -542,16 +634,22 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -565,6 +663,10 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
+
 Examples
 --------
 >>> import orvex_native as ox
@@ -577,7 +679,7 @@ Examples
 (2, 6))doc");
 inline constexpr const char* propagate_bcp_batch = propagate_bcp_batch_text.data();
 
-inline constexpr auto propagate_bcp_with_stm_text = join(R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None)
+inline constexpr auto propagate_bcp_with_stm_text = join(R"doc(propagate_bcp_with_stm(state, final_time, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, *, t_eval=None, events=None)
 --
 
 Propagate bicircular dynamics with a 6 × 6 STM.
@@ -595,14 +697,20 @@ state : sequence of float, length 6
 )doc", bcp_parameters, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
+)doc", t_eval_parameter, R"doc(
+)doc", events_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -612,6 +720,10 @@ propagate_bcp : The state alone, on the Taylor integrator.
 Notes
 -----
 )doc", mp_stm_notes, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------
@@ -624,7 +736,7 @@ Examples
 1.0)doc");
 inline constexpr const char* propagate_bcp_with_stm = propagate_bcp_with_stm_text.data();
 
-inline constexpr auto propagate_bcp_with_stm_batch_text = join(R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, status=False)
+inline constexpr auto propagate_bcp_with_stm_batch_text = join(R"doc(propagate_bcp_with_stm_batch(states, final_times, mu, mu_sun, rho_sun, omega_sun, initial_time=0.0, relative_tolerance=1e-12, absolute_tolerance=1e-12, maximum_step=None, workers=0, *, t_eval=None, events=None, status=False)
 --
 
 Batch-propagate bicircular dynamics and STMs.
@@ -641,16 +753,22 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
+)doc", batch_t_eval_parameter, R"doc(
+)doc", batch_events_parameter, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
+)doc", t_eval_returns, R"doc(
+)doc", events_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
+)doc", t_eval_raises, R"doc(
+)doc", events_raises, R"doc(
 
 See Also
 --------
@@ -659,6 +777,10 @@ propagate_bcp_with_stm : One state.
 Notes
 -----
 )doc", batch_rule, R"doc(
+
+)doc", t_eval_notes, R"doc(
+
+)doc", events_notes, R"doc(
 
 Examples
 --------

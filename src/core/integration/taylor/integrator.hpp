@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
+#include "core/integration/step_observer.hpp"
 #include "tape.hpp"
 
 namespace orvex {
@@ -113,21 +115,69 @@ struct TaylorTableStepper {
     bool sum_series(std::size_t order, double h, std::array<double, 6>& x) const {
         return taylor_sum_series(table, order, h, x);
     }
+    double coefficient(std::size_t i, std::size_t k) const { return table[i][k]; }
 };
+
+// The series of one step at several offsets h[0 .. count) from its start,
+// into out: for each, Horner's rule with fused multiply-adds on each
+// component, as taylor_sum_series; `c` holds order k's six coefficients at
+// c[k]. The offsets are summed side by side.
+void taylor_sum_series_at(const std::array<double, 6>* c, std::size_t order, const double* h, std::size_t count,
+                          std::array<double, 6>* out);
+
+// The step just taken by a stepper as a StepView: its series (the
+// stepper's coefficient(i, k), kept until the next step's series) summed at
+// t - start by Horner's rule with fused multiply-adds, as the step's own sum.
+template <class Stepper>
+class TaylorStepView final : public StepView<std::array<double, 6>> {
+public:
+    TaylorStepView(const Stepper& stepper, std::size_t order, double start_time, double end_time,
+                   const std::array<double, 6>& start_state, const std::array<double, 6>& end_state) noexcept
+        : StepView(start_time, end_time, &start_state, &end_state), stepper_(stepper), order_(order) {}
+    void evaluate(double t, std::array<double, 6>& out) const override { evaluate_many(&t, 1, &out); }
+    void evaluate_many(const double* times, std::size_t count, std::array<double, 6>* out) const override {
+        std::array<std::array<double, 6>, TAYLOR_MAX_ORDER + 1> c;
+        for (std::size_t k = 0; k <= order_; ++k) {
+            for (std::size_t i = 0; i < 6; ++i) c[k][i] = stepper_.coefficient(i, k);
+        }
+        constexpr std::size_t CHUNK = 64;
+        double h[CHUNK];
+        for (std::size_t first = 0; first < count; first += CHUNK) {
+            const std::size_t n = std::min(CHUNK, count - first);
+            for (std::size_t j = 0; j < n; ++j) h[j] = times[first + j] - start_time_;
+            taylor_sum_series_at(c.data(), order_, h, n, out + first);
+        }
+    }
+
+private:
+    const Stepper& stepper_;
+    std::size_t order_;
+};
+
+namespace taylor_detail {
+// The observer of a run that has none: nothing kept, nothing called.
+struct NoObserver {};
+}  // namespace taylor_detail
 
 // One run from (t0, x0) to tf (t0, x0 and the options already checked),
 // reported under `name`, stepping with `stepper`; `checks.check(t, x)` tests
-// each new point, -> Status.
-template <class Stepper, class Checks>
+// each new point, -> Status. `observer` (a StepObserver, or none) sees the
+// start and each accepted step, after its point is checked; the last step
+// ends at final_time, the time the run reports for its state. A Stop verdict
+// ends the run there: its outcome is that step's end.
+template <class Stepper, class Checks, class Observer = taylor_detail::NoObserver>
 Result<StateOutcome> taylor_integrate_with(const char* name, Stepper& stepper, const Checks& checks, double t0,
                                            const std::array<double, 6>& x0, double final_time,
-                                           const IntegrationOptions& options) {
+                                           const IntegrationOptions& options, Observer&& observer = {}) {
+    constexpr bool observed = !std::is_same_v<std::remove_cvref_t<Observer>, taylor_detail::NoObserver>;
     const double d = std::copysign(1.0, final_time - t0);
     double t = t0;
     std::array<double, 6> x = x0;
     const std::size_t p = taylor_order(options.relative_tolerance, options.absolute_tolerance);
     std::uint64_t steps = 0, evaluations = 0;
+    if constexpr (observed) observer.start(t0, x0);
     if (!((final_time - t) * d > 0.0)) return StateOutcome{final_time, x, 0, 0, 0};
+    [[maybe_unused]] std::array<double, 6> x_start;
     do {
         if (steps == options.maximum_steps) return CoreError::integration(name, "maximum step count exceeded");
         stepper.series(t, x, p);
@@ -139,11 +189,20 @@ Result<StateOutcome> taylor_integrate_with(const char* name, Stepper& stepper, c
             return CoreError::integration(name, "Taylor step size underflow");
         }
         evaluations += p;
+        if constexpr (observed) x_start = x;
+        [[maybe_unused]] const double t_start = t;
         const bool finite = stepper.sum_series(p, h, x);
         t = t + h;
         if (!finite) return CoreError::integration(name, "propagation produced a non-finite state");
         ORVEX_CHECK(checks.check(t, x));
         steps += 1;
+        if constexpr (observed) {
+            const bool last = !((final_time - t) * d > 0.0);
+            const TaylorStepView<Stepper> view(stepper, p, t_start, last ? final_time : t, x_start, x);
+            if (observer.step(view) == StepVerdict::Stop) {
+                return StateOutcome{last ? final_time : t, x, evaluations, steps, 0};
+            }
+        }
     } while ((final_time - t) * d > 0.0);
     return StateOutcome{final_time, x, evaluations, steps, 0};
 }

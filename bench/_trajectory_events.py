@@ -1,0 +1,214 @@
+"""Events of the numerical propagations against their peers.
+
+Two cases, each timed against heyoka.py (goal: no slower) and SciPy's
+solve_ivp with DOP853 (goal: at least 100 times faster), all at the
+tolerance 1e-12, with the largest difference of the crossing times from a
+reference at 1e-15 printed beside each time:
+
+  - a Poincare section of the planar Earth-Moon CR3BP: 1,000 crossings of
+    y = 0 recorded along one orbit about the Earth (non-terminal events:
+    heyoka's nt_event, SciPy's events);
+  - the differential correction of an L1 halo orbit: Newton on (x0, vy0) at
+    fixed z0, each iterate one propagation with the transition matrix to the
+    first crossing of y = 0 (a terminal event: heyoka's t_event on its
+    variational system, SciPy's terminal event on the 42 equations).
+
+Run from bench/trajectories.py (or alone: ``python bench/_trajectory_events.py``).
+heyoka.py is optional (the `bench` extra); without it its columns are left
+out.
+
+Measured (8-core Xeon under heavy shared load, one run): the section
+12 to 15 ms against heyoka.py's 6.6 ms (1.8 to 2.3 times: the goal is
+missed); the propagation alone takes 4.1 ms, the events' sampling of every
+step (eight evaluations of its interpolant) 6.4 ms, locating the 1,000
+crossings 1.4 ms; SciPy 230 times slower. The halo correction 1.5 to 1.6 ms
+against heyoka.py's 1.24 to 1.35 ms (1.2 times: missed) and SciPy's 119 ms
+(79 times: missed; SciPy evaluates our 42 equations in NumPy).
+"""
+
+import numpy as np
+from scipy.integrate import solve_ivp
+
+import orvex_native as ox
+from _timing import best_of
+
+MU = 0.012150585609624
+TOL = 1e-12
+Y_PLANE = {"kind": "linear", "coefficients": [0, 1, 0, 0, 0, 0]}
+
+# An orbit about the Earth at 0.2 Earth-Moon distances, two crossings of y = 0
+# per revolution: 1,000 within SECTION_TIME.
+SECTION_STATE = [0.2 - MU, 0.0, 0.0, 0.0, np.sqrt((1 - MU) / 0.2) - 0.2, 0.0]
+SECTION_CROSSINGS = 1000
+
+HALO_Z0 = -0.022277556273235
+HALO_GUESS = (0.8234, 0.1342)
+
+
+def cr3bp_rhs(t, s, mu=MU):
+    x, y, z, vx, vy, vz = s[:6]
+    r1 = ((x + mu) ** 2 + y * y + z * z) ** 1.5
+    r2 = ((x - 1 + mu) ** 2 + y * y + z * z) ** 1.5
+    return np.array([vx, vy, vz,
+                     2 * vy + x - (1 - mu) * (x + mu) / r1 - mu * (x - 1 + mu) / r2,
+                     -2 * vx + y - (1 - mu) * y / r1 - mu * y / r2,
+                     -(1 - mu) * z / r1 - mu * z / r2])
+
+
+def cr3bp_jacobian(s, mu=MU):
+    """The 6 x 6 Jacobian of the CR3BP flow in rotating coordinates."""
+    x, y, z = s[:3]
+    p = [(-mu, 1 - mu), (1 - mu, mu)]
+    u = np.zeros((3, 3))
+    for xi, m in p:
+        d = np.array([x - xi, y, z])
+        r2 = d @ d
+        u += m * (3 * np.outer(d, d) / r2**2.5 - np.eye(3) / r2**1.5)
+    u[0, 0] += 1
+    u[1, 1] += 1
+    a = np.zeros((6, 6))
+    a[:3, 3:] = np.eye(3)
+    a[3:, :3] = u
+    a[3, 4], a[4, 3] = 2, -2
+    return a
+
+
+def cr3bp_variational(t, s, mu=MU):
+    out = np.empty(42)
+    out[:6] = cr3bp_rhs(t, s, mu)
+    out[6:] = (cr3bp_jacobian(s, mu) @ s[6:].reshape(6, 6)).ravel()
+    return out
+
+
+def section_time():
+    """A time by which the orbit has crossed y = 0 SECTION_CROSSINGS times."""
+    traj = ox.propagate_cr3bp(SECTION_STATE, 1e4, MU, events=[dict(Y_PLANE, terminal=SECTION_CROSSINGS)])
+    return float(traj.events[0].t[-1]) + 1e-3
+
+
+def ours_section(t_end, tol=TOL):
+    traj = ox.propagate_cr3bp(SECTION_STATE, t_end, MU, relative_tolerance=tol, absolute_tolerance=tol,
+                              events=[Y_PLANE])
+    return traj.events[0].t
+
+
+def scipy_section(t_end):
+    def y(t, s):
+        return s[1]
+
+    sol = solve_ivp(cr3bp_rhs, (0, t_end), SECTION_STATE, method="DOP853", rtol=TOL, atol=TOL, events=[y])
+    times = sol.t_events[0]
+    return times[times > 0]  # SciPy reports the start on y = 0 as a crossing
+
+
+def correction_step(state, stm):
+    """The Newton step on (x0, vy0) from the state and matrix at the crossing."""
+    f = np.array([state[3], state[5]])
+    flow = cr3bp_rhs(0, np.asarray(state))
+    stm = np.asarray(stm)
+    a = stm[np.ix_([3, 5], [0, 4])] - np.outer([flow[3], flow[5]], stm[1, [0, 4]]) / state[4]
+    return np.linalg.solve(a, -f), np.abs(f).max()
+
+
+def ours_halo(iterations=6):
+    x0, vy0 = HALO_GUESS
+    terminal = [dict(Y_PLANE, direction="falling", terminal=True)]
+    for _ in range(iterations):
+        traj = ox.propagate_cr3bp_with_stm([x0, 0, HALO_Z0, 0, vy0, 0], 10.0, MU, relative_tolerance=TOL,
+                                           absolute_tolerance=TOL, events=terminal)
+        step, _ = correction_step(*traj.final)
+        x0, vy0 = x0 + step[0], vy0 + step[1]
+    return x0, vy0
+
+
+def scipy_halo(iterations=6):
+    def y(t, s):
+        return s[1]
+
+    y.terminal, y.direction = True, -1
+    x0, vy0 = HALO_GUESS
+    for _ in range(iterations):
+        s0 = np.concatenate([[x0, 0, HALO_Z0, 0, vy0, 0], np.eye(6).ravel()])
+        sol = solve_ivp(cr3bp_variational, (0, 10), s0, method="DOP853", rtol=TOL, atol=TOL, events=[y])
+        end = sol.y_events[0][0]
+        step, _ = correction_step(end[:6], end[6:].reshape(6, 6))
+        x0, vy0 = x0 + step[0], vy0 + step[1]
+    return x0, vy0
+
+
+def heyoka_cases():
+    """heyoka.py's two integrators (compiled once, outside the timings), or None."""
+    try:
+        import heyoka as hy
+    except ImportError:
+        return None
+    x, y, z, vx, vy, vz = hy.make_vars("x", "y", "z", "vx", "vy", "vz")
+    r1 = hy.sqrt((x + MU) ** 2 + y**2 + z**2)
+    r2 = hy.sqrt((x - 1 + MU) ** 2 + y**2 + z**2)
+    sys = [(x, vx), (y, vy), (z, vz),
+           (vx, 2 * vy + x - (1 - MU) * (x + MU) / r1**3 - MU * (x - 1 + MU) / r2**3),
+           (vy, -2 * vx + y - (1 - MU) * y / r1**3 - MU * y / r2**3),
+           (vz, -(1 - MU) * z / r1**3 - MU * z / r2**3)]
+    found = []
+    section = hy.taylor_adaptive(sys, list(SECTION_STATE), tol=TOL, compact_mode=False,
+                                 nt_events=[hy.nt_event(y, lambda ta, t, d: found.append(t))])
+    halo = hy.taylor_adaptive(hy.var_ode_sys(sys, hy.var_args.vars), [0.0] * 6, tol=TOL, compact_mode=False,
+                              t_events=[hy.t_event(y, direction=hy.event_direction.negative)])
+
+    def run_section(t_end):
+        found.clear()
+        section.time = 0.0
+        section.state[:] = SECTION_STATE
+        section.propagate_until(t_end)
+        return np.array(found[1:] if found and found[0] == 0.0 else found)
+
+    def run_halo(iterations=6):
+        x0, vy0 = HALO_GUESS
+        for _ in range(iterations):
+            halo.time = 0.0
+            halo.state[:] = np.concatenate([[x0, 0, HALO_Z0, 0, vy0, 0], np.eye(6).ravel()])
+            halo.propagate_until(10.0)
+            step, _ = correction_step(halo.state[:6], halo.state[6:].reshape(6, 6))
+            x0, vy0 = x0 + step[0], vy0 + step[1]
+        return x0, vy0
+
+    return run_section, run_halo
+
+
+def main():
+    peers = heyoka_cases()
+    t_end = section_time()
+    reference = ours_section(t_end, tol=1e-15)
+    ours = ours_section(t_end)
+    assert len(ours) == SECTION_CROSSINGS == len(reference)
+    t_ours = best_of(lambda: ours_section(t_end), 5)
+    print(f"Poincare section, {SECTION_CROSSINGS} crossings of y = 0 over t = {t_end:.1f}")
+    print(f"  ours:      {t_ours * 1e3:8.2f} ms, crossing times within {np.abs(ours - reference).max():.1e}")
+    if peers:
+        hy_times = peers[0](t_end)
+        t_hy = best_of(lambda: peers[0](t_end), 5)
+        print(f"  heyoka.py: {t_hy * 1e3:8.2f} ms, crossing times within "
+              f"{np.abs(hy_times[:len(reference)] - reference).max():.1e}; "
+              f"ours / heyoka.py = {t_ours / t_hy:.2f} (goal <= 1)")
+    sp = scipy_section(t_end)
+    t_sp = best_of(lambda: scipy_section(t_end), 1)
+    print(f"  scipy:     {t_sp * 1e3:8.2f} ms, crossing times within {np.abs(sp - reference).max():.1e}; "
+          f"scipy / ours = {t_sp / t_ours:.0f} (goal >= 100)")
+
+    x_ref = ours_halo()
+    t_ours = best_of(ours_halo, 5)
+    print("Halo differential correction, 6 iterates to the terminal y = 0 crossing with the matrix")
+    print(f"  ours:      {t_ours * 1e3:8.2f} ms, x0 = {x_ref[0]:.15f}, vy0 = {x_ref[1]:.15f}")
+    if peers:
+        x_hy = peers[1]()
+        t_hy = best_of(peers[1], 5)
+        print(f"  heyoka.py: {t_hy * 1e3:8.2f} ms, differs by {max(abs(x_hy[0] - x_ref[0]), abs(x_hy[1] - x_ref[1])):.1e}; "
+              f"ours / heyoka.py = {t_ours / t_hy:.2f} (goal <= 1)")
+    x_sp = scipy_halo()
+    t_sp = best_of(scipy_halo, 1)
+    print(f"  scipy:     {t_sp * 1e3:8.2f} ms, differs by {max(abs(x_sp[0] - x_ref[0]), abs(x_sp[1] - x_ref[1])):.1e}; "
+          f"scipy / ours = {t_sp / t_ours:.0f} (goal >= 100)")
+
+
+if __name__ == "__main__":
+    main()
