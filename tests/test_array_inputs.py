@@ -248,8 +248,11 @@ def stub_array_parameters():
                 visit(node.body, node.name + ".")
             elif isinstance(node, ast.FunctionDef):
                 # Arrays of epochs take real arrays too (days since MJD2000).
+                # A propagation's `t_eval` has rules of its own (None: no
+                # times; at least one time): tests/test_dense_output.py.
                 params = [a.arg for a in node.args.args + node.args.kwonlyargs
-                          if a.annotation is not None and ("_RealArray" in ast.unparse(a.annotation)
+                          if a.arg != "t_eval"
+                          and a.annotation is not None and ("_RealArray" in ast.unparse(a.annotation)
                                                            or "_Epochs" in ast.unparse(a.annotation))]
                 if params:
                     found[owner + node.name] = params

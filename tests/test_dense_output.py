@@ -235,3 +235,36 @@ def test_a_sample_does_not_depend_on_the_others(form):
     for k in (1, 7, 20, 33, 39):
         alone = single(state, t0, tf, t_eval=[t0, times[k], tf]).states[1]
         assert bits(alone).tolist() == bits(together[k]).tolist(), k
+
+
+TIME_FORMS = {
+    "list": lambda a: a.tolist(),
+    "tuple": lambda a: tuple(a.tolist()),
+    "int64": lambda a: a.astype(np.int64),
+    "float32": lambda a: a.astype(np.float32),
+    "big-endian": lambda a: a.astype(">f8"),
+    "non-contiguous": lambda a: np.repeat(a, 2)[::2],
+}
+
+
+@pytest.mark.parametrize("form", TIME_FORMS.values(), ids=TIME_FORMS.keys())
+def test_times_read_as_any_real_array(form):
+    # Whatever reads as the same float64 values gives the same bits.
+    times = np.array([0.0, 1.0, 2.0, 3.0])
+    given = form(times)
+    expected = ox.propagate_cr3bp(CR3BP, 3.0, MU, t_eval=np.asarray(given, dtype=np.float64))
+    got = ox.propagate_cr3bp(CR3BP, 3.0, MU, t_eval=given)
+    assert bits(got.states).tolist() == bits(expected.states).tolist()
+    assert got.t.tolist() == np.asarray(given, dtype=np.float64).tolist()
+    shared = ox.propagate_cr3bp_batch(np.array([CR3BP]), [3.0], MU, t_eval=given)
+    assert bits(shared.states[0]).tolist() == bits(expected.states).tolist()
+
+
+@pytest.mark.parametrize("bad, text", [("abc", "got str"), (np.ones(3, dtype=bool), "got ndarray of dtype bool"),
+                                       (1j, "got complex")])
+def test_times_that_are_not_real_arrays_are_refused_by_name(bad, text):
+    for call in (lambda: ox.propagate_cr3bp(CR3BP, 3.0, MU, t_eval=bad),
+                 lambda: ox.propagate_cr3bp_batch(np.array([CR3BP]), [3.0], MU, t_eval=bad)):
+        with pytest.raises(TypeError) as info:
+            call()
+        assert info.value.args == (f"t_eval: expected an array of real numbers, {text}",)
