@@ -193,6 +193,21 @@ def test_solvers_within_a_few_ulps_of_the_root(family, e):
         assert batch([m, -m, m], e, workers=2) == [x, -x, x]
 
 
+@pytest.mark.parametrize("e", [0.8, 0.999, 1 - 2**-52, 1 + 2**-52, 1.001, 1.2])
+def test_mean_anomaly_near_a_parabola_keeps_its_digits(e):
+    # E - e sin E and e sinh H - H cancel most of their digits for small
+    # anomalies near e = 1 (at e = 1 - 2^-52 and E = 1e-8, half of M was
+    # round-off); the propagation through elements starts from this M, so
+    # the solver's own accuracy was lost there.
+    forward = ox.eccentric_to_mean_anomaly if e < 1 else ox.hyperbolic_anomaly_to_mean
+    with mpmath.workdps(50):
+        big_e = mpmath.mpf(e)
+        for x in [1e-300, 1e-12, 1e-8, 1e-4, 0.01, 0.3, 0.7, -0.5]:
+            big_x = mpmath.mpf(x)
+            exact = big_x - big_e * mpmath.sin(big_x) if e < 1 else big_e * mpmath.sinh(big_x) - big_x
+            assert ulps_from(forward(x, e), exact) <= 4, (x, forward(x, e), float(exact))
+
+
 @pytest.mark.parametrize(
     "state",
     [[1.0, 0.0, 0.0, 0.0, 1.1, 0.1], [1.0, 0.0, 0.0, 0.0, 1.5, 0.3], [1.0, 0.0, 0.0, 0.0, 1.3, 0.3]],

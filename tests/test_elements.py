@@ -301,6 +301,19 @@ def test_tiny_inclinations_keep_their_digits(tilt, turn, length):
         assert float(angle_gap(got, float(exact))) <= 8 * 2.0**-52, (got, float(exact))
 
 
+@pytest.mark.parametrize("mu", [1e-300, 1e-250])
+def test_states_whose_eccentricity_squared_overflows(mu):
+    # e of about 1e299: e * e overflowed, and with it the whole conversion,
+    # though a = -mu / 2E is an ordinary number.
+    state = [0.3, -1.0, 0.2, 0.1, 0.7, -0.4]
+    a, e = ox.cartesian_to_classical(state, mu)[:2]
+    with mpmath.workdps(50):
+        r = mpmath.sqrt(sum(mpmath.mpf(x) ** 2 for x in state[:3]))
+        energy = sum(mpmath.mpf(x) ** 2 for x in state[3:]) / 2 - mpmath.mpf(mu) / r
+        assert abs(a - (-mpmath.mpf(mu) / (2 * energy))) <= 8 * 2.0**-52 * abs(a)
+        assert e == pytest.approx(float(mp_classical(state, mu)[0]), rel=1e-14)
+
+
 @pytest.mark.parametrize("small", [1e-154, 1e-170, 1e-250, 1e-300])
 @pytest.mark.parametrize("retrograde", [False, True])
 def test_equinoctial_elements_with_tiny_pairs(small, retrograde):

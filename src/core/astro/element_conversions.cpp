@@ -158,7 +158,11 @@ Result<ClassicalElements> classical_from_state(const CartesianState& state, doub
     // signed-zero product decides the sign of a zero sum, as in the full form.
     const double nz = 0.0;
 
-    const double a = a_energy ? *a_energy : (h * h / mu) / one_minus_e2;
+    // Where e * e overflows (e above 1e154, its norm formed by scaling), 1 - e^2
+    // is -e^2 to well within rounding: a = -p / e^2, from h / e.
+    const double a = a_energy                           ? *a_energy
+                     : std::isfinite(one_minus_e2) ? (h * h / mu) / one_minus_e2
+                                                   : -((h / e) * (h / e) / mu);
     // Angles from atan2 of both of their components: an arccosine flattens
     // near 0 and pi, where it returns a multiple of about 1.5e-8 rad (so an
     // inclination of 1e-9 came back as 0).

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "core/astro/anomalies.hpp"
+#include "core/astro/anomaly_formulas.hpp"
 #include "core/astro/scalar_checks.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/constants.hpp"
@@ -38,55 +39,9 @@ constexpr int MAXIMUM_ITERATIONS = 100;
 
 bool step_converged(double step, double next) { return kernel::step_settled(step, next, STEP_FACTOR, 1.0); }
 
-// Below this slope the residual is formed without its cancellation.
-constexpr double SHALLOW_SLOPE = 0.25;
-
-// (x - sin x) / x^3 and (sinh x - x) / x^3 as series in z = x^2, for
-// |x| <= 0.73 (where a slope below 1/4 puts x): 1/3! -+ z/5! + z^2/7! ...,
-// to 1/17!, beyond which the terms fall below 2^-60 of the first.
-constexpr double ODD_FACTORIALS[] = {1.0 / 6.0,
-                                     1.0 / 120.0,
-                                     1.0 / 5040.0,
-                                     1.0 / 362880.0,
-                                     1.0 / 39916800.0,
-                                     1.0 / 6227020800.0,
-                                     1.0 / 1307674368000.0,
-                                     1.0 / 355687428096000.0};
-
-// (1 - cos x) / x^2 and (cosh x - 1) / x^2 likewise: 1/2! -+ z/4! ..., to 1/16!.
-constexpr double EVEN_FACTORIALS[] = {1.0 / 2.0,
-                                      1.0 / 24.0,
-                                      1.0 / 720.0,
-                                      1.0 / 40320.0,
-                                      1.0 / 3628800.0,
-                                      1.0 / 479001600.0,
-                                      1.0 / 87178291200.0,
-                                      1.0 / 20922789888000.0};
-
-// The sum of coefficients[k] t^k.
-double series(const double (&coefficients)[8], double t) {
-    double sum = coefficients[7];
-    for (int k = 6; k >= 0; --k) sum = coefficients[k] + t * sum;
-    return sum;
-}
-
-// Near a parabola, with x small: the residual of Kepler's equation and its
-// slope from the excesses of the sine over its argument, which carry the
-// digits that E - e sin E and 1 - e cos E cancel. `excess` is 1 - e
-// (elliptic, sign -1: x - sin x, 1 - cos x) or e - 1 (hyperbolic, sign +1:
-// sinh x - x, cosh x - 1), exact here; |x| <= 0.73.
-struct ShallowPoint {
-    double residual;
-    double slope;
-};
-
-ShallowPoint shallow_point(double x, double e, double m, double excess, double sign) {
-    const double z = x * x;
-    const double t = sign * z;
-    const double residual = (excess * x + e * ((x * z) * series(ODD_FACTORIALS, t))) - m;
-    const double slope = excess + e * (z * series(EVEN_FACTORIALS, t));
-    return {residual, slope};
-}
+using detail::SHALLOW_SLOPE;
+using detail::shallow_point;
+using detail::ShallowPoint;
 
 // The smaller of the former absolute residual test and the relative one.
 double residual_tolerance(double m, double x, double slope) {
