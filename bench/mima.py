@@ -13,6 +13,10 @@ on a quiet machine. The worst call is named, and the load average printed.
                                       answer's bits or the error) to F, JSON
     python bench/mima.py --calls      one pass over every case, untimed (for
                                       instruction counts under callgrind)
+    python bench/mima.py --digest     one pass, untimed: the digest of every
+                                      case's outcome (the first 16 hex digits
+                                      of the SHA-256 of their JSON list), which
+                                      changes with any answer's bits
     python bench/mima.py --module-dir D   times the module built in D (say a
                                       copy of another build's), for a
                                       comparison in the same session
@@ -156,6 +160,11 @@ def main(argv):
     if "--calls" in argv:
         for c in cases:
             outcome(c)
+        return 0
+    if "--digest" in argv:
+        import hashlib
+        outcomes = json.dumps([outcome(c) for c in cases]).encode()
+        print(f"mima2 outcomes of {len(cases)} cases: digest {hashlib.sha256(outcomes).hexdigest()[:16]}")
         return 0
     if "--record" in argv:
         path = argv[argv.index("--record") + 1]

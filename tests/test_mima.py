@@ -518,3 +518,95 @@ def test_mima2_in_power_of_two_units_keeps_the_bits(units, case):
     # Near the caller's units too (a time unit within 2^32 of the problem's).
     mass, a = ox.mima2(*posed_in(units, case))
     assert hexes([mass, units.scale(a, ACCELERATION, back=True)]) == hexes(ox.mima2(*posed_in(binary(0, 0), case)))
+
+
+# --------------------------------------------------- whole periods
+#
+# Over whole periods the two arcs' system is singular at every tau within the
+# rounding of the inputs: its two smallest singular values are of the order
+# of the time's distance from the whole periods. The residual's roots then
+# lie in structures of that width in p (tau = 1/2 among them), far below what
+# the bisection's last bracket (2^-49) resolves, or give accelerations that
+# only the near-singular direction makes. Such answers are refused; an answer
+# given is the 40-digit root's.
+
+REPRODUCER = ([0.2914915773347118, 0.8576726447360622, 0.4244483596097912, 0.2403723792029978, 0.3806632734315004,
+               -0.9201037287224362], [0.0, 0.0, 0.0], [0.2506520231296615, 0.4405596883916397, -0.789828615566182],
+              27.142787820234798)
+
+
+def whole_period_problems(count, seed=71):
+    """Nearly circular orbits (e 0 to 0.2, a 0.5 to 2, mu = 1) in any
+    orientation over 2 or 4 whole periods, impulses up to about 1."""
+    rng = np.random.default_rng(seed)
+    out = []
+    for i in range(count):
+        a, e = rng.uniform(0.5, 2.0), rng.uniform(0.0, 0.2)
+        angles = rng.uniform(0.0, 2 * math.pi, 4) * [0.5, 1, 1, 1]
+        state = list(ox.classical_to_cartesian([a, e, *angles], 1.0))
+        dv1 = [0.0] * 3 if i % 5 == 0 else (rng.normal(size=3) * 0.4).tolist()
+        out.append((state, dv1, (rng.normal(size=3) * 0.4).tolist(), (2 + 2 * (i % 2)) * 2 * math.pi * a**1.5))
+    return out
+
+
+def mima2_outcome(case):
+    try:
+        return ox.mima2(*case, 1.0, 1.0, 1.0)[1]
+    except ox.SingularGeometryError:
+        return "singular"
+
+
+def test_mima2_over_four_whole_periods_is_not_answered_off_its_root():
+    """The issue's reproducer: the 40-digit residual's only root gives
+    0.58602951793500459 (exact_mima2, which a rounding of the time moves by
+    1e-12); it lies within 1e-13 of tau = 1/2, where the residual changes
+    sign, and the acceleration there changes by parts in 100 across a
+    bracket of 2^-49. Refused, or that root."""
+    with mpmath.workdps(40):
+        residual = mima2_residual(*REPRODUCER, 1.0)
+        assert residual(mpmath.mpf(-1e-13))[0] < 0 < residual(mpmath.mpf(1e-13))[0]
+    a = mima2_outcome(REPRODUCER)
+    assert a == "singular" or a == pytest.approx(0.58602951793500459, rel=1e-9)
+
+
+@pytest.mark.parametrize("state", [CURVED["full_period"][0], UNIT], ids=["inclined", "plane"])
+def test_mima2_never_answers_equal_arcs_over_whole_periods(state):
+    """Equal impulses over four whole periods of a circular orbit: the
+    residual's zero sits at tau = 1/2, where each arc is two whole periods
+    and the system singular (two singular values at the rounding of the
+    inputs, at 40 digits)."""
+    dv, time = [1.0, 0.0, 0.0], 8 * math.pi
+    with mpmath.workdps(40):
+        g, _ = mima2_residual(state, dv, dv, time, 1.0)(mpmath.mpf(0))
+        assert abs(g) < 1e-12
+    with pytest.raises(ox.SingularGeometryError):
+        ox.mima2(state, dv, dv, time, 1.0, 1.0, 1.0)
+
+
+def test_mima2_whole_periods_answer_alike_from_both_mirror_sides():
+    """Nearly circular orbits over 2 and 4 whole periods and each one's
+    time-reversed twin: both refused, or both answered with the 40-digit
+    root's acceleration."""
+    contradicted = []
+    for case in whole_period_problems(12):
+        a, b = mima2_outcome(case), mima2_outcome(mirror_pair(*case, 1.0))
+        if a == b == "singular":
+            continue
+        exact = exact_mima2(*case, 1.0)
+        if not all(isinstance(x, float) and x == pytest.approx(exact, rel=1e-9) for x in (a, b)):
+            contradicted.append((case, a, b, exact))
+    assert contradicted == []
+
+
+@pytest.mark.parametrize("shift", [1e-4, -1e-4, 1e-8])
+def test_mima2_refuses_accelerations_far_beyond_the_impulses(shift):
+    """Next to two whole periods the system is nearly singular and its root
+    (at 40 digits) asks for accelerations over a thousand times the impulses'
+    total over the time of flight: the arcs cancel each other. Refused as
+    the ill-conditioned system it is."""
+    state, dv1, dv2 = CURVED["full_period"][0], [0.3, -0.4, 1.2], [1.2, 0.3, -0.4]
+    time = 4 * math.pi * (1 + shift)
+    exact = exact_mima2(state, dv1, dv2, time, 1.0)
+    assert exact > 1e3 * (np.linalg.norm(dv1) + np.linalg.norm(dv2)) / time
+    with pytest.raises(ox.SingularGeometryError):
+        ox.mima2(state, dv1, dv2, time, 1.0, 1.0, 1.0)

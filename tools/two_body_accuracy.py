@@ -32,9 +32,27 @@ computed only for the arcs with a block beyond 16 eps of its largest entry:
 only there can it decide.
 An error is given as a multiple of that conditioning, taken as at least
 half an ulp of the block's largest entry, and in eps of that entry. A state
-misses beyond 100 times its conditioning; a matrix block misses beyond both
-16 eps of its largest entry and 8 times its conditioning. A refusal is
-right only where the exact answer leaves the doubles.
+misses beyond 100 times its conditioning; a matrix block misses beyond 16
+eps of its largest entry plus 8 times its conditioning. The two terms add:
+a computed matrix carries both the rounding of its assembly from its
+intermediate quantities (a few eps of the block's largest entry) and its
+internal roundings propagated as the inputs' are (the intermediates that
+carry the secular growth over many periods, the reciprocal semi-major axis
+and the mean motion, pass some ten roundings each, which act on the block
+as a perturbation of the inputs: a few times the conditioning); the error
+is at most their sum, and a bound that takes only the larger of the two is
+too tight by up to a factor of two where they are alike (a Molniya arc over
+several periods: Phi_rv 24 eps of its largest entry, against 16 eps + 8 x
+2.6 eps). A refusal is right only where the exact answer leaves the
+doubles. The angles, the anomalies and MIMA2 have bounds of their own
+(angle_allowed, measure_anomalies, measure_mima2). Any arc whose reference
+fails is a fault as well: an answer that cannot be judged is not taken for
+right.
+
+Regenerating the note is one command (about a minute with the references
+cached, far longer without):
+
+    python tools/two_body_accuracy.py --output docs/accuracy.md
 
 The build measured is the `_orvex_native` that Python imports (PYTHONPATH
 chooses it). The references are cached by the arcs they solve (--cache).
@@ -460,6 +478,65 @@ def angle_states(rng, count):
     return states
 
 
+def tiny_inclination_states(rng, count):
+    """(state, mu): conics of the angle family's eccentricities and sizes at
+    inclinations 10^-300 to 10^-12 from 0 or pi, the other angles uniform."""
+    states = []
+    while len(states) < count:
+        e = rng.choice(ANGLE_ECCENTRICITIES)
+        i = log_uniform(rng, -300.0, -12.0)
+        i = i if rng.random() < 0.5 else math.pi - i
+        raan, argp, nu = (rng.uniform(0.0, 2.0 * math.pi) for _ in range(3))
+        if e > 1.0 and not math.cos(nu) > -0.9 / e:
+            continue
+        si = rng.integers(2) == 1
+        mu = MU_EARTH_SI if si else 1.0
+        a = (7.0e6 * 10.0 ** rng.uniform(0.0, 0.8) if si else 10.0 ** rng.uniform(-2.0, 2.0)) * (1.0 if e < 1.0 else -1.0)
+        frame = orientation(i, raan, argp)
+        if i < 1e-150:
+            # cos(i) rounds to 1: the frame's out-of-plane terms from sin(i) = i.
+            frame = [[frame[0][0], frame[0][1], math.sin(raan) * i], [frame[1][0], frame[1][1], -math.cos(raan) * i],
+                     [math.sin(argp) * i, math.cos(argp) * i, frame[2][2]]]
+        states.append((conic_state(a * (1.0 - e * e), e, nu, mu, frame), mu))
+    return states
+
+
+def seam_states(rng, count):
+    """(state, mu): nearly circular ellipses about the switch at e = 2^-26
+    between the eccentricity vector and r . v, and the smallest eccentricities
+    a double state holds."""
+    states = []
+    for k in range(count):
+        if k % 2 == 0:
+            e = 2.0**-26 * 2.0 ** rng.uniform(-1.0, 1.0)
+        elif k % 4 == 1:
+            e = log_uniform(rng, -8.0, -3.0)
+        else:
+            e = log_uniform(rng, -17.0, math.log10(3e-16))
+        si = rng.integers(2) == 1
+        mu = MU_EARTH_SI if si else 1.0
+        a = 7.0e6 * 10.0 ** rng.uniform(0.0, 0.8) if si else 10.0 ** rng.uniform(-2.0, 2.0)
+        frame = orientation(rng.uniform(0.01, math.pi - 0.01), rng.uniform(0.0, 2.0 * math.pi),
+                            rng.uniform(0.0, 2.0 * math.pi))
+        states.append((conic_state(a * (1.0 - e * e), e, rng.uniform(0.0, 2.0 * math.pi), mu, frame), mu))
+    return states
+
+
+def tiny_anomalies(hyperbolic):
+    """(M, e): mean anomalies of magnitude 10^-323.3 (the least subnormal) to
+    10^-12, log-uniform, either sign, at eccentricities across the range."""
+    eccentricities = (1.0 + 1e-6, 1.01, 1.5, 3.0, 10.0, 1e3) if hyperbolic else (0.0, 0.1, 0.5, 0.9, 0.99, 1.0 - 1e-6)
+
+    def draw(rng, count):
+        out = []
+        for _ in range(count):
+            m = max(log_uniform(rng, -323.3, -12.0), FINEST)
+            out.append((m if rng.random() < 0.5 else -m, rng.choice(eccentricities)))
+        return out
+
+    return draw
+
+
 Family = collections.namedtuple("Family", "name count draw what")
 
 REALISTIC_COUNT = 30
@@ -547,7 +624,49 @@ ELEMENT_FAMILIES = [
            "ellipses (e 1e-4 to 0.97) and hyperbolas (e 1.5 and 3) at mu = 1 (|a| 0.01 to 100) or about the Earth "
            "in SI units; inclinations within 1e-12 to 1e-6 of 0 or pi (a quarter uniform), and node, argument of "
            "periapsis and true anomaly at 0, pi or 2 pi or within 1e-12 to 1e-6 of them (a quarter uniform)"),
+    Family("tiny inclinations", 200, tiny_inclination_states,
+           "the same conics at inclinations 1e-300 to 1e-12 from 0 or pi (log-uniform), node, argument of "
+           "periapsis and true anomaly uniform"),
+    Family("eccentricity seam", 200, seam_states,
+           "nearly circular ellipses in any orientation, mu = 1 or the Earth's in SI units: e within a factor of "
+           "two of 2^-26 (half of them), 1e-8 to 1e-3 (a quarter) and 1e-17 to 3e-16 (a quarter), log-uniform"),
 ]
+
+
+# The anomaly solvers: (family, the function judged).
+ANOMALY_FAMILIES = [
+    Family("tiny elliptic anomalies", 200, tiny_anomalies(False),
+           "`mean_to_eccentric_anomaly(M, e)` at |M| from the least subnormal to 1e-12 (log-uniform, either sign), "
+           "e 0, 0.1, 0.5, 0.9, 0.99 and 1 - 1e-6"),
+    Family("tiny hyperbolic anomalies", 200, tiny_anomalies(True),
+           "`hyperbolic_mean_to_anomaly(M, e)` at the same |M|, e 1 + 1e-6, 1.01, 1.5, 3, 10 and 1e3"),
+]
+ANOMALY_FUNCTIONS = {"tiny elliptic anomalies": "mean_to_eccentric_anomaly",
+                     "tiny hyperbolic anomalies": "hyperbolic_mean_to_anomaly"}
+
+
+def whole_period_transfers(rng, count):
+    """(state, dv1, dv2, time), mu = 1: nearly circular orbits (e 0 to 0.2, a
+    0.5 to 2) in any orientation over 2 or 4 whole periods (in turn), impulses
+    of components up to about 1, every fifth without a departure impulse."""
+    out = []
+    for k in range(count):
+        a, e = rng.uniform(0.5, 2.0), rng.uniform(0.0, 0.2)
+        frame = orientation(rng.uniform(0.0, math.pi), rng.uniform(0.0, 2.0 * math.pi), rng.uniform(0.0, 2.0 * math.pi))
+        state = conic_state(a * (1.0 - e * e), e, rng.uniform(0.0, 2.0 * math.pi), 1.0, frame)
+        dv1 = [0.0] * 3 if k % 5 == 0 else [0.4 * rng.normal() for _ in range(3)]
+        dv2 = [0.4 * rng.normal() for _ in range(3)]
+        out.append((state, dv1, dv2, (2 + 2 * (k % 2)) * 2.0 * math.pi * a**1.5))
+    return out
+
+
+MIMA2_FAMILIES = [
+    Family("whole periods with mirror pairs", 150, whole_period_transfers,
+           "`mima2` over 2 or 4 whole periods of nearly circular orbits (e 0 to 0.2, a 0.5 to 2, mu = 1) in any "
+           "orientation, impulses of components up to about 1, each with its time-reversed twin (from the coast's "
+           "end state with its velocity reversed, the impulses swapped)"),
+]
+MIMA2_TOLERANCE = 1e-9
 
 
 def draw_families(seed, quick, families=FAMILIES):
@@ -624,32 +743,93 @@ def references(arcs, cache, workers, solve=reference):
     return [known[key] for key in keys]
 
 
+def exact_angles(state, mu):
+    """Inclination, node, argument of periapsis, true anomaly and argument of
+    latitude of a state (mpf components) from its exact angular momentum and
+    eccentricity vectors, and its eccentricity; None where the state is
+    exactly equatorial or circular (no node or no periapsis)."""
+    x, y, z, vx, vy, vz = state
+    m = mu
+    r = mpmath.sqrt(x * x + y * y + z * z)
+    hx, hy, hz = y * vz - z * vy, z * vx - x * vz, x * vy - y * vx
+    h = mpmath.sqrt(hx * hx + hy * hy + hz * hz)
+    n = mpmath.sqrt(hx * hx + hy * hy)
+    rv, v2 = x * vx + y * vy + z * vz, vx * vx + vy * vy + vz * vz
+    ev = [((v2 - m / r) * c - rv * w) / m for c, w in ((x, vx), (y, vy), (z, vz))]
+    e = mpmath.sqrt(ev[0] ** 2 + ev[1] ** 2 + ev[2] ** 2)
+    if n == 0 or e == 0:
+        return None
+    nx, ny = -hy / n, hx / n
+    sin_w = (hx * ny * ev[2] - hy * nx * ev[2] + hz * (nx * ev[1] - ny * ev[0])) / h
+    cos_w = nx * ev[0] + ny * ev[1]
+    across = [ev[1] * z - ev[2] * y, ev[2] * x - ev[0] * z, ev[0] * y - ev[1] * x]  # e x R
+    sin_nu = (hx * across[0] + hy * across[1] + hz * across[2]) / h
+    cos_nu = ev[0] * x + ev[1] * y + ev[2] * z
+    # The argument of latitude from the node and the position alone.
+    sin_u = (hx * (ny * z) + hy * (-nx * z) + hz * (nx * y - ny * x)) / h  # h . (n x R) / |h|
+    cos_u = nx * x + ny * y
+    angles = [mpmath.atan2(n, hz), mpmath.atan2(hx, -hy), mpmath.atan2(sin_w, cos_w), mpmath.atan2(sin_nu, cos_nu),
+              mpmath.atan2(sin_u, cos_u)]
+    return angles, e
+
+
 def element_reference(item):
     """The angles that the double state defines (inclination, node, argument
-    of periapsis, true anomaly) and its eccentricity, at 60 digits, from its
-    exact angular momentum and eccentricity vectors; None where the state is
-    exactly equatorial or circular (no node or no periapsis)."""
+    of periapsis, true anomaly, argument of latitude), its eccentricity, and
+    each angle's conditioning: the sum of its movements under a half-ulp
+    rounding of each state component alone (and of mu), at 60 digits; None
+    where the state is exactly equatorial or circular."""
     state, mu = item
     with mpmath.workdps(60):
-        x, y, z, vx, vy, vz = (mpmath.mpf(v) for v in state)
-        m = mpmath.mpf(mu)
-        r = mpmath.sqrt(x * x + y * y + z * z)
-        hx, hy, hz = y * vz - z * vy, z * vx - x * vz, x * vy - y * vx
-        h = mpmath.sqrt(hx * hx + hy * hy + hz * hz)
-        n = mpmath.sqrt(hx * hx + hy * hy)
-        rv, v2 = x * vx + y * vy + z * vz, vx * vx + vy * vy + vz * vz
-        ev = [((v2 - m / r) * c - rv * w) / m for c, w in ((x, vx), (y, vy), (z, vz))]
-        e = mpmath.sqrt(ev[0] ** 2 + ev[1] ** 2 + ev[2] ** 2)
-        if n == 0 or e == 0:
+        exact = [mpmath.mpf(v) for v in state]
+        solved = exact_angles(exact, mpmath.mpf(mu))
+        if solved is None:
             return None
-        nx, ny = -hy / n, hx / n
-        sin_w = (hx * ny * ev[2] - hy * nx * ev[2] + hz * (nx * ev[1] - ny * ev[0])) / h
-        cos_w = nx * ev[0] + ny * ev[1]
-        across = [ev[1] * z - ev[2] * y, ev[2] * x - ev[0] * z, ev[0] * y - ev[1] * x]  # e x R
-        sin_nu = (hx * across[0] + hy * across[1] + hz * across[2]) / h
-        cos_nu = ev[0] * x + ev[1] * y + ev[2] * z
-        angles = [mpmath.atan2(n, hz), mpmath.atan2(hx, -hy), mpmath.atan2(sin_w, cos_w), mpmath.atan2(sin_nu, cos_nu)]
-        return [float(a) for a in angles], float(e)
+        angles, e = solved
+        cond = [mpmath.mpf(0)] * len(angles)
+        for j in range(7):
+            if (state[j] if j < 6 else mu) == 0.0:
+                continue  # a zero is exact
+            moved = list(exact)
+            moved_mu = mpmath.mpf(mu)
+            if j < 6:
+                moved[j] += mpmath.mpf(math.ulp(state[j])) / 2
+            else:
+                moved_mu += mpmath.mpf(math.ulp(mu)) / 2
+            other = exact_angles(moved, moved_mu)
+            if other is None:
+                continue
+            two_pi = 2 * mpmath.pi
+            cond = [c + abs((b - a + mpmath.pi) % two_pi - mpmath.pi) for c, a, b in zip(cond, angles, other[0])]
+        return [float(a) for a in angles], float(e), [float(c) for c in cond]
+
+
+def anomaly_reference(function, item):
+    """The anomaly that (M, e) defines, at 50 digits, and its conditioning
+    (the movements under a half-ulp rounding of M and of e, to first order)."""
+    m, e = item
+    with mpmath.workdps(50):
+        mm, ee = mpmath.mpf(m), mpmath.mpf(e)
+        if function == "mean_to_eccentric_anomaly":
+            f = lambda x: x - ee * mpmath.sin(x) - mm  # noqa: E731
+            slope = lambda x: 1 - ee * mpmath.cos(x)  # noqa: E731
+            by_e = mpmath.sin
+            start = mm / (1 - ee) if ee < 1 else mm
+        else:
+            f = lambda x: ee * mpmath.sinh(x) - x - mm  # noqa: E731
+            slope = lambda x: ee * mpmath.cosh(x) - 1  # noqa: E731
+            by_e = mpmath.sinh
+            start = mm / (ee - 1)
+        # For |M| this small the anomaly is M / (1 - e) (or M / (e - 1))
+        # within a part in 1e-20; Newton's steps finish it.
+        x = start
+        for _ in range(60):
+            step = f(x) / slope(x)
+            x -= step
+            if abs(step) <= abs(x) * mpmath.mpf(10) ** -45:
+                break
+        cond = (mpmath.mpf(math.ulp(m)) / 2 + abs(by_e(x)) * mpmath.mpf(math.ulp(e)) / 2) / abs(slope(x))
+        return float(x), float(cond)
 
 
 # ------------------------------------------------------------ the measuring
@@ -694,7 +874,7 @@ def judge(kind, value, high, low, cond):
             allowed = MATRIX_EPS * EPS * scale
             over_cond = math.nan
         else:
-            allowed = max(MATRIX_EPS * EPS * scale, MATRIX_MULTIPLE * c)
+            allowed = MATRIX_EPS * EPS * scale + MATRIX_MULTIPLE * c
         out.append((block, error, scale, in_eps, over_cond, allowed))
     return out
 
@@ -738,6 +918,8 @@ def measure(families, refs, matrix_moves_):
                 tally.arcs += 1
                 if reference_ is None:
                     tally.no_reference += 1
+                    tally.faults.append((math.inf, f"{arc_text(arc)}: the reference failed, so the answer is "
+                                                   "unjudged"))
                     continue
                 fh, fl, sh, sl, state_cond = reference_
                 high, low = (fh, fl) if kind == "state" else (sh, sl)
@@ -772,16 +954,21 @@ def measure(families, refs, matrix_moves_):
     return tallies
 
 
-ANGLES = ("i", "node", "argument of periapsis", "true anomaly")
+ANGLES = ("i", "node", "argument of periapsis", "true anomaly", "argument of latitude")
 
 
-def angle_allowed(k, exact, e):
-    """A few roundings of the angle the state defines: relative to the angle
-    near 0 or 2 pi, absolute (two ulps of 2 pi) elsewhere, and for the
-    argument of periapsis and the true anomaly, whose periapsis direction
-    comes from a computed eccentricity vector, about eps / e more."""
+def angle_allowed(k, exact, e, cond, got):
+    """A few roundings of the angle, relative to it (near 0 or 2 pi, relative
+    to its distance from there), plus twice what a rounding of the state
+    moves it, and for the argument of periapsis and the true anomaly, whose
+    periapsis direction comes from a computed eccentricity vector, 8 eps / e
+    more. The argument of latitude (their sum as the build returns them) has
+    no such term: it rests on the node and the position alone, however
+    circular the orbit; its rounding is that of the two angles summed."""
     near = min(abs(exact), abs(2.0 * math.pi - abs(exact)))
-    return 4 * EPS * near + 1.8e-15 + (8 * EPS / e if k >= 2 else 0.0)
+    if k == 4:
+        return 4 * EPS * (abs(got[2]) + abs(got[3])) + 2 * cond + FINEST
+    return 4 * EPS * near + 2 * cond + FINEST + (8 * EPS / e if k in (2, 3) else 0.0)
 
 
 def measure_elements(families, refs):
@@ -806,11 +993,12 @@ def measure_elements(families, refs):
                 tally.faults.append((math.inf, f"`{state!r}`, mu `{mu!r}`: answered where the state has no node "
                                                "or no periapsis"))
                 continue
-            angles, e = reference_
+            angles, e, cond = reference_
             worst = (0.0, 0, 0.0)
-            for k, (got, exact) in enumerate(zip(value[2:6], angles)):
+            got_angles = [*value[2:6], value[4] + value[5]]
+            for k, (got, exact) in enumerate(zip(got_angles, angles)):
                 gap = abs(math.remainder(got - exact, 2.0 * math.pi))
-                ratio = gap / angle_allowed(k, exact, e)
+                ratio = gap / angle_allowed(k, exact, e, cond[k], value)
                 worst = max(worst, (ratio, k, gap))
             tally.worst_cond = max(tally.worst_cond, worst[0])
             tally.worst_eps = max(tally.worst_eps, worst[2])
@@ -821,7 +1009,91 @@ def measure_elements(families, refs):
     return tallies
 
 
-def fingerprint(families, element_families):
+def measure_anomalies(families, refs):
+    """Each solver against the anomaly its (M, e) defines: an answer misses
+    beyond 4 eps of the anomaly plus twice its conditioning."""
+    import _orvex_native as ox
+
+    tallies = {}
+    for family, cases in families.items():
+        function = getattr(ox, ANOMALY_FUNCTIONS[family])
+        tally = tallies[family] = Tally()
+        for (m, e), reference_ in zip(cases, refs[family]):
+            tally.arcs += 1
+            try:
+                got = function(m, e)
+            except Exception as error:  # noqa: BLE001 - a refusal is an outcome
+                tally.refused += 1
+                tally.refused_double += 1
+                tally.faults.append((math.inf, f"M `{m!r}`, e `{e!r}`: {type(error).__name__} \"{error}\""))
+                continue
+            tally.answered += 1
+            exact, cond = reference_
+            allowed = 4 * EPS * abs(exact) + 2 * cond + FINEST
+            gap = abs(got - exact)
+            tally.worst_cond = max(tally.worst_cond, gap / allowed)
+            tally.worst_eps = max(tally.worst_eps, gap / abs(exact) if exact else gap)
+            if not gap <= allowed:
+                tally.misses += 1
+                tally.faults.append((gap / allowed, f"M `{m!r}`, e `{e!r}`: `{got!r}` against `{exact!r}`, "
+                                                    f"{fmt(gap / allowed)} times its bound"))
+    return tallies
+
+
+def mima2_mirror(case):
+    """The same transfer flown backwards: from the coast's end state with its
+    velocity reversed, the impulses swapped."""
+    import _orvex_native as ox
+
+    state, dv1, dv2, time = case
+    end = ox.propagate_lagrangian(state, time, 1.0)
+    return [*end[:3], *(-c for c in end[3:])], dv2, dv1, time
+
+
+def mima2_outcome(case):
+    import _orvex_native as ox
+
+    try:
+        return ox.mima2(*case, 1.0, 1.0, 1.0)[1]
+    except Exception as error:  # noqa: BLE001 - a refusal is an outcome
+        return f"{type(error).__name__}"
+
+
+def measure_mima2(families):
+    """Each transfer and its twin: both refused, or both answered within
+    1e-9 of the acceleration at the 40-digit residual's root
+    (tests/mima_reference.py, solved only where an answer is given; a
+    reference that fails is a fault)."""
+    from mima_reference import exact_mima2
+
+    tallies = {}
+    for family, cases in families.items():
+        tally = tallies[family] = Tally()
+        for case in cases:
+            tally.arcs += 1
+            pair = (mima2_outcome(case), mima2_outcome(mima2_mirror(case)))
+            answers = [x for x in pair if isinstance(x, float)]
+            if not answers:
+                tally.refused += 1
+                continue
+            tally.answered += 1
+            try:
+                exact = exact_mima2(*case, 1.0)
+            except Exception as error:  # noqa: BLE001 - counted as a fault
+                tally.no_reference += 1
+                tally.faults.append((math.inf, f"`{case!r}`: answered {pair}, the reference failed: {error}"))
+                continue
+            gaps = [abs(x - exact) / abs(exact) if isinstance(x, float) else math.inf for x in pair]
+            tally.worst_cond = max(tally.worst_cond, max(gaps) / MIMA2_TOLERANCE)
+            tally.worst_eps = max(tally.worst_eps, max(g for g in gaps if g < math.inf) if answers else 0.0)
+            if not max(gaps) <= MIMA2_TOLERANCE:
+                tally.misses += 1
+                tally.faults.append((max(gaps) / MIMA2_TOLERANCE, f"`{case!r}`: {pair[0]!r} and its twin "
+                                                                  f"{pair[1]!r} against {exact!r}"))
+    return tallies
+
+
+def fingerprint(families, element_families, anomaly_families=None, mima_families=None):
     """A digest of every answer of the build on the arcs and states: the bits
     of each result, or the type and text of each refusal, function by
     function."""
@@ -830,16 +1102,21 @@ def fingerprint(families, element_families):
     import _orvex_native as ox
 
     digest = hashlib.sha256()
-    measured = [(name, families) for name in FUNCTIONS] + [("cartesian_to_classical", element_families)]
-    for name, drawn in measured:
+    measured = [(name, family, arcs) for name in FUNCTIONS for family, arcs in families.items()]
+    measured += [("cartesian_to_classical", family, states) for family, states in element_families.items()]
+    measured += [(ANOMALY_FUNCTIONS[family], family, cases) for family, cases in (anomaly_families or {}).items()]
+    for name, family, cases in measured:
         function = getattr(ox, name)
-        for family, arcs in drawn.items():
-            digest.update(f"{name}/{family}".encode())
-            for arc in arcs:
-                try:
-                    digest.update(np.asarray(function(*arc), dtype=float).tobytes())
-                except Exception as error:  # noqa: BLE001 - a refusal is an outcome
-                    digest.update(f"{type(error).__name__}: {error}".encode())
+        digest.update(f"{name}/{family}".encode())
+        for case in cases:
+            try:
+                digest.update(np.asarray(function(*case), dtype=float).tobytes())
+            except Exception as error:  # noqa: BLE001 - a refusal is an outcome
+                digest.update(f"{type(error).__name__}: {error}".encode())
+    for family, cases in (mima_families or {}).items():
+        digest.update(f"mima2/{family}".encode())
+        for case in cases:
+            digest.update(repr((mima2_outcome(case), mima2_outcome(mima2_mirror(case)))).encode())
     return digest.hexdigest()[:32]
 
 
@@ -874,8 +1151,10 @@ half an ulp of the block's largest entry (and the least subnormal).
 Per family and function the tables give the arcs answered and refused, the
 refusals where the exact answer is a double all the same, the misses (a
 final state beyond {state_multiple} times its conditioning; a matrix block beyond
-both {matrix_eps} eps of its largest entry and {matrix_multiple} times its conditioning;
-an answer where the exact one leaves the doubles), and over the answered
+{matrix_eps} eps of its largest entry plus {matrix_multiple} times its conditioning, the
+assembly's rounding and the internal roundings propagated as the inputs' are,
+which add; an answer where the exact one leaves the doubles; an arc whose
+reference fails), and over the answered
 arcs the worst block error as a multiple of its conditioning ("worst x
 cond") and in eps of the block's largest entry ("worst eps"). The matrix's
 conditioning (eight more solutions of an arc) is computed only for the arcs
@@ -883,28 +1162,43 @@ with a block beyond {matrix_eps} eps of its largest entry, where alone it can
 decide, and its "worst x cond" is over those (0 where there are none).
 
 `cartesian_to_classical` is judged on states of its own: each angle
-(inclination, node, argument of periapsis, true anomaly) against the angle
-that the double state defines, from its exact angular momentum and
-eccentricity vectors at 60 digits. An angle misses beyond 4 eps of itself
-near 0 or 2 pi plus 1.8e-15 (two ulps of 2 pi), and for the argument of
-periapsis and the true anomaly 8 eps / e more (their periapsis comes from a
-computed eccentricity vector); a state is refused rightly only where it is
-exactly equatorial or circular. Its table gives the worst angle as a
-multiple of that bound ("worst x bound") and in radians ("worst rad").
+(inclination, node, argument of periapsis, true anomaly) and the argument
+of latitude (the sum of the last two as returned) against the angle that
+the double state defines, from its exact angular momentum and eccentricity
+vectors at 60 digits. An angle misses beyond 4 eps of itself (near 0 or 2 pi,
+of its distance from there) plus twice what a half-ulp rounding of each
+state component alone moves it, and for the argument of periapsis and the
+true anomaly 8 eps / e more (their periapsis comes from a computed
+eccentricity vector); the argument of latitude, which rests on the node and
+the position alone, has no such term (4 eps of the two angles summed). A
+state is refused rightly only where it is exactly equatorial or circular.
+Its table gives the worst angle as a multiple of that bound ("worst x
+bound") and in radians ("worst rad").
+
+The anomaly solvers are judged at tiny anomalies: each answer against the
+root of Kepler's equation at 50 digits, missing beyond 4 eps of it plus
+twice what a half-ulp rounding of M and of e moves it ("worst x bound";
+"worst relative" is the relative error). `mima2` is judged over whole
+periods on each transfer and its time-reversed twin: both refused, or both
+answered within {mima2_tolerance:g} of the acceleration at the root of the residual at
+40 digits (`tests/mima_reference.py`, solved where an answer is given).
 """
 
 ELEMENTS_HEAD = ("| family | states | answered | refused | refused, defined | misses | worst x bound | worst rad |\n"
                  "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
+MIMA2_HEAD = ("| family | pairs | answered | refused | refused, defined | misses | worst x tolerance | worst relative |\n"
+              "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
 TABLE_HEAD = ("| family | arcs | answered | refused | refused, a double | misses | worst x cond | worst eps |\n"
               "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
 
 
-def note(families, tallies, element_families, element_tallies, seed, quick, digest):
-    options = f"--seed {seed}" + (" --quick" if quick else "")
+def note(families, tallies, element_families, element_tallies, seed, quick, digest, anomaly_families,
+         anomaly_tallies, mima_families, mima_tallies):
+    options = f"--seed {seed}" + (" --quick" if quick else " --output docs/accuracy.md")
     lines = [HEADER.format(options=options, state_multiple=STATE_MULTIPLE, matrix_eps=MATRIX_EPS,
-                           matrix_multiple=MATRIX_MULTIPLE)]
+                           matrix_multiple=MATRIX_MULTIPLE, mima2_tolerance=MIMA2_TOLERANCE)]
     lines.append("## The families\n")
-    lines.extend(family_lines(families, element_families))
+    lines.extend(family_lines(families, element_families, anomaly_families, mima_families))
     lines.append("")
     for name, kind in FUNCTIONS.items():
         lines.append(f"## `{name}`: {'the final state' if kind == 'state' else 'the transition matrix'}\n")
@@ -922,10 +1216,29 @@ def note(families, tallies, element_families, element_tallies, seed, quick, dige
         lines.append(f"| {family.name} | {t.arcs} | {t.answered} | {t.refused} | {t.refused_double} | {t.misses} | "
                      f"{fmt(t.worst_cond)} | {t.worst_eps:.3g} |")
     lines.append("")
-    lines.append("## The misses, and the refusals of doubles\n")
-    every = {**tallies, **{("cartesian_to_classical", name): t for name, t in element_tallies.items()}}
+    lines.append("## The anomaly solvers at tiny anomalies\n")
+    lines.append(ELEMENTS_HEAD.replace("states", "cases").replace("worst rad", "worst relative"))
+    for family in ANOMALY_FAMILIES:
+        t = anomaly_tallies[family.name]
+        lines.append(f"| {family.name} | {t.arcs} | {t.answered} | {t.refused} | {t.refused_double} | {t.misses} | "
+                     f"{fmt(t.worst_cond)} | {t.worst_eps:.3g} |")
+    lines.append("")
+    lines.append("## `mima2`: whole periods and mirror pairs\n")
+    lines.append(MIMA2_HEAD)
+    for family in MIMA2_FAMILIES:
+        t = mima_tallies[family.name]
+        answered = f"{t.answered}" + (f" ({t.no_reference} unsolved)" if t.no_reference else "")
+        lines.append(f"| {family.name} | {t.arcs} | {answered} | {t.refused} | 0 | {t.misses} | "
+                     f"{fmt(t.worst_cond)} | {t.worst_eps:.3g} |")
+    lines.append("")
+    lines.append("## The misses, the refusals of doubles and the failed references\n")
+    every = {**tallies, **{("cartesian_to_classical", name): t for name, t in element_tallies.items()},
+             **{(ANOMALY_FUNCTIONS[name], name): t for name, t in anomaly_tallies.items()},
+             **{("mima2", name): t for name, t in mima_tallies.items()}}
     shown = [(name, family.name) for name in FUNCTIONS for family in FAMILIES if tallies[name, family.name].faults]
     shown += [("cartesian_to_classical", f.name) for f in ELEMENT_FAMILIES if element_tallies[f.name].faults]
+    shown += [(ANOMALY_FUNCTIONS[f.name], f.name) for f in ANOMALY_FAMILIES if anomaly_tallies[f.name].faults]
+    shown += [("mima2", f.name) for f in MIMA2_FAMILIES if mima_tallies[f.name].faults]
     if not shown:
         lines.append("None.\n")
     for name, family in shown:
@@ -937,10 +1250,12 @@ def note(families, tallies, element_families, element_tallies, seed, quick, dige
     return "\n".join(lines).rstrip() + "\n"
 
 
-def family_lines(families, element_families):
+def family_lines(families, element_families, anomaly_families, mima_families):
     return ([f"- **{f.name}** ({len(families[f.name])} arcs): {f.what}." for f in FAMILIES]
             + [f"- **{f.name}** ({len(element_families[f.name])} states, for `cartesian_to_classical`): {f.what}."
-               for f in ELEMENT_FAMILIES])
+               for f in ELEMENT_FAMILIES]
+            + [f"- **{f.name}** ({len(anomaly_families[f.name])} cases): {f.what}." for f in ANOMALY_FAMILIES]
+            + [f"- **{f.name}** ({len(mima_families[f.name])} pairs): {f.what}." for f in MIMA2_FAMILIES])
 
 
 def check(path, seed):
@@ -948,8 +1263,11 @@ def check(path, seed):
     text = path.read_text()
     families = draw_families(seed, quick=False)
     element_families = draw_families(seed, quick=False, families=ELEMENT_FAMILIES)
-    stale = [line for line in family_lines(families, element_families) if line not in text.splitlines()]
-    expected = FINGERPRINT_LINE.format(fingerprint(families, element_families))
+    anomaly_families = draw_families(seed, quick=False, families=ANOMALY_FAMILIES)
+    mima_families = draw_families(seed, quick=False, families=MIMA2_FAMILIES)
+    stale = [line for line in family_lines(families, element_families, anomaly_families, mima_families)
+             if line not in text.splitlines()]
+    expected = FINGERPRINT_LINE.format(fingerprint(families, element_families, anomaly_families, mima_families))
     if stale or expected not in text:
         sys.stderr.write(f"{path} does not describe this build"
                          + (f": families changed ({len(stale)} lines)" if stale else ": its answers changed")
@@ -981,16 +1299,24 @@ def main(argv=None):
     element_families = draw_families(args.seed, args.quick, families=ELEMENT_FAMILIES)
     element_refs = {name: [element_reference(item) for item in states] for name, states in element_families.items()}
     element_tallies = measure_elements(element_families, element_refs)
+    anomaly_families = draw_families(args.seed, args.quick, families=ANOMALY_FAMILIES)
+    anomaly_refs = {name: [anomaly_reference(ANOMALY_FUNCTIONS[name], case) for case in cases]
+                    for name, cases in anomaly_families.items()}
+    anomaly_tallies = measure_anomalies(anomaly_families, anomaly_refs)
+    mima_families = draw_families(args.seed, args.quick, families=MIMA2_FAMILIES)
+    mima_tallies = measure_mima2(mima_families)
     text = note(families, tallies, element_families, element_tallies, args.seed, args.quick,
-                fingerprint(families, element_families))
+                fingerprint(families, element_families, anomaly_families, mima_families), anomaly_families,
+                anomaly_tallies, mima_families, mima_tallies)
     if args.output:
         args.output.parent.mkdir(parents=True, exist_ok=True)
         args.output.write_text(text)
     else:
         sys.stdout.write(text)
-    faults = sum(t.misses + t.refused_double for t in [*tallies.values(), *element_tallies.values()])
+    every = [*tallies.values(), *element_tallies.values(), *anomaly_tallies.values(), *mima_tallies.values()]
+    faults = sum(t.misses + t.refused_double + t.no_reference for t in every)
     if faults:
-        sys.stderr.write(f"{faults} misses or refusals of doubles: see the note\n")
+        sys.stderr.write(f"{faults} misses, refusals of doubles or failed references: see the note\n")
         return 1
     return 0
 

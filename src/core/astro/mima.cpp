@@ -228,6 +228,12 @@ struct Probe {
 
 // A part in 2^-17 of the solution from a rounding of the inputs, at most.
 constexpr double MAXIMUM_AMPLIFICATION = 0x1p36;
+// How much the acceleration may change across the bisection's last bracket
+// for the root to count as resolved.
+constexpr double UNRESOLVED = 0x1p-16;
+// The largest acceleration answered, in units of the impulses' total over
+// the time of flight.
+constexpr double IMPULSE_ACCELERATIONS = 1e3;
 
 double sum_of_magnitudes(const Vector6& v) {
     double sum = 0.0;
@@ -260,6 +266,12 @@ public:
             state_ = scaled;
             mu_ = scaled_mu;
         }
+    }
+
+    // The largest acceleration answered (see root_at), in the search's units.
+    double acceleration_limit() const {
+        const auto norm = [](const Vector3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); };
+        return (IMPULSE_ACCELERATIONS * (norm(dv1_) + norm(dv2_))) / time_;
     }
 
     // The residual at p: the doubles' where their system keeps its digits,
@@ -654,13 +666,32 @@ Result<Bracket> walk(Mima2Search& search, const SearchResidual& start, double fi
     }
 }
 
-// The acceleration at a root, unless the system's near-singular direction
-// makes it (a rounding of the inputs would move it): refused as singular, as
-// the same transfer flown backwards, from a state rounded otherwise, would
-// find another.
-Result<double> root_at(const SearchResidual& root) {
+// The acceleration at the root p, unless a rounding of the inputs would move
+// it: refused as singular, as the same transfer flown backwards, from a state
+// rounded otherwise, would find another. That is so
+// - where the system's near-singular direction makes most of the solution;
+// - where the acceleration lies far beyond what the impulses need: a
+//   constant acceleration of (|dv1| + |dv2|) / T flies them within a small
+//   factor, so a thousand times that means arcs that nearly cancel each
+//   other, a system nearly singular (a turn short of whole periods, say);
+// - where the bisection cannot resolve it: the acceleration changes across
+//   the bisection's last bracket (p less and more half its width) by more
+//   than 2^-16 of itself. Over whole periods the system is singular at every
+//   tau within the inputs' rounding, and the residual's roots, tau = 1/2
+//   among them, lie in structures of that width, far below what a bracket
+//   of 2^-49 tells.
+Result<double> root_at(Mima2Search& search, const SearchResidual& root, double p) {
     if (!(root.amplification <= MAXIMUM_AMPLIFICATION)) return singular_system();
-    return root.longer;
+    const double acceleration = root.longer;
+    if (!(acceleration <= search.acceleration_limit())) return singular_system();
+    const double half_width = std::fmax(std::fabs(p), 1.0) * (BRACKET_TOLERANCE * 0.5);
+    for (const double side : {p - half_width, p + half_width}) {
+        const Result<SearchResidual> near = search.residual(side);
+        if (!near.ok() || !(std::fabs(near->longer - acceleration) <= acceleration * UNRESOLVED)) {
+            return singular_system();
+        }
+    }
+    return acceleration;
 }
 
 // MIMA2's bisection, told the side of each midpoint without its residual
@@ -691,7 +722,7 @@ public:
                 } else {
                     ORVEX_TRY(at_mid, search_.residual(mid));
                 }
-                if (at_mid.g == 0.0) return root_at(at_mid);
+                if (at_mid.g == 0.0) return root_at(search_, at_mid, mid);
                 // A sign change that the bracket closed on without the residual
                 // coming near zero is a jump, at a tau where the system is
                 // singular (over whole periods, say): no root. Only where both
@@ -699,10 +730,10 @@ public:
                 // residual's scale tell: a short arc's acceleration carries the
                 // solution's rounding divided by its length.
                 if (std::fabs(mid) <= 1.0 && !(at_mid.spread <= REGULAR_SPREAD)) return singular_system();
-                return root_at(at_mid);
+                return root_at(search_, at_mid, mid);
             }
             ORVEX_TRY(const Kept* at_mid, told(mid));
-            if (at_mid && at_mid->at.own && at_mid->at.value.g == 0.0) return root_at(at_mid->at.value);
+            if (at_mid && at_mid->at.own && at_mid->at.value.g == 0.0) return root_at(search_, at_mid->at.value, mid);
             if (at_mid == nullptr ? mid <= a_ : same_sign(at_mid->at.value.g, g_lo_)) {
                 lo_ = mid;
             } else {
@@ -913,7 +944,7 @@ Result<double> mima2_root(Mima2Search& search) {
     // would find a root that the same transfer flown backwards (its impulses
     // swapped) does not.
     if (start.own && (start.value.g == 0.0 || start.value.spread <= start.value.noise)) {
-        return root_at(start.value);
+        return root_at(search, start.value, 0.0);
     }
     // The residual's sign at p = 0 tells the side of the root; where that
     // side ends without a sign change, the root lies on the other.
