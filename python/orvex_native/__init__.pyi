@@ -2,6 +2,7 @@
 # state: edit the entries or the generator, not this file.
 
 import datetime
+import enum
 from _typeshed import structseq
 from collections.abc import Callable, Sequence
 from contextlib import AbstractContextManager
@@ -246,11 +247,14 @@ __all__ = [
     "hyperbolic_mean_to_true_batch",
     "true_to_hyperbolic_mean_batch",
     "lambert_scan",
+    "CaseStatus",
     "batch_progress",
     "tqdm_progress",
     "Trajectory",
     "Events",
 ]
+
+__version__: Final[str]
 
 def port_status() -> str:
     """Return the implementation status of the native core.
@@ -772,8 +776,8 @@ def stumpff_c_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
     values : sequence of float
         The arguments psi (any sequence of real numbers, not a str).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -785,13 +789,13 @@ def stumpff_c_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
         ``stumpff_c(values[i])`` for each value, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -811,11 +815,12 @@ def stumpff_c_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -848,8 +853,8 @@ def stumpff_s_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
     values : sequence of float
         The arguments psi (any sequence of real numbers, not a str).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -861,13 +866,13 @@ def stumpff_s_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
         ``stumpff_s(values[i])`` for each value, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -887,11 +892,12 @@ def stumpff_s_batch(values: _Floats, workers: int = 0, *, status: Literal[False]
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -1731,8 +1737,8 @@ def dot_batch(
     right : array_like of float, shape (N, 3)
         Second vectors, one a row; the same number of rows as `left`.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -1744,13 +1750,13 @@ def dot_batch(
         ``dot(left[i], right[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1773,11 +1779,12 @@ def dot_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -1857,8 +1864,8 @@ def norm_batch(
     vectors : array_like of float, shape (N, 3)
         The vectors, one a row, in any units.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -1870,13 +1877,13 @@ def norm_batch(
         ``norm(vectors[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -1897,11 +1904,12 @@ def norm_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -1982,8 +1990,8 @@ def normalize_batch(
     vectors : array_like of float, shape (N, 3)
         The vectors, one a row, in any units; none may be zero.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -1995,13 +2003,13 @@ def normalize_batch(
         ``normalize(vectors[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -2023,11 +2031,12 @@ def normalize_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -2110,8 +2119,8 @@ def cross_batch(
     right : array_like of float, shape (N, 3)
         Second vectors, one a row; the same number of rows as `left`.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -2123,13 +2132,13 @@ def cross_batch(
         ``cross(left[i], right[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -2151,11 +2160,12 @@ def cross_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -2236,8 +2246,8 @@ def skew_batch(
     vectors : array_like of float, shape (N, 3)
         The vectors, one a row, in any units.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -2249,13 +2259,13 @@ def skew_batch(
         ``skew(vectors[i])`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -2275,11 +2285,12 @@ def skew_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -2379,8 +2390,9 @@ class SimsFlanaganLeg:
 
     Notes
     -----
-    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
-    velocity impulse, and a coast of dt_k / 2. The impulse adds
+    The leg is Sims and Flanagan's transcription [1]_. Each segment k of
+    duration dt_k is a two-body coast of dt_k / 2, one velocity impulse, and a
+    coast of dt_k / 2. The impulse adds
     ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
     there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
     The forward half leg walks segments 0 .. F-1 from the departure; the
@@ -2397,6 +2409,12 @@ class SimsFlanaganLeg:
     The coasts and the analytic Jacobian run in the problem's own units where
     the caller's are more than 2^64 from them, so a change of units changes an
     answer only by rounding. Instances are immutable; they pickle and copy.
+
+    References
+    ----------
+    .. [1] J. A. Sims and S. N. Flanagan, "Preliminary design of low-thrust
+       interplanetary missions", AAS/AIAA Astrodynamics Specialist Conference,
+       Girdwood, Alaska, 1999, paper AAS 99-338.
 
     Examples
     --------
@@ -2595,13 +2613,13 @@ class SimsFlanaganLeg:
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2683,13 +2701,13 @@ class SimsFlanaganLeg:
             values for a leg of n_i segments).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2769,13 +2787,13 @@ class SimsFlanaganLeg:
             7 x (3 n_i + 1).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -2858,13 +2876,13 @@ class SimsFlanaganLeg:
             n_i x 3 n_i matrix as a list of rows.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3011,15 +3029,14 @@ class SimsFlanaganAlphaLeg:
         ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
         ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
         empty ("invalid <name>: <reason>").
+        Also if ``segment_durations`` does not hold one value per throttle row
+        ("dimension mismatch: expected n, got m") or holds a negative or
+        non-finite value.
     SingularGeometryError
         If an endpoint's position is zero (or so small that its squared norm
         underflows to zero).
     OverflowError
         If an endpoint's squared radius overflows.
-    ValueError
-        Also if ``segment_durations`` does not hold one value per throttle row
-        ("dimension mismatch: expected n, got m") or holds a negative or
-        non-finite value.
 
     See Also
     --------
@@ -3028,8 +3045,9 @@ class SimsFlanaganAlphaLeg:
 
     Notes
     -----
-    Each segment k of duration dt_k is a two-body coast of dt_k / 2, one
-    velocity impulse, and a coast of dt_k / 2. The impulse adds
+    The leg is Sims and Flanagan's transcription [1]_. Each segment k of
+    duration dt_k is a two-body coast of dt_k / 2, one velocity impulse, and a
+    coast of dt_k / 2. The impulse adds
     ``dv = (maximum_thrust * dt_k / m) * u_k`` to the velocity, m the mass met
     there, and multiplies the mass by ``exp(-|dv| / exhaust_velocity)``.
     The forward half leg walks segments 0 .. F-1 from the departure; the
@@ -3046,6 +3064,12 @@ class SimsFlanaganAlphaLeg:
     The coasts and the analytic Jacobian run in the problem's own units where
     the caller's are more than 2^64 from them, so a change of units changes an
     answer only by rounding. Instances are immutable; they pickle and copy.
+
+    References
+    ----------
+    .. [1] J. A. Sims and S. N. Flanagan, "Preliminary design of low-thrust
+       interplanetary missions", AAS/AIAA Astrodynamics Specialist Conference,
+       Girdwood, Alaska, 1999, paper AAS 99-338.
 
     Examples
     --------
@@ -3148,15 +3172,14 @@ class SimsFlanaganAlphaLeg:
             ``exhaust_velocity`` or ``mu`` is not positive, ``time_of_flight`` or
             ``maximum_thrust`` negative, ``cut`` outside [0, 1], or ``throttles``
             empty ("invalid <name>: <reason>").
+            Also if a weight is not finite or not positive (checked after the
+            endpoints, the throttle widths and the parameters, before the throttle
+            count), or if their count differs from the throttle rows'.
         SingularGeometryError
             If an endpoint's position is zero (or so small that its squared norm
             underflows to zero).
         OverflowError
             If an endpoint's squared radius overflows.
-        ValueError
-            Also if a weight is not finite or not positive (checked after the
-            endpoints, the throttle widths and the parameters, before the throttle
-            count), or if their count differs from the throttle rows'.
 
         See Also
         --------
@@ -3293,13 +3316,13 @@ class SimsFlanaganAlphaLeg:
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3381,13 +3404,13 @@ class SimsFlanaganAlphaLeg:
             values for a leg of n_i segments).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3467,13 +3490,13 @@ class SimsFlanaganAlphaLeg:
             n_i x 3 n_i matrix as a list of rows.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -3938,13 +3961,13 @@ class ZohLeg:
             ``legs[i].mismatch_constraints()`` for each leg, in input order.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -4029,13 +4052,13 @@ class ZohLeg:
             ``(initial, final, controls, time_grid)`` matrices.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -4123,13 +4146,13 @@ class ZohLeg:
             order: the ``(forward, backward)`` lists of sampled segments.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -4139,7 +4162,6 @@ class ZohLeg:
             If ``workers`` is negative or does not fit in 64 bits.
         ValueError
             If ``workers`` is above 1024.
-        ValueError
             If ``samples_per_segment`` is below 2.
         MemoryError
             If all the sampled states together could not fit in the machine's
@@ -4364,13 +4386,13 @@ def kepler_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4380,22 +4402,18 @@ def kepler_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -4524,13 +4542,13 @@ def cr3bp_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4540,22 +4558,18 @@ def cr3bp_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -4720,13 +4734,13 @@ def bcp_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4736,22 +4750,18 @@ def bcp_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -4889,13 +4899,13 @@ def cr3bp_effective_potential_batch(
         Omega of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -4905,22 +4915,18 @@ def cr3bp_effective_potential_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -5046,13 +5052,13 @@ def cr3bp_jacobi_constant_batch(
         C of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5062,22 +5068,18 @@ def cr3bp_jacobi_constant_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"), a value is not finite ("state must be finite", "mu must be
         finite", ...), or a parameter lies out of its range ("invalid mu:
         ...").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a distance's square or the result leaves the doubles.
     SingularGeometryError
         If the position sits on a singular point of the model (the centre, a
         primary, the Sun).
-    OverflowError
-        If a distance's square or the result leaves the doubles.
 
     See Also
     --------
@@ -5228,13 +5230,13 @@ def zoh_kepler_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5244,25 +5246,21 @@ def zoh_kepler_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5422,13 +5420,13 @@ def zoh_cr3bp_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5438,25 +5436,21 @@ def zoh_cr3bp_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5614,13 +5608,13 @@ def zoh_equinoctial_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5630,25 +5624,21 @@ def zoh_equinoctial_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5795,13 +5785,13 @@ def zoh_solar_sail_rhs_batch(
         The derivative of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -5811,25 +5801,21 @@ def zoh_solar_sail_rhs_batch(
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    ValueError
         If ``state`` or a thrusted model's direction (checked first) has the
         wrong length ("state: expected a sequence of length 7, got length
         6"), a value
         is not finite ("state must be finite", "parameters must be finite"), or
         the model refuses the state (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If a radius's square or the derivative leaves the doubles.
     SingularGeometryError
         If the state sits on a singular point of the model (the centre, a
         primary, a zero radial denominator, a sail state without angular
         momentum).
-    OverflowError
-        If a radius's square or the derivative leaves the doubles.
 
     See Also
     --------
@@ -5981,6 +5967,9 @@ def propagate_zoh_kepler(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
@@ -5992,16 +5981,11 @@ def propagate_zoh_kepler(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -6191,13 +6175,13 @@ def propagate_zoh_kepler_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -6223,13 +6207,9 @@ def propagate_zoh_kepler_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
         If ``workers`` is above 1024.
-    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -6237,27 +6217,26 @@ def propagate_zoh_kepler_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -6559,6 +6538,9 @@ def propagate_zoh_cr3bp(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
@@ -6570,16 +6552,11 @@ def propagate_zoh_cr3bp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -6772,13 +6749,13 @@ def propagate_zoh_cr3bp_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -6804,13 +6781,9 @@ def propagate_zoh_cr3bp_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
         If ``workers`` is above 1024.
-    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -6818,27 +6791,26 @@ def propagate_zoh_cr3bp_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -7146,6 +7118,9 @@ def propagate_zoh_equinoctial(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
@@ -7157,16 +7132,11 @@ def propagate_zoh_equinoctial(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -7349,13 +7319,13 @@ def propagate_zoh_equinoctial_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -7381,13 +7351,9 @@ def propagate_zoh_equinoctial_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
         If ``workers`` is above 1024.
-    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -7395,27 +7361,26 @@ def propagate_zoh_equinoctial_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -7712,6 +7677,9 @@ def propagate_zoh_solar_sail(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
@@ -7723,16 +7691,11 @@ def propagate_zoh_solar_sail(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -7913,13 +7876,13 @@ def propagate_zoh_solar_sail_batch(
         The state each row reaches at the other end of its schedule.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -7945,13 +7908,9 @@ def propagate_zoh_solar_sail_batch(
         (N, 7), got shape (...)"), ``boundaries`` or ``controls`` does not hold
         one entry per row ("boundaries: expected a sequence of length N to
         match states, got length M"), or a row's schedule is inconsistent (a
-        control row of the wrong width, or not one boundary more than controls:
-        "dimension mismatch: expected <n>, got <m>").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        control row of the wrong width, "controls[i]: expected a sequence of
+        length 4, got length M", or not one boundary more than controls).
         If ``workers`` is above 1024.
-    ValueError
         If a state or a control row has the wrong length, or ``boundaries``
         does not hold one value more than ``controls`` rows ("dimension
         mismatch: expected ..., got ..."); if ``controls`` is empty, a value is
@@ -7959,27 +7918,26 @@ def propagate_zoh_solar_sail_batch(
         or ``maximum_step`` is not finite and positive; if the model refuses a
         state met along the way (a mass or semilatus rectum not positive, a
         CR3BP mu outside [0, 1]).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits exactly on a singular point of
         the model (the centre, a primary, a sail state without angular
         momentum).
-    OverflowError
-        If the model's derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -8271,6 +8229,9 @@ def propagate_kepler_dynamics(
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
@@ -8281,16 +8242,11 @@ def propagate_kepler_dynamics(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -8312,7 +8268,15 @@ def propagate_kepler_dynamics(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
+    100,000 steps. The choice of order and the step-size rule follow Jorba and
+    Zou [1]_.
+
+    References
+    ----------
+    .. [1] À. Jorba and M. Zou, "A software package for the numerical
+       integration of ODEs by means of high-order Taylor methods",
+       Experimental Mathematics 14(1), 99-117 (2005),
+       doi:10.1080/10586458.2005.10128904.
 
     With ``t_eval`` the integration is the same, step for step: the states at
     the requested times come from each step's interpolant, accurate to the
@@ -8465,13 +8429,13 @@ def propagate_kepler_dynamics_batch(
         The state of each row at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -8495,36 +8459,31 @@ def propagate_kepler_dynamics_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -8550,7 +8509,15 @@ def propagate_kepler_dynamics_batch(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
+    100,000 steps. The choice of order and the step-size rule follow Jorba and
+    Zou [1]_.
+
+    References
+    ----------
+    .. [1] À. Jorba and M. Zou, "A software package for the numerical
+       integration of ODEs by means of high-order Taylor methods",
+       Experimental Mathematics 14(1), 99-117 (2005),
+       doi:10.1080/10586458.2005.10128904.
 
     With ``t_eval`` the integration is the same, step for step: the states at
     the requested times come from each step's interpolant, accurate to the
@@ -8813,6 +8780,9 @@ def propagate_cr3bp(
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
@@ -8823,16 +8793,11 @@ def propagate_cr3bp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -8858,7 +8823,15 @@ def propagate_cr3bp(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
+    100,000 steps. The choice of order and the step-size rule follow Jorba and
+    Zou [1]_.
+
+    References
+    ----------
+    .. [1] À. Jorba and M. Zou, "A software package for the numerical
+       integration of ODEs by means of high-order Taylor methods",
+       Experimental Mathematics 14(1), 99-117 (2005),
+       doi:10.1080/10586458.2005.10128904.
 
     With ``t_eval`` the integration is the same, step for step: the states at
     the requested times come from each step's interpolant, accurate to the
@@ -9011,13 +8984,13 @@ def propagate_cr3bp_batch(
         The state of each row at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -9041,36 +9014,31 @@ def propagate_cr3bp_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -9096,7 +9064,15 @@ def propagate_cr3bp_batch(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
+    100,000 steps. The choice of order and the step-size rule follow Jorba and
+    Zou [1]_.
+
+    References
+    ----------
+    .. [1] À. Jorba and M. Zou, "A software package for the numerical
+       integration of ODEs by means of high-order Taylor methods",
+       Experimental Mathematics 14(1), 99-117 (2005),
+       doi:10.1080/10586458.2005.10128904.
 
     With ``t_eval`` the integration is the same, step for step: the states at
     the requested times come from each step's interpolant, accurate to the
@@ -9368,6 +9344,9 @@ def propagate_bcp(
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
@@ -9378,16 +9357,11 @@ def propagate_bcp(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -9412,7 +9386,15 @@ def propagate_bcp(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
+    100,000 steps. The choice of order and the step-size rule follow Jorba and
+    Zou [1]_.
+
+    References
+    ----------
+    .. [1] À. Jorba and M. Zou, "A software package for the numerical
+       integration of ODEs by means of high-order Taylor methods",
+       Experimental Mathematics 14(1), 99-117 (2005),
+       doi:10.1080/10586458.2005.10128904.
 
     With ``t_eval`` the integration is the same, step for step: the states at
     the requested times come from each step's interpolant, accurate to the
@@ -9588,13 +9570,13 @@ def propagate_bcp_batch(
         The state of each row at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -9618,36 +9600,31 @@ def propagate_bcp_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -9673,7 +9650,15 @@ def propagate_bcp_batch(
     tolerances are therefore in the caller's units: where the state is far below
     1 in them the test is absolute, not relative, and this library's 1e-12 is
     not heyoka's 1e-12 (choose atol, or the units, to suit). A run fails after
-    100,000 steps.
+    100,000 steps. The choice of order and the step-size rule follow Jorba and
+    Zou [1]_.
+
+    References
+    ----------
+    .. [1] À. Jorba and M. Zou, "A software package for the numerical
+       integration of ODEs by means of high-order Taylor methods",
+       Experimental Mathematics 14(1), 99-117 (2005),
+       doi:10.1080/10586458.2005.10128904.
 
     With ``t_eval`` the integration is the same, step for step: the states at
     the requested times come from each step's interpolant, accurate to the
@@ -9965,6 +9950,9 @@ def propagate_kepler_dynamics_with_stm(
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
@@ -9975,16 +9963,11 @@ def propagate_kepler_dynamics_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -10163,13 +10146,13 @@ def propagate_kepler_dynamics_with_stm_batch(
         The state-transition matrix of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -10193,36 +10176,31 @@ def propagate_kepler_dynamics_with_stm_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -10504,6 +10482,9 @@ def propagate_cr3bp_with_stm(
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
@@ -10514,16 +10495,11 @@ def propagate_cr3bp_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -10701,13 +10677,13 @@ def propagate_cr3bp_with_stm_batch(
         The state-transition matrix of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -10731,36 +10707,31 @@ def propagate_cr3bp_with_stm_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -11054,6 +11025,9 @@ def propagate_bcp_with_stm(
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
@@ -11064,16 +11038,11 @@ def propagate_bcp_with_stm(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -11272,13 +11241,13 @@ def propagate_bcp_with_stm_batch(
         The state-transition matrix of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -11302,36 +11271,31 @@ def propagate_bcp_with_stm_batch(
         If ``states`` is not of shape (N, 6), or ``final_times`` does not hold
         N values ("final_times: expected an array of shape (N,) to match
         states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    ValueError
         If a state does not hold 6 values ("state: expected a sequence of
         length 6, got length 5"); if a time, the state or a parameter is not finite
         ("initial_state must be finite", ...); if a model parameter lies out of
         its range ("invalid mu: ..."); if a tolerance or ``maximum_step`` is not
         finite and positive.
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the model's acceleration leaves the doubles.
     SingularGeometryError
         If the initial state sits on a singular point of the model (the centre,
         a primary, the Sun), or a step meets one exactly.
-    OverflowError
-        If the model's acceleration leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -11578,7 +11542,6 @@ def pontryagin_cartesian_rhs(state: _Floats, optimality: Optimality, parameters:
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -11655,45 +11618,39 @@ def pontryagin_cartesian_rhs_batch(
         The derivatives of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -11777,7 +11734,6 @@ def pontryagin_equinoctial_rhs(state: _Floats, optimality: Optimality, parameter
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -11853,45 +11809,39 @@ def pontryagin_equinoctial_rhs_batch(
         The derivatives of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -11984,7 +11934,6 @@ def pontryagin_cartesian_control(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -12060,45 +12009,39 @@ def pontryagin_cartesian_control_batch(
         scalar form returns it.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -12192,7 +12135,6 @@ def pontryagin_equinoctial_control(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -12271,45 +12213,39 @@ def pontryagin_equinoctial_control_batch(
         scalar form returns it.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -12390,7 +12326,6 @@ def pontryagin_cartesian_hamiltonian(state: _Floats, optimality: Optimality, par
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -12469,45 +12404,39 @@ def pontryagin_cartesian_hamiltonian_batch(
         H of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -12588,7 +12517,6 @@ def pontryagin_equinoctial_hamiltonian(state: _Floats, optimality: Optimality, p
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
@@ -12663,45 +12591,39 @@ def pontryagin_equinoctial_hamiltonian_batch(
         H of each row.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
     TypeError
         If ``states`` or another array argument cannot be read as an array of
         floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` does not have the model's width ("states: expected an
         array of shape (N, 6), got shape (...)"), or another array does not
-        hold one value (or row) per state ("times: expected an array of shape
-        (N,) to match states, got shape (...)").
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
+        hold one value (or row) per state.
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a value is not finite
         ("state must be finite"), the mass is not positive, or (equinoctial) p
         is not positive. Parameters are checked before the state.
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the radius's square, the control or the result leaves the doubles.
     SingularGeometryError
         If the position is at the centre (Cartesian), the radial denominator
         1 + f cos L + g sin L is zero (equinoctial), or the primer vector is
         zero (all velocity costates zero, or all element costates).
-    OverflowError
-        If the radius's square, the control or the result leaves the doubles.
 
     See Also
     --------
@@ -12849,11 +12771,13 @@ def propagate_pontryagin_cartesian(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the state, or one a step meets, sits on a singular point: the
         centre, a zero primer vector
@@ -12866,16 +12790,11 @@ def propagate_pontryagin_cartesian(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -13067,13 +12986,13 @@ def propagate_pontryagin_cartesian_batch(
         Each row's state and costates at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -13093,47 +13012,40 @@ def propagate_pontryagin_cartesian_batch(
     ------
     TypeError
         If ``states`` or ``final_times`` cannot be read as an array of floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the control or the derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits on a singular point: the
         centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
-    OverflowError
-        If the control or the derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -13424,11 +13336,13 @@ def propagate_pontryagin_equinoctial(
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
     SingularGeometryError
         If the state, or one a step meets, sits on a singular point: the
         centre, a zero primer vector
@@ -13441,16 +13355,11 @@ def propagate_pontryagin_equinoctial(
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -13641,13 +13550,13 @@ def propagate_pontryagin_equinoctial_batch(
         Each row's state and costates at its final time.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
     Trajectory, when ``t_eval`` is given
         ``t`` the times, ``states`` the state at each (``stms`` the matrix, for
         the ``_with_stm`` forms; else None), ``events`` None, and ``final`` the
@@ -13667,47 +13576,40 @@ def propagate_pontryagin_equinoctial_batch(
     ------
     TypeError
         If ``states`` or ``final_times`` cannot be read as an array of floats.
+        If ``optimality`` is not an ``Optimality``.
     ValueError
         If ``states`` is not of shape (N, 14) or ``final_times`` does not hold
         one value per row.
-    OverflowError
-        If ``workers`` is negative or does not fit in 64 bits.
-    ValueError
         If ``workers`` is above 1024.
-    TypeError
-        If ``optimality`` is not an ``Optimality``.
-    ValueError
         If ``parameters`` has the wrong length for the mode ("dimension
         mismatch: expected 5, got 3"; extra values are never ignored), or a
         parameter is not finite or out of range ("invalid exhaust_velocity:
         must be greater than zero").
-    ValueError
         Also if the state does not hold 14 values, a time or a state value is
         not finite, a tolerance or ``maximum_step`` is not finite and positive,
         or the system refuses a state met along the way (a mass not positive:
         thrusting until the mass runs out; a semilatus rectum not positive).
+        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
+        the direction of the run, or holds a time that is not finite ("invalid
+        evaluation_times: ...", "evaluation_time must be finite").
+    OverflowError
+        If ``workers`` is negative or does not fit in 64 bits.
+        If the control or the derivative leaves the doubles.
     SingularGeometryError
         If the state, or one a step meets, sits on a singular point: the
         centre, a zero primer vector
         (all velocity costates zero, or all element costates), an equinoctial
         radial denominator of zero.
-    OverflowError
-        If the control or the derivative leaves the doubles.
     IntegrationError
         If the integration fails: "integration of <system> failed: <reason>"
         (the step limit reached, the step size underflowing, stiffness detected,
         a non-finite state). A run that falls into a singular point of the
         model (a collision) usually ends here, its steps shrinking to nothing.
-    ValueError
-        If ``t_eval`` is empty, leaves the interval, is not strictly monotone in
-        the direction of the run, or holds a time that is not finite ("invalid
-        evaluation_times: ...", "evaluation_time must be finite").
+        An event function returned NaN ("event k returned NaN at t = ...").
     ValueError, TypeError
         An event that is neither a dict with a known kind nor a callable,
         an unknown or missing key, a non-finite or out-of-range value, a
         linear event with more coefficients than the state has components.
-    IntegrationError
-        An event function returned NaN ("event k returned NaN at t = ...").
     Exception
         Whatever an event function raised, with a note naming the event
         and the time.
@@ -14445,8 +14347,8 @@ def cartesian_to_classical_batch(
         units of the state (m**3/s**2 with metres and seconds). Finite and
         positive.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -14458,13 +14360,13 @@ def cartesian_to_classical_batch(
         ``cartesian_to_classical(states[i], mu)`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14493,11 +14395,12 @@ def cartesian_to_classical_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -14549,8 +14452,8 @@ def classical_to_cartesian_batch(
         units of the state (m**3/s**2 with metres and seconds). Finite and
         positive.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -14562,13 +14465,13 @@ def classical_to_cartesian_batch(
         ``classical_to_cartesian(elements[i], mu)`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14594,11 +14497,12 @@ def classical_to_cartesian_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -14647,8 +14551,8 @@ def classical_to_modified_equinoctial_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -14661,13 +14565,13 @@ def classical_to_modified_equinoctial_batch(
         row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14696,11 +14600,12 @@ def classical_to_modified_equinoctial_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -14749,8 +14654,8 @@ def modified_equinoctial_to_classical_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -14763,13 +14668,13 @@ def modified_equinoctial_to_classical_batch(
         row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14796,11 +14701,12 @@ def modified_equinoctial_to_classical_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -14855,8 +14761,8 @@ def cartesian_to_modified_equinoctial_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -14869,13 +14775,13 @@ def cartesian_to_modified_equinoctial_batch(
         row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -14901,11 +14807,12 @@ def cartesian_to_modified_equinoctial_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -14961,8 +14868,8 @@ def modified_equinoctial_to_cartesian_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -14975,13 +14882,13 @@ def modified_equinoctial_to_cartesian_batch(
         each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15006,11 +14913,12 @@ def modified_equinoctial_to_cartesian_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -15067,8 +14975,8 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -15081,13 +14989,13 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
         for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15113,11 +15021,12 @@ def cartesian_to_modified_equinoctial_jacobian_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -15175,8 +15084,8 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
         Which equinoctial set: False the prograde set (I = +1, singular at
         i = pi), True the retrograde set (I = -1, singular at i = 0).
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -15189,13 +15098,13 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
         retrograde)`` for each row, in input order.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -15219,11 +15128,12 @@ def modified_equinoctial_to_cartesian_jacobian_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -15354,7 +15264,7 @@ class Planet:
 
         Notes
         -----
-        The VSOP2013 theory (Simon, Francou, Fienga and Manche, 2013), its series
+        The VSOP2013 theory (Simon, Francou, Fienga and Manche [1]_), its series
         embedded in the module down to amplitude 1e-9. The series give the elliptic
         elements in the dynamical ecliptic and equinox of J2000; a state solves
         Kepler's equation and rotates the result into the equatorial frame. The
@@ -15366,6 +15276,12 @@ class Planet:
         by up to 6e-5 to 3e-4 of the heliocentric distance (9300 km for the
         Earth-Moon barycentre) against 1e-9; the lowest kept octave (1e-9 to 2e-9)
         moves positions by up to 1e-7 to 2e-7 of it.
+
+        References
+        ----------
+        .. [1] J.-L. Simon, G. Francou, A. Fienga and H. Manche, "New analytical
+           planetary theories VSOP2013 and TOP2013", Astronomy & Astrophysics 557,
+           A49 (2013), doi:10.1051/0004-6361/201321843.
 
         Examples
         --------
@@ -15474,7 +15390,7 @@ class Planet:
 
         Notes
         -----
-        The JPL "approximate positions of the planets" table: mean Keplerian
+        The JPL "approximate positions of the planets" table [1]_: mean Keplerian
         elements varying linearly with time, valid from 1800 to 2050. Epochs
         outside -73048 < t < 18263 days since MJD2000 (1800-01-01 to 2050-01-01,
         both excluded) raise ValueError. The states are in the table's ecliptic
@@ -15482,6 +15398,12 @@ class Planet:
         J2000.0 - 42.7 days: the classical elements keep it so, while the modified
         equinoctial ones describe the same orbit with inclination |i| and node and
         perihelion turned by pi.
+
+        References
+        ----------
+        .. [1] E. M. Standish, "Keplerian Elements for Approximate Positions of the
+           Major Planets", JPL Solar System Dynamics, the table for 1800 AD to
+           2050 AD.
 
         Examples
         --------
@@ -15687,8 +15609,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
 
         Returns
         -------
@@ -15756,11 +15679,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -15790,12 +15714,14 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, then evaluated on the worker pool with the interpreter lock released
-        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
-        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
-        Results never depend on ``workers``. A batch fails whole: where any epoch
-        fails it returns nothing and raises the error of the first failing epoch in
-        input order.
+        held, and the planet's provider is kept alive while they are evaluated.
+
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises.
 
         The providers do not share a frame, and no function rotates one into
         another:
@@ -15838,11 +15764,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -15858,13 +15785,13 @@ class Planet:
             library has: any epoch raises (an empty batch returns shape (0, 3)).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -15884,12 +15811,15 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, then evaluated on the worker pool with the interpreter lock released
-        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
-        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
-        Results never depend on ``workers``. A batch fails whole: where any epoch
-        fails it returns nothing and raises the error of the first failing epoch in
-        input order.
+        held, and the planet's provider is kept alive while they are evaluated.
+
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -15931,11 +15861,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         representation : str, default "classical_true"
             As in `Planet.elements`: ``'classical_true'``, ``'classical_mean'``,
             ``'modified_equinoctial'`` or ``'modified_equinoctial_retrograde'``.
@@ -15953,13 +15884,13 @@ class Planet:
             Row ``i`` holds the elements at ``epochs_mjd2000[i]``.
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -15982,12 +15913,15 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, then evaluated on the worker pool with the interpreter lock released
-        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
-        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
-        Results never depend on ``workers``. A batch fails whole: where any epoch
-        fails it returns nothing and raises the error of the first failing epoch in
-        input order.
+        held, and the planet's provider is kept alive while they are evaluated.
+
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -16031,11 +15965,12 @@ class Planet:
             One-dimensional. The epochs: days since MJD2000 in the caller's time
             scale (any real array-like: a list, a tuple, an int or float array); an
             array of ``numpy.datetime64`` of any unit (or any object whose dtype is
-            datetime64, such as a pandas ``DatetimeIndex``); a list, tuple or
-            object array of epochs in any form `Planet.state` takes, numbers
-            included; or an object whose ``jd1`` and ``jd2`` are arrays of one
-            length, such as an astropy ``Time`` array (read in its own scale). A
-            single epoch is not an array (TypeError).
+            datetime64, such as a pandas ``DatetimeIndex``); a list or tuple of
+            epochs in any form `Planet.state` takes, numbers included; or an object
+            whose ``jd1`` and ``jd2`` are arrays of one length, such as an astropy
+            ``Time`` array (read in its own scale; a masked entry is missing, as NaT
+            is). A single epoch is not an array, and an object array is refused as
+            every array argument refuses one (TypeError).
         workers : int, default 0
             Threads to run the cases on: 0 the default pool, 1 the calling thread,
             n (2 to 1024) a pool of exactly n threads.
@@ -16051,13 +15986,13 @@ class Planet:
             not bound (a list, since an element may be None).
         (results, status) : tuple, with ``status=True``
             The results above, each refused case's values NaN (None where a case's
-            result is an object or a list), and `status`, a numpy.ndarray of int8
-            of shape (N,): 0 for a case answered (its values bit for bit the scalar
-            form's), else the code of the error the scalar form raises for it (1
-            invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-            dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-            call still raise: shapes, `workers`, a shared value such as `mu` that
-            no case can use, a capability the provider lacks.
+            result is an object or a list), and `status`, a numpy.ndarray of int8 of
+            shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+            (its values bit for bit the scalar form's), else the code of the error the
+            scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+            NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+            the whole call still raise: shapes, `workers`, a shared value such as `mu`
+            that no case can use, a capability the provider lacks.
 
         Raises
         ------
@@ -16077,12 +16012,15 @@ class Planet:
         -----
         Element ``i`` of the result equals the single-epoch method at
         ``epochs_mjd2000[i]``, bit for bit. The epochs are copied with the lock
-        held, then evaluated on the worker pool with the interpreter lock released
-        (the planet's provider is kept alive meanwhile): ``workers=0`` uses the
-        default pool, 1 the calling thread, n a pool of n threads (at most 1024).
-        Results never depend on ``workers``. A batch fails whole: where any epoch
-        fails it returns nothing and raises the error of the first failing epoch in
-        input order.
+        held, and the planet's provider is kept alive while they are evaluated.
+
+        The cases run on the worker pool with the interpreter lock released:
+        ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+        by the CPUs this process may use), 1 the calling thread, n a pool of n
+        threads (at most 1024). Results never depend on ``workers``. A batch fails
+        whole: where any case fails it returns nothing and raises the error of the
+        first failing case in input order, the one that case alone raises;
+        with ``status=True`` it answers every case it can instead.
 
         Examples
         --------
@@ -16120,8 +16058,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
 
         Returns
         -------
@@ -16161,8 +16100,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
         representation : str, default "classical_true"
             ``'classical_true'`` for ``[a, e, i, Omega, omega, nu]``,
             ``'classical_mean'`` for ``[a, e, i, Omega, omega, M]`` (elliptic orbits
@@ -16223,8 +16163,9 @@ class Planet:
             aware: shifted back by its UTC offset); a ``datetime.date`` (its
             midnight); a ``numpy.datetime64`` of any unit (a scalar or a 0-d array);
             or an object with a two-part Julian date ``jd1``, ``jd2``, such as an
-            astropy ``Time`` (read in its own scale). Finite: NaN and NaT are
-            refused. A str is not an epoch (TypeError).
+            astropy ``Time`` (read in its own scale). Finite: NaN and a missing
+            value (NumPy's and pandas' NaT, a masked ``Time``) are refused. A str
+            is not an epoch (TypeError).
 
         Returns
         -------
@@ -16505,7 +16446,7 @@ class LambertProblem:
 
     Notes
     -----
-    The solver follows Izzo's formulation: each branch is reduced to one
+    The solver follows Izzo's formulation [1]_: each branch is reduced to one
     variable ``x`` (-1 < x < 1 for ellipses, 1 for the parabola, above 1 for
     hyperbolas) on which the nondimensional time of flight is matched by a
     third-order Householder iteration; the velocities follow in closed form.
@@ -16529,6 +16470,11 @@ class LambertProblem:
 
     A problem pickles as its inputs (with the revolution count asked for) and
     is solved again on loading, giving the same branches bit for bit.
+
+    References
+    ----------
+    .. [1] D. Izzo, "Revisiting Lambert's problem", Celestial Mechanics and
+       Dynamical Astronomy 121(1), 1-15 (2015), doi:10.1007/s10569-014-9587-y.
 
     Examples
     --------
@@ -16683,13 +16629,16 @@ def lambert_problem_batch(
         clockwise, maximum_revolutions)``.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration, 10
+        NonFinitePosition, 11 NonFiniteTime, 12 NonPositiveTime, 13
+        DegeneratePositions, 14 CollinearPositions, 15 PolarPlane, 16
+        TooManyRevolutions). Errors of the whole call still raise: shapes,
+        `workers`, a shared value such as `mu` that no case can use, a capability
+        the provider lacks.
 
     Raises
     ------
@@ -16723,8 +16672,8 @@ def lambert_problem_batch(
     first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
     Every problem is refused or solved exactly as `LambertProblem` refuses or
-    solves it; to keep the answered cells of a grid with some degenerate ones,
-    use `lambert_scan`.
+    solves it, by Izzo's method [1]_; to keep the answered cells of a grid
+    with some degenerate ones, use `lambert_scan`.
 
     Array arguments take any real array-like (float or integer arrays of any
     order and strides, lists, tuples), read as
@@ -16733,6 +16682,11 @@ def lambert_problem_batch(
     wrong shape, or a row count that does not match the first array's, raises
     ValueError naming the argument (for example "times: expected an array of
     shape (5,) to match initial_positions, got shape (4,)").
+
+    References
+    ----------
+    .. [1] D. Izzo, "Revisiting Lambert's problem", Celestial Mechanics and
+       Dynamical Astronomy 121(1), 1-15 (2015), doi:10.1007/s10569-014-9587-y.
 
     Examples
     --------
@@ -16866,13 +16820,13 @@ def hohmann_batch(
         The two impulse magnitudes of each case, in the order applied.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17033,13 +16987,13 @@ def bielliptic_batch(
         The three impulse magnitudes of each case, in the order applied.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17190,13 +17144,13 @@ def alpha_to_direct_batch(
         ``alpha_to_direct(alphas[i], total_time)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17320,13 +17274,13 @@ def direct_to_alpha_batch(
         float), equal to ``direct_to_alpha(times[i])`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17451,13 +17405,13 @@ def eta_to_direct_batch(
         ``eta_to_direct(etas[i], maximum_time)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17585,13 +17539,13 @@ def direct_to_eta_batch(
         ``direct_to_eta(times[i], maximum_time)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17671,8 +17625,8 @@ def flyby_constraints(incoming: _Floats, outgoing: _Floats, mu: float, safe_radi
         length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
         ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component of either vector is not finite ("left must be finite", for
-        ``outgoing`` as for ``incoming``).
+        component of either vector is not finite ("incoming must be finite",
+        "outgoing must be finite").
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -17756,13 +17710,13 @@ def flyby_constraints_batch(
         ``cos(delta_max) - cos(alpha)``.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17771,8 +17725,8 @@ def flyby_constraints_batch(
         got shape (...)") or their row counts differ ("outgoing: expected an
         array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        of either array is not finite ("left must be finite", for ``outgoing``
-        as for ``incoming``).
+        of either array is not finite ("incoming must be finite", "outgoing must
+        be finite").
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -17876,8 +17830,8 @@ def flyby_constraints_jacobian(
         length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite
         ("mu must be finite", "radius must be finite") or not positive
         ("invalid mu/radius: must be greater than zero"); if a velocity
-        component of either vector is not finite ("left must be finite", for
-        ``outgoing`` as for ``incoming``).
+        component of either vector is not finite ("incoming must be finite",
+        "outgoing must be finite").
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_constraints").
     OverflowError
@@ -17950,13 +17904,13 @@ def flyby_constraints_jacobian_batch(
         safe_radius)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -17965,8 +17919,8 @@ def flyby_constraints_jacobian_batch(
         got shape (...)") or their row counts differ ("outgoing: expected an
         array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        of either array is not finite ("left must be finite", for ``outgoing``
-        as for ``incoming``).
+        of either array is not finite ("incoming must be finite", "outgoing must
+        be finite").
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -18062,8 +18016,8 @@ def flyby_delta_v(incoming: _Floats, outgoing: _Floats, mu: float, safe_radius: 
     ValueError
         If a vector does not hold 3 values ("incoming: expected a sequence of
         length 3, got length 2"); if ``mu`` or ``safe_radius`` is not finite or
-        not positive; if a velocity component is not finite ("vector must be
-        finite").
+        not positive; if a velocity component is not finite ("incoming must be
+        finite", "outgoing must be finite").
     SingularGeometryError
         If a velocity is zero ("singular geometry in flyby_delta_v").
     OverflowError
@@ -18155,13 +18109,13 @@ def flyby_delta_v_batch(
         bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18170,7 +18124,8 @@ def flyby_delta_v_batch(
         got shape (...)") or their row counts differ ("outgoing: expected an
         array of shape (N, 3) to match incoming, got shape (...)"); if ``mu`` or
         ``safe_radius`` is not finite or not positive; if a velocity component
-        of either array is not finite ("vector must be finite").
+        of either array is not finite ("incoming must be finite", "outgoing must
+        be finite").
         Also if ``workers`` is above 1024.
     SingularGeometryError
         If a case's velocity is zero.
@@ -18367,13 +18322,13 @@ def flyby_outgoing_velocity_batch(
         periapsis_radius[i], beta[i], mu)`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18589,13 +18544,13 @@ def mima_batch(
         `mima` of case ``i`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -18813,13 +18768,13 @@ def mima2_batch(
         `mima2` of case ``i`` bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -19399,8 +19354,8 @@ def propagate_lagrangian_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -19413,13 +19368,13 @@ def propagate_lagrangian_batch(
         order, bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -19446,11 +19401,12 @@ def propagate_lagrangian_batch(
     Each row is propagated with Lagrange coefficients, as by
     `propagate_lagrangian`.
 
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -19508,8 +19464,8 @@ def propagate_universal_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -19522,13 +19478,13 @@ def propagate_universal_batch(
         order, bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -19556,11 +19512,12 @@ def propagate_universal_batch(
     `propagate_universal`; rows run a few at a time side by side, each bit for
     bit what the scalar form gives.
 
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -19618,8 +19575,8 @@ def propagate_keplerian_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -19632,13 +19589,13 @@ def propagate_keplerian_batch(
         order, bit for bit.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -19665,11 +19622,12 @@ def propagate_keplerian_batch(
     Each row is propagated through classical elements, as by
     `propagate_keplerian`: circular and equatorial rows are refused.
 
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -19727,8 +19685,8 @@ def propagate_lagrangian_with_stm_batch(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -19743,13 +19701,13 @@ def propagate_lagrangian_with_stm_batch(
         The state-transition matrix of each row, d(final state) / d(state).
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -19783,11 +19741,12 @@ def propagate_lagrangian_with_stm_batch(
     conditioning. A flight flown as its straight line has the matrix
     [[I, t I], [0, I]] plus gravity's small correction.
 
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -19842,8 +19801,8 @@ def propagate_lagrangian_grid(
         Gravitational parameter of the central body, length**3 / time**2 (for
         example m**3/s**2 with metres and seconds). Finite and positive.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
 
     Returns
     -------
@@ -19879,11 +19838,12 @@ def propagate_lagrangian_grid(
     so errors do not accumulate along the grid. An empty grid returns at once,
     without checking the other arguments.
 
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order.
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises.
 
     Examples
     --------
@@ -20351,7 +20311,8 @@ class Epoch:
         Parameters
         ----------
         value : datetime.datetime or datetime.date
-            The instant, to the microsecond.
+            The instant, to the microsecond; a subclass with nanoseconds (pandas'
+            ``Timestamp``) is rounded to the nearest microsecond, ties to even.
 
         Returns
         -------
@@ -20362,6 +20323,8 @@ class Epoch:
         ------
         TypeError
             If `value` is not a date or datetime.
+        ValueError
+            If `value` is a missing value (pandas' ``NaT``).
 
         See Also
         --------
@@ -20586,9 +20549,13 @@ def mean_to_eccentric_anomaly(mean_anomaly: float, eccentricity: float) -> float
     -----
     The solve starts from a third-order series in e about E = M and takes
     Newton steps inside a shrinking bisection bracket, so every iterate stays
-    finite; it stops when a step falls below 2**-51 max(abs(E), 1) or the
-    residual below 2**-50. Within about 1e-12 of e = 1 the result is only
-    backward-accurate (it solves the equation for a nearby M).
+    finite; it stops when the residual falls below 2**-51 (abs(M) + abs(E) (1 -
+    e cos E)), a few units in the last place of the terms it balances, or a
+    Newton step below 2**-51 max(abs(E), 1). Where the cubic term of the
+    equation is below rounding, E = M / (1 - e) directly, and near e = 1 the
+    residual is formed from the series of E - sin E, which carries the digits
+    that E - e sin E cancels: the result lies within a few units in the last
+    place of the exact root for every M, subnormal ones included, and every e.
 
     Examples
     --------
@@ -20920,9 +20887,6 @@ def hyperbolic_mean_to_anomaly(mean_anomaly: float, eccentricity: float) -> floa
         `eccentricity` is not finite ("eccentricity must be finite") or is not
         above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
         1").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above
-        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
     ConvergenceError
         If the iteration does not converge within 100 steps
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
@@ -20936,9 +20900,12 @@ def hyperbolic_mean_to_anomaly(mean_anomaly: float, eccentricity: float) -> floa
 
     Notes
     -----
-    Newton's method from asinh(M / e); where that wanders without
-    converging, a Newton descent from above inside a bracket. Within about
-    1e-12 of e = 1 the result is only backward-accurate.
+    Newton's method from asinh(M / e); where that wanders or leaves the double
+    range, as it can barely above e = 1, a Newton descent from above inside a
+    bracket. Where the cubic term of the equation is below rounding,
+    H = M / (e - 1) directly, and near e = 1 the residual is formed from the
+    series of sinh H - H: the result lies within a few units in the last place
+    of the exact root for every M, subnormal ones included, and every e.
 
     Examples
     --------
@@ -21097,9 +21064,6 @@ def hyperbolic_mean_to_true(mean_anomaly: float, eccentricity: float) -> float:
         `eccentricity` is not finite ("eccentricity must be finite") or is not
         above 1 ("invalid eccentricity: hyperbolic eccentricity must satisfy e >
         1").
-    OverflowError
-        If a Newton iterate leaves the double range, as it can barely above
-        e = 1 ("floating-point overflow in hyperbolic_mean_to_anomaly").
     ConvergenceError
         If the solve does not converge within 100 iterations
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
@@ -21188,8 +21152,8 @@ def mean_to_eccentric_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21202,13 +21166,13 @@ def mean_to_eccentric_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21232,11 +21196,12 @@ def mean_to_eccentric_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21280,8 +21245,8 @@ def eccentric_to_mean_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21294,13 +21259,13 @@ def eccentric_to_mean_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21321,11 +21286,12 @@ def eccentric_to_mean_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21369,8 +21335,8 @@ def eccentric_to_true_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21383,13 +21349,13 @@ def eccentric_to_true_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21410,11 +21376,12 @@ def eccentric_to_true_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21458,8 +21425,8 @@ def true_to_eccentric_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21472,13 +21439,13 @@ def true_to_eccentric_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21499,11 +21466,12 @@ def true_to_eccentric_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21547,8 +21515,8 @@ def mean_to_true_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21561,13 +21529,13 @@ def mean_to_true_anomaly_batch(
         order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21591,11 +21559,12 @@ def mean_to_true_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21639,8 +21608,8 @@ def true_to_mean_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with 0 <= e < 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21653,13 +21622,13 @@ def true_to_mean_anomaly_batch(
         order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21680,11 +21649,12 @@ def true_to_mean_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21728,8 +21698,8 @@ def gudermannian_to_true_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21742,13 +21712,13 @@ def gudermannian_to_true_anomaly_batch(
         in input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21769,11 +21739,12 @@ def gudermannian_to_true_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21817,8 +21788,8 @@ def true_to_gudermannian_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21831,13 +21802,13 @@ def true_to_gudermannian_anomaly_batch(
         in input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21858,11 +21829,12 @@ def true_to_gudermannian_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -21906,8 +21878,8 @@ def hyperbolic_mean_to_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -21920,13 +21892,13 @@ def hyperbolic_mean_to_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -21937,9 +21909,7 @@ def hyperbolic_mean_to_anomaly_batch(
         1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
         1024").
     OverflowError
-        If a Newton iterate leaves the double range, as it can barely above e = 1
-        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
-        is negative.
+        If `workers` is negative.
     ConvergenceError
         If the iteration does not converge within 100 steps
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
@@ -21952,11 +21922,12 @@ def hyperbolic_mean_to_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -22000,8 +21971,8 @@ def hyperbolic_anomaly_to_mean_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -22014,13 +21985,13 @@ def hyperbolic_anomaly_to_mean_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -22043,11 +22014,12 @@ def hyperbolic_anomaly_to_mean_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -22091,8 +22063,8 @@ def hyperbolic_anomaly_to_true_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -22105,13 +22077,13 @@ def hyperbolic_anomaly_to_true_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -22132,11 +22104,12 @@ def hyperbolic_anomaly_to_true_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -22180,8 +22153,8 @@ def true_to_hyperbolic_anomaly_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -22194,13 +22167,13 @@ def true_to_hyperbolic_anomaly_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -22222,11 +22195,12 @@ def true_to_hyperbolic_anomaly_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -22270,8 +22244,8 @@ def hyperbolic_mean_to_true_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -22284,13 +22258,13 @@ def hyperbolic_mean_to_true_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -22301,9 +22275,7 @@ def hyperbolic_mean_to_true_batch(
         1"), or if `workers` exceeds 1024 ("invalid workers: must not exceed
         1024").
     OverflowError
-        If a Newton iterate leaves the double range, as it can barely above e = 1
-        ("floating-point overflow in hyperbolic_mean_to_anomaly"), or if `workers`
-        is negative.
+        If `workers` is negative.
     ConvergenceError
         If the solve does not converge within 100 iterations
         ("hyperbolic_mean_to_anomaly did not converge after 100 iterations").
@@ -22316,11 +22288,12 @@ def hyperbolic_mean_to_true_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -22364,8 +22337,8 @@ def true_to_hyperbolic_mean_batch(
     eccentricity : float
         Eccentricity e shared by every value, with e > 1.
     workers : int, default 0
-        Worker threads, 0 to 1024: 0 the default pool, 1 the calling thread
-        (see Notes).
+        Threads to run the cases on: 0 the default pool, 1 the calling thread,
+        n (2 to 1024) a pool of exactly n threads.
     status : bool, default False
         Keyword-only. True: every case answered that can be, and a status per
         case returned beside the results (see Returns); False: the first
@@ -22378,13 +22351,13 @@ def true_to_hyperbolic_mean_batch(
         input order, in radians.
     (results, status) : tuple, with ``status=True``
         The results above, each refused case's values NaN (None where a case's
-        result is an object or a list), and `status`, a numpy.ndarray of int8
-        of shape (N,): 0 for a case answered (its values bit for bit the scalar
-        form's), else the code of the error the scalar form raises for it (1
-        invalid value, 2 not finite, 3 singular geometry, 4 not converged, 5
-        dimension mismatch, 7 overflow, 8 integration). Errors of the whole
-        call still raise: shapes, `workers`, a shared value such as `mu` that
-        no case can use, a capability the provider lacks.
+        result is an object or a list), and `status`, a numpy.ndarray of int8 of
+        shape (N,) holding `CaseStatus` codes: 0 (Answered) for a case answered
+        (its values bit for bit the scalar form's), else the code of the error the
+        scalar form raises for it (1 Invalid, 2 NonFinite, 3 SingularGeometry, 4
+        NotConverged, 5 DimensionMismatch, 7 Overflow, 8 Integration). Errors of
+        the whole call still raise: shapes, `workers`, a shared value such as `mu`
+        that no case can use, a capability the provider lacks.
 
     Raises
     ------
@@ -22407,11 +22380,12 @@ def true_to_hyperbolic_mean_batch(
 
     Notes
     -----
-    Cases run on the worker pool with the interpreter lock released:
-    `workers` 0 uses the default pool, 1 the calling thread, n a pool of n
-    threads (at most 1024). Results never depend on `workers`. A batch fails
-    whole: where any case fails, it returns nothing and raises the error of
-    the first failing case in input order;
+    The cases run on the worker pool with the interpreter lock released:
+    ``workers=0`` uses the default pool (sized by ``ORVEX_NUM_THREADS``, else
+    by the CPUs this process may use), 1 the calling thread, n a pool of n
+    threads (at most 1024). Results never depend on ``workers``. A batch fails
+    whole: where any case fails it returns nothing and raises the error of the
+    first failing case in input order, the one that case alone raises;
     with ``status=True`` it answers every case it can instead.
 
     Examples
@@ -22480,8 +22454,8 @@ def lambert_scan(
     arrival_velocities : numpy.ndarray of float64, shape (N, 3)
         Velocity at the final position, likewise.
     status : numpy.ndarray of int8, shape (N,)
-        0 where the row holds the branch, else the code of the refusal (see
-        Notes).
+        0 where the row holds the branch, else the `CaseStatus` code of the
+        refusal (see Notes).
 
     Raises
     ------
@@ -22505,30 +22479,39 @@ def lambert_scan(
     float64 arrays and an (N,) int8 array. Where status[i] is 0, row i holds
     LambertProblem(initial_positions[i], final_positions[i], times[i], mu,
     clockwise, (solution + 1) // 2).solutions[solution] bit for bit; elsewhere
-    both rows are NaN and status[i] says why::
+    both rows are NaN and status[i] says why, with the `CaseStatus` code that
+    a batch's case gets for the same refusal (NoSuchSolution aside, the scan's
+    own)::
 
-      1  a position is not finite
-      2  the time of flight is not finite
-      3  the time of flight is not positive
-      4  a position is zero, or the two positions are the same
-      5  the positions lie on one line through the centre
-      6  the transfer plane holds the z axis (no prograde sense)
-      7  the branch would need more than 100000 revolutions solved
-      8  no such branch: the time of flight allows fewer revolutions
-      9  the solver did not converge
-     10  a value beyond the range of doubles
+       2  NonFinite: a value that must be finite is not: ValueError "<name> must be
+          finite"
+       4  NotConverged: an iteration that did not converge: ConvergenceError
+       7  Overflow: a value beyond the doubles: OverflowError
+      10  NonFinitePosition: a Lambert position is not finite: ValueError "position
+          must be finite"
+      11  NonFiniteTime: a Lambert time of flight is not finite: ValueError "time
+          must be finite"
+      12  NonPositiveTime: a Lambert time of flight is zero or negative: ValueError
+          "invalid time/mu: ..."
+      13  DegeneratePositions: a Lambert position is zero, or the two are the same:
+          SingularGeometryError
+      14  CollinearPositions: the Lambert positions lie on one line through the
+          centre (a transfer angle of 0 or 180 degrees, or within a few roundings
+          of it), so the transfer plane is undefined: SingularGeometryError
+      15  PolarPlane: the Lambert transfer plane holds the z axis, so there is no
+          prograde sense: SingularGeometryError
+      16  TooManyRevolutions: the Lambert branch would need more than 100000
+          revolutions solved: ValueError "invalid maximum_revolutions: ..."
+      17  NoSuchSolution: no such Lambert branch: the time of flight allows fewer
+          revolutions (a shorter `solutions` list)
 
     Bad arguments (shapes, dtypes, a mu that is not finite and positive, a
     negative solution, workers above 1024) raise as the batch functions do.
 
-    Each status is the refusal `LambertProblem` raises for that cell: 1 to 3
-    and 7 its ValueError, 4 to 6 its SingularGeometryError (5 also for
-    positions within a few roundings of one line through the centre, where the
-    transfer plane is undefined), 9 its ConvergenceError, 10 its OverflowError
-    (or the ValueError of a chord beyond the doubles); 8 is a shorter
-    `solutions` list. Every branch up to the one asked for is solved, as
+    Every branch up to the one asked for is solved, as
     `LambertProblem` solves them, since any of them may refuse the problem;
-    only the one asked for is kept. This is the solver for porkchop grids: one
+    only the one asked for is kept. The solver is Izzo's [1]_, as in
+    `LambertProblem`. This is the solver for porkchop grids: one
     degenerate cell does not sink the grid.
 
     The cells run on the worker pool with the interpreter lock released:
@@ -22544,6 +22527,11 @@ def lambert_scan(
     ValueError naming the argument (for example "times: expected an array of
     shape (5,) to match initial_positions, got shape (4,)").
 
+    References
+    ----------
+    .. [1] D. Izzo, "Revisiting Lambert's problem", Celestial Mechanics and
+       Dynamical Astronomy 121(1), 1-15 (2015), doi:10.1007/s10569-014-9587-y.
+
     Examples
     --------
     >>> import numpy as np
@@ -22551,14 +22539,106 @@ def lambert_scan(
     >>> r1 = np.array([[1.0, 0.0, 0.0], [1.0, 0.0, 0.0], [1.0, 0.0, 0.0]])
     >>> r2 = np.array([[0.0, 1.0, 0.0], [-1.0, 0.0, 0.0], [0.0, 1.0, 0.0]])
     >>> v1, v2, status = ox.lambert_scan(r1, r2, np.array([2.0, 2.0, -1.0]), 1.0)
-    >>> status.tolist()
-    [0, 5, 3]
+    >>> [ox.CaseStatus(code).name for code in status]
+    ['Answered', 'CollinearPositions', 'NonPositiveTime']
     >>> bool(np.isnan(v1[1:]).all())
     True
     >>> p = ox.LambertProblem(r1[0], r2[0], 2.0, 1.0, maximum_revolutions=0)
     >>> v1[0].tolist() == p.solutions[0].departure_velocity
     True
     """
+
+
+class CaseStatus(enum.IntEnum):
+    """Why a case of a batch, or a cell of `lambert_scan`, has no result.
+
+    The codes of the status arrays that every batch returns with ``status=True``
+    and that `lambert_scan` returns: one table for every batch, so that one code
+    means one thing everywhere. The arrays are plain numpy.int8 arrays of these
+    values: ``CaseStatus(code)`` names a code, and ``status ==
+    CaseStatus.NonFinite`` selects the cases it refused. A code keeps its meaning
+    in every release.
+
+    Parameters
+    ----------
+    value : int
+        A code, as a status array holds it.
+
+    Attributes
+    ----------
+    Answered = 0
+        The case was answered: its values are the scalar form's, bit for bit.
+    Invalid = 1
+        An argument outside its domain: ValueError "invalid <name>: <reason>".
+    NonFinite = 2
+        A value that must be finite is not: ValueError "<name> must be finite".
+    SingularGeometry = 3
+        A singular geometry: SingularGeometryError.
+    NotConverged = 4
+        An iteration that did not converge: ConvergenceError.
+    DimensionMismatch = 5
+        A length that does not fit: ValueError "dimension mismatch: ...".
+    Unsupported = 6
+        A capability the provider lacks: UnsupportedCapabilityError, raised for the
+        whole call.
+    Overflow = 7
+        A value beyond the doubles: OverflowError.
+    Integration = 8
+        A numerical integration that failed: IntegrationError.
+    DatasetUnavailable = 9
+        A dataset that is not there: OrvexError, raised for the whole call.
+    NonFinitePosition = 10
+        A Lambert position is not finite: ValueError "position must be finite".
+    NonFiniteTime = 11
+        A Lambert time of flight is not finite: ValueError "time must be finite".
+    NonPositiveTime = 12
+        A Lambert time of flight is zero or negative: ValueError "invalid time/mu:
+        ...".
+    DegeneratePositions = 13
+        A Lambert position is zero, or the two are the same: SingularGeometryError.
+    CollinearPositions = 14
+        The Lambert positions lie on one line through the centre (a transfer angle
+        of 0 or 180 degrees, or within a few roundings of it), so the transfer
+        plane is undefined: SingularGeometryError.
+    PolarPlane = 15
+        The Lambert transfer plane holds the z axis, so there is no prograde sense:
+        SingularGeometryError.
+    TooManyRevolutions = 16
+        The Lambert branch would need more than 100000 revolutions solved:
+        ValueError "invalid maximum_revolutions: ...".
+    NoSuchSolution = 17
+        No such Lambert branch: the time of flight allows fewer revolutions (a
+        shorter `solutions` list).
+
+    Examples
+    --------
+    >>> import numpy as np
+    >>> import orvex_native as ox
+    >>> r1 = np.array([[1.0, 0.0, 0.0], [np.nan, 0.0, 0.0]])
+    >>> r2 = np.array([[0.0, 1.0, 0.0], [0.0, 1.0, 0.0]])
+    >>> problems, status = ox.lambert_problem_batch(r1, r2, [2.0, 2.0], 1.0, status=True)
+    >>> [ox.CaseStatus(code).name for code in status]
+    ['Answered', 'NonFinitePosition']
+    """
+    Answered = 0
+    Invalid = 1
+    NonFinite = 2
+    SingularGeometry = 3
+    NotConverged = 4
+    DimensionMismatch = 5
+    Unsupported = 6
+    Overflow = 7
+    Integration = 8
+    DatasetUnavailable = 9
+    NonFinitePosition = 10
+    NonFiniteTime = 11
+    NonPositiveTime = 12
+    DegeneratePositions = 13
+    CollinearPositions = 14
+    PolarPlane = 15
+    TooManyRevolutions = 16
+    NoSuchSolution = 17
+
 
 def batch_progress(callback: Callable[[int, int], object] | None) -> AbstractContextManager[None]:
     """Report the progress of the batches that the calling thread runs.
