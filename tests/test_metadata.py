@@ -45,7 +45,7 @@ def test_licence_and_notice_ship_with_the_distribution(distribution):
         assert citation in notice
 
 
-@pytest.mark.source_only
+@pytest.mark.run_once
 def test_numpy_c_api_floor_is_the_declared_requirement():
     # The module is compiled for the C API of the oldest NumPy it declares:
     # raising one without the other would let pip install a NumPy the
@@ -56,7 +56,7 @@ def test_numpy_c_api_floor_is_the_declared_requirement():
     assert re.findall(r"NPY_TARGET_VERSION=NPY_(\d+)_(\d+)_API_VERSION", cmake) == [floor]
 
 
-@pytest.mark.source_only
+@pytest.mark.run_once
 def test_sdist_holds_what_the_build_needs(tmp_path):
     # Built by the project's own backend, as `python -m build --sdist` does.
     subprocess.run([sys.executable, "-c", f"from scikit_build_core.build import build_sdist; "

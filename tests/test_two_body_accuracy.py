@@ -18,15 +18,12 @@ FUNCTIONS = ["propagate_lagrangian", "propagate_universal", "state_transition_ma
 ROW = re.compile(r"^\| ([^|]+) \| (\d+) \| (\d+)[^|]* \| (\d+) \| (\d+) \| (\d+) \| ([^|]+) \| ([^|]+) \|$")
 
 
-# Families whose faults lie in the anomaly solvers and the element
-# conversions (tiny anomalies and inclinations; the argument of periapsis
-# and the true anomaly of nearly circular states, whose sum misses the
-# argument of latitude by about eps / e below e = 1e-3, as the angle
-# family's e = 1e-4 and 1e-3 show), fixed on a branch of their own: until it
-# is merged their misses are expected (and make the tool exit 1); once it
-# is, this set is emptied.
-AWAITING_THE_SOLVERS = {"angles near 0 and pi", "tiny inclinations", "eccentricity seam", "tiny elliptic anomalies",
-                        "tiny hyperbolic anomalies"}
+# Families with misses still open: the argument of latitude of a few states
+# whose angle lies at the wrap of 0 and 2 pi is off by one or two units in
+# the last place of 2 pi (the note lists them). Their misses are expected
+# (and make the tool exit 1) until they are resolved; then this set is
+# emptied.
+AWAITING_THE_SOLVERS = {"angles near 0 and pi", "tiny inclinations"}
 
 
 def section_rows(sections, title):
