@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/astro/extended_dual.hpp"
+#include "core/astro/own_units.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/double_double.hpp"
 #include "core/target_clones.hpp"
@@ -348,8 +349,8 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
     const Dual hx = y * vz - z * vy, hy = z * vx - x * vz, hz = x * vy - y * vx;
     const Dual hh = (hx * hx + hy * hy) + hz * hz;
     const Dual growing = kernel::uncancelled_growing(mu, r0, v, w, hh, vr);
-    const Dual decaying = ((1.0 + minus_alpha * r0) - sigma0 * beta) * 0.5;
-    const Dual n = (beta * (beta * beta)) * (sqrt_mu * t);
+    const Dual decaying = kernel::passage_decaying(kernel::passage_radial(minus_alpha, r0), sigma0, beta);
+    const Dual n = kernel::passage_mean_anomaly(beta, sqrt_mu, t);
     const auto point = [&](const DD& at) -> std::optional<KeplerPoint> {
         const DD residual = kernel::passage_kepler(growing.value, decaying.value, at, n.value);
         const DD slope = kernel::passage_kepler_slope(growing.value, decaying.value, at);
@@ -492,13 +493,6 @@ InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
 inline double times_power_of_two(double x, int exponent) noexcept {
     if (exponent < -1022 || exponent > 1023) return std::ldexp(x, exponent);
     return x * std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
-}
-
-// std::ilogb of a finite nonzero x, read from its exponent field where x is
-// normal (without the library call).
-inline int binary_exponent(double x) noexcept {
-    const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
-    return biased != 0 ? biased - 1023 : std::ilogb(x);
 }
 
 DD scaled(const DD& x, int exponent) {
