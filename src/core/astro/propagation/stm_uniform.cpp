@@ -141,15 +141,22 @@ std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s, BracketEnds
 }
 
 // The root of an increasing function by the kernels' bracketed Newton
-// iteration, kept once a step falls below 2^-100 of it.
-constexpr int ROOT_EVALUATIONS = 300;
+// iteration, kept once a step falls below 2^-100 of it; where every
+// evaluation allowed has passed without that, the matrix's search did not
+// converge. (A check program builds this file again with fewer evaluations,
+// to see that refusal.)
+#ifndef ORVEX_MATRIX_ROOT_EVALUATIONS
+#define ORVEX_MATRIX_ROOT_EVALUATIONS 300
+#endif
+constexpr int ROOT_EVALUATIONS = ORVEX_MATRIX_ROOT_EVALUATIONS;
 constexpr double ROOT_TOLERANCE = 0x1p-100;
+constexpr const char* MATRIX = "state_transition_matrix_lagrangian";
 
 template <class Point>
-std::optional<DD> bracketed_root(Point point, double start, double lo, double hi) {
+Result<DD> bracketed_root(Point point, double start, double lo, double hi) {
     const kernel::Root<DD> root = kernel::bracketed_newton(point, DD(start), DD(lo), DD(hi), ROOT_TOLERANCE, 0.0,
                                                            ROOT_EVALUATIONS);
-    if (!root.found()) return std::nullopt;
+    if (!root.found()) return CoreError::not_converged(MATRIX, ROOT_EVALUATIONS);
     return root.value;
 }
 
@@ -358,9 +365,9 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
         return KeplerPoint{residual, slope};
     };
     const double start = std::isfinite(anomaly_start) && anomaly_start > 0.0 ? anomaly_start : 1.0;
-    const std::optional<DD> root = bracketed_root(point, start, 0.0, INFINITY);
-    if (!root) return std::nullopt;
-    const DD u_value = *root;
+    const Result<DD> root = bracketed_root(point, start, 0.0, INFINITY);
+    if (!root.ok()) return std::nullopt;
+    const DD u_value = root.value();
     const Dual residual = kernel::passage_kepler(growing, decaying, u_value, n);
     const DD slope = kernel::passage_kepler_slope(growing.value, decaying.value, u_value);
     const Dual u = Dual::chained(residual, u_value, -(DD(1.0) / slope));
@@ -810,7 +817,7 @@ std::optional<UniformUnits> far_flight_units(const Arc& arc, const UniformUnits&
 ORVEX_FMA_CLONES ORVEX_FLATTEN Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state,
                                                                                 const DoubleDouble& dt, double mu,
                                                                                 double anomaly, double a) {
-    const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
+    const CoreError refused = CoreError::overflow(MATRIX);
     const UniformUnits units = uniform_units(state, mu);
     const int time = units.time();
     Arc arc = arc_in(state, mu, units);
@@ -869,10 +876,10 @@ ORVEX_FMA_CLONES ORVEX_FLATTEN Result<ScaledMatrix> scaled_transition_matrix(con
         start = std::isfinite(lo) && std::isfinite(hi) ? 0.5 * (lo + hi) : to_double(arc.t.value) / to_double(arc.r0.value);
     }
     BracketEnds ends;
-    const std::optional<DD> root =
+    Result<DD> root =
         bracketed_root([&arc, &ends](const DD& at) { return kepler_point(arc, at, ends); }, start, lo, hi);
-    if (!root) return refused;
-    const std::optional<Pull> moved = pull(arc, *root, ends);
+    if (!root.ok()) return root.take_error();
+    const std::optional<Pull> moved = pull(arc, root.value(), ends);
     if (!moved) return refused;
 
     const ScaledMatrix phi = free_flight_and_pull(arc, units, arc.t, moved->moved, mu);
