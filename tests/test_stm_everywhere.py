@@ -234,6 +234,15 @@ def test_double_double_kernel_at_its_switch_points():
 
 
 @pytest.mark.build_tree
+def test_uniform_form_exhausted_search_is_a_convergence_error():
+    """A root search of the uniform form that runs out of evaluations is a
+    search that did not converge (ConvergenceError's kind and text), not an
+    overflow: the form built with its search cut to one evaluation refuses
+    ordinary ellipses and hyperbolas so (tests/cpp/matrix_root_exhausted.cpp)."""
+    assert check_output("matrix_root_exhausted")[-1].endswith(", 0 failed")
+
+
+@pytest.mark.build_tree
 def test_uniform_form_same_bits_in_every_build():
     """The uniform form runs its partials in vector lanes, built for FMA where
     the processor has it and for the baseline: over thousands of seeded arcs

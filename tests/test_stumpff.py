@@ -170,3 +170,11 @@ def test_two_body_kernels_at_both_scalars():
     and from far above an exponential's root, against quadruple precision
     (tests/cpp/two_body_kernels.cpp)."""
     assert check_output("two_body_kernels")[-1].endswith(", 0 failed")
+
+
+@pytest.mark.build_tree
+def test_lane_stumpff_series_matches_the_template():
+    """The double-double Stumpff series run in vector lanes gives c2..c5 to the
+    bit of the template it replaces, over the series' reach and beyond, for
+    series stopped by term count and by tolerance (tests/cpp/stumpff_lanes.cpp)."""
+    assert check_output("stumpff_lanes")[-1].endswith(", 0 failed")

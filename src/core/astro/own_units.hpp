@@ -137,8 +137,9 @@ inline double position_scale(const CartesianState& state) noexcept {
     return largest_magnitude(state[0], state[1], state[2]);
 }
 
-// ilogb of a positive finite x, without a call for normal numbers.
-[[gnu::always_inline]] inline int binary_exponent(double x) {
+// ilogb of a finite nonzero x (of either sign), read from its exponent field
+// where x is normal, without the library call.
+[[gnu::always_inline]] inline int binary_exponent(double x) noexcept {
     const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
     return biased != 0 ? biased - 1023 : std::ilogb(x);
 }

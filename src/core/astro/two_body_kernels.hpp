@@ -317,6 +317,24 @@ C passage_kepler_slope(const C& growing, const C& decaying, const U& u) {
     return (growing * exp(u) + decaying * exp(-u)) - 1.0;
 }
 
+// The terms of the close passage that do not cancel as they stand, from
+// -alpha, r0, sigma0 = r0 vr0 / sqrt(mu) and sqrt(-alpha):
+//   passage_radial = 1 - alpha r0,
+//   B = ((1 - alpha r0) - sigma0 sqrt(-alpha)) / 2 (positive for sigma0 < 0),
+//   N = sqrt(-alpha)^3 (sqrt(mu) t).
+template <class T>
+T passage_radial(const T& minus_alpha, const T& r0) {
+    return 1.0 + minus_alpha * r0;
+}
+template <class T>
+T passage_decaying(const T& radial, const T& sigma0, const T& root_beta) {
+    return (radial - sigma0 * root_beta) * 0.5;
+}
+template <class T, class S>
+T passage_mean_anomaly(const T& root_beta, const S& sqrt_mu, const S& t) {
+    return (root_beta * (root_beta * root_beta)) * (sqrt_mu * t);
+}
+
 // A of the close passage without its cancellation, from mu, r0, the speed v,
 // w = sqrt(mu) sqrt(-alpha) (so that v^2 - w^2 = 2 mu / r0), h^2 and the
 // radial speed vr0 < 0:
@@ -354,19 +372,23 @@ inline bool step_settled(double step, double end, double tolerance, double floor
     return std::fabs(step) <= tolerance * (size > floor ? size : floor);
 }
 
+// Newton's candidate where it lies strictly inside the bracket [lo, hi],
+// else the bracket's middle: where the solvers in doubles step next.
+inline double newton_or_middle(double candidate, double lo, double hi) {
+    return std::isfinite(candidate) && candidate > lo && candidate < hi ? candidate : (lo + hi) * 0.5;
+}
+
 // One Newton step inside a bracket [lo, hi] that holds the root of an
 // increasing function, from its residual f and slope at x: the end on f's
-// side moves to x, and the next iterate is Newton's where it lies strictly
-// inside the bracket, else the bracket's middle. The loops of the solvers
-// in doubles take their steps so, each with its own exits.
+// side moves to x, and the next iterate is newton_or_middle's. The loops of
+// the solvers in doubles take their steps so, each with its own exits.
 inline double bracketed_step(double x, double f, double slope, double& lo, double& hi) {
     if (f > 0.0) {
         hi = x;
     } else {
         lo = x;
     }
-    const double candidate = x - f / slope;
-    return std::isfinite(candidate) && candidate > lo && candidate < hi ? candidate : (lo + hi) * 0.5;
+    return newton_or_middle(x - f / slope, lo, hi);
 }
 
 template <class T>

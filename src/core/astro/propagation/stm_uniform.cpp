@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/astro/extended_dual.hpp"
+#include "core/astro/own_units.hpp"
 #include "core/astro/two_body_kernels.hpp"
 #include "core/double_double.hpp"
 #include "core/target_clones.hpp"
@@ -140,15 +141,22 @@ std::optional<KeplerPoint> kepler_point(const Arc& arc, const DD& s, BracketEnds
 }
 
 // The root of an increasing function by the kernels' bracketed Newton
-// iteration, kept once a step falls below 2^-100 of it.
-constexpr int ROOT_EVALUATIONS = 300;
+// iteration, kept once a step falls below 2^-100 of it; where every
+// evaluation allowed has passed without that, the matrix's search did not
+// converge. (A check program builds this file again with fewer evaluations,
+// to see that refusal.)
+#ifndef ORVEX_MATRIX_ROOT_EVALUATIONS
+#define ORVEX_MATRIX_ROOT_EVALUATIONS 300
+#endif
+constexpr int ROOT_EVALUATIONS = ORVEX_MATRIX_ROOT_EVALUATIONS;
 constexpr double ROOT_TOLERANCE = 0x1p-100;
+constexpr const char* MATRIX = "state_transition_matrix_lagrangian";
 
 template <class Point>
-std::optional<DD> bracketed_root(Point point, double start, double lo, double hi) {
+Result<DD> bracketed_root(Point point, double start, double lo, double hi) {
     const kernel::Root<DD> root = kernel::bracketed_newton(point, DD(start), DD(lo), DD(hi), ROOT_TOLERANCE, 0.0,
                                                            ROOT_EVALUATIONS);
-    if (!root.found()) return std::nullopt;
+    if (!root.found()) return CoreError::not_converged(MATRIX, ROOT_EVALUATIONS);
     return root.value;
 }
 
@@ -348,8 +356,8 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
     const Dual hx = y * vz - z * vy, hy = z * vx - x * vz, hz = x * vy - y * vx;
     const Dual hh = (hx * hx + hy * hy) + hz * hz;
     const Dual growing = kernel::uncancelled_growing(mu, r0, v, w, hh, vr);
-    const Dual decaying = ((1.0 + minus_alpha * r0) - sigma0 * beta) * 0.5;
-    const Dual n = (beta * (beta * beta)) * (sqrt_mu * t);
+    const Dual decaying = kernel::passage_decaying(kernel::passage_radial(minus_alpha, r0), sigma0, beta);
+    const Dual n = kernel::passage_mean_anomaly(beta, sqrt_mu, t);
     const auto point = [&](const DD& at) -> std::optional<KeplerPoint> {
         const DD residual = kernel::passage_kepler(growing.value, decaying.value, at, n.value);
         const DD slope = kernel::passage_kepler_slope(growing.value, decaying.value, at);
@@ -357,9 +365,9 @@ std::optional<std::array<Dual, 6>> passage_final_state(const std::array<Dual, 6>
         return KeplerPoint{residual, slope};
     };
     const double start = std::isfinite(anomaly_start) && anomaly_start > 0.0 ? anomaly_start : 1.0;
-    const std::optional<DD> root = bracketed_root(point, start, 0.0, INFINITY);
-    if (!root) return std::nullopt;
-    const DD u_value = *root;
+    const Result<DD> root = bracketed_root(point, start, 0.0, INFINITY);
+    if (!root.ok()) return std::nullopt;
+    const DD u_value = root.value();
     const Dual residual = kernel::passage_kepler(growing, decaying, u_value, n);
     const DD slope = kernel::passage_kepler_slope(growing.value, decaying.value, u_value);
     const Dual u = Dual::chained(residual, u_value, -(DD(1.0) / slope));
@@ -492,13 +500,6 @@ InboundPassage inbound_passage(const Arc& arc, const DD& t, double own_mu) {
 inline double times_power_of_two(double x, int exponent) noexcept {
     if (exponent < -1022 || exponent > 1023) return std::ldexp(x, exponent);
     return x * std::bit_cast<double>(static_cast<std::uint64_t>(exponent + 1023) << 52);
-}
-
-// std::ilogb of a finite nonzero x, read from its exponent field where x is
-// normal (without the library call).
-inline int binary_exponent(double x) noexcept {
-    const int biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
-    return biased != 0 ? biased - 1023 : std::ilogb(x);
 }
 
 DD scaled(const DD& x, int exponent) {
@@ -816,7 +817,7 @@ std::optional<UniformUnits> far_flight_units(const Arc& arc, const UniformUnits&
 ORVEX_FMA_CLONES ORVEX_FLATTEN Result<ScaledMatrix> scaled_transition_matrix(const CartesianState& state,
                                                                                 const DoubleDouble& dt, double mu,
                                                                                 double anomaly, double a) {
-    const CoreError refused = CoreError::overflow("state_transition_matrix_lagrangian");
+    const CoreError refused = CoreError::overflow(MATRIX);
     const UniformUnits units = uniform_units(state, mu);
     const int time = units.time();
     Arc arc = arc_in(state, mu, units);
@@ -875,10 +876,10 @@ ORVEX_FMA_CLONES ORVEX_FLATTEN Result<ScaledMatrix> scaled_transition_matrix(con
         start = std::isfinite(lo) && std::isfinite(hi) ? 0.5 * (lo + hi) : to_double(arc.t.value) / to_double(arc.r0.value);
     }
     BracketEnds ends;
-    const std::optional<DD> root =
+    Result<DD> root =
         bracketed_root([&arc, &ends](const DD& at) { return kepler_point(arc, at, ends); }, start, lo, hi);
-    if (!root) return refused;
-    const std::optional<Pull> moved = pull(arc, *root, ends);
+    if (!root.ok()) return root.take_error();
+    const std::optional<Pull> moved = pull(arc, root.value(), ends);
     if (!moved) return refused;
 
     const ScaledMatrix phi = free_flight_and_pull(arc, units, arc.t, moved->moved, mu);

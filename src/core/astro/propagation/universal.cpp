@@ -133,10 +133,11 @@ struct HyperbolicForm {
 };
 
 HyperbolicForm hyperbolic_form(const UniversalProblem& problem, double sigma) {
-    const double root_beta = std::sqrt(-problem.alpha);
-    const double radial = 1.0 - problem.alpha * problem.r0;
-    return {root_beta, (radial + sigma * root_beta) * 0.5, (radial - sigma * root_beta) * 0.5,
-            (problem.t * problem.sqrt_mu) * (root_beta * (root_beta * root_beta))};
+    const double minus_alpha = -problem.alpha;
+    const double root_beta = std::sqrt(minus_alpha);
+    const double radial = kernel::passage_radial(minus_alpha, problem.r0);
+    return {root_beta, (radial + sigma * root_beta) * 0.5, kernel::passage_decaying(radial, sigma, root_beta),
+            kernel::passage_mean_anomaly(root_beta, problem.sqrt_mu, problem.t)};
 }
 
 // The hyperbolic anomaly ln(1 + w) past which the residual is non-negative,
@@ -607,7 +608,7 @@ double inbound_root(const InboundEquation& e, double u, double otherwise) {
     const double growing = e.growing, decaying = e.decaying, n = e.n;
     double lo = 0.0;
     double hi = e.hi;
-    if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
+    u = kernel::newton_or_middle(u, lo, hi);
     const auto anomaly = [&](double root) {
         const double chi = root / e.root_beta;
         return chi > 0.0 && std::isfinite(chi) ? chi : otherwise;
@@ -626,7 +627,7 @@ double inbound_root(const InboundEquation& e, double u, double otherwise) {
         }
         // Newton's step inside the bracket, else its middle, until the
         // bracket closes down to neighbouring doubles.
-        const double next = std::isfinite(candidate) && candidate > lo && candidate < hi ? candidate : 0.5 * (lo + hi);
+        const double next = kernel::newton_or_middle(candidate, lo, hi);
         if (!(next > lo && next < hi)) return anomaly(u);
         u = next;
     }
