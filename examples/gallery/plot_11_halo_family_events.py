@@ -46,7 +46,7 @@ def correct(x0, z0, vy0):
 # %%
 # The family
 # ----------
-# From a known member (z0 = -0.0223), |z0| grows in small steps; each start
+# From a known member (z0 = -0.0223), the magnitude of z0 grows in small steps; each start
 # is extrapolated from the last two solutions (larger steps let Newton jump
 # to another family).
 family = []
