@@ -2,6 +2,9 @@
 // self-contained paragraph added to every docstring that takes the option.
 #pragma once
 
+#include "join.hpp"
+#include "trajectory.hpp"
+
 namespace orvex::py::doc {
 
 inline constexpr const char* events = R"doc(The crossings of one event in one propagation.
@@ -101,6 +104,14 @@ tangent touch without a change of sign is none either, and two
 crossings closer than a step's samples may go unseen. The built-in
 kinds run without the interpreter lock; a Python function is called
 with it, about nine times per step and a few dozen times per crossing.)doc";
+
+// Both options' entries, as every numerical propagation's docstring holds
+// them in each section: dense output's first, then the events'.
+inline constexpr auto trajectory_option_parameters = join(t_eval_parameter, "\n", events_parameter);
+inline constexpr auto batch_trajectory_option_parameters = join(batch_t_eval_parameter, "\n", batch_events_parameter);
+inline constexpr auto trajectory_option_returns = join(t_eval_returns, "\n", events_returns);
+inline constexpr auto trajectory_option_raises = join(t_eval_raises, "\n", events_raises);
+inline constexpr auto trajectory_option_notes = join(t_eval_notes, "\n\n", events_notes);
 
 }  // namespace orvex::py::doc
 

@@ -97,20 +97,17 @@ state : sequence of float, length 7
 )doc", mass_flow_coefficient, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -122,9 +119,7 @@ Notes
 -----
 )doc", zoh_thrust_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -157,22 +152,19 @@ states : array_like of float, shape (N, 7)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -182,9 +174,7 @@ Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -214,20 +204,17 @@ state : sequence of float, length 7
 )doc", zoh_cr3bp_mu, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -239,9 +226,7 @@ Notes
 -----
 )doc", zoh_thrust_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -272,22 +257,19 @@ states : array_like of float, shape (N, 7)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -297,9 +279,7 @@ Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -328,20 +308,17 @@ state : sequence of float, length 7
 )doc", mass_flow_coefficient, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -352,9 +329,7 @@ Notes
 -----
 )doc", zoh_thrust_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -381,22 +356,19 @@ states : array_like of float, shape (N, 7)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -406,9 +378,7 @@ Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -436,20 +406,17 @@ state : sequence of float, length 6
 )doc", lightness, R"doc(
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", zoh_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_schedule_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -460,9 +427,7 @@ Notes
 -----
 )doc", zoh_schedule_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -492,22 +457,19 @@ states : array_like of float, shape (N, 6)
 )doc", zoh_backward, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", zoh_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", zoh_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -517,9 +479,7 @@ Notes
 -----
 )doc", zoh_schedule_batch_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -591,21 +551,18 @@ state : sequence of float, length 14
     )doc", pontryagin_cartesian_order, R"doc(
 )doc", pontryagin_propagation_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 list of float, length 14
     The state and costates at ``final_time``, in the order of ``state``.)doc", R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -617,9 +574,7 @@ Notes
 -----
 )doc", pontryagin_propagation_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -652,8 +607,7 @@ states : array_like of float, shape (N, 14)
 )doc", pontryagin_batch_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
@@ -661,14 +615,12 @@ Returns
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_propagation_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -678,9 +630,7 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -705,21 +655,18 @@ state : sequence of float, length 14
     )doc", pontryagin_equinoctial_order, R"doc(
 )doc", pontryagin_propagation_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 list of float, length 14
     The state and costates at ``final_time``, in the order of ``state``.)doc", R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -731,9 +678,7 @@ Notes
 -----
 )doc", pontryagin_propagation_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -765,8 +710,7 @@ states : array_like of float, shape (N, 14)
 )doc", pontryagin_batch_parameters, R"doc(
 )doc", pontryagin_tail_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
@@ -774,14 +718,12 @@ Returns
 numpy.ndarray of float64, shape (N, 14)
     Each row's state and costates at its final time.
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", pontryagin_propagation_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -791,9 +733,7 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------

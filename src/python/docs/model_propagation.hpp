@@ -92,20 +92,17 @@ state : sequence of float, length 6
 )doc", kepler_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", mp_plain_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -121,9 +118,7 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -154,22 +149,19 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -183,9 +175,7 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -218,20 +208,17 @@ state : sequence of float, length 6
 )doc", kepler_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", mp_stm_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -242,9 +229,7 @@ Notes
 -----
 )doc", mp_stm_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -275,22 +260,19 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -300,9 +282,7 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -333,20 +313,17 @@ state : sequence of float, length 6
 )doc", cr3bp_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", mp_plain_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -362,9 +339,7 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -395,22 +370,19 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -424,9 +396,7 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -455,20 +425,17 @@ state : sequence of float, length 6
 )doc", cr3bp_mu, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", mp_stm_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -479,9 +446,7 @@ Notes
 -----
 )doc", mp_stm_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -511,22 +476,19 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -536,9 +498,7 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -570,20 +530,17 @@ state : sequence of float, length 6
 )doc", bcp_parameters, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", mp_plain_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -599,9 +556,7 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -634,22 +589,19 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_plain_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -663,9 +615,7 @@ Notes
 
 )doc", jorba_zou_reference, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -697,20 +647,17 @@ state : sequence of float, length 6
 )doc", bcp_parameters, R"doc(
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
-)doc", t_eval_parameter, R"doc(
-)doc", events_parameter, R"doc(
+)doc", trajectory_option_parameters, R"doc(
 
 Returns
 -------
 )doc", mp_stm_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -721,9 +668,7 @@ Notes
 -----
 )doc", mp_stm_notes, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
@@ -753,22 +698,19 @@ Parameters
 )doc", mp_initial_time, R"doc(
 )doc", tolerance_parameters, R"doc(
 )doc", batch_workers, R"doc(
-)doc", batch_t_eval_parameter, R"doc(
-)doc", batch_events_parameter, R"doc(
+)doc", batch_trajectory_option_parameters, R"doc(
 )doc", batch_status_parameter, R"doc(
 
 Returns
 -------
 )doc", mp_stm_batch_returns, R"doc(
 )doc", batch_status_returns, R"doc(
-)doc", t_eval_returns, R"doc(
-)doc", events_returns, R"doc(
+)doc", trajectory_option_returns, R"doc(
 
 Raises
 ------
 )doc", mp_batch_raises, R"doc(
-)doc", t_eval_raises, R"doc(
-)doc", events_raises, R"doc(
+)doc", trajectory_option_raises, R"doc(
 
 See Also
 --------
@@ -778,9 +720,7 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 
-)doc", t_eval_notes, R"doc(
-
-)doc", events_notes, R"doc(
+)doc", trajectory_option_notes, R"doc(
 
 Examples
 --------
