@@ -6,17 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #if defined(__x86_64__)
-// GCC 12's own AVX-512 header starts _mm512_sqrt_pd's unused operand from
-// itself (_mm512_undefined_pd), which its flow analysis reports, once
-// inlined here, as maybe used uninitialized.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 #endif
 #include <limits>
 #include <stdexcept>
