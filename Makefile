@@ -140,6 +140,9 @@ clean:
 # its C++ check programs are Clang's too. Every warning is an error.
 # Clang 14 (Debian 12's `clang`) lacks the C++20 the binding layer uses at
 # compile time; Debian's clang-19 package has it.
+# GCC 12.2's library calls its own deprecated get_temporary_buffer from
+# std::stable_sort, and Clang reports that at our call (fixed in GCC 12.3's
+# library); deprecated calls of our own are still reported by the GCC build.
 CLANG_DIR := build/clang
 CLANG_CC ?= clang-19
 CLANG_CXX ?= clang++-19
@@ -148,7 +151,7 @@ CLANG_ENV = PYTHONPATH=$(abspath $(CLANG_DIR)):$(abspath python) ORVEX_CHECKS_DI
 clang-build: $(VPY)
 	CC=$(CLANG_CC) CXX=$(CLANG_CXX) $(VENV)/bin/cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_BUILD_CHECKS=ON -DORVEX_WARNINGS_AS_ERRORS=ON \
-	    -DCMAKE_BUILD_TYPE=Release >/dev/null
+	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Wno-deprecated-declarations >/dev/null
 	$(VENV)/bin/cmake --build $(CLANG_DIR)
 clang-test: clang-build
 	$(CLANG_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(CLANG_DIR))/"), m.__file__'

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "core/case_status.hpp"
@@ -19,9 +18,8 @@ namespace detail {
 // `text` filled into lines of at most `width` characters, words never split.
 // The caller has written the first line's start, up to `column`; each later
 // line opens with `indent`.
-consteval std::string wrap(std::string_view text, std::string_view indent, std::size_t column,
-                           std::size_t width = 79) {
-    std::string out;
+consteval Text wrap(std::string_view text, std::string_view indent, std::size_t column, std::size_t width = 79) {
+    Text out;
     bool line_empty = true;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -46,10 +44,10 @@ consteval std::string wrap(std::string_view text, std::string_view indent, std::
     return out;
 }
 
-consteval std::string decimal(int value) {
-    std::string digits;
+consteval Text decimal(int value) {
+    Text digits;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
+        digits.chars.insert(digits.chars.begin(), static_cast<char>('0' + value % 10));
         value /= 10;
     } while (value > 0);
     return digits;
@@ -57,8 +55,8 @@ consteval std::string decimal(int value) {
 
 // "1 Invalid, 2 NonFinite, ..." for the codes other than Answered that a
 // case in `scopes` can get.
-consteval std::string code_list(unsigned scopes) {
-    std::string out;
+consteval Text code_list(unsigned scopes) {
+    Text out;
     for (const CaseStatusInfo& info : case_statuses) {
         if (info.status == CaseStatus::Answered || !(info.scopes & scopes)) continue;
         if (!out.empty()) out += ", ";
@@ -70,8 +68,8 @@ consteval std::string code_list(unsigned scopes) {
 }
 
 // A batch's Returns entry for ``status=True``.
-consteval std::string status_returns(unsigned scopes) {
-    std::string text =
+consteval Text status_returns(unsigned scopes) {
+    Text text =
         "The results above, each refused case's values NaN (None where a case's result is an object or a "
         "list), and `status`, a numpy.ndarray of int8 of shape (N,) holding `CaseStatus` codes: 0 (Answered) "
         "for a case answered (its values bit for bit the scalar form's), else the code of the error the scalar "
@@ -80,27 +78,34 @@ consteval std::string status_returns(unsigned scopes) {
     text +=
         "). Errors of the whole call still raise: shapes, `workers`, a shared value such as `mu` that no case "
         "can use, a capability the provider lacks.";
-    return "(results, status) : tuple, with ``status=True``\n    " + wrap(text, "    ", 4);
+    Text out = "(results, status) : tuple, with ``status=True``\n    ";
+    out += wrap(text, "    ", 4);
+    return out;
 }
 
 // One line per code other than Answered that a case in `scopes` can get:
 // "  1  Invalid: an argument outside its domain: ...", continued under the name.
-consteval std::string code_table(unsigned scopes) {
-    std::string out;
+consteval Text code_table(unsigned scopes) {
+    Text out;
     for (const CaseStatusInfo& info : case_statuses) {
         if (info.status == CaseStatus::Answered || !(info.scopes & scopes)) continue;
         if (!out.empty()) out += '\n';
-        const std::string code = decimal(static_cast<int>(info.status));
-        std::string line = std::string(code.size() < 2 ? 3 : 2, ' ') + code + "  ";
-        line += wrap(std::string(info.name) + ": " + info.meaning, "      ", line.size());
+        const Text code = decimal(static_cast<int>(info.status));
+        Text line = code.size() < 2 ? "   " : "  ";
+        line += code;
+        line += "  ";
+        Text entry = info.name;
+        entry += ": ";
+        entry += info.meaning;
+        line += wrap(entry, "      ", line.size());
         out += line;
     }
     return out;
 }
 
 // The enumeration's class docstring: what it is for, then every member.
-consteval std::string case_status_class_text() {
-    std::string out =
+consteval Text case_status_class_text() {
+    Text out =
         "Why a case of a batch, or a cell of `lambert_scan`, has no result.\n"
         "\n";
     out += wrap(
@@ -128,8 +133,10 @@ consteval std::string case_status_class_text() {
         out += decimal(static_cast<int>(info.status));
         out += '\n';
         out += "    ";
-        out += wrap(std::string(1, static_cast<char>(info.meaning[0] - 'a' + 'A')) + (info.meaning + 1) + ".",
-                    "    ", 4);
+        Text meaning = info.meaning;
+        meaning.chars[0] = static_cast<char>(meaning.chars[0] - 'a' + 'A');
+        meaning += '.';
+        out += wrap(meaning, "    ", 4);
     }
     out +=
         "\n"
@@ -147,28 +154,28 @@ consteval std::string case_status_class_text() {
 }
 
 // A text made at compile time by `Maker::make()` (a consteval function
-// returning a std::string), as a joinable array.
+// returning a Text), as a joinable array.
 template <class Maker>
 consteval auto made() {
     constexpr std::size_t size = Maker::make().size();
     std::array<char, size + 1> out{};
-    const std::string text = Maker::make();
+    const Text text = Maker::make();
     for (std::size_t i = 0; i < size; ++i) out[i] = text[i];
     out[size] = '\0';
     return out;
 }
 
 struct BatchStatusReturns {
-    static consteval std::string make() { return status_returns(ForBatches); }
+    static consteval Text make() { return status_returns(ForBatches); }
 };
 struct LambertBatchStatusReturns {
-    static consteval std::string make() { return status_returns(ForBatches | ForLambert); }
+    static consteval Text make() { return status_returns(ForBatches | ForLambert); }
 };
 struct LambertScanCodes {
-    static consteval std::string make() { return code_table(ForScan); }
+    static consteval Text make() { return code_table(ForScan); }
 };
 struct CaseStatusClass {
-    static consteval std::string make() { return case_status_class_text(); }
+    static consteval Text make() { return case_status_class_text(); }
 };
 
 }  // namespace detail

@@ -15,13 +15,34 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace orvex::py::doc {
 
 namespace detail {
+
+// A text grown at compile time. Not std::string: Clang cannot evaluate the
+// short-string buffer of GCC 12's library in a constant expression.
+struct Text {
+    std::vector<char> chars;
+
+    constexpr Text() = default;
+    constexpr Text(std::string_view s) : chars(s.begin(), s.end()) {}
+    constexpr Text(const char* s) : Text(std::string_view(s)) {}
+    constexpr Text& operator+=(std::string_view s) {
+        chars.insert(chars.end(), s.begin(), s.end());
+        return *this;
+    }
+    constexpr Text& operator+=(char c) {
+        chars.push_back(c);
+        return *this;
+    }
+    constexpr operator std::string_view() const { return {chars.data(), chars.size()}; }
+    constexpr std::size_t size() const { return chars.size(); }
+    constexpr bool empty() const { return chars.empty(); }
+    constexpr char operator[](std::size_t i) const { return chars[i]; }
+};
 
 // The characters of a part, without its terminating null.
 template <std::size_t N>
@@ -49,20 +70,20 @@ struct part_length<std::array<char, N>> {
 // the characters freed at its end become nulls.
 template <std::size_t N>
 consteval void merge_raises(std::array<char, N>& text) {
-    const std::string all(text.data());
+    const std::string_view all(text.data());
     constexpr std::string_view header = "Raises\n------\n";
     std::size_t start = all.find(header);
-    if (start == std::string::npos || (start > 0 && all[start - 1] != '\n')) return;
+    if (start == std::string_view::npos || (start > 0 && all[start - 1] != '\n')) return;
     start += header.size();
     std::size_t end = all.find("\n\n", start);
-    if (end == std::string::npos) end = all.size();
-    std::vector<std::string> names;
-    std::vector<std::string> bodies;
+    if (end == std::string_view::npos) end = all.size();
+    std::vector<std::string_view> names;
+    std::vector<Text> bodies;
     std::size_t current = 0;
     for (std::size_t at = start; at < end;) {
         std::size_t stop = all.find('\n', at);
-        if (stop == std::string::npos || stop > end) stop = end;
-        const std::string line = all.substr(at, stop - at);
+        if (stop == std::string_view::npos || stop > end) stop = end;
+        const std::string_view line = all.substr(at, stop - at);
         if (!line.empty() && line[0] != ' ') {
             current = names.size();
             for (std::size_t k = 0; k < names.size(); ++k) {
@@ -78,13 +99,13 @@ consteval void merge_raises(std::array<char, N>& text) {
         }
         at = stop + 1;
     }
-    std::string merged;
+    Text rebuilt = all.substr(0, start);
     for (std::size_t k = 0; k < names.size(); ++k) {
-        if (k > 0) merged += '\n';
-        merged += names[k];
-        merged += bodies[k];
+        if (k > 0) rebuilt += '\n';
+        rebuilt += names[k];
+        rebuilt += bodies[k];
     }
-    const std::string rebuilt = all.substr(0, start) + merged + all.substr(end);
+    rebuilt += all.substr(end);
     for (std::size_t i = 0; i < N; ++i) text[i] = i < rebuilt.size() ? rebuilt[i] : '\0';
 }
 
