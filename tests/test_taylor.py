@@ -289,13 +289,19 @@ def test_kepler_batch_lanes_give_the_scalar_bits(lanes, mu, scale, tol):
 def test_kepler_lane_powers_are_the_library_pow(lanes):
     """The batch lanes' own powers (the power series' start and the step
     rule's radii) against the library's pow bit for bit, hard cases and the
-    lanes' calls of pow included (tests/cpp/taylor_checks.cpp)."""
+    lanes' calls of pow included (tests/cpp/taylor_checks.cpp). The check
+    names the lanes it ran: without wide lanes (a processor without AVX2, a
+    build without them) there are none to test."""
     env = dict(os.environ)
     env.pop("ORVEX_KEPLER_LANES", None)
     if lanes != "widest":
         env["ORVEX_KEPLER_LANES"] = lanes
     run = run_check("taylor_checks", "lane_powers", env=env, timeout=300)
     assert run.returncode == 0 and run.stdout.strip().endswith(", 0 failed"), run.stdout + run.stderr
+    width = int(run.stdout.split("\n", 1)[0].removeprefix("lanes "))
+    if width == 0:
+        pytest.skip("the baseline kernels only: this build or processor has no wide lanes")
+    assert width in ((4, 8) if lanes == "widest" else (4,))
 
 
 def test_batch_errors():

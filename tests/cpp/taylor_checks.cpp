@@ -812,8 +812,11 @@ static void check_allocations() {
 // zeros, subnormal numbers, infinities and NaN, and arguments whose library
 // result is not the correctly rounded one (found against a quad-precision
 // reference), which the lanes must leave to the library. Both the lanes' own
-// results and their calls of pow must occur.
+// results and their calls of pow must occur. Prints the lanes' width first:
+// with the baseline kernels (width 0) every power is the library's call.
 static void check_lane_powers() {
+    const int width = kepler_lane_width();
+    std::printf("lanes %d\n", width);
     constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double tiny = std::numeric_limits<double>::denorm_min(), least = std::numeric_limits<double>::min();
     constexpr double most = std::numeric_limits<double>::max();
@@ -837,7 +840,8 @@ static void check_lane_powers() {
     int start_mismatches = 0;
     for (std::size_t i = 0; i < s.size(); ++i) start_mismatches += !same_bits(got[i], library_pow(s[i], -1.5));
     CHECK(start_mismatches == 0, "%d of %zu powers s^-3/2 differ", start_mismatches, s.size());
-    CHECK(start_calls > 0 && start_calls < s.size() / 4, "%zu of %zu powers s^-3/2 called pow", start_calls, s.size());
+    CHECK(width == 0 ? start_calls == s.size() : start_calls > 0 && start_calls < s.size() / 4,
+          "%zu of %zu powers s^-3/2 called pow", start_calls, s.size());
 
     // The ratios of both orders: near-ties (both radii), either one the
     // smaller, across the whole range; the hard arguments of each order with
@@ -878,7 +882,8 @@ static void check_lane_powers() {
         }
     }
     CHECK(step_mismatches == 0, "%d of %zu step sizes differ", step_mismatches, steps);
-    CHECK(step_calls > 0 && step_calls < steps / 2, "%zu of %zu step sizes called pow", step_calls, steps);
+    CHECK(width == 0 ? step_calls == steps : step_calls > 0 && step_calls < steps / 2,
+          "%zu of %zu step sizes called pow", step_calls, steps);
 }
 
 int main(int argc, char** argv) {

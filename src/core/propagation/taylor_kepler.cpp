@@ -798,12 +798,7 @@ __attribute__((target("avx512f,avx2,fma"))) void lanes_avx512(const LaneCases& i
 
 }  // namespace
 
-namespace {
-
-// The widest lanes of this processor, or a narrower kind that the
-// environment asks for (ORVEX_KEPLER_LANES=4 or 0, for the tests): 8 with
-// AVX-512, 4 with AVX2 and FMA, 0 for the baseline kernels.
-[[maybe_unused]] int kepler_lane_width() {
+int kepler_lane_width() {
 #ifdef ORVEX_KEPLER_WIDE_LANES
     static const int width = [] {
         const int widest = __builtin_cpu_supports("avx512f")                                    ? 8
@@ -818,8 +813,6 @@ namespace {
     return 0;
 #endif
 }
-
-}  // namespace
 
 void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOptions& options, std::size_t count,
                          const std::array<double, 6>* states, const double* final_times,

@@ -54,6 +54,13 @@ void kepler_taylor_lanes(double mu, double initial_time, const IntegrationOption
                          const std::array<double, 6>* states, const double* final_times,
                          std::array<double, 6>* finals, bool* done);
 
+// The width of the lanes kepler_taylor_lanes runs: the widest this processor
+// has, or a narrower kind that the environment asks for (ORVEX_KEPLER_LANES=4
+// or 0, for the tests): 8 with AVX-512, 4 with AVX2 and FMA, 0 for the
+// baseline kernels, which are all that a build without the wide lanes has
+// (GCC builds them for x86-64).
+int kepler_lane_width();
+
 // For the checks: the powers of kepler_taylor_lanes's lanes for count values,
 // out[i] = pow(m1[i], -1.5) (m2 null) or taylor_step_from_ratios(m1[i],
 // m2[i], order), bit for bit; returns how many of them called pow itself.
