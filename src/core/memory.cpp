@@ -38,11 +38,15 @@ ThreadStorageHook::ThreadStorageHook(void (*take)() noexcept) noexcept : take_(t
 // taken here, with what the hooks register, while memory is at hand. First a
 // probe far larger than all of it, freed before the allocations it stands
 // for: it makes them likely to succeed, not sure; when even the probe fails,
-// nothing is taken and the caller reports running out of memory.
+// nothing is taken and the caller reports running out of memory. The probe's
+// address is handed to an empty assembly block: a compiler may otherwise drop
+// an allocation that is only freed, and take its success for granted (Clang
+// does).
 bool detail::take_thread_storage() noexcept {
     constexpr std::size_t PROBE = std::size_t{64} << 10;
     void* probe = std::malloc(PROBE);
     if (probe == nullptr) return false;
+    asm volatile("" : : "r"(probe) : "memory");
     std::free(probe);
     void* runtime = abi::__cxa_get_globals();
     // Kept: the runtime declares its accessor free of side effects.
