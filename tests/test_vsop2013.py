@@ -11,6 +11,8 @@ refusals with their texts and precedence, and the batch forms."""
 import hashlib
 import math
 import pathlib
+import shutil
+import subprocess
 import warnings
 
 import numpy as np
@@ -104,6 +106,74 @@ def test_reader_on_the_embedded_block_and_on_corrupt_blocks(tmp_path):
         "packed sums exact 1",
     ]
 
+
+
+def llvm_tool(name):
+    """An LLVM program (clang, llvm-nm, ...) on the PATH, of the newest numbered release or plain."""
+    for candidate in (*(f"{name}-{release}" for release in range(30, 13, -1)), name):
+        if shutil.which(candidate):
+            return candidate
+    pytest.skip(f"needs {name}")
+
+
+# A C translation unit that reads the block as the module's C++ does
+# (ephemeris/vsop2013_block.hpp), with the platform's symbol names.
+BLOCK_READER = """
+extern const unsigned char orvex_vsop2013_block_begin[] __attribute__((visibility("hidden")));
+extern const unsigned long long orvex_vsop2013_block_size __attribute__((visibility("hidden")));
+const unsigned char* block(void) { return orvex_vsop2013_block_begin; }
+unsigned long long block_size(void) { return orvex_vsop2013_block_size; }
+"""
+
+
+@pytest.mark.build_tree
+@pytest.mark.run_once
+@pytest.mark.parametrize("target, section, hidden", [
+    ("x86_64-linux-gnu", ".rodata.orvex_vsop2013", "HIDDEN"),
+    ("aarch64-linux-gnu", ".rodata.orvex_vsop2013", "HIDDEN"),
+    ("arm64-apple-macos11", "__TEXT,__const", "private external"),
+    ("x86_64-apple-macos10.15", "__TEXT,__const", "private external"),
+    ("x86_64-pc-windows-msvc", ".rdata", None),
+    ("x86_64-w64-mingw32", ".rdata", None),
+])
+def test_block_assembles_for_each_object_format(tmp_path, target, section, hidden):
+    """The block's assembly source in ELF, Mach-O and COFF: the symbols a C
+    reader of the target refers to are defined, hidden where the format can,
+    and the section holds the block's bytes, then its size."""
+    clang, nm, objcopy = llvm_tool("clang"), llvm_tool("llvm-nm"), llvm_tool("llvm-objcopy")
+    source = ROOT / "src/core/ephemeris/vsop2013_block.S"
+    block = tmp_path / "block.o"
+    reader = tmp_path / "reader.o"
+    subprocess.run([clang, f"--target={target}", "-c", f"-Wa,-I{source.parent}", str(source), "-o", str(block)],
+                   check=True, capture_output=True)
+    subprocess.run([clang, f"--target={target}", "-x", "c", "-c", "-", "-o", str(reader)], input=BLOCK_READER,
+                   text=True, check=True, capture_output=True)
+
+    def symbols(obj, *options):
+        lines = subprocess.run([nm, *options, str(obj)], check=True, capture_output=True, text=True).stdout
+        return [line.split() for line in lines.splitlines() if line.strip()]
+
+    wanted = {fields[0] for fields in symbols(reader, "--undefined-only", "-P")}
+    defined = {fields[0]: int(fields[2], 16) for fields in symbols(block, "--defined-only", "--extern-only", "-P")}
+    assert len(wanted) == 2 and set(defined) == wanted
+    [begin] = [name for name in wanted if name.endswith("_begin")]
+    [size] = [name for name in wanted if name.endswith("_size")]
+    assert (defined[begin], defined[size]) == (0, BLOCK_SIZE)
+    if hidden == "private external":
+        listing = subprocess.run([nm, "-m", str(block)], check=True, capture_output=True, text=True).stdout
+        assert all(f"private external {name}" in listing for name in wanted)
+    elif hidden:
+        readelf = llvm_tool("llvm-readelf")
+        listing = subprocess.run([readelf, "-s", str(block)], check=True, capture_output=True, text=True).stdout
+        rows = [line.split() for line in listing.splitlines()]
+        assert {row[7] for row in rows if len(row) == 8 and row[7] in wanted and row[5] == hidden} == wanted
+
+    contents = tmp_path / "section.bin"
+    subprocess.run([objcopy, f"--dump-section={section}={contents}", str(block), str(tmp_path / "rest.o")],
+                   check=True, capture_output=True)
+    data = contents.read_bytes()
+    assert len(data) == BLOCK_SIZE + 8 and data[:BLOCK_SIZE] == BLOCK.read_bytes()
+    assert int.from_bytes(data[BLOCK_SIZE:], "little") == BLOCK_SIZE
 
 # ---------------------------------------------------------------- static methods and names
 

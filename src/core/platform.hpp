@@ -13,8 +13,8 @@
 // - read_small_file: the whole of a small file (the control groups' CPU
 //   quota), opened close-on-exec where the C library can.
 // - name_thread: a worker thread's name as the debuggers and `top` show it.
-// - The VSOP2013 block is embedded by the assembler's .incbin (an ELF object
-//   on Linux; see ephemeris/vsop2013_block.S).
+// - The VSOP2013 block is embedded by the assembler's .incbin, in ELF's,
+//   Mach-O's or COFF's form (ephemeris/vsop2013_block.S).
 #pragma once
 
 #include <cmath>
