@@ -140,9 +140,9 @@ clean:
 # its C++ check programs are Clang's too. Every warning is an error.
 # Clang 14 (Debian 12's `clang`) lacks the C++20 the binding layer uses at
 # compile time; Debian's clang-19 package has it.
-# GCC 12.2's library calls its own deprecated get_temporary_buffer from
-# std::stable_sort, and Clang reports that at our call (fixed in GCC 12.3's
-# library); deprecated calls of our own are still reported by the GCC build.
+# GCC 12's library calls its own deprecated get_temporary_buffer from
+# std::stable_sort, and Clang reports that at our call: not reported here;
+# deprecated calls of our own are still reported by the GCC build.
 CLANG_DIR := build/clang
 CLANG_CC ?= clang-19
 CLANG_CXX ?= clang++-19
