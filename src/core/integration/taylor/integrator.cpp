@@ -53,14 +53,15 @@ ORVEX_FMA_CLONES bool sum_series(const TaylorCoefficientTable& table, std::size_
 }
 
 // One offset at a time (the processors without AVX2).
-ORVEX_FMA_CLONES void sum_series_at(const TaylorSeriesRows& c, std::size_t order, const double* h, std::size_t count,
-                                    std::array<double, 6>* out) {
+ORVEX_FMA_CLONES void sum_series_at(const TaylorSeriesRows& c, std::size_t order, double start, const double* times,
+                                    std::size_t count, std::array<double, 6>* out) {
     for (std::size_t j = 0; j < count; ++j) {
+        const double h = times[j] - start;
         double acc[6] = {};
         for (std::size_t k = order; k >= 1; --k) {
-            for (std::size_t i = 0; i < 6; ++i) acc[i] = std::fma(acc[i], h[j], c.at(i, k));
+            for (std::size_t i = 0; i < 6; ++i) acc[i] = std::fma(acc[i], h, c.at(i, k));
         }
-        for (std::size_t i = 0; i < 6; ++i) out[j][i] = std::fma(acc[i], h[j], c.at(i, 0));
+        for (std::size_t i = 0; i < 6; ++i) out[j][i] = std::fma(acc[i], h, c.at(i, 0));
     }
 }
 
@@ -82,8 +83,9 @@ void series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::
 // latency), then four, then one at a time with the three positions and the
 // three velocities each in the lanes of one vector.
 __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRows& c, std::size_t order,
-                                                            const double* h, std::size_t count,
+                                                            double start, const double* times, std::size_t count,
                                                             std::array<double, 6>* out) {
+    const __m256d from = _mm256_set1_pd(start);
     // Lane s of a[i] is component i of sample s: out[s] = (a0..a3)[s], (a4, a5)[s].
     const auto store4 = [](const __m256d* a, std::array<double, 6>* o) __attribute__((target("avx2,fma"))) {
         const __m256d x0 = _mm256_unpacklo_pd(a[0], a[1]), x1 = _mm256_unpackhi_pd(a[0], a[1]);
@@ -100,7 +102,8 @@ __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRo
     };
     std::size_t j = 0;
     for (; j + 8 <= count; j += 8) {
-        const __m256d h0 = _mm256_loadu_pd(h + j), h1 = _mm256_loadu_pd(h + j + 4);
+        const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(times + j), from);
+        const __m256d h1 = _mm256_sub_pd(_mm256_loadu_pd(times + j + 4), from);
         __m256d a[6], b[6];
 #pragma GCC unroll 6
         for (std::size_t i = 0; i < 6; ++i) a[i] = b[i] = _mm256_setzero_pd();
@@ -122,7 +125,7 @@ __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRo
         store4(b, out + j + 4);
     }
     for (; j + 4 <= count; j += 4) {
-        const __m256d h0 = _mm256_loadu_pd(h + j);
+        const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(times + j), from);
         __m256d a[6];
 #pragma GCC unroll 6
         for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_setzero_pd();
@@ -136,7 +139,7 @@ __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRo
     }
     const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
     for (; j < count; ++j) {
-        const __m256d hv = _mm256_set1_pd(h[j]);
+        const __m256d hv = _mm256_set1_pd(times[j] - start);
         __m256d p = _mm256_setzero_pd(), v = p;
         for (std::size_t k = order; k >= 1; --k) {
             p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, k)));
@@ -172,12 +175,12 @@ __attribute__((target("avx2,fma"))) void series_bounds_avx2(const TaylorSeriesRo
 
 }  // namespace
 
-void taylor_sum_series_at(const TaylorSeriesRows& c, std::size_t order, const double* h, std::size_t count,
-                          std::array<double, 6>* out) {
+void taylor_sum_series_at(const TaylorSeriesRows& c, std::size_t order, double start, const double* times,
+                          std::size_t count, std::array<double, 6>* out) {
 #ifdef ORVEX_SERIES_AT_WIDE
-    if (axes_wide_kernels_available()) return sum_series_at_avx2(c, order, h, count, out);
+    if (axes_wide_kernels_available()) return sum_series_at_avx2(c, order, start, times, count, out);
 #endif
-    sum_series_at(c, order, h, count, out);
+    sum_series_at(c, order, start, times, count, out);
 }
 
 void taylor_series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::array<double, 6>& variation,

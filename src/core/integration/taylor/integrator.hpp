@@ -135,11 +135,11 @@ struct TaylorSeriesRows {
     double at(std::size_t i, std::size_t k) const noexcept { return *address(i, k); }
 };
 
-// The series of one step at several offsets h[0 .. count) from its start,
-// into out: for each, Horner's rule with fused multiply-adds on each
-// component, as taylor_sum_series. The offsets are summed side by side.
-void taylor_sum_series_at(const TaylorSeriesRows& c, std::size_t order, const double* h, std::size_t count,
-                          std::array<double, 6>* out);
+// The series of one step from `start` at times[0 .. count), into out: for
+// each, Horner's rule with fused multiply-adds on each component at
+// h = time - start, as taylor_sum_series. The times are summed side by side.
+void taylor_sum_series_at(const TaylorSeriesRows& c, std::size_t order, double start, const double* times,
+                          std::size_t count, std::array<double, 6>* out);
 
 // For the step of length |h|: variation[i] = sum over k >= 1 of |c_ik| |h|^k,
 // a bound of how far component i moves from its start (up to the rounding of
@@ -159,18 +159,10 @@ public:
                    const std::array<double, 6>& start_state, const std::array<double, 6>& end_state) noexcept
         : StepView(start_time, end_time, &start_state, &end_state), stepper_(stepper), order_(order) {}
     void evaluate(double t, std::array<double, 6>& out) const override {
-        const double h = t - start_time_;
-        taylor_sum_series_at(rows(), order_, &h, 1, &out);
+        taylor_sum_series_at(rows(), order_, start_time_, &t, 1, &out);
     }
     void evaluate_many(const double* times, std::size_t count, std::array<double, 6>* out) const override {
-        const TaylorSeriesRows c = rows();
-        constexpr std::size_t CHUNK = 64;
-        double h[CHUNK];
-        for (std::size_t first = 0; first < count; first += CHUNK) {
-            const std::size_t n = std::min(CHUNK, count - first);
-            for (std::size_t j = 0; j < n; ++j) h[j] = times[first + j] - start_time_;
-            taylor_sum_series_at(c, order_, h, n, out + first);
-        }
+        taylor_sum_series_at(rows(), order_, start_time_, times, count, out);
     }
     void evaluate_model(double t, Model& out) const override { evaluate(t, out); }
     void evaluate_model_many(const double* times, std::size_t count, Model* out) const override {
