@@ -78,78 +78,90 @@ void series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
 #define ORVEX_SERIES_AT_WIDE 1
 
+// Lane s of a[i] is component i of sample s: o[s] = (a0..a3)[s], (a4, a5)[s].
+__attribute__((target("avx2,fma"))) inline void store_lanes(const __m256d* a, std::array<double, 6>* o) {
+    const __m256d x0 = _mm256_unpacklo_pd(a[0], a[1]), x1 = _mm256_unpackhi_pd(a[0], a[1]);
+    const __m256d x2 = _mm256_unpacklo_pd(a[2], a[3]), x3 = _mm256_unpackhi_pd(a[2], a[3]);
+    const __m256d y0 = _mm256_unpacklo_pd(a[4], a[5]), y1 = _mm256_unpackhi_pd(a[4], a[5]);
+    _mm256_storeu_pd(o[0].data(), _mm256_permute2f128_pd(x0, x2, 0x20));
+    _mm_storeu_pd(o[0].data() + 4, _mm256_castpd256_pd128(y0));
+    _mm256_storeu_pd(o[1].data(), _mm256_permute2f128_pd(x1, x3, 0x20));
+    _mm_storeu_pd(o[1].data() + 4, _mm256_castpd256_pd128(y1));
+    _mm256_storeu_pd(o[2].data(), _mm256_permute2f128_pd(x0, x2, 0x31));
+    _mm_storeu_pd(o[2].data() + 4, _mm256_extractf128_pd(y0, 1));
+    _mm256_storeu_pd(o[3].data(), _mm256_permute2f128_pd(x1, x3, 0x31));
+    _mm_storeu_pd(o[3].data() + 4, _mm256_extractf128_pd(y1, 1));
+}
+
+// Eight samples at t[0 .. 8): twelve chains, enough to hide their latency.
+__attribute__((target("avx2,fma"))) inline void sum_eight(const TaylorSeriesRows c, std::size_t order, __m256d from,
+                                                          const double* t, std::array<double, 6>* o) {
+    const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(t), from);
+    const __m256d h1 = _mm256_sub_pd(_mm256_loadu_pd(t + 4), from);
+    __m256d a[6], b[6];
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) a[i] = b[i] = _mm256_setzero_pd();
+    for (std::size_t k = order; k >= 1; --k) {
+#pragma GCC unroll 6
+        for (std::size_t i = 0; i < 6; ++i) {
+            const __m256d ck = _mm256_broadcast_sd(c.address(i, k));
+            a[i] = _mm256_fmadd_pd(a[i], h0, ck);
+            b[i] = _mm256_fmadd_pd(b[i], h1, ck);
+        }
+    }
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) {
+        const __m256d c0 = _mm256_broadcast_sd(c.address(i, 0));
+        a[i] = _mm256_fmadd_pd(a[i], h0, c0);
+        b[i] = _mm256_fmadd_pd(b[i], h1, c0);
+    }
+    store_lanes(a, o);
+    store_lanes(b, o + 4);
+}
+
+// Four samples at t[0 .. 4).
+__attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows c, std::size_t order, __m256d from,
+                                                         const double* t, std::array<double, 6>* o) {
+    const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(t), from);
+    __m256d a[6];
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_setzero_pd();
+    for (std::size_t k = order; k >= 1; --k) {
+#pragma GCC unroll 6
+        for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, k)));
+    }
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, 0)));
+    store_lanes(a, o);
+}
+
+// One sample, the three positions and the three velocities each in the
+// lanes of one vector.
+__attribute__((target("avx2,fma"))) inline void sum_one(const TaylorSeriesRows c, std::size_t order, double h,
+                                                        std::array<double, 6>& o) {
+    const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
+    const __m256d hv = _mm256_set1_pd(h);
+    __m256d p = _mm256_setzero_pd(), v = p;
+    for (std::size_t k = order; k >= 1; --k) {
+        p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, k)));
+        v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, k)));
+    }
+    p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, 0)));
+    v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, 0)));
+    _mm256_maskstore_pd(o.data(), three, p);
+    _mm256_maskstore_pd(o.data() + 3, three, v);
+}
+
 // Offsets in the lanes of vectors, each lane the scalar chain's operations:
-// eight at a time (twelve chains of fused multiply-adds, enough to hide their
-// latency), then four, then one at a time with the three positions and the
-// three velocities each in the lanes of one vector.
+// eight at a time, then four, then one at a time.
 __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRows& c, std::size_t order,
                                                             double start, const double* times, std::size_t count,
                                                             std::array<double, 6>* out) {
     const __m256d from = _mm256_set1_pd(start);
-    // Lane s of a[i] is component i of sample s: out[s] = (a0..a3)[s], (a4, a5)[s].
-    const auto store4 = [](const __m256d* a, std::array<double, 6>* o) __attribute__((target("avx2,fma"))) {
-        const __m256d x0 = _mm256_unpacklo_pd(a[0], a[1]), x1 = _mm256_unpackhi_pd(a[0], a[1]);
-        const __m256d x2 = _mm256_unpacklo_pd(a[2], a[3]), x3 = _mm256_unpackhi_pd(a[2], a[3]);
-        const __m256d y0 = _mm256_unpacklo_pd(a[4], a[5]), y1 = _mm256_unpackhi_pd(a[4], a[5]);
-        _mm256_storeu_pd(o[0].data(), _mm256_permute2f128_pd(x0, x2, 0x20));
-        _mm_storeu_pd(o[0].data() + 4, _mm256_castpd256_pd128(y0));
-        _mm256_storeu_pd(o[1].data(), _mm256_permute2f128_pd(x1, x3, 0x20));
-        _mm_storeu_pd(o[1].data() + 4, _mm256_castpd256_pd128(y1));
-        _mm256_storeu_pd(o[2].data(), _mm256_permute2f128_pd(x0, x2, 0x31));
-        _mm_storeu_pd(o[2].data() + 4, _mm256_extractf128_pd(y0, 1));
-        _mm256_storeu_pd(o[3].data(), _mm256_permute2f128_pd(x1, x3, 0x31));
-        _mm_storeu_pd(o[3].data() + 4, _mm256_extractf128_pd(y1, 1));
-    };
     std::size_t j = 0;
-    for (; j + 8 <= count; j += 8) {
-        const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(times + j), from);
-        const __m256d h1 = _mm256_sub_pd(_mm256_loadu_pd(times + j + 4), from);
-        __m256d a[6], b[6];
-#pragma GCC unroll 6
-        for (std::size_t i = 0; i < 6; ++i) a[i] = b[i] = _mm256_setzero_pd();
-        for (std::size_t k = order; k >= 1; --k) {
-#pragma GCC unroll 6
-            for (std::size_t i = 0; i < 6; ++i) {
-                const __m256d ck = _mm256_broadcast_sd(c.address(i, k));
-                a[i] = _mm256_fmadd_pd(a[i], h0, ck);
-                b[i] = _mm256_fmadd_pd(b[i], h1, ck);
-            }
-        }
-#pragma GCC unroll 6
-        for (std::size_t i = 0; i < 6; ++i) {
-            const __m256d c0 = _mm256_broadcast_sd(c.address(i, 0));
-            a[i] = _mm256_fmadd_pd(a[i], h0, c0);
-            b[i] = _mm256_fmadd_pd(b[i], h1, c0);
-        }
-        store4(a, out + j);
-        store4(b, out + j + 4);
-    }
-    for (; j + 4 <= count; j += 4) {
-        const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(times + j), from);
-        __m256d a[6];
-#pragma GCC unroll 6
-        for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_setzero_pd();
-        for (std::size_t k = order; k >= 1; --k) {
-#pragma GCC unroll 6
-            for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, k)));
-        }
-#pragma GCC unroll 6
-        for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, 0)));
-        store4(a, out + j);
-    }
-    const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
-    for (; j < count; ++j) {
-        const __m256d hv = _mm256_set1_pd(times[j] - start);
-        __m256d p = _mm256_setzero_pd(), v = p;
-        for (std::size_t k = order; k >= 1; --k) {
-            p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, k)));
-            v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, k)));
-        }
-        p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, 0)));
-        v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, 0)));
-        _mm256_maskstore_pd(out[j].data(), three, p);
-        _mm256_maskstore_pd(out[j].data() + 3, three, v);
-    }
+    for (; j + 8 <= count; j += 8) sum_eight(c, order, from, times + j, out + j);
+    for (; j + 4 <= count; j += 4) sum_four(c, order, from, times + j, out + j);
+    for (; j < count; ++j) sum_one(c, order, times[j] - start, out[j]);
 }
 
 __attribute__((target("avx2,fma"))) void series_bounds_avx2(const TaylorSeriesRows& c, std::size_t order, double h,
