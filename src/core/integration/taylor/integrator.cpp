@@ -119,10 +119,14 @@ __attribute__((target("avx2,fma"))) inline void sum_eight(const TaylorSeriesRows
     store_lanes(b, o + 4);
 }
 
-// Four samples at t[0 .. 4).
+// Four samples at t[0 .. 4), or the first `count` of them (the other lanes'
+// times read as zero, their results dropped).
 __attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows c, std::size_t order, __m256d from,
-                                                         const double* t, std::array<double, 6>* o) {
-    const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(t), from);
+                                                         const double* t, std::array<double, 6>* o,
+                                                         std::size_t count = 4) {
+    const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
+                                             _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256d h0 = _mm256_sub_pd(count == 4 ? _mm256_loadu_pd(t) : _mm256_maskload_pd(t, lanes), from);
     __m256d a[6];
 #pragma GCC unroll 6
     for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_setzero_pd();
@@ -132,7 +136,13 @@ __attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows 
     }
 #pragma GCC unroll 6
     for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, 0)));
-    store_lanes(a, o);
+    if (count == 4) {
+        store_lanes(a, o);
+    } else {
+        std::array<double, 6> all[4];
+        store_lanes(a, all);
+        std::copy_n(all, count, o);
+    }
 }
 
 // One sample, the three positions and the three velocities each in the
@@ -153,7 +163,7 @@ __attribute__((target("avx2,fma"))) inline void sum_one(const TaylorSeriesRows c
 }
 
 // Offsets in the lanes of vectors, each lane the scalar chain's operations:
-// eight at a time, then four, then one at a time.
+// eight at a time, then four; the last two or three as four, a last one alone.
 __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRows& c, std::size_t order,
                                                             double start, const double* times, std::size_t count,
                                                             std::array<double, 6>* out) {
@@ -161,7 +171,8 @@ __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRo
     std::size_t j = 0;
     for (; j + 8 <= count; j += 8) sum_eight(c, order, from, times + j, out + j);
     for (; j + 4 <= count; j += 4) sum_four(c, order, from, times + j, out + j);
-    for (; j < count; ++j) sum_one(c, order, times[j] - start, out[j]);
+    if (count - j >= 2) sum_four(c, order, from, times + j, out + j, count - j);
+    else if (count - j == 1) sum_one(c, order, times[j] - start, out[j]);
 }
 
 __attribute__((target("avx2,fma"))) void series_bounds_avx2(const TaylorSeriesRows& c, std::size_t order, double h,
