@@ -458,16 +458,23 @@ void Dop853<State>::prepare_model_dense() const noexcept {
         d[1][c] = (0.0 + h * f_old[c]) + -1.0 * delta;
         d[2][c] = ((0.0 + 2.0 * delta) + (-h) * f_new[c]) + (-h) * f_old[c];
     }
-    for (std::size_t r = 0; r < 4; ++r) {
-        const auto& weights = dop853_tableau::D[r];
-        for (std::size_t c = 0; c < n; ++c) {
-            double sum = 0.0;
-            for (std::size_t j = 0; j < dop853_tableau::EXTENDED_STAGES; ++j) {
-                if (weights[j] != 0.0) sum = sum + weights[j] * Part::values(k_[j])[c];
-            }
-            d[3 + r][c] = sum * h;
-        }
-    }
+    // Each component summed over the stages in their order, the zero weights
+    // dropped at compile time, as weighted_sum does.
+    [&]<std::size_t... J>(std::index_sequence<J...>) {
+        const std::array<const double*, sizeof...(J)> k{Part::values(k_[J])...};
+        [&]<std::size_t... R>(std::index_sequence<R...>) {
+            (
+                [&] {
+                    constexpr const auto& weights = dop853_tableau::D[R];
+                    for (std::size_t c = 0; c < n; ++c) {
+                        double sum = 0.0;
+                        ((weights[J] != 0.0 ? void(sum = sum + weights[J] * k[J][c]) : void()), ...);
+                        d[3 + R][c] = sum * h;
+                    }
+                }(),
+                ...);
+        }(std::make_index_sequence<4>{});
+    }(std::make_index_sequence<dop853_tableau::EXTENDED_STAGES>{});
 }
 
 template <class State>
