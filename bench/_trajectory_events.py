@@ -17,19 +17,26 @@ Run from bench/trajectories.py (or alone: ``python bench/_trajectory_events.py``
 heyoka.py is optional (the `bench` extra); without it its columns are left
 out.
 
-Measured (8-core Xeon under heavy shared load, one run): the section
-12 to 15 ms against heyoka.py's 6.6 ms (1.8 to 2.3 times: the goal is
-missed); the propagation alone takes 4.1 ms, the events' sampling of every
-step (eight evaluations of its interpolant) 6.4 ms, locating the 1,000
-crossings 1.4 ms; SciPy 230 times slower. The halo correction 1.5 to 1.6 ms
-against heyoka.py's 1.24 to 1.35 ms (1.2 times: missed) and SciPy's 119 ms
-(79 times: missed; SciPy evaluates our 42 equations in NumPy).
+Measured (8-core Xeon under heavy shared load, one run, 2026-12-17): the
+section 6.0 ms against heyoka.py's 7.0 ms (0.87; 1.7 to 2.3 before steps were
+ruled out by the bounds of their series: the propagation alone takes 4.2 ms,
+the events now 1.3 to 1.8 ms: by instruction counts a quarter locating the
+crossings, a fifth bounding every step, the rest sampling the steps next to
+a crossing and each step's bookkeeping); SciPy 725 times slower. The halo
+correction 1.27 ms against heyoka.py's 1.39 ms (0.92) and SciPy's 94.6 ms
+(74 times: the goal of 100 is missed against this right-hand side, the
+faster NumPy form that bench/stm.py uses, shared in _helpers.py; against the
+former one SciPy took 131 ms, 110 times). Of our 0.2 ms per iterate, the
+propagation with the matrix to the crossing takes 115 us (DOP853 on 42
+components), the terminal event 16 us more, and the NumPy correction step
+that every peer shares 47 us.
 """
 
 import numpy as np
 from scipy.integrate import solve_ivp
 
 import orvex_native as ox
+from _helpers import cr3bp_variational_rhs
 from _timing import best_of
 
 MU = 0.012150585609624
@@ -55,29 +62,7 @@ def cr3bp_rhs(t, s, mu=MU):
                      -(1 - mu) * z / r1 - mu * z / r2])
 
 
-def cr3bp_jacobian(s, mu=MU):
-    """The 6 x 6 Jacobian of the CR3BP flow in rotating coordinates."""
-    x, y, z = s[:3]
-    p = [(-mu, 1 - mu), (1 - mu, mu)]
-    u = np.zeros((3, 3))
-    for xi, m in p:
-        d = np.array([x - xi, y, z])
-        r2 = d @ d
-        u += m * (3 * np.outer(d, d) / r2**2.5 - np.eye(3) / r2**1.5)
-    u[0, 0] += 1
-    u[1, 1] += 1
-    a = np.zeros((6, 6))
-    a[:3, 3:] = np.eye(3)
-    a[3:, :3] = u
-    a[3, 4], a[4, 3] = 2, -2
-    return a
-
-
-def cr3bp_variational(t, s, mu=MU):
-    out = np.empty(42)
-    out[:6] = cr3bp_rhs(t, s, mu)
-    out[6:] = (cr3bp_jacobian(s, mu) @ s[6:].reshape(6, 6)).ravel()
-    return out
+cr3bp_variational = cr3bp_variational_rhs(MU)
 
 
 def section_time():

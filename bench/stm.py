@@ -20,6 +20,7 @@ import os
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
+from _helpers import cr3bp_variational_rhs  # noqa: E402
 from _timing import best_of, print_batch_efficiency  # noqa: E402
 
 import numpy as np  # noqa: E402
@@ -36,31 +37,7 @@ def ours(tol=1e-12):
     return ox.propagate_cr3bp_with_stm(STATE, PERIOD, MU, relative_tolerance=tol, absolute_tolerance=tol)
 
 
-def variational_rhs(t, y):
-    x, yy, z, vx, vy, vz = y[:6]
-    phi = y[6:].reshape(6, 6)
-    dx1, dx2 = x + MU, x + MU - 1.0
-    r1sq, r2sq = dx1 * dx1 + yy * yy + z * z, dx2 * dx2 + yy * yy + z * z
-    r1_3, r2_3 = r1sq ** -1.5, r2sq ** -1.5
-    r1_5, r2_5 = r1sq ** -2.5, r2sq ** -2.5
-    k1, k2 = 1.0 - MU, MU
-    ax = x + 2.0 * vy - k1 * dx1 * r1_3 - k2 * dx2 * r2_3
-    ay = yy - 2.0 * vx - k1 * yy * r1_3 - k2 * yy * r2_3
-    az = -k1 * z * r1_3 - k2 * z * r2_3
-    d1 = np.array([dx1, yy, z])
-    d2 = np.array([dx2, yy, z])
-    g = (3.0 * k1 * r1_5 * np.outer(d1, d1) - k1 * r1_3 * np.eye(3)
-         + 3.0 * k2 * r2_5 * np.outer(d2, d2) - k2 * r2_3 * np.eye(3))
-    g[0, 0] += 1.0
-    g[1, 1] += 1.0
-    a = np.zeros((6, 6))
-    a[:3, 3:] = np.eye(3)
-    a[3:, :3] = g
-    a[3, 4], a[4, 3] = 2.0, -2.0
-    out = np.empty(42)
-    out[:6] = (vx, vy, vz, ax, ay, az)
-    out[6:] = (a @ phi).ravel()
-    return out
+variational_rhs = cr3bp_variational_rhs(MU)
 
 
 def scipy_run(tol):

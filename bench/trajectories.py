@@ -19,16 +19,19 @@ non-terminal y = 0 crossings, and the halo's differential correction on a
 terminal y = 0 event with the transition matrix there, against heyoka.py
 (goal: no slower) and SciPy (goal: at least 100 times faster).
 
-Measured on the shared 8-core development machine (one run, 2026-12-16):
-one propagation 11.9 us; 400 samples 20.4 us = 1.71 x one propagation
-(goal 1.3: not met; the loop of 400 propagations it replaces is 225 to 313
-x); heyoka.py's propagate_grid at equal accuracy (its tol 1e-13) 63.6 us,
-ours / heyoka 0.32; scipy's solve_ivp at its tightest tolerance (1e-15, still
-5 x less accurate than ours) 13.7 ms, a speed-up of 670; t_eval=None given /
-omitted 1.003. Where the samples' time goes: about 11 ns per sample in the
-series sums (four samples side by side in AVX2 lanes, six chains of fused
-multiply-adds), about 60 ns per step that holds samples (its coefficients
-gathered, the call), and about 1 us per call for the arrays and the result.
+Measured on the shared 8-core development machine under heavy load (load
+average 20 to 40; one run, 2026-12-17): one propagation 12.6 us; 400 samples
+17.9 us = 1.42 x one propagation (goal 1.3: not met; 1.71 before the samples
+went eight at a time into the lanes); heyoka.py's propagate_grid at equal
+accuracy (its tol 1e-13) 66.3 us, ours / heyoka 0.27; scipy's solve_ivp at its
+tightest tolerance (1e-15, still 5 x less accurate than ours) 13.1 ms, a
+speed-up of 734; t_eval=None given / omitted 1.004. Where the samples' time
+goes: about 5 ns per sample in the series sums (eight samples side by side in
+two AVX2 vectors per component, twelve chains of fused multiply-adds: the 90
+multiply-adds of a sample at order 15 bound it), some 20 ns for each of the
+last one to three samples of a step (alone or in a part-filled vector), about
+0.9 us per call for reading and checking the times (the check alone about
+0.5 us for 400 times) and for the arrays and the result.
 
 Accuracy is the largest error of the 400 samples against heyoka.py in
 extended precision (long double, tolerance 1e-19). Same machine, one run;

@@ -225,14 +225,15 @@ def test_batch_times_must_match_the_cases():
         ox.propagate_cr3bp_batch(np.array([CR3BP, CR3BP]), [1.0, 1.0], MU, t_eval=[[0.0, 1.0]] * 3)
 
 
+@pytest.mark.parametrize("count", [41, 801])
 @pytest.mark.parametrize("form", ["kepler_dynamics", "cr3bp", "bcp", "cr3bp_with_stm", "zoh_cr3bp"])
-def test_a_sample_does_not_depend_on_the_others(form):
-    # Times asked together (several inside one step, formed side by side) or
-    # each with only the ends: the same bits.
+def test_a_sample_does_not_depend_on_the_others(form, count):
+    # Times asked together (several inside one step, formed side by side in
+    # groups of eight, four or one) or each with only the ends: the same bits.
     single, _, state, (t0, tf), _ = FORMS[form]
-    times = np.linspace(t0, tf, 41)
+    times = np.linspace(t0, tf, count)
     together = single(state, t0, tf, t_eval=times).states
-    for k in (1, 7, 20, 33, 39):
+    for k in (count * np.array([1, 7, 20, 33, 39]) // 41):
         alone = single(state, t0, tf, t_eval=[t0, times[k], tf]).states[1]
         assert bits(alone).tolist() == bits(together[k]).tolist(), k
 

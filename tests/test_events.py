@@ -6,7 +6,7 @@ import pytest
 
 from cpp_checks import assert_group_passes
 
-GROUPS = ["roots", "terminal", "grazing", "functions"]
+GROUPS = ["roots", "terminal", "grazing", "functions", "ruled_out"]
 
 
 @pytest.mark.parametrize("group", GROUPS)

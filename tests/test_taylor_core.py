@@ -5,7 +5,8 @@ straight-line evaluations against the generic tape evaluation bit for bit
 recurrences, and the two-body, CR3BP and BCP steppers with their axes in vector
 lanes against the coefficient table's path (series, step sizes, sums and whole
 propagations, bit for bit), the option and request checks, the order table and step rules
-with the integrator's counts, and no heap allocation while integrating. The
+with the integrator's counts, a step's sums at given times and its bounds (dense output,
+events) against their formulas written out, and no heap allocation while integrating. The
 checks live in tests/cpp/taylor_checks.cpp; each group runs as one test here,
 against the kernels the module would choose for this processor and against
 the baseline kernels."""

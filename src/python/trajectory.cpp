@@ -1,6 +1,7 @@
 #include "trajectory.hpp"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -31,9 +32,13 @@ PyStructSequence_Desc trajectory_desc = {
     5,
 };
 
-// The times of a one-dimensional array, copied.
+// The times of a one-dimensional array, copied (at once where they lie side by side).
 std::vector<double> values_of(const Array1& a) {
     std::vector<double> out(a.rows());
+    if (a.strides[0] == static_cast<Py_ssize_t>(sizeof(double)) && !out.empty()) {
+        std::memcpy(out.data(), a.data, out.size() * sizeof(double));
+        return out;
+    }
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = a.at(i);
     return out;
 }

@@ -1,15 +1,21 @@
 // The event tracker from C++ on interpolants with known roots: sin t and
 // polynomials over long steps, forward and backward; several roots in one
 // step, a start on g = 0, tangent touches, odd multiple roots, terminal
-// counts and directions, and failing or NaN functions. Run with a group
-// name; prints "N checks, M failed".
+// counts and directions, and failing or NaN functions; and on the steps of
+// real runs (Taylor and DOP853 with the matrix), where the steps that the
+// integrators' bounds rule out must give the same crossings, bit for bit, as
+// sampling every step. Run with a group name; prints "N checks, M failed".
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "check_framework.hpp"
+#include "core/dynamics/models.hpp"
 #include "core/integration/events.hpp"
+#include "core/propagation/uncontrolled.hpp"
+#include "core/propagation/with_stm.hpp"
 
 using namespace orvex;
 
@@ -161,6 +167,157 @@ void check_functions() {
     CHECK(validate_events(EventSet{{point}, {}}, 6).ok(), "distance on six components");
 }
 
+// Two trackers over the same run: one given the steps' views (bounds, model
+// part), one the bare interpolant (every step sampled, whole states). Also
+// checks each step's bounds and model part against the interpolant.
+template <class State>
+class BothTrackers final : public StepObserver<State> {
+public:
+    BothTrackers(const EventSet& set, double direction)
+        : set_(set), viewed_(set, "test", direction), sampled_(set, "test", direction) {}
+    void start(double t0, const State& y0) override {
+        CHECK(viewed_.start(t0, y0).ok() && sampled_.start(t0, y0).ok(), "start");
+    }
+    StepVerdict step(const StepView<State>& view) override {
+        constexpr std::size_t n = ModelPart<State>::size;
+        typename StepView<State>::Model variation, magnitude, model;
+        const bool bounded = view.model_bounds(variation, magnitude);
+        CHECK(bounded, "the integrator bounds its steps");
+        const double* start = ModelPart<State>::values(view.start_state());
+        bool moved_within = true, same_part = true;
+        for (int j = 0; j <= 16; ++j) {
+            const double t = view.start_time() + (view.end_time() - view.start_time()) * (j / 16.0);
+            State whole;
+            view.evaluate(t, whole);
+            view.evaluate_model(t, model);
+            for (std::size_t i = 0; i < n; ++i) {
+                same_part = same_part && model[i] == ModelPart<State>::values(whole)[i];
+                const double slack = 1e-12 * magnitude[i];
+                moved_within = moved_within && std::fabs(model[i] - start[i]) <= variation[i] + slack;
+            }
+        }
+        CHECK(same_part, "evaluate_model is evaluate's model part at t = %.17g", view.start_time());
+        CHECK(moved_within, "the state moves within the bounds over the step at t = %.17g", view.start_time());
+        for (const EventSpec& spec : set_.specs) {
+            double g = 0.0;
+            if (bounded && spec.kind != EventKind::Function) g = events_detail::evaluate_builtin(spec, view.start_time(), start, n);
+            ruled_out += bounded && events_detail::keeps_sign(spec, g, view.start_time(), view.end_time(), start,
+                                                               variation.data(), magnitude.data(), n);
+        }
+        ++steps;
+        auto a = viewed_.step(view);
+        auto b = sampled_.step(view.start_time(), view.end_time(), view.end_state(),
+                               [&view](double t, State& out) { view.evaluate(t, out); });
+        CHECK(a.ok() && b.ok() && *a == *b, "same verdict");
+        return a.ok() && *a ? StepVerdict::Stop : StepVerdict::Continue;
+    }
+    // The records of the two, compared bit for bit.
+    bool same_records() const {
+        const auto &x = viewed_.records(), &y = sampled_.records();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (x[i].event != y[i].event || x[i].time != y[i].time || x[i].direction != y[i].direction ||
+                !(x[i].state == y[i].state)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::size_t records() const { return viewed_.records().size(); }
+    const std::vector<EventRecord<State>>& apoapses() const { return viewed_.records(); }
+    std::size_t steps = 0, ruled_out = 0;
+
+private:
+    const EventSet& set_;
+    EventTracker<State> viewed_, sampled_;
+};
+
+// About the Earth in the Earth-Moon CR3BP, two crossings of y = 0 per revolution.
+constexpr double CR3BP_MU = 0.012150585609624;
+const std::array<double, 6> AROUND_EARTH = {0.2 - CR3BP_MU, 0.0, 0.01, 0.0, 1.98, 0.02};
+
+EventSet cr3bp_events(std::uint64_t terminal) {
+    EventSpec plane = linear_x0();
+    plane.coefficients = {};
+    plane.coefficients[1] = 1.0;
+    plane.terminal = terminal;
+    EventSpec moving = linear_x0();  // x = 0.1 - 0.01 t, falling crossings only
+    moving.constant = -0.1;
+    moving.time_coefficient = 0.01;
+    moving.direction = EventDirection::Falling;
+    EventSpec apsides;
+    apsides.kind = EventKind::RadialVelocity;
+    apsides.point = {-CR3BP_MU, 0.0, 0.0};
+    EventSpec sphere;
+    sphere.kind = EventKind::Distance;
+    sphere.point = {-CR3BP_MU, 0.0, 0.0};
+    sphere.constant = -0.2;
+    EventSpec far;  // never reached
+    far.kind = EventKind::Distance;
+    far.point = {1.0 - CR3BP_MU, 0.0, 0.0};
+    far.constant = -0.05;
+    return EventSet{{plane, moving, apsides, sphere, far}, {}};
+}
+
+// Spheres about the Earth just inside the orbit's lowest apoapsis: the orbit
+// leaves and re-enters each near every apoapsis, the two crossings ever
+// closer together, many within one step.
+std::vector<EventSpec> shells(const std::array<double, 6>& state, double t_end) {
+    EventSpec apoapsis;
+    apoapsis.kind = EventKind::RadialVelocity;
+    apoapsis.point = {-CR3BP_MU, 0.0, 0.0};
+    apoapsis.direction = EventDirection::Falling;
+    const EventSet set{{apoapsis}, {}};
+    BothTrackers<std::array<double, 6>> run(set, t_end);
+    ModelRequest<Cr3bpDynamics> request;
+    request.parameters = {CR3BP_MU};
+    request.initial_state = state;
+    request.final_time = t_end;
+    (void)taylor_propagate_observed<Cr3bpDynamics>(request, IntegrationOptions{}, run);
+    double lowest = INFINITY;
+    for (const auto& r : run.apoapses()) {
+        lowest = std::fmin(lowest, std::hypot(r.state[0] + CR3BP_MU, r.state[1], r.state[2]));
+    }
+    std::vector<EventSpec> out;
+    for (double depth : {1e-2, 1e-3, 1e-4, 1e-5, 1e-6}) {
+        EventSpec shell = apoapsis;
+        shell.kind = EventKind::Distance;
+        shell.direction = EventDirection::Either;
+        shell.constant = -lowest * (1.0 - depth);
+        out.push_back(shell);
+    }
+    return out;
+}
+
+void check_ruled_out_steps() {
+    IntegrationOptions options;
+    for (std::uint64_t terminal : {0u, 7u}) {
+        for (double t_end : {30.0, -30.0}) {
+            EventSet set = cr3bp_events(terminal);
+            for (const EventSpec& shell : shells(AROUND_EARTH, t_end)) set.specs.push_back(shell);
+            ModelRequest<Cr3bpDynamics> request;
+            request.parameters = {CR3BP_MU};
+            request.initial_state = AROUND_EARTH;
+            request.final_time = t_end;
+            BothTrackers<std::array<double, 6>> taylor(set, t_end);
+            CHECK(taylor_propagate_observed<Cr3bpDynamics>(request, options, taylor).ok(), "Taylor run");
+            CHECK(taylor.same_records(), "Taylor: the same crossings (terminal %d, t_end %g)", int(terminal), t_end);
+            CHECK(taylor.records() >= (terminal ? 7u : 40u), "Taylor: %zu crossings", taylor.records());
+            CHECK(4 * taylor.ruled_out > taylor.steps * set.specs.size(), "Taylor: %zu of %zu ruled out",
+                  taylor.ruled_out, taylor.steps * set.specs.size());
+
+            BothTrackers<StmState> dop853(set, t_end);
+            CHECK(integrate_with_stm_observed<Cr3bpDynamics>(AROUND_EARTH, {CR3BP_MU}, options, 0.0, t_end / 3, dop853)
+                      .ok(),
+                  "DOP853 run");
+            CHECK(dop853.same_records(), "DOP853: the same crossings (terminal %d, t_end %g)", int(terminal), t_end);
+            CHECK(dop853.records() >= (terminal ? 7u : 12u), "DOP853: %zu crossings", dop853.records());
+            CHECK(4 * dop853.ruled_out > dop853.steps * set.specs.size(), "DOP853: %zu of %zu ruled out",
+                  dop853.ruled_out, dop853.steps * set.specs.size());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +326,7 @@ int main(int argc, char** argv) {
     else if (group == "terminal") check_directions_and_terminal();
     else if (group == "grazing") check_grazing();
     else if (group == "functions") check_functions();
+    else if (group == "ruled_out") check_ruled_out_steps();
     else {
         std::printf("unknown group %s\n", group.c_str());
         return 2;

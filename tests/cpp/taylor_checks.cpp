@@ -886,6 +886,55 @@ static void check_lane_powers() {
           "%zu of %zu step sizes called pow", step_calls, steps);
 }
 
+// The step's sums at given times (dense output, events) against Horner's
+// rule with std::fma written out, bit for bit, for every count of times (the
+// lanes take eight, four and one at a time), in the rows of AxesSeries and
+// in rows of six; the bounds of the step against their sums written out.
+static void check_dense_sums() {
+    std::mt19937_64 rng(20261217);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (std::size_t order : {8u, 15u, 24u}) {
+        AxesSeries axes;
+        std::array<std::array<double, 6>, TAYLOR_MAX_ORDER + 2> six{};
+        for (std::size_t k = 0; k <= order; ++k) {
+            for (std::size_t i = 0; i < 6; ++i) {
+                const double c = u(rng) * std::pow(0.6, static_cast<double>(k));
+                axes.rows[i / 3][k][i % 3] = c;
+                six[k][i] = c;
+            }
+        }
+        const TaylorSeriesRows layouts[] = {{axes.rows[0][0], axes.rows[1][0], 4}, {six[0].data(), six[0].data() + 3, 6}};
+        const double start = 3.0 + u(rng), h = 0.7;
+        for (const TaylorSeriesRows& rows : layouts) {
+            for (std::size_t count = 1; count <= 20; ++count) {
+                std::vector<double> times(count);
+                for (double& t : times) t = start + h * (0.5 + 0.5 * u(rng));
+                std::vector<std::array<double, 6>> out(count);
+                taylor_sum_series_at(rows, order, start, times.data(), count, out.data());
+                bool same = true;
+                for (std::size_t j = 0; j < count; ++j) {
+                    const double dt = times[j] - start;
+                    for (std::size_t i = 0; i < 6; ++i) {
+                        double acc = 0.0;
+                        for (std::size_t k = order; k >= 1; --k) acc = std::fma(acc, dt, six[k][i]);
+                        same = same && std::memcmp(&out[j][i], &(acc = std::fma(acc, dt, six[0][i])), 8) == 0;
+                    }
+                }
+                CHECK(same, "order %zu, %zu times, stride %zu: the sums of Horner's rule", order, count, rows.stride);
+            }
+            std::array<double, 6> variation, magnitude;
+            taylor_series_bounds(rows, order, h, variation, magnitude);
+            bool same = true;
+            for (std::size_t i = 0; i < 6; ++i) {
+                double v = 0.0;
+                for (std::size_t k = order; k >= 1; --k) v = (v + std::fabs(six[k][i])) * h;
+                same = same && variation[i] == v && magnitude[i] == std::fabs(six[0][i]) + v;
+            }
+            CHECK(same, "order %zu, stride %zu: the bounds", order, rows.stride);
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     const std::string group = argc > 1 ? argv[1] : "";
     if (group == "tapes") {
@@ -903,6 +952,7 @@ int main(int argc, char** argv) {
     } else if (group == "integrator") {
         check_options();
         check_integrator();
+        check_dense_sums();
     } else if (group == "allocations") {
         check_allocations();
     } else {

@@ -208,6 +208,14 @@ public:
     // coefficients are formed on the first call within a step.
     void interpolate(double t, State& out) const noexcept;
 
+    // The dense output's model part alone (ModelPart: an augmented state's
+    // state without its sensitivities), the same values as interpolate's, and
+    // its coefficients: y(t_old + x h) = y_old + x (F0 + (1 - x) (F1 + x (F2 +
+    // (1 - x) (F3 + x (F4 + (1 - x) (F5 + x F6)))))).
+    using Model = std::array<double, ModelPart<State>::size>;
+    void interpolate_model(double t, Model& out) const noexcept;
+    const std::array<Model, 7>& model_dense() const noexcept;
+
 private:
     using Tableau = std::array<State, dop853_tableau::EXTENDED_STAGES>;
 
@@ -267,6 +275,7 @@ private:
     template <std::size_t First, std::size_t Last, class Rhs>
     bool take_stages(Rhs& rhs, double h);
     void prepare_dense_output() const noexcept;
+    void prepare_model_dense() const noexcept;
     Dop853Failure located(Dop853FailureKind kind) const { return dop853_detail::located_failure(kind, t_, Ops::debug_text(y_)); }
 
     Dop853Settings settings_;
@@ -277,6 +286,8 @@ private:
     State scratch_{};
     mutable std::array<State, 7> dense_{};
     mutable bool dense_ready_ = false;
+    mutable std::array<Model, 7> model_dense_{};
+    mutable bool model_dense_ready_ = false;
     double t_ = 0.0;
     double t_old_ = 0.0;
     double h_done_ = 0.0;
@@ -314,6 +325,22 @@ public:
         : StepView<State>(solver.previous_time(), solver.time(), &solver.previous_state(), &solver.state()),
           solver_(solver) {}
     void evaluate(double t, State& out) const override { solver_.interpolate(t, out); }
+    void evaluate_model(double t, typename StepView<State>::Model& out) const override {
+        solver_.interpolate_model(t, out);
+    }
+    // With x and 1 - x in [0, 1], each term of the nested form is at most its coefficient.
+    bool model_bounds(typename StepView<State>::Model& variation,
+                      typename StepView<State>::Model& magnitude) const override {
+        const auto& d = solver_.model_dense();
+        const double* start = ModelPart<State>::values(solver_.previous_state());
+        for (std::size_t c = 0; c < variation.size(); ++c) {
+            double v = 0.0;
+            for (const auto& row : d) v += std::fabs(row[c]);
+            variation[c] = v;
+            magnitude[c] = std::fabs(start[c]) + v;
+        }
+        return true;
+    }
 
 private:
     const Dop853<State>& solver_;
@@ -412,6 +439,79 @@ void Dop853<State>::interpolate(double t, State& out) const noexcept {
         Ops::scale(out, (i % 2 == 0) ? x : x1);
     }
     Ops::axpy(out, 1.0, y_old_);
+}
+
+template <class State>
+void Dop853<State>::prepare_model_dense() const noexcept {
+    // prepare_dense_output's operations on the model's components alone.
+    using Part = ModelPart<State>;
+    constexpr std::size_t n = Part::size;
+    const double h = h_done_;
+    const double* y = Part::values(y_);
+    const double* y_old = Part::values(y_old_);
+    const double* f_old = Part::values(k_[0]);
+    const double* f_new = Part::values(k_[12]);
+    auto& d = model_dense_;
+    for (std::size_t c = 0; c < n; ++c) {
+        const double delta = y[c] + -1.0 * y_old[c];
+        d[0][c] = delta;
+        d[1][c] = (0.0 + h * f_old[c]) + -1.0 * delta;
+        d[2][c] = ((0.0 + 2.0 * delta) + (-h) * f_new[c]) + (-h) * f_old[c];
+    }
+    // Each component summed over the stages in their order, the zero weights
+    // dropped at compile time, as weighted_sum does.
+    [&]<std::size_t... J>(std::index_sequence<J...>) {
+        const std::array<const double*, sizeof...(J)> k{Part::values(k_[J])...};
+        [&]<std::size_t... R>(std::index_sequence<R...>) {
+            (
+                [&] {
+                    constexpr const auto& weights = dop853_tableau::D[R];
+                    for (std::size_t c = 0; c < n; ++c) {
+                        double sum = 0.0;
+                        ((weights[J] != 0.0 ? void(sum = sum + weights[J] * k[J][c]) : void()), ...);
+                        d[3 + R][c] = sum * h;
+                    }
+                }(),
+                ...);
+        }(std::make_index_sequence<4>{});
+    }(std::make_index_sequence<dop853_tableau::EXTENDED_STAGES>{});
+}
+
+template <class State>
+const std::array<typename Dop853<State>::Model, 7>& Dop853<State>::model_dense() const noexcept {
+    if constexpr (std::is_same_v<Model, State>) {
+        if (!dense_ready_) {
+            prepare_dense_output();
+            dense_ready_ = true;
+        }
+        return dense_;
+    } else {
+        if (!model_dense_ready_) {
+            prepare_model_dense();
+            model_dense_ready_ = true;
+        }
+        return model_dense_;
+    }
+}
+
+template <class State>
+void Dop853<State>::interpolate_model(double t, Model& out) const noexcept {
+    if constexpr (std::is_same_v<Model, State>) {
+        interpolate(t, out);
+    } else {
+        const auto& d = model_dense();
+        const double* y_old = ModelPart<State>::values(y_old_);
+        const double x = (t - t_old_) / h_done_;
+        const double x1 = 1.0 - x;
+        for (std::size_t c = 0; c < out.size(); ++c) {
+            double v = d[6][c] * x;
+            for (std::size_t i = 6; i-- > 0;) {
+                v = v + 1.0 * d[i][c];
+                v = v * ((i % 2 == 0) ? x : x1);
+            }
+            out[c] = v + 1.0 * y_old[c];
+        }
+    }
 }
 
 template <class State>
@@ -519,6 +619,7 @@ Dop853Report Dop853<State>::solve(Rhs& rhs, double t0, double tf, const State& y
             t_ = t_new;
             h_done_ = h;
             dense_ready_ = false;
+            model_dense_ready_ = false;
             ++report.steps;
             if (observer_detail::step_says_stop(observer, static_cast<const Dop853&>(*this))) {
                 report.stopped = true;

@@ -26,6 +26,45 @@ double evaluate_builtin(const EventSpec& spec, double t, const double* x, std::s
     return 0.0;
 }
 
+bool keeps_sign(const EventSpec& spec, double g_start, double ta, double tb, const double* x, const double* variation,
+                const double* magnitude, std::size_t size) noexcept {
+    // change: a bound of |g(t) - g_start| over the step; terms: of the
+    // magnitudes that g and the interpolant add up, for their rounding.
+    double change = 0.0, terms = 0.0;
+    switch (spec.kind) {
+        case EventKind::Linear:
+            change = std::fabs(spec.time_coefficient) * std::fabs(tb - ta);
+            terms = std::fabs(spec.time_coefficient) * std::fmax(std::fabs(ta), std::fabs(tb)) + std::fabs(spec.constant);
+            for (std::size_t c = 0; c < size; ++c) {
+                change += std::fabs(spec.coefficients[c]) * variation[c];
+                terms += std::fabs(spec.coefficients[c]) * magnitude[c];
+            }
+            break;
+        case EventKind::RadialVelocity:
+            // (d + delta d) . (v + delta v) - d . v
+            for (std::size_t j = 0; j < 3; ++j) {
+                change += std::fabs(x[j] - spec.point[j]) * variation[3 + j] + std::fabs(x[3 + j]) * variation[j] +
+                          variation[j] * variation[3 + j];
+                terms += (magnitude[j] + std::fabs(spec.point[j])) * magnitude[3 + j];
+            }
+            break;
+        case EventKind::Distance: {
+            // | |d + delta d| - |d| | <= |delta d|
+            double moved = 0.0, reach = 0.0;
+            for (std::size_t j = 0; j < 3; ++j) {
+                moved += variation[j] * variation[j];
+                const double r = magnitude[j] + std::fabs(spec.point[j]);
+                reach += r * r;
+            }
+            change = std::sqrt(moved);
+            terms = std::sqrt(reach) + std::fabs(spec.constant);
+            break;
+        }
+        case EventKind::Function: return false;
+    }
+    return std::fabs(g_start) > change + RULE_OUT_MARGIN * terms;
+}
+
 CoreError bad_value(const char* system, std::size_t event, double t, bool failed) {
     std::string text = "event " + std::to_string(event) + (failed ? " failed" : " returned NaN") + " at t = " +
                        debug_float_text(t);

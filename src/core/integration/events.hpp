@@ -22,7 +22,10 @@
 // Each step is sampled at SAMPLES_PER_STEP - 1 interior points beside its two
 // ends, and every change of sign between neighbouring samples is located by
 // false position with the Illinois correction and bisection as a safeguard,
-// until the bracket's ends are neighbouring doubles. A touch of zero without
+// until the bracket's ends are neighbouring doubles. A built-in g whose value
+// at the start of a step exceeds what the step's bounds let it change by (its
+// rounding included) keeps its sign over the step: that step is not sampled
+// for it, which gives the same crossings as sampling it would. A touch of zero without
 // a change of sign (a tangent, grazing contact) is no crossing; two crossings
 // closer together than the samples of their step may go unseen.
 //
@@ -99,18 +102,25 @@ struct EventRecord {
 };
 
 // The model state of an integrated state: its components and their number.
-template <std::size_t N>
-inline const double* event_state_values(const std::array<double, N>& s) noexcept { return s.data(); }
-template <std::size_t N>
-constexpr std::size_t event_state_size(const std::array<double, N>*) noexcept { return N; }
-template <std::size_t N, std::size_t M>
-inline const double* event_state_values(const AugmentedState<N, M>& s) noexcept { return s.state.data(); }
-template <std::size_t N, std::size_t M>
-constexpr std::size_t event_state_size(const AugmentedState<N, M>*) noexcept { return N; }
+template <class State>
+inline const double* event_state_values(const State& s) noexcept { return ModelPart<State>::values(s); }
+template <class State>
+constexpr std::size_t event_state_size(const State*) noexcept { return ModelPart<State>::size; }
 
 namespace events_detail {
 
 inline constexpr std::size_t SAMPLES_PER_STEP = 8;
+
+// What a step's bounds must leave of |g| at its start, in units of the size
+// of g's terms: far more than the rounding of the interpolant (Horner's rule
+// to order 24 at most, or DOP853's nested form) and of g itself.
+inline constexpr double RULE_OUT_MARGIN = 1024 * 2.220446049250313e-16;
+
+// Whether the bounds of a step (StepView::model_bounds) show that a built-in
+// g keeps the sign of its start value g_start over the step from ta to tb;
+// x the model state at ta.
+bool keeps_sign(const EventSpec& spec, double g_start, double ta, double tb, const double* x, const double* variation,
+                const double* magnitude, std::size_t size) noexcept;
 
 // g of the built-in kinds.
 double evaluate_builtin(const EventSpec& spec, double t, const double* x, std::size_t size) noexcept;
@@ -127,44 +137,123 @@ inline int sign_of(double g) noexcept { return g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
 //     tracker.start(t0, y0)                       -> Status
 //     tracker.step(ta, tb, yb, interpolate)       -> Result<bool>, true when a terminal event fired
 // after every accepted step from ta to tb (yb the step's end state, and
-// `interpolate(t, State& out)` the step's interpolant on [ta, tb]). After a
-// terminal event, stop_time() and stop_state() give the point the run ends at.
+// `interpolate(t, State& out)` the step's interpolant on [ta, tb]), or
+// tracker.step(view) with the step's StepView, whose model part and bounds
+// spare the work of the steps that cannot hold a crossing. After a terminal
+// event, stop_time() and stop_state() give the point the run ends at.
 template <class State>
 class EventTracker {
 public:
     static constexpr std::size_t state_size = event_state_size(static_cast<const State*>(nullptr));
+    using Model = std::array<double, state_size>;
 
     EventTracker(const EventSet& events, const char* system, double run_direction)
         : events_(events), system_(system), forward_(run_direction > 0.0),
-          signs_(events.specs.size(), 0), counts_(events.specs.size(), 0), last_(events.specs.size(), 0.0) {}
+          signs_(events.specs.size(), 0), counts_(events.specs.size(), 0), last_(events.specs.size(), 0.0),
+          start_values_(events.specs.size(), 0.0), ruled_out_(events.specs.size(), 0) {}
 
     Status start(double t0, const State& y0) {
         for (std::size_t e = 0; e < events_.specs.size(); ++e) {
-            ORVEX_TRY(const double g, value(e, t0, y0));
+            ORVEX_TRY(const double g, value(e, t0, event_state_values(y0)));
             signs_[e] = events_detail::sign_of(g);
+            start_values_[e] = g;
         }
         return ok_status();
     }
 
     template <class Interpolate>
     Result<bool> step(double ta, double tb, const State& yb, Interpolate&& interpolate) {
+        return step_on(CallableStep<std::remove_reference_t<Interpolate>>{ta, tb, yb, interpolate});
+    }
+    Result<bool> step(const StepView<State>& view) { return step_on(ViewStep{view}); }
+
+    const std::vector<EventRecord<State>>& records() const noexcept { return records_; }
+    std::vector<EventRecord<State>>& records() noexcept { return records_; }
+    bool stopped() const noexcept { return stopped_; }
+    double stop_time() const noexcept { return stop_time_; }
+    const State& stop_state() const noexcept { return stop_state_; }
+
+private:
+    struct Pending {
+        std::size_t event;
+        double time;
+        int before;
+    };
+
+    // A step given by its interpolant alone: no bounds.
+    template <class Interpolate>
+    struct CallableStep {
+        double ta, tb;
+        const State& yb;
+        Interpolate& interpolate;
+        bool bounds(Model&, Model&) const { return false; }
+        const double* start_model() const { return nullptr; }
+        void whole(double t, State& out) const { interpolate(t, out); }
+        void model(double t, Model& out) const {
+            State y{};
+            interpolate(t, y);
+            std::copy_n(event_state_values(y), state_size, out.begin());
+        }
+        void model_many(const double* times, std::size_t count, Model* out) const {
+            for (std::size_t j = 0; j < count; ++j) model(times[j], out[j]);
+        }
+    };
+    // A step of a run.
+    struct ViewStep {
+        const StepView<State>& view;
+        double ta = view.start_time(), tb = view.end_time();
+        const State& yb = view.end_state();
+        bool bounds(Model& variation, Model& magnitude) const { return view.model_bounds(variation, magnitude); }
+        const double* start_model() const { return event_state_values(view.start_state()); }
+        void whole(double t, State& out) const { view.evaluate(t, out); }
+        void model(double t, Model& out) const { view.evaluate_model(t, out); }
+        void model_many(const double* times, std::size_t count, Model* out) const {
+            view.evaluate_model_many(times, count, out);
+        }
+    };
+
+    template <class Source>
+    Result<bool> step_on(const Source& source) {
         using events_detail::SAMPLES_PER_STEP;
+        const double ta = source.ta, tb = source.tb;
+        const State& yb = source.yb;
         pending_.clear();
-        State y{};
         const std::size_t count = events_.specs.size();
+        // The events that the step's bounds rule out are evaluated at its end only.
+        Model variation, magnitude;
+        const bool bounded = source.bounds(variation, magnitude);
+        bool sample = false;
+        for (std::size_t e = 0; e < count; ++e) {
+            const EventSpec& spec = events_.specs[e];
+            ruled_out_[e] = bounded && spec.kind != EventKind::Function && signs_[e] != 0 &&
+                            events_detail::sign_of(start_values_[e]) == signs_[e] &&
+                            events_detail::keeps_sign(spec, start_values_[e], ta, tb, source.start_model(),
+                                                      variation.data(), magnitude.data(), state_size);
+            sample = sample || !ruled_out_[e];
+        }
         // The samples: the interior points, then the exact end of the step.
+        std::array<double, SAMPLES_PER_STEP - 1> times;
+        std::array<Model, SAMPLES_PER_STEP - 1> samples;
+        if (sample) {
+            for (std::size_t k = 1; k < SAMPLES_PER_STEP; ++k) {
+                times[k - 1] = ta + (tb - ta) * (static_cast<double>(k) / SAMPLES_PER_STEP);
+            }
+            source.model_many(times.data(), SAMPLES_PER_STEP - 1, samples.data());
+        }
         for (std::size_t e = 0; e < count; ++e) last_[e] = ta;
         for (std::size_t k = 1; k <= SAMPLES_PER_STEP; ++k) {
             const bool end = k == SAMPLES_PER_STEP;
-            const double t = end ? tb : ta + (tb - ta) * (static_cast<double>(k) / SAMPLES_PER_STEP);
-            if (!end) interpolate(t, y);
-            const State& at = end ? yb : y;
+            if (!end && !sample) continue;
+            const double t = end ? tb : times[k - 1];
+            const double* at = end ? event_state_values(yb) : samples[k - 1].data();
             for (std::size_t e = 0; e < count; ++e) {
+                if (!end && ruled_out_[e]) continue;
                 ORVEX_TRY(const double g, value(e, t, at));
+                if (end) start_values_[e] = g;
                 const int s = events_detail::sign_of(g);
                 if (s == 0) continue;
                 if (signs_[e] != 0 && s != signs_[e]) {
-                    ORVEX_TRY(const double root, locate(e, last_[e], t, signs_[e], interpolate));
+                    ORVEX_TRY(const double root, locate(e, last_[e], t, signs_[e], source));
                     pending_.push_back({e, root, signs_[e]});
                 }
                 signs_[e] = s;
@@ -186,7 +275,7 @@ public:
             if (p.time == tb) {
                 record.state = yb;
             } else {
-                interpolate(p.time, record.state);
+                source.whole(p.time, record.state);
             }
             records_.push_back(record);
             if (spec.terminal != 0 && ++counts_[p.event] == spec.terminal) {
@@ -199,28 +288,15 @@ public:
         return false;
     }
 
-    const std::vector<EventRecord<State>>& records() const noexcept { return records_; }
-    std::vector<EventRecord<State>>& records() noexcept { return records_; }
-    bool stopped() const noexcept { return stopped_; }
-    double stop_time() const noexcept { return stop_time_; }
-    const State& stop_state() const noexcept { return stop_state_; }
-
-private:
-    struct Pending {
-        std::size_t event;
-        double time;
-        int before;
-    };
-
-    Result<double> value(std::size_t e, double t, const State& y) const {
+    Result<double> value(std::size_t e, double t, const double* x) const {
         const EventSpec& spec = events_.specs[e];
         double g;
         if (spec.kind == EventKind::Function) {
-            if (!events_.function.call(events_.function.context, e, t, event_state_values(y), state_size, g)) {
+            if (!events_.function.call(events_.function.context, e, t, x, state_size, g)) {
                 return events_detail::bad_value(system_, e, t, true);
             }
         } else {
-            g = events_detail::evaluate_builtin(spec, t, event_state_values(y), state_size);
+            g = events_detail::evaluate_builtin(spec, t, x, state_size);
         }
         if (std::isnan(g)) return events_detail::bad_value(system_, e, t, false);
         return g;
@@ -230,11 +306,11 @@ private:
     // `before` it has at a, to neighbouring doubles: false position with the
     // Illinois correction, each guess at least four ulps inside the bracket,
     // bisecting whenever two tries leave more than a quarter of it.
-    template <class Interpolate>
-    Result<double> locate(std::size_t e, double a, double b, int before, Interpolate& interpolate) const {
-        State y{};
-        ORVEX_TRY(double ga, sample(e, a, y, interpolate));
-        ORVEX_TRY(double gb, sample(e, b, y, interpolate));
+    template <class Source>
+    Result<double> locate(std::size_t e, double a, double b, int before, const Source& source) const {
+        Model y;
+        ORVEX_TRY(double ga, sample(e, a, y, source));
+        ORVEX_TRY(double gb, sample(e, b, y, source));
         int kept = 0;            // +1: a moved last time, -1: b moved last time
         int tries = 0;           // false-position tries since the last check
         bool bisect = false;
@@ -254,7 +330,7 @@ private:
                 if (std::fabs(b - guess) < std::fabs(near)) guess = b - near;
                 if ((guess - a) * (b - guess) > 0.0) t = guess;
             }
-            ORVEX_TRY(const double g, sample(e, t, y, interpolate));
+            ORVEX_TRY(const double g, sample(e, t, y, source));
             if (events_detail::sign_of(g) == before) {
                 a = t;
                 ga = g;
@@ -279,10 +355,10 @@ private:
         return b;
     }
 
-    template <class Interpolate>
-    Result<double> sample(std::size_t e, double t, State& y, Interpolate& interpolate) const {
-        interpolate(t, y);
-        return value(e, t, y);
+    template <class Source>
+    Result<double> sample(std::size_t e, double t, Model& y, const Source& source) const {
+        source.model(t, y);
+        return value(e, t, y.data());
     }
 
     const EventSet& events_;
@@ -291,6 +367,8 @@ private:
     std::vector<int> signs_;
     std::vector<std::uint64_t> counts_;
     std::vector<double> last_;
+    std::vector<double> start_values_;  // g at the start of the next step
+    std::vector<char> ruled_out_;
     std::vector<Pending> pending_;
     std::vector<EventRecord<State>> records_;
     bool stopped_ = false;
@@ -317,8 +395,7 @@ public:
     }
     StepVerdict step(const StepView<State>& view) override {
         if (error_) return StepVerdict::Stop;
-        auto fired = tracker_.step(view.start_time(), view.end_time(), view.end_state(),
-                                   [&view](double t, State& out) { view.evaluate(t, out); });
+        auto fired = tracker_.step(view);
         if (!fired.ok()) {
             error_ = fired.take_error();
             return StepVerdict::Stop;
@@ -344,6 +421,16 @@ private:
         CutView(const StepView<State>& whole, double end_time, const State& end_state) noexcept
             : StepView<State>(whole.start_time(), end_time, &whole.start_state(), &end_state), whole_(whole) {}
         void evaluate(double t, State& out) const override { whole_.evaluate(t, out); }
+        void evaluate_many(const double* times, std::size_t count, State* out) const override {
+            whole_.evaluate_many(times, count, out);
+        }
+        void evaluate_model(double t, typename StepView<State>::Model& out) const override {
+            whole_.evaluate_model(t, out);
+        }
+        void evaluate_model_many(const double* times, std::size_t count,
+                                 typename StepView<State>::Model* out) const override {
+            whole_.evaluate_model_many(times, count, out);
+        }
 
     private:
         const StepView<State>& whole_;

@@ -17,8 +17,10 @@
 // point.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -26,15 +28,41 @@ namespace orvex {
 
 enum class StepVerdict : std::uint8_t { Continue, Stop };
 
+template <std::size_t N, std::size_t M>
+struct AugmentedState;
+
+// The model's own state within an integrated state: a plain state whole, an
+// augmented state's `state` without its sensitivities. Events look at this
+// part only.
+template <class State>
+struct ModelPart;
+template <std::size_t N>
+struct ModelPart<std::array<double, N>> {
+    static constexpr std::size_t size = N;
+    static const double* values(const std::array<double, N>& s) noexcept { return s.data(); }
+};
+template <std::size_t N, std::size_t M>
+struct ModelPart<AugmentedState<N, M>> {
+    static constexpr std::size_t size = N;
+    static const double* values(const AugmentedState<N, M>& s) noexcept { return s.state.data(); }
+};
+
 // One accepted step, from start_time() to end_time() (end_time() is below
 // start_time() in a backward run). end_state() is the state the run goes on
 // with, bit for bit; evaluate(t, out) gives the interpolant at a t inside the
 // closed step (at either end it may differ from the end points by the
 // interpolant's rounding: callers that want the end points exactly take them
 // from start_state() and end_state()).
+//
+// The model part alone (ModelPart) comes from evaluate_model, with the same
+// values as evaluate's, where an integrator can form it without the rest;
+// model_bounds() bounds it over the step, for a detector that rules a step
+// out without sampling it.
 template <class State>
 class StepView {
 public:
+    using Model = std::array<double, ModelPart<State>::size>;
+
     double start_time() const noexcept { return start_time_; }
     double end_time() const noexcept { return end_time_; }
     const State& start_state() const noexcept { return *start_state_; }
@@ -44,6 +72,24 @@ public:
     // where an integrator can form several at once.
     virtual void evaluate_many(const double* times, std::size_t count, State* out) const {
         for (std::size_t j = 0; j < count; ++j) evaluate(times[j], out[j]);
+    }
+    virtual void evaluate_model(double t, Model& out) const {
+        State whole;
+        evaluate(t, whole);
+        std::memcpy(out.data(), ModelPart<State>::values(whole), sizeof(Model));
+    }
+    virtual void evaluate_model_many(const double* times, std::size_t count, Model* out) const {
+        for (std::size_t j = 0; j < count; ++j) evaluate_model(times[j], out[j]);
+    }
+    // For each model component i over the closed step: variation[i] bounds
+    // |x_i(t) - x_i(start_time())|, and magnitude[i] the sum of the
+    // magnitudes of the terms that the interpolant adds up for x_i (its
+    // rounding is a small multiple of eps magnitude[i]). False where the
+    // integrator has no such bounds.
+    virtual bool model_bounds(Model& variation, Model& magnitude) const {
+        (void)variation;
+        (void)magnitude;
+        return false;
     }
 
 protected:

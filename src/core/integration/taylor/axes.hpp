@@ -47,6 +47,7 @@ public:
         return axes_sum_series(series_, order, h, x, wide_);
     }
     double coefficient(std::size_t i, std::size_t k) const { return series_.coefficient(i, k); }
+    const AxesSeries& axes() const noexcept { return series_; }
 
 protected:
     explicit AxesStepper(bool wide) : wide_(wide) {}

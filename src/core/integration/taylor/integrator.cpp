@@ -52,64 +52,166 @@ ORVEX_FMA_CLONES bool sum_series(const TaylorCoefficientTable& table, std::size_
     return finite;
 }
 
-// One offset at a time (the processors without AVX2, and the wide
-// kernel's last few).
-ORVEX_FMA_CLONES void sum_series_at(const std::array<double, 6>* c, std::size_t order, const double* h,
+// One offset at a time (the processors without AVX2).
+ORVEX_FMA_CLONES void sum_series_at(const TaylorSeriesRows& c, std::size_t order, double start, const double* times,
                                     std::size_t count, std::array<double, 6>* out) {
     for (std::size_t j = 0; j < count; ++j) {
+        const double h = times[j] - start;
         double acc[6] = {};
         for (std::size_t k = order; k >= 1; --k) {
-            for (std::size_t i = 0; i < 6; ++i) acc[i] = std::fma(acc[i], h[j], c[k][i]);
+            for (std::size_t i = 0; i < 6; ++i) acc[i] = std::fma(acc[i], h, c.at(i, k));
         }
-        for (std::size_t i = 0; i < 6; ++i) out[j][i] = std::fma(acc[i], h[j], c[0][i]);
+        for (std::size_t i = 0; i < 6; ++i) out[j][i] = std::fma(acc[i], h, c.at(i, 0));
+    }
+}
+
+void series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::array<double, 6>& variation,
+                   std::array<double, 6>& magnitude) {
+    for (std::size_t i = 0; i < 6; ++i) {
+        double v = 0.0;
+        for (std::size_t k = order; k >= 1; --k) v = (v + std::fabs(c.at(i, k))) * h;
+        variation[i] = v;
+        magnitude[i] = std::fabs(c.at(i, 0)) + v;
     }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
 #define ORVEX_SERIES_AT_WIDE 1
-// Four offsets in the lanes of one vector per component: six independent
-// chains of fused multiply-adds, each lane the scalar chain's operations.
-__attribute__((target("avx2,fma"))) void sum_series_at_avx2(const std::array<double, 6>* c, std::size_t order,
-                                                            const double* h, std::size_t count,
-                                                            std::array<double, 6>* out) {
-    std::size_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        const __m256d hv = _mm256_loadu_pd(h + j);
-        // Six named accumulators: kept in registers, the chains interleaved.
-        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
-        for (std::size_t k = order; k >= 1; --k) {
-            const double* ck = c[k].data();
-            a0 = _mm256_fmadd_pd(a0, hv, _mm256_broadcast_sd(ck + 0));
-            a1 = _mm256_fmadd_pd(a1, hv, _mm256_broadcast_sd(ck + 1));
-            a2 = _mm256_fmadd_pd(a2, hv, _mm256_broadcast_sd(ck + 2));
-            a3 = _mm256_fmadd_pd(a3, hv, _mm256_broadcast_sd(ck + 3));
-            a4 = _mm256_fmadd_pd(a4, hv, _mm256_broadcast_sd(ck + 4));
-            a5 = _mm256_fmadd_pd(a5, hv, _mm256_broadcast_sd(ck + 5));
-        }
-        const double* c0 = c[0].data();
-        alignas(32) double lanes[6][4];
-        _mm256_store_pd(lanes[0], _mm256_fmadd_pd(a0, hv, _mm256_broadcast_sd(c0 + 0)));
-        _mm256_store_pd(lanes[1], _mm256_fmadd_pd(a1, hv, _mm256_broadcast_sd(c0 + 1)));
-        _mm256_store_pd(lanes[2], _mm256_fmadd_pd(a2, hv, _mm256_broadcast_sd(c0 + 2)));
-        _mm256_store_pd(lanes[3], _mm256_fmadd_pd(a3, hv, _mm256_broadcast_sd(c0 + 3)));
-        _mm256_store_pd(lanes[4], _mm256_fmadd_pd(a4, hv, _mm256_broadcast_sd(c0 + 4)));
-        _mm256_store_pd(lanes[5], _mm256_fmadd_pd(a5, hv, _mm256_broadcast_sd(c0 + 5)));
-        for (std::size_t s = 0; s < 4; ++s) {
-            for (std::size_t i = 0; i < 6; ++i) out[j + s][i] = lanes[i][s];
+
+// Lane s of a[i] is component i of sample s: o[s] = (a0..a3)[s], (a4, a5)[s].
+__attribute__((target("avx2,fma"))) inline void store_lanes(const __m256d* a, std::array<double, 6>* o) {
+    const __m256d x0 = _mm256_unpacklo_pd(a[0], a[1]), x1 = _mm256_unpackhi_pd(a[0], a[1]);
+    const __m256d x2 = _mm256_unpacklo_pd(a[2], a[3]), x3 = _mm256_unpackhi_pd(a[2], a[3]);
+    const __m256d y0 = _mm256_unpacklo_pd(a[4], a[5]), y1 = _mm256_unpackhi_pd(a[4], a[5]);
+    _mm256_storeu_pd(o[0].data(), _mm256_permute2f128_pd(x0, x2, 0x20));
+    _mm_storeu_pd(o[0].data() + 4, _mm256_castpd256_pd128(y0));
+    _mm256_storeu_pd(o[1].data(), _mm256_permute2f128_pd(x1, x3, 0x20));
+    _mm_storeu_pd(o[1].data() + 4, _mm256_castpd256_pd128(y1));
+    _mm256_storeu_pd(o[2].data(), _mm256_permute2f128_pd(x0, x2, 0x31));
+    _mm_storeu_pd(o[2].data() + 4, _mm256_extractf128_pd(y0, 1));
+    _mm256_storeu_pd(o[3].data(), _mm256_permute2f128_pd(x1, x3, 0x31));
+    _mm_storeu_pd(o[3].data() + 4, _mm256_extractf128_pd(y1, 1));
+}
+
+// Eight samples at t[0 .. 8): twelve chains, enough to hide their latency.
+__attribute__((target("avx2,fma"))) inline void sum_eight(const TaylorSeriesRows c, std::size_t order, __m256d from,
+                                                          const double* t, std::array<double, 6>* o) {
+    const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(t), from);
+    const __m256d h1 = _mm256_sub_pd(_mm256_loadu_pd(t + 4), from);
+    __m256d a[6], b[6];
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) a[i] = b[i] = _mm256_setzero_pd();
+    for (std::size_t k = order; k >= 1; --k) {
+#pragma GCC unroll 6
+        for (std::size_t i = 0; i < 6; ++i) {
+            const __m256d ck = _mm256_broadcast_sd(c.address(i, k));
+            a[i] = _mm256_fmadd_pd(a[i], h0, ck);
+            b[i] = _mm256_fmadd_pd(b[i], h1, ck);
         }
     }
-    sum_series_at(c, order, h + j, count - j, out + j);
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) {
+        const __m256d c0 = _mm256_broadcast_sd(c.address(i, 0));
+        a[i] = _mm256_fmadd_pd(a[i], h0, c0);
+        b[i] = _mm256_fmadd_pd(b[i], h1, c0);
+    }
+    store_lanes(a, o);
+    store_lanes(b, o + 4);
+}
+
+// Four samples at t[0 .. 4), or the first `count` of them (the other lanes'
+// times read as zero, their results dropped).
+__attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows c, std::size_t order, __m256d from,
+                                                         const double* t, std::array<double, 6>* o,
+                                                         std::size_t count = 4) {
+    const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
+                                             _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256d h0 = _mm256_sub_pd(count == 4 ? _mm256_loadu_pd(t) : _mm256_maskload_pd(t, lanes), from);
+    __m256d a[6];
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_setzero_pd();
+    for (std::size_t k = order; k >= 1; --k) {
+#pragma GCC unroll 6
+        for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, k)));
+    }
+#pragma GCC unroll 6
+    for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, 0)));
+    if (count == 4) {
+        store_lanes(a, o);
+    } else {
+        std::array<double, 6> all[4];
+        store_lanes(a, all);
+        std::copy_n(all, count, o);
+    }
+}
+
+// One sample, the three positions and the three velocities each in the
+// lanes of one vector.
+__attribute__((target("avx2,fma"))) inline void sum_one(const TaylorSeriesRows c, std::size_t order, double h,
+                                                        std::array<double, 6>& o) {
+    const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
+    const __m256d hv = _mm256_set1_pd(h);
+    __m256d p = _mm256_setzero_pd(), v = p;
+    for (std::size_t k = order; k >= 1; --k) {
+        p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, k)));
+        v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, k)));
+    }
+    p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, 0)));
+    v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, 0)));
+    _mm256_maskstore_pd(o.data(), three, p);
+    _mm256_maskstore_pd(o.data() + 3, three, v);
+}
+
+// Offsets in the lanes of vectors, each lane the scalar chain's operations:
+// eight at a time, then four; the last two or three as four, a last one alone.
+__attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRows& c, std::size_t order,
+                                                            double start, const double* times, std::size_t count,
+                                                            std::array<double, 6>* out) {
+    const __m256d from = _mm256_set1_pd(start);
+    std::size_t j = 0;
+    for (; j + 8 <= count; j += 8) sum_eight(c, order, from, times + j, out + j);
+    for (; j + 4 <= count; j += 4) sum_four(c, order, from, times + j, out + j);
+    if (count - j >= 2) sum_four(c, order, from, times + j, out + j, count - j);
+    else if (count - j == 1) sum_one(c, order, times[j] - start, out[j]);
+}
+
+__attribute__((target("avx2,fma"))) void series_bounds_avx2(const TaylorSeriesRows& c, std::size_t order, double h,
+                                                            std::array<double, 6>& variation,
+                                                            std::array<double, 6>& magnitude) {
+    const __m256d sign = _mm256_set1_pd(-0.0), hv = _mm256_set1_pd(h);
+    __m256d p = _mm256_setzero_pd(), v = p;
+    for (std::size_t k = order; k >= 1; --k) {
+        p = _mm256_mul_pd(_mm256_add_pd(p, _mm256_andnot_pd(sign, _mm256_loadu_pd(c.address(0, k)))), hv);
+        v = _mm256_mul_pd(_mm256_add_pd(v, _mm256_andnot_pd(sign, _mm256_loadu_pd(c.address(3, k)))), hv);
+    }
+    alignas(32) double lanes[2][4], start[2][4];
+    _mm256_store_pd(lanes[0], p);
+    _mm256_store_pd(lanes[1], v);
+    _mm256_store_pd(start[0], _mm256_andnot_pd(sign, _mm256_loadu_pd(c.address(0, 0))));
+    _mm256_store_pd(start[1], _mm256_andnot_pd(sign, _mm256_loadu_pd(c.address(3, 0))));
+    for (std::size_t i = 0; i < 6; ++i) {
+        variation[i] = lanes[i / 3][i % 3];
+        magnitude[i] = start[i / 3][i % 3] + variation[i];
+    }
 }
 #endif
 
 }  // namespace
 
-void taylor_sum_series_at(const std::array<double, 6>* c, std::size_t order, const double* h, std::size_t count,
-                          std::array<double, 6>* out) {
+void taylor_sum_series_at(const TaylorSeriesRows& c, std::size_t order, double start, const double* times,
+                          std::size_t count, std::array<double, 6>* out) {
 #ifdef ORVEX_SERIES_AT_WIDE
-    if (axes_wide_kernels_available()) return sum_series_at_avx2(c, order, h, count, out);
+    if (axes_wide_kernels_available()) return sum_series_at_avx2(c, order, start, times, count, out);
 #endif
-    sum_series_at(c, order, h, count, out);
+    sum_series_at(c, order, start, times, count, out);
+}
+
+void taylor_series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::array<double, 6>& variation,
+                          std::array<double, 6>& magnitude) {
+#ifdef ORVEX_SERIES_AT_WIDE
+    if (axes_wide_kernels_available()) return series_bounds_avx2(c, order, h, variation, magnitude);
+#endif
+    series_bounds(c, order, h, variation, magnitude);
 }
 
 bool taylor_sum_series(const TaylorCoefficientTable& table, std::size_t order, double h, std::array<double, 6>& x) {

@@ -16,6 +16,7 @@
 #include "core/error.hpp"
 #include "core/integration/options.hpp"
 #include "core/integration/requests.hpp"
+#include "axes.hpp"
 #include "core/integration/step_observer.hpp"
 #include "tape.hpp"
 
@@ -118,40 +119,82 @@ struct TaylorTableStepper {
     double coefficient(std::size_t i, std::size_t k) const { return table[i][k]; }
 };
 
-// The series of one step at several offsets h[0 .. count) from its start,
-// into out: for each, Horner's rule with fused multiply-adds on each
-// component, as taylor_sum_series; `c` holds order k's six coefficients at
-// c[k]. The offsets are summed side by side.
-void taylor_sum_series_at(const std::array<double, 6>* c, std::size_t order, const double* h, std::size_t count,
-                          std::array<double, 6>* out);
+// The coefficients of one step's series where they lie: that of order k of
+// component i (x, y, z, vx, vy, vz) at positions[k * stride + i] for i < 3,
+// velocities[k * stride + i - 3] for i >= 3. The lanes read four doubles from
+// each of these addresses for every order up to the step's: the memory behind
+// them must hold that much.
+struct TaylorSeriesRows {
+    const double* positions;
+    const double* velocities;
+    std::size_t stride;
 
-// The step just taken by a stepper as a StepView: its series (the
-// stepper's coefficient(i, k), kept until the next step's series) summed at
-// t - start by Horner's rule with fused multiply-adds, as the step's own sum.
+    const double* address(std::size_t i, std::size_t k) const noexcept {
+        return i < 3 ? positions + k * stride + i : velocities + k * stride + (i - 3);
+    }
+    double at(std::size_t i, std::size_t k) const noexcept { return *address(i, k); }
+};
+
+// The series of one step from `start` at times[0 .. count), into out: for
+// each, Horner's rule with fused multiply-adds on each component at
+// h = time - start, as taylor_sum_series. The times are summed side by side.
+void taylor_sum_series_at(const TaylorSeriesRows& c, std::size_t order, double start, const double* times,
+                          std::size_t count, std::array<double, 6>* out);
+
+// For the step of length |h|: variation[i] = sum over k >= 1 of |c_ik| |h|^k,
+// a bound of how far component i moves from its start (up to the rounding of
+// that sum), and magnitude[i] = |c_i0| + variation[i].
+void taylor_series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::array<double, 6>& variation,
+                          std::array<double, 6>& magnitude);
+
+// The step just taken by a stepper as a StepView: its series (kept by the
+// stepper until the next step's series; a stepper with the rows of
+// AxesSeries is read in place, any other's coefficient(i, k) gathered once on
+// the view's first use) summed at t - start by Horner's rule with fused
+// multiply-adds, as the step's own sum.
 template <class Stepper>
 class TaylorStepView final : public StepView<std::array<double, 6>> {
 public:
     TaylorStepView(const Stepper& stepper, std::size_t order, double start_time, double end_time,
                    const std::array<double, 6>& start_state, const std::array<double, 6>& end_state) noexcept
         : StepView(start_time, end_time, &start_state, &end_state), stepper_(stepper), order_(order) {}
-    void evaluate(double t, std::array<double, 6>& out) const override { evaluate_many(&t, 1, &out); }
+    void evaluate(double t, std::array<double, 6>& out) const override {
+        taylor_sum_series_at(rows(), order_, start_time_, &t, 1, &out);
+    }
     void evaluate_many(const double* times, std::size_t count, std::array<double, 6>* out) const override {
-        std::array<std::array<double, 6>, TAYLOR_MAX_ORDER + 1> c;
-        for (std::size_t k = 0; k <= order_; ++k) {
-            for (std::size_t i = 0; i < 6; ++i) c[k][i] = stepper_.coefficient(i, k);
-        }
-        constexpr std::size_t CHUNK = 64;
-        double h[CHUNK];
-        for (std::size_t first = 0; first < count; first += CHUNK) {
-            const std::size_t n = std::min(CHUNK, count - first);
-            for (std::size_t j = 0; j < n; ++j) h[j] = times[first + j] - start_time_;
-            taylor_sum_series_at(c.data(), order_, h, n, out + first);
-        }
+        taylor_sum_series_at(rows(), order_, start_time_, times, count, out);
+    }
+    void evaluate_model(double t, Model& out) const override { evaluate(t, out); }
+    void evaluate_model_many(const double* times, std::size_t count, Model* out) const override {
+        evaluate_many(times, count, out);
+    }
+    bool model_bounds(Model& variation, Model& magnitude) const override {
+        taylor_series_bounds(rows(), order_, std::fabs(end_time_ - start_time_), variation, magnitude);
+        return true;
     }
 
 private:
+    TaylorSeriesRows rows() const {
+        if constexpr (requires { stepper_.axes(); }) {
+            const AxesSeries& axes = stepper_.axes();
+            return {axes.rows[0][0], axes.rows[1][0], 4};
+        } else {
+            if (!gathered_) {
+                for (std::size_t k = 0; k <= order_; ++k) {
+                    for (std::size_t i = 0; i < 6; ++i) c_[k][i] = stepper_.coefficient(i, k);
+                }
+                c_[order_ + 1] = {};
+                gathered_ = true;
+            }
+            return {c_[0].data(), c_[0].data() + 3, 6};
+        }
+    }
+
     const Stepper& stepper_;
     std::size_t order_;
+    // Rows of six, one to spare beyond the order.
+    mutable std::array<std::array<double, 6>, TAYLOR_MAX_ORDER + 2> c_;
+    mutable bool gathered_ = false;
 };
 
 namespace taylor_detail {
