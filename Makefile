@@ -114,7 +114,8 @@ wheel:
 # environment with the wheel and its test extras (binaries only), no compiler
 # on the PATH, run from outside the source tree so that nothing of python/ or
 # build/ is imported. The tests that need the build tree (marked build_tree)
-# are left out.
+# are left out. pip would byte-compile every file of the extras, one at a
+# time: the suite compiles only what it imports.
 WHEEL_TEST_PYTHON ?= 3.13
 WHEEL_VENV ?= build/wheel/venv-$(WHEEL_TEST_PYTHON)
 WHEEL_EXTRAS := test,distributed,plot,zarr
