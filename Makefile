@@ -56,7 +56,7 @@ test: build
 # not link libstdc++: preloaded after the sanitizer runtime, it gives the
 # runtime's __cxa_throw interceptor the real function to call, without which
 # the module's first C++ exception aborts. The C++ check programs are built
-# with the sanitizers too.
+# with the sanitizers too; the benchmarks' helpers, which no test runs, are not.
 SAN_DIR := build/sanitize
 SAN_ENV = PYTHONPATH=$(abspath $(SAN_DIR)):$(abspath python) ORVEX_CHECKS_DIR=$(abspath $(SAN_DIR))/tests/cpp \
     LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libstdc++.so.6)" \
@@ -64,7 +64,7 @@ SAN_ENV = PYTHONPATH=$(abspath $(SAN_DIR)):$(abspath python) ORVEX_CHECKS_DIR=$(
 sanitize-build: $(VPY)
 	$(VENV)/bin/cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	    -DPython_EXECUTABLE=$(abspath $(VPY)) -DORVEX_SANITIZE=ON -DORVEX_BUILD_CHECKS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-	$(VENV)/bin/cmake --build $(SAN_DIR)
+	$(VENV)/bin/cmake --build $(SAN_DIR) --target _orvex_native orvex_checks
 sanitize: sanitize-build
 	$(SAN_ENV) $(VPY) -c 'import _orvex_native as m; assert m.__file__.startswith("$(abspath $(SAN_DIR))/"), m.__file__'
 	$(SAN_ENV) $(VPY) -m pytest -q -p no:cacheprovider --capture=sys $(PYTEST_ARGS)
@@ -100,17 +100,22 @@ bench: build
 # Distribution wheels for x86-64 Linux, one per interpreter of WHEEL_PYTHONS
 # (versions, found as PYTHON is), tagged manylinux_2_28 once auditwheel and
 # tools/wheel_build.py have checked what the module needs of the system; they
-# land in dist/. Each builds in a directory of its own (build/wheel-cpXY).
+# land in dist/. Each builds in a directory of its own (build/wheel-cpXY); the
+# core library is compiled once, in the first, or taken from the build
+# directory WHEEL_CORE_FROM of an earlier `make wheel` (CI: the 3.11 wheel's).
 WHEEL_PYTHONS ?= 3.11 3.12 3.13
 WHEEL_DIR ?= dist
+WHEEL_CORE_FROM ?=
 wheel:
-	python3 tools/wheel_build.py $(WHEEL_DIR) $(foreach v,$(WHEEL_PYTHONS),$(or $(call find_python,$(v)),$(error no Python $(v) found)))
+	python3 tools/wheel_build.py $(if $(WHEEL_CORE_FROM),--core-from $(WHEEL_CORE_FROM)) $(WHEEL_DIR) \
+	    $(foreach v,$(WHEEL_PYTHONS),$(or $(call find_python,$(v)),$(error no Python $(v) found)))
 
 # The suite against the wheel of WHEEL_TEST_PYTHON, as a user gets it: a fresh
 # environment with the wheel and its test extras (binaries only), no compiler
 # on the PATH, run from outside the source tree so that nothing of python/ or
 # build/ is imported. The tests that need the build tree (marked build_tree)
-# are left out.
+# are left out. pip would byte-compile every file of the extras, one at a
+# time: the suite compiles only what it imports.
 WHEEL_TEST_PYTHON ?= 3.13
 WHEEL_VENV ?= build/wheel/venv-$(WHEEL_TEST_PYTHON)
 WHEEL_EXTRAS := test,distributed,plot,zarr
@@ -120,7 +125,7 @@ wheel-test:
 	    tag=$$($$py -c 'import sys; print("cp%d%d" % sys.version_info[:2])'); \
 	    set -- $(WHEEL_DIR)/orvex_native-*-$$tag-$$tag-*manylinux*.whl; test -f "$$1" || { echo "no $$tag wheel in $(WHEEL_DIR)" >&2; exit 1; }; \
 	    rm -rf $(WHEEL_VENV) && $$py -m venv $(WHEEL_VENV) && \
-	    $(WHEEL_VENV)/bin/python -m pip install --quiet --only-binary=:all: "$$(realpath $$1)[$(WHEEL_EXTRAS)]"
+	    $(WHEEL_VENV)/bin/python -m pip install --quiet --no-compile --only-binary=:all: "$$(realpath $$1)[$(WHEEL_EXTRAS)]"
 	@rm -rf $(WHEEL_VENV)/nocc && mkdir -p $(WHEEL_VENV)/nocc && \
 	    for d in $$(echo "$$PATH" | tr : ' '); do for f in "$$d"/*; do n=$${f##*/}; \
 	        [ -x "$$f" ] && [ ! -e $(WHEEL_VENV)/nocc/"$$n" ] && ! echo "$$n" | grep -Eq $(COMPILERS) && ln -s "$$f" $(WHEEL_VENV)/nocc/"$$n"; \

@@ -6,6 +6,7 @@ import ast
 import os
 import pathlib
 import pickle
+import re
 import subprocess
 import sys
 
@@ -451,6 +452,32 @@ def test_a_row_count_names_both_arguments(name, params):
         expected = shape_text((3,) + good.shape[1:])
         assert info.value.args == (
             f"{param}: expected an array of shape {expected} to match {first}, got shape {shape_text(longer.shape)}",)
+
+
+# The Notes paragraph on array arguments quotes, as its example, the error of
+# a row count that does not match: this entry's own, naming its arguments.
+NOTES_EXAMPLE = re.compile(r'naming the argument \(for example "([^"]*)"\)')
+DOCUMENTED_ROW_COUNTS = [name for name in sorted(ENTRIES)
+                         if NOTES_EXAMPLE.search(" ".join((ENTRIES[name][0].__doc__ or "").split()))]
+
+
+@pytest.mark.parametrize("name", DOCUMENTED_ROW_COUNTS)
+def test_the_notes_quote_this_entrys_row_count_error(name):
+    fn, kwargs = ENTRIES[name]
+    example = NOTES_EXAMPLE.search(" ".join(fn.__doc__.split())).group(1)
+    param = example.split(":")[0]
+    assert param in ARRAY_PARAMETERS[name], example
+    fewer = np.asarray(kwargs[param], dtype=np.float64)[:2]
+    with pytest.raises(ValueError) as info:
+        fn(**{**kwargs, param: fewer})
+    counts = re.compile(r"\(\d+(?=[,)])")
+    assert counts.sub("(N", str(info.value)) == counts.sub("(N", example)
+
+
+def test_every_array_notes_paragraph_quotes_an_example():
+    with_notes = [name for name in sorted(ENTRIES)
+                  if "Array arguments take any real array-like" in " ".join((ENTRIES[name][0].__doc__ or "").split())]
+    assert with_notes and with_notes == DOCUMENTED_ROW_COUNTS
 
 
 # --- Bytes are not a sequence of floats -------------------------------------------

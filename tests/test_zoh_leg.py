@@ -489,10 +489,21 @@ def test_state_history_larger_than_the_machine_is_refused_before_integrating(add
 @pytest.mark.parametrize("name", ["Kepler", "SolarSail"])
 def test_state_history_size_is_what_a_built_history_takes(address_space_headroom, name):
     # The size quoted on refusal, per sample, against the memory a history
-    # of 10,000 samples per segment takes at its peak in a fresh process
+    # of 100,000 samples per segment takes at its peak in a fresh process
     # (the core's buffer and the lists of floats). The sail's states have no
     # zero component; the planar Kepler leg's z and vz are +0.0 throughout,
     # shared, and take less.
+    #
+    # The peak is the kernel's high-water mark of the resident set, taken
+    # for the history alone: a small history first maps the code it runs,
+    # the mark is then reset to the resident set (clear_refs), and pages of
+    # files that come or go meanwhile are left out. What stays is the
+    # process's state before the call, which moves the mark by up to a
+    # megabyte: free memory of the allocators that the history reuses (more
+    # with 3.11's smaller arenas), and the kernel's unsummed per-processor
+    # counts, from which it records the mark (more where a loaded machine
+    # moves the process among processors). The history is large enough for
+    # that to stay within a percent.
     import subprocess
     import sys
 
@@ -505,14 +516,21 @@ def test_state_history_size_is_what_a_built_history_takes(address_space_headroom
         f"sys.path.insert(0, {os.path.dirname(__file__)!r})\n"
         "from test_zoh_leg import leg, M\n"
         f"built = leg(M.{name})\n"
-        "def status(key): return int(re.search(key + r':\\s+(\\d+)', open('/proc/self/status').read()).group(1)) * 1024\n"
+        "def status():\n"
+        "    text = open('/proc/self/status').read()\n"
+        "    return {key: int(kb) * 1024 for key, kb in re.findall(r'(\\w+):\\s+(\\d+) kB', text)}\n"
         "gc.disable()\n"
-        "before = status('VmRSS')\n"
-        "history = built.state_history(10_000)\n"
-        "print(status('VmHWM') - before)\n"
+        "built.state_history(2)\n"
+        "with open('/proc/self/clear_refs', 'w') as marks:\n"
+        "    marks.write('5')\n"
+        "before = status()\n"
+        "history = built.state_history(100_000)\n"
+        "after = status()\n"
+        "files = sum(after[key] - before[key] for key in ('RssFile', 'RssShmem'))\n"
+        "print(after['VmHWM'] - before['VmRSS'] - files)\n"
     )
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
-    ratio = per_sample * 10_000 / int(out.stdout)
+    ratio = per_sample * 100_000 / int(out.stdout)
     assert (0.95 < ratio < 1.05) if name == "SolarSail" else (1.0 < ratio < 1.25)
 
 

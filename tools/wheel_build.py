@@ -1,11 +1,14 @@
 """Builds the distribution wheels and proves their platform tag.
 
-    python tools/wheel_build.py OUT_DIR PYTHON [PYTHON ...]
+    python tools/wheel_build.py [--core-from BUILD_DIR] OUT_DIR PYTHON [PYTHON ...]
 
 For each interpreter: `pip wheel` of this checkout in its own build directory
-(build/wheel-cpXY: as deep as build/dev, so that ccache, where it is used,
-serves one build's objects of the core to the others), linked by
-cmake/manylinux.cmake against glibc 2.28's symbol versions; then `auditwheel
+(build/wheel-cpXY), linked by cmake/manylinux.cmake against glibc 2.28's
+symbol versions. The core library never includes Python.h, so it is compiled
+once: the first interpreter's build makes it and the others link that archive
+(ORVEX_CORE_LIBRARY, which CMake accepts only from a build with the same
+compiler and flags), or all of them link the core of an earlier run's
+BUILD_DIR (--core-from), provided no core source is newer than it. Then `auditwheel
 repair --plat manylinux_2_28_x86_64`, which refuses a wheel whose module needs
 more than that platform allows, and which must find nothing to bundle; then
 our own reading of the module's dynamic section: the libraries it names and
@@ -86,14 +89,28 @@ def check_module(module):
     return newest["GLIBC"]
 
 
-def build(python, out, tools, scratch):
+def core_library(build_dir):
+    """The core archive of a wheel's build directory, refused if a core source is newer."""
+    archive = build_dir / "objects" / "liborvex_core.a"
+    if not archive.exists():
+        sys.exit(f"--core-from: {build_dir} holds no core library ({archive})")
+    built = archive.stat().st_mtime
+    newer = [p for p in (ROOT / "src" / "core").rglob("*") if p.is_file() and p.stat().st_mtime > built]
+    if newer:
+        sys.exit(f"--core-from: {archive} is older than {newer[0].relative_to(ROOT)}: build that wheel again first")
+    return archive
+
+
+def build(python, out, tools, scratch, core=None):
+    """Builds, repairs and checks the wheel of one interpreter; returns its build directory."""
     tag = subprocess.run([python, "-c", "import sys; print(f'cp{sys.version_info[0]}{sys.version_info[1]}')"],
                          capture_output=True, text=True, check=True).stdout.strip()
     raw = scratch / tag
     shutil.rmtree(raw, ignore_errors=True)
-    run(python, "-m", "pip", "wheel", "--quiet", "--no-deps", "--wheel-dir", raw,
-        f"-Cbuild-dir={ROOT / 'build' / f'wheel-{tag}'}",
-        f"-Ccmake.define.CMAKE_PROJECT_INCLUDE={ROOT / 'cmake' / 'manylinux.cmake'}", ROOT)
+    build_dir = ROOT / "build" / f"wheel-{tag}"
+    run(python, "-m", "pip", "wheel", "--quiet", "--no-deps", "--wheel-dir", raw, f"-Cbuild-dir={build_dir}",
+        f"-Ccmake.define.CMAKE_PROJECT_INCLUDE={ROOT / 'cmake' / 'manylinux.cmake'}",
+        f"-Ccmake.define.ORVEX_CORE_LIBRARY={core or ''}", ROOT)
     (wheel,) = raw.glob("*.whl")
     repaired = scratch / f"{tag}-repaired"
     shutil.rmtree(repaired, ignore_errors=True)
@@ -114,17 +131,21 @@ def build(python, out, tools, scratch):
     shutil.move(tagged, target)
     print(f"{target.name}: {target.stat().st_size / 2**20:.1f} MiB, newest glibc symbol version "
           f"{'.'.join(map(str, glibc))}, no bundled library", flush=True)
+    return build_dir
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--core-from", type=pathlib.Path, help="a wheel's build directory whose core to link")
     parser.add_argument("out", type=pathlib.Path)
     parser.add_argument("pythons", nargs="+")
     args = parser.parse_args()
     args.out.mkdir(parents=True, exist_ok=True)
     tools = tool_environment(ROOT / "build" / "wheel" / "tools")
+    core = core_library(args.core_from.resolve()) if args.core_from else None
     for python in args.pythons:
-        build(python, args.out.resolve(), tools, ROOT / "build" / "wheel" / "scratch")
+        build_dir = build(python, args.out.resolve(), tools, ROOT / "build" / "wheel" / "scratch", core)
+        core = core or build_dir / "objects" / "liborvex_core.a"
 
 
 if __name__ == "__main__":

@@ -16680,8 +16680,8 @@ def lambert_problem_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "times: expected an array of shape (5,) to match initial_positions, got shape (4,)").
 
     References
     ----------
@@ -16859,8 +16859,8 @@ def hohmann_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "r2: expected an array of shape (5,) to match r1, got shape (4,)").
 
     Examples
     --------
@@ -17028,8 +17028,8 @@ def bielliptic_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "rb: expected an array of shape (5,) to match r1, got shape (4,)").
 
     Examples
     --------
@@ -17761,8 +17761,8 @@ def flyby_constraints_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "outgoing: expected an array of shape (5, 3) to match incoming, got shape (4, 3)").
 
     Examples
     --------
@@ -17956,8 +17956,8 @@ def flyby_constraints_jacobian_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "outgoing: expected an array of shape (5, 3) to match incoming, got shape (4, 3)").
 
     Examples
     --------
@@ -18160,8 +18160,8 @@ def flyby_delta_v_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "outgoing: expected an array of shape (5, 3) to match incoming, got shape (4, 3)").
 
     Examples
     --------
@@ -18387,8 +18387,8 @@ def flyby_outgoing_velocity_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "periapsis_radius: expected an array of shape (5,) to match incoming, got shape (4,)").
 
     Examples
     --------
@@ -18583,8 +18583,8 @@ def mima_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "times: expected an array of shape (5,) to match departure_delta_v, got shape (4,)").
 
     Examples
     --------
@@ -18809,8 +18809,8 @@ def mima2_batch(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "times: expected an array of shape (5,) to match initial_states, got shape (4,)").
 
     Examples
     --------
@@ -22524,8 +22524,8 @@ def lambert_scan(
     ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
     strings, bytes, objects and None raise TypeError naming the argument. A
     wrong shape, or a row count that does not match the first array's, raises
-    ValueError naming the argument (for example "times: expected an array of
-    shape (5,) to match initial_positions, got shape (4,)").
+    ValueError naming the argument (for example
+    "times: expected an array of shape (5,) to match initial_positions, got shape (4,)").
 
     References
     ----------

@@ -48,6 +48,23 @@ bool check_signals_holding_lock();
 bool pause_holding_lock();
 // How often a long stretch pauses so.
 inline constexpr std::chrono::milliseconds PAUSE_INTERVAL{5};
+
+// The pace of such a stretch: between two pieces, next() pauses
+// (pause_holding_lock) where PAUSE_INTERVAL has passed since the last pause,
+// and otherwise only looks for signals (check_signals_holding_lock); false
+// where a handler raised.
+class LockPacer {
+public:
+    bool next() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_pause_ < PAUSE_INTERVAL) return check_signals_holding_lock();
+        last_pause_ = now;
+        return pause_holding_lock();
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_pause_ = std::chrono::steady_clock::now();
+};
 // Whether an exception is kept aside on this thread.
 bool interrupt_kept() noexcept;
 // Sets the kept exception as the current one (replacing any), if there is
@@ -86,13 +103,9 @@ public:
         stop();
         return false;
     }
-    // The same after pause_holding_lock, where PAUSE_INTERVAL has passed
-    // since the last pause.
+    // The same at the pace of a long stretch (LockPacer).
     bool pause() {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_pause_ < PAUSE_INTERVAL) return check_signals();
-        last_pause_ = now;
-        if (pause_holding_lock()) return true;
+        if (pacer_.next()) return true;
         stop();
         return false;
     }
@@ -117,7 +130,7 @@ private:
     PyObject* progress_;
     std::size_t items_ = 0, groups_ = 0;
     std::chrono::steady_clock::time_point last_report_;
-    std::chrono::steady_clock::time_point last_pause_ = std::chrono::steady_clock::now();
+    LockPacer pacer_;
     BatchWatchScope scope_;
 };
 

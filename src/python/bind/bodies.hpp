@@ -439,15 +439,17 @@ PyObject* object_list_batch(std::size_t n, std::uint64_t workers, F&& f, ToPytho
 }
 
 // list_map over the results of a batch: under a status request, which that
-// batch took, a refused case's item is None.
+// batch took, a refused case's item is None. A long list is made in pieces
+// at the pace of list_batch's (LockPacer): a signal handler that raises
+// stops it, and threads waiting for the lock have it now and then.
 template <class Items, class F>
 PyObject* batch_list_map(const Items& items, F&& to_python) {
     const StatusRequest* statuses = status_request();
     if (statuses && !statuses->taken()) statuses = nullptr;
+    LockPacer pacer;
     return list_map(items, [&, i = std::size_t{0}](const auto& item) mutable -> PyObject* {
         const std::size_t at = i++;
-        // A long list looks for signals now and then (list_batch).
-        if (at % 1024 == 1023 && !check_signals_holding_lock()) return nullptr;
+        if (at % 64 == 63 && !pacer.next()) return nullptr;
         return statuses && statuses->refused(at) ? Py_NewRef(Py_None) : to_python(item);
     });
 }

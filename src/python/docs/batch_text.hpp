@@ -30,13 +30,19 @@ first failing case in input order, the one that case alone raises)doc";
 inline constexpr auto batch_rule = join(batch_fails_whole, R"doc(;
 with ``status=True`` it answers every case it can instead.)doc");
 
-// How array arguments are read, as a Notes paragraph.
-inline constexpr char batch_arrays[] = R"doc(Array arguments take any real array-like (float or integer arrays of any
+// How array arguments are read, as a Notes paragraph, with the error of a
+// row count that does not match in the batch's own words (its arguments, its
+// shapes), such as
+//     batch_arrays("r2: expected an array of shape (5,) to match r1, got shape (4,)")
+template <std::size_t N>
+consteval auto batch_arrays(const char (&example)[N]) {
+    return join(R"doc(Array arguments take any real array-like (float or integer arrays of any
 order and strides, lists, tuples), read as
 ``numpy.asarray(x, dtype=numpy.float64)``; booleans, complex numbers,
 strings, bytes, objects and None raise TypeError naming the argument. A
 wrong shape, or a row count that does not match the first array's, raises
-ValueError naming the argument (for example "times: expected an array of
-shape (5,) to match initial_positions, got shape (4,)").)doc";
+ValueError naming the argument (for example
+")doc", example, R"doc(").)doc");
+}
 
 }  // namespace orvex::py::doc

@@ -86,7 +86,7 @@ The cells run on the worker pool with the interpreter lock released:
 by the CPUs this process may use), 1 the calling thread, n a pool of n
 threads (at most 1024). Results never depend on ``workers``.
 
-)doc", batch_arrays, R"doc(
+)doc", batch_arrays("times: expected an array of shape (5,) to match initial_positions, got shape (4,)"), R"doc(
 
 )doc", izzo_reference, R"doc(
 

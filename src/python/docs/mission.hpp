@@ -74,7 +74,7 @@ Every problem is refused or solved exactly as `LambertProblem` refuses or
 solves it, by Izzo's method [1]_; to keep the answered cells of a grid
 with some degenerate ones, use `lambert_scan`.
 
-)doc", batch_arrays, R"doc(
+)doc", batch_arrays("times: expected an array of shape (5,) to match initial_positions, got shape (4,)"), R"doc(
 
 )doc", izzo_reference, R"doc(
 
@@ -198,7 +198,7 @@ Row ``i`` of each result is `hohmann` of ``(r1[i], r2[i], mu)``, bit for bit.
 
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", batch_arrays("r2: expected an array of shape (5,) to match r1, got shape (4,)"), R"doc(
 
 Examples
 --------
@@ -318,7 +318,7 @@ bit for bit.
 
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", batch_arrays("rb: expected an array of shape (5,) to match r1, got shape (4,)"), R"doc(
 
 Examples
 --------
@@ -816,6 +816,10 @@ safe_radius : float
     Smallest allowed periapsis radius, shared by every case.
 )doc";
 
+// The flyby batches' arrays: incoming first, then outgoing.
+inline constexpr auto flyby_batch_arrays =
+    batch_arrays("outgoing: expected an array of shape (5, 3) to match incoming, got shape (4, 3)");
+
 inline constexpr auto flyby_constraints_batch_text = join(R"doc(flyby_constraints_batch(incoming, outgoing, mu, safe_radius, workers=0, *, status=False)
 --
 
@@ -861,7 +865,7 @@ Notes
 
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", flyby_batch_arrays, R"doc(
 
 Examples
 --------
@@ -961,7 +965,7 @@ Notes
 
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", flyby_batch_arrays, R"doc(
 
 Examples
 --------
@@ -1088,7 +1092,7 @@ Notes
 
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", flyby_batch_arrays, R"doc(
 
 Examples
 --------
@@ -1239,7 +1243,7 @@ Notes
 
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", batch_arrays("periapsis_radius: expected an array of shape (5,) to match incoming, got shape (4,)"), R"doc(
 
 Examples
 --------
@@ -1380,7 +1384,7 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", batch_arrays("times: expected an array of shape (5,) to match departure_delta_v, got shape (4,)"), R"doc(
 
 Examples
 --------
@@ -1530,7 +1534,7 @@ Notes
 -----
 )doc", batch_rule, R"doc(
 
-)doc", batch_arrays, R"doc(
+)doc", batch_arrays("times: expected an array of shape (5,) to match initial_states, got shape (4,)"), R"doc(
 
 Examples
 --------
