@@ -290,8 +290,10 @@ def local_cluster(processes: int) -> Any:
     from dask.distributed import LocalCluster
 
     with dask.config.set(CLUSTER_CONFIG):
+        # No dashboard; the scheduler's HTTP routes on a free port, since its
+        # default (8787) may belong to another cluster on this machine.
         return LocalCluster(n_workers=processes, threads_per_worker=1, processes=True, dashboard_address=None,
-                            silence_logs=50)
+                            scheduler_kwargs={"dashboard_address": ":0"}, silence_logs=50)
 
 
 def main() -> None:

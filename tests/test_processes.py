@@ -104,7 +104,10 @@ def client():
 
     # The workers cannot import this test file: its functions travel by value.
     cloudpickle.register_pickle_by_value(sys.modules[__name__])
+    # The scheduler's HTTP routes on a free port: its default, 8787, may be
+    # another cluster's, and taking the next one warns.
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                                  scheduler_kwargs={"dashboard_address": ":0"},
                                   silence_logs=50) as cluster, distributed.Client(cluster) as client:
         yield client
     cloudpickle.unregister_pickle_by_value(sys.modules[__name__])

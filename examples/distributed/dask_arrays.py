@@ -55,7 +55,8 @@ if __name__ == "__main__":
     earth, mars = ox.Planet.jpl_low_precision("earth"), ox.Planet.jpl_low_precision("mars")
     departures, arrivals = np.linspace(10_350.0, 10_750.0, side), np.linspace(10_500.0, 11_200.0, side)
     with dask.config.set(CLUSTER_CONFIG), \
-            LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None, silence_logs=50) as cluster, \
+            LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None,
+                         scheduler_kwargs={"dashboard_address": ":0"}, silence_logs=50) as cluster, \
             Client(cluster) as client:
         c3 = da.blockwise(c3_block, "ij", da.from_array(departures, chunks=250), "i",
                           da.from_array(arrivals, chunks=250), "j", dtype=float, earth=earth, mars=mars)
