@@ -598,15 +598,22 @@ def test_mima2_whole_periods_answer_alike_from_both_mirror_sides():
     assert contradicted == []
 
 
-@pytest.mark.parametrize("shift", [1e-4, -1e-4, 1e-8])
-def test_mima2_refuses_accelerations_far_beyond_the_impulses(shift):
-    """Next to two whole periods the system is nearly singular and its root
-    (at 40 digits) asks for accelerations over a thousand times the impulses'
-    total over the time of flight: the arcs cancel each other. Refused as
-    the ill-conditioned system it is."""
+@pytest.mark.parametrize("shift", [1e-4, -1e-4, 1e-8, -1e-8, 1e-12, 0.0])
+def test_mima2_answers_accelerations_far_beyond_the_impulses_only_where_a_rounding_keeps_them(shift):
+    """Next to two whole periods the arcs cancel each other and the root (at
+    40 digits) asks for accelerations over a thousand times the impulses'
+    total over the time of flight. A part in 1e4 or 1e8 of a period away,
+    one ulp of the time moves that root by parts in 1e12 or 1e8: answered,
+    within 100 times that of the root, alike from the mirror side. A part
+    in 1e12 away or at whole periods, one ulp moves it by parts in 1e4 or
+    more: refused as the ill-conditioned system it is."""
     state, dv1, dv2 = CURVED["full_period"][0], [0.3, -0.4, 1.2], [1.2, 0.3, -0.4]
     time = 4 * math.pi * (1 + shift)
     exact = exact_mima2(state, dv1, dv2, time, 1.0)
     assert exact > 1e3 * (np.linalg.norm(dv1) + np.linalg.norm(dv2)) / time
-    with pytest.raises(ox.SingularGeometryError):
-        ox.mima2(state, dv1, dv2, time, 1.0, 1.0, 1.0)
+    moved = abs(exact_mima2(state, dv1, dv2, math.nextafter(time, math.inf), 1.0) - exact)
+    answers = [mima2_outcome((state, dv1, dv2, time)), mima2_outcome(mirror_pair(state, dv1, dv2, time, 1.0))]
+    if moved <= 2.0**-17 * exact:
+        assert all(isinstance(a, float) and abs(a - exact) <= 100 * max(moved, 2.0**-50 * exact) for a in answers)
+    else:
+        assert answers == ["singular", "singular"]

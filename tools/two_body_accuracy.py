@@ -60,6 +60,7 @@ chooses it). The references are cached by the arcs they solve (--cache).
 
 import argparse
 import collections
+import fractions
 import math
 import multiprocessing
 import os
@@ -743,6 +744,18 @@ def references(arcs, cache, workers, solve=reference):
     return [known[key] for key in keys]
 
 
+def exact_fraction(value):
+    """An mpf (or float) as the exact fraction it holds."""
+    value = mpmath.mpf(value)
+    mantissa, exponent = value.man_exp  # the mantissa's magnitude
+    return (-1 if value < 0 else 1) * fractions.Fraction(mantissa) * fractions.Fraction(2) ** exponent
+
+
+def to_mpf(fraction):
+    """A fraction at the working precision, rounded once."""
+    return mpmath.mpf(fraction.numerator) / fraction.denominator
+
+
 def exact_angles(state, mu):
     """Inclination, node, argument of periapsis, true anomaly and argument of
     latitude of a state (mpf components) from its exact angular momentum and
@@ -751,7 +764,13 @@ def exact_angles(state, mu):
     x, y, z, vx, vy, vz = state
     m = mu
     r = mpmath.sqrt(x * x + y * y + z * z)
-    hx, hy, hz = y * vz - z * vy, z * vx - x * vz, x * vy - y * vx
+    # The angular momentum, and the argument of latitude's sine and cosine
+    # (to positive factors), are polynomials in the components: formed
+    # exactly, a state on the node line has a latitude of exactly 0 or pi,
+    # where the working precision would leave a remainder of some 1e-60.
+    qx, qy, qz, qvx, qvy, qvz = (exact_fraction(c) for c in state)
+    exact_h = (qy * qvz - qz * qvy, qz * qvx - qx * qvz, qx * qvy - qy * qvx)
+    hx, hy, hz = (to_mpf(c) for c in exact_h)
     h = mpmath.sqrt(hx * hx + hy * hy + hz * hz)
     n = mpmath.sqrt(hx * hx + hy * hy)
     rv, v2 = x * vx + y * vy + z * vz, vx * vx + vy * vy + vz * vz
@@ -765,9 +784,11 @@ def exact_angles(state, mu):
     across = [ev[1] * z - ev[2] * y, ev[2] * x - ev[0] * z, ev[0] * y - ev[1] * x]  # e x R
     sin_nu = (hx * across[0] + hy * across[1] + hz * across[2]) / h
     cos_nu = ev[0] * x + ev[1] * y + ev[2] * z
-    # The argument of latitude from the node and the position alone.
-    sin_u = (hx * (ny * z) + hy * (-nx * z) + hz * (nx * y - ny * x)) / h  # h . (n x R) / |h|
-    cos_u = nx * x + ny * y
+    # The argument of latitude from the node and the position alone:
+    # h . (n x R) / |h| and n . R, n = (-hy, hx, 0) / |n|.
+    ex_hx, ex_hy, ex_hz = exact_h
+    sin_u = to_mpf(ex_hx * (ex_hx * qz) + ex_hy * (ex_hy * qz) + ex_hz * (-ex_hy * qy - ex_hx * qx)) / (h * n)
+    cos_u = to_mpf(-ex_hy * qx + ex_hx * qy) / n
     angles = [mpmath.atan2(n, hz), mpmath.atan2(hx, -hy), mpmath.atan2(sin_w, cos_w), mpmath.atan2(sin_nu, cos_nu),
               mpmath.atan2(sin_u, cos_u)]
     return angles, e
@@ -801,7 +822,10 @@ def element_reference(item):
                 continue
             two_pi = 2 * mpmath.pi
             cond = [c + abs((b - a + mpmath.pi) % two_pi - mpmath.pi) for c, a, b in zip(cond, angles, other[0])]
-        return [float(a) for a in angles], float(e), [float(c) for c in cond]
+        # The angles stay at 60 digits: rounded to doubles, an angle near
+        # 2 pi would carry half an ulp of 2 pi into every distance measured
+        # from it.
+        return angles, float(e), [float(c) for c in cond]
 
 
 def anomaly_reference(function, item):
@@ -957,18 +981,42 @@ def measure(families, refs, matrix_moves_):
 ANGLES = ("i", "node", "argument of periapsis", "true anomaly", "argument of latitude")
 
 
-def angle_allowed(k, exact, e, cond, got):
+def angle_allowed(k, exact, e, cond, elements):
     """A few roundings of the angle, relative to it (near 0 or 2 pi, relative
     to its distance from there), plus twice what a rounding of the state
     moves it, and for the argument of periapsis and the true anomaly, whose
     periapsis direction comes from a computed eccentricity vector, 8 eps / e
-    more. The argument of latitude (their sum as the build returns them) has
-    no such term: it rests on the node and the position alone, however
-    circular the orbit; its rounding is that of the two angles summed."""
+    more. The argument of latitude (their sum as the build returns them,
+    `elements` being the build's answer) rests on the node and the position
+    alone: the periapsis's own error cancels in the sum to first order,
+    however circular the orbit, and what remains is the rounding of the two
+    angles summed, and of the quantities each is measured from. A state
+    holds the direction of its position to about an eps, and a round trip
+    through the elements places it by the sum: 2 eps of it is as much as a
+    round trip can show (the seam fault this judges missed by 2e7 times
+    that), where a tiny latitude's relative rounding would ask the two
+    angles, each uncertain by the periapsis's direction, to cancel to their
+    last bits."""
+    exact = float(exact)
     near = min(abs(exact), abs(2.0 * math.pi - abs(exact)))
     if k == 4:
-        return 4 * EPS * (abs(got[2]) + abs(got[3])) + 2 * cond + FINEST
-    return 4 * EPS * near + 2 * cond + FINEST + (8 * EPS / e if k in (2, 3) else 0.0)
+        return 4 * EPS * (abs(elements[4]) + abs(elements[5])) + 2 * cond + FINEST + 2 * EPS
+    # An angle returned within [0, 2 pi) is a double there: just below 2 pi
+    # even the nearest one is half an ulp of 2 pi away (2.4e-16 rad for an
+    # angle a hair below 0), so its own rounding counts beside the rest.
+    own_rounding = 0.5 * math.ulp(elements[2 + k])
+    return 4 * EPS * near + own_rounding + 2 * cond + FINEST + (8 * EPS / e if k in (2, 3) else 0.0)
+
+
+def angle_gap(got, exact):
+    """The distance of the double `got` from the 60-digit angle `exact` modulo
+    2 pi, taken at 60 digits: in doubles, both the difference of angles near
+    2 pi and 2 pi itself round to multiples of 2^-50, the size of the errors
+    being measured."""
+    with mpmath.workdps(60):
+        turns = 2 * mpmath.pi
+        difference = mpmath.mpf(got) - exact
+        return float(abs(difference - turns * mpmath.nint(difference / turns)))
 
 
 def measure_elements(families, refs):
@@ -997,7 +1045,7 @@ def measure_elements(families, refs):
             worst = (0.0, 0, 0.0)
             got_angles = [*value[2:6], value[4] + value[5]]
             for k, (got, exact) in enumerate(zip(got_angles, angles)):
-                gap = abs(math.remainder(got - exact, 2.0 * math.pi))
+                gap = angle_gap(got, exact)
                 ratio = gap / angle_allowed(k, exact, e, cond[k], value)
                 worst = max(worst, (ratio, k, gap))
             tally.worst_cond = max(tally.worst_cond, worst[0])
@@ -1165,13 +1213,17 @@ decide, and its "worst x cond" is over those (0 where there are none).
 (inclination, node, argument of periapsis, true anomaly) and the argument
 of latitude (the sum of the last two as returned) against the angle that
 the double state defines, from its exact angular momentum and eccentricity
-vectors at 60 digits. An angle misses beyond 4 eps of itself (near 0 or 2 pi,
-of its distance from there) plus twice what a half-ulp rounding of each
-state component alone moves it, and for the argument of periapsis and the
-true anomaly 8 eps / e more (their periapsis comes from a computed
-eccentricity vector); the argument of latitude, which rests on the node and
-the position alone, has no such term (4 eps of the two angles summed). A
-state is refused rightly only where it is exactly equatorial or circular.
+vectors at 60 digits, the distance taken at 60 digits too. An angle misses
+beyond 4 eps of itself (near 0 or 2 pi, of its distance from there) and
+half an ulp of the double returned (just below 2 pi no double lies nearer)
+plus twice what a half-ulp rounding of each state component alone moves it,
+and for the argument of periapsis and the true anomaly 8 eps / e more
+(their periapsis comes from a computed eccentricity vector); the argument
+of latitude, which rests on the node and the position alone, has no such
+term: it misses beyond 4 eps of the two angles summed and 2 eps, about the
+rounding of the position's direction, which is what a round trip through
+the elements shows. A state is refused rightly only where it is exactly
+equatorial or circular.
 Its table gives the worst angle as a multiple of that bound ("worst x
 bound") and in radians ("worst rad").
 

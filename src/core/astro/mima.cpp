@@ -268,11 +268,16 @@ public:
         }
     }
 
-    // The largest acceleration answered (see root_at), in the search's units.
+    // The largest acceleration answered without a second search (see
+    // root_at), in the search's units.
     double acceleration_limit() const {
         const auto norm = [](const Vector3& v) { return std::sqrt((v[0] * v[0] + v[1] * v[1]) + v[2] * v[2]); };
         return (IMPULSE_ACCELERATIONS * (norm(dv1_) + norm(dv2_))) / time_;
     }
+
+    // Whether the root found lies beyond acceleration_limit().
+    bool beyond_impulses() const { return beyond_impulses_; }
+    void mark_beyond_impulses() { beyond_impulses_ = true; }
 
     // The residual at p: the doubles' where their system keeps its digits,
     // else the double-doubles'.
@@ -534,6 +539,7 @@ private:
     bool elliptic_ = false;
     std::optional<Matrix6x6> phi_e_;
     std::optional<UnroundedMatrix> unrounded_phi_e_;
+    bool beyond_impulses_ = false;
 };
 
 constexpr double LAST_FAR_END = 1073741824.0;  // 2^30, the 32nd end tried
@@ -670,10 +676,13 @@ Result<Bracket> walk(Mima2Search& search, const SearchResidual& start, double fi
 // it: refused as singular, as the same transfer flown backwards, from a state
 // rounded otherwise, would find another. That is so
 // - where the system's near-singular direction makes most of the solution;
-// - where the acceleration lies far beyond what the impulses need: a
+// - where the acceleration lies far beyond what the impulses need and the
+//   same search over the time of flight one ulp longer finds another: a
 //   constant acceleration of (|dv1| + |dv2|) / T flies them within a small
 //   factor, so a thousand times that means arcs that nearly cancel each
-//   other, a system nearly singular (a turn short of whole periods, say);
+//   other, a system nearly singular (a turn short of whole periods, say),
+//   whose root may or may not survive a rounding of the inputs. Such a root
+//   is marked here, and mima2 searches again (see answer_beyond_impulses);
 // - where the bisection cannot resolve it: the acceleration changes across
 //   the bisection's last bracket (p less and more half its width) by more
 //   than 2^-16 of itself. Over whole periods the system is singular at every
@@ -683,7 +692,7 @@ Result<Bracket> walk(Mima2Search& search, const SearchResidual& start, double fi
 Result<double> root_at(Mima2Search& search, const SearchResidual& root, double p) {
     if (!(root.amplification <= MAXIMUM_AMPLIFICATION)) return singular_system();
     const double acceleration = root.longer;
-    if (!(acceleration <= search.acceleration_limit())) return singular_system();
+    if (!(acceleration <= search.acceleration_limit())) search.mark_beyond_impulses();
     const double half_width = std::fmax(std::fabs(p), 1.0) * (BRACKET_TOLERANCE * 0.5);
     for (const double side : {p - half_width, p + half_width}) {
         const Result<SearchResidual> near = search.residual(side);
@@ -958,6 +967,29 @@ Result<double> mima2_root(Mima2Search& search) {
     return Bisection(search, bracket).root();
 }
 
+// How far the acceleration of a root beyond the impulses' reach may move
+// when the time of flight moves by one ulp: a part in 2^-17, as for the
+// amplification of the system (MAXIMUM_AMPLIFICATION).
+constexpr double MOVED_BY_ONE_ULP = 0x1p-17;
+
+// The acceleration of a root beyond the impulses' reach (`acceleration`, of
+// `search`), where the same search over a time of flight one ulp longer
+// finds the same within MOVED_BY_ONE_ULP: such a root survives a rounding
+// of the inputs however far its arcs cancel each other (a few parts in 1e9
+// of a whole period away, say). Where the system is singular within the
+// inputs' rounding (over whole periods) one ulp moves the root by parts in
+// ten or more, or leaves none: refused as singular.
+Result<double> answer_beyond_impulses(double acceleration, const CartesianState& state, const Vector3& dv1,
+                                      const Vector3& dv2, double time, double mu, const detail::OwnUnits& arc,
+                                      const detail::OwnUnits& flight) {
+    Mima2Search moved(state, dv1, dv2, std::nextafter(time, INFINITY), mu, arc, flight);
+    const Result<double> other = mima2_root(moved);
+    if (!other.ok() || !(std::fabs(*other - acceleration) <= acceleration * MOVED_BY_ONE_ULP)) {
+        return singular_system();
+    }
+    return acceleration;
+}
+
 }  // namespace
 
 // MIMA2 in units of the problem posed: the time unit the shorter of the time
@@ -982,7 +1014,12 @@ Result<MimaEstimate> mima2(const CartesianState& initial_state, const Vector3& d
     const OwnUnits flight = speed_units(impulse_scale, time_unit);
     Mima2Search search(initial_state, departure_delta_v, arrival_delta_v, time, mu, orbit.with_time(time_unit),
                        flight);
-    ORVEX_TRY(const double root_acceleration, mima2_root(search));
+    ORVEX_TRY(double root_acceleration, mima2_root(search));
+    if (search.beyond_impulses()) {
+        ORVEX_TRY(root_acceleration, answer_beyond_impulses(root_acceleration, initial_state, departure_delta_v,
+                                                            arrival_delta_v, time, mu, orbit.with_time(time_unit),
+                                                            flight));
+    }
 
     // No impulses need no acceleration, and allow an unbounded mass.
     const double acceleration = flight.out(root_acceleration, ACCELERATION);

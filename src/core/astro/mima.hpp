@@ -13,8 +13,9 @@
 // posed (see mima2 in mima.cpp), and returns a finite estimate or
 // Overflow("mima2"), except the unbounded mass of two impulses that are
 // exactly zero (an acceleration of exactly 0). An estimate that a rounding of
-// the inputs would decide (over whole periods, or far beyond what the
-// impulses need) is refused as MIMA2's singular geometry (see root_at).
+// the inputs would decide (over whole periods; far beyond what the impulses
+// need, where a time one ulp longer moves it) is refused as MIMA2's singular
+// geometry (see root_at).
 #pragma once
 
 #include "core/error.hpp"

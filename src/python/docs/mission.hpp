@@ -1451,9 +1451,10 @@ SingularGeometryError
     among the doubles or so ill-conditioned that a rounding of the inputs
     decides the answer: over whole periods of an orbit (the system is then
     singular at every ``tau`` within that rounding, equal arcs among them),
-    where the acceleration would exceed 1000 times the impulses' total
-    magnitude over ``time``, or where it changes by more than a part in
-    2^16 across the search's last bracket.
+    where the acceleration exceeds 1000 times the impulses' total magnitude
+    over ``time`` and the same search over a ``time`` one ulp longer moves
+    it by more than a part in 2^17, or where it changes by more than a part
+    in 2^16 across the search's last bracket.
 ConvergenceError
     If no bracket of the search is found ("mima2_bracket did not converge
     after 32 iterations") or the bisection does not converge.
