@@ -197,15 +197,13 @@ def test_a_signal_stops_the_building_of_a_long_list():
 
 COPY = BATCHES + """
 import threading
-n = 20_000_000
-states, times = rows(LEO, n), column(60.0, n)
 signal.signal(signal.SIGINT, signal.default_int_handler)
 go = threading.Event()
 threading.Thread(target=lambda: (go.wait(), os.kill(os.getpid(), signal.SIGINT))).start()
 go.set()
 try:
     # 1025 workers are refused, but only after the copy of the rows.
-    ox.propagate_lagrangian_batch(states, times, ox.MU_EARTH, 1025)
+    {call}
 except KeyboardInterrupt:
     print("stopped")
 except ValueError:
@@ -213,11 +211,18 @@ except ValueError:
 """
 
 
-def test_a_signal_stops_the_copy_of_a_large_argument():
-    # Twenty million rows of a broadcast view, copied with the lock held: the
-    # copy pauses, a thread sends the signal, and the call raises it, not the
-    # error that would follow the copy.
-    out = subprocess.run([sys.executable, "-c", COPY], capture_output=True, text=True, timeout=600)
+@pytest.mark.parametrize("call", [
+    # An array argument's rows: twenty million of a broadcast view.
+    "ox.propagate_lagrangian_batch(rows(LEO, 20_000_000), column(60.0, 20_000_000), ox.MU_EARTH, 1025)",
+    # A row-sequence argument given an array: each row read into one of its own.
+    "ox.direct_to_alpha_batch(rows([0.1, 0.2, 0.3, 0.4, 0.5], 2_000_000), 1025)",
+], ids=["array rows", "row sequence"])
+def test_a_signal_stops_the_copy_of_a_large_argument(call):
+    # Millions of rows read with the lock held: the read pauses, a thread
+    # sends the signal, and the call raises it, not the error that would
+    # follow the read.
+    out = subprocess.run([sys.executable, "-c", COPY.format(call=call)], capture_output=True, text=True,
+                         timeout=600)
     assert out.returncode == 0 and out.stdout == "stopped\n", out.stderr[-3000:]
 
 

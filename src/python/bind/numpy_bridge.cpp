@@ -234,7 +234,15 @@ bool read_real_rows(PyObject* o, std::vector<std::vector<double>>& out, std::str
     // The rows' count is known: a view too large to hold fails here, at once,
     // as an array argument's rows do.
     out.reserve(a.rows());
+    // Millions of rows (a broadcast view) take a while with the lock held:
+    // the read looks for signals at the pace of the other long stretches,
+    // and a handler that raises ends it with that exception.
+    LockPacer pacer;
     for (std::size_t i = 0; i < a.rows(); ++i) {
+        if (i % 4096 == 4095 && !pacer.next()) {
+            raise_kept_interrupt();
+            return false;
+        }
         std::vector<double>& row = out.emplace_back(static_cast<std::size_t>(a.shape[1]));
         for (std::size_t j = 0; j < row.size(); ++j) row[j] = a.at(i, j);
     }
