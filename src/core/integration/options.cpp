@@ -1,6 +1,7 @@
 #include "options.hpp"
 
 #include <cmath>
+#include <cstring>
 
 namespace orvex {
 
@@ -10,6 +11,35 @@ Status require_positive(double value, const char* name) {
     if (!std::isfinite(value)) return CoreError::non_finite(name);
     if (!(value > 0.0)) return CoreError::invalid(name, "must be greater than zero");
     return ok_status();
+}
+
+// True when every time lies in [lo, hi] (both finite, so each time is
+// finite too) and each follows the one before it strictly in the direction
+// `sign`: the rules of validate_evaluation_times in one pass, four times at
+// a time in two pairs, the verdicts and-ed together with no branch per time.
+// False says only that some rule fails somewhere; the checks in order name it.
+bool all_times_fine(const double* times, std::size_t count, double sign, double lo, double hi) {
+    using V = double __attribute__((vector_size(16)));
+    using Mask = long __attribute__((vector_size(16)));
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
+    const V vlo = {lo, lo}, vhi = {hi, hi}, vsign = {sign, sign};
+    Mask fine = {-1, -1};
+    bool tail_fine = times[0] >= lo && times[0] <= hi;
+    std::size_t k = 1;
+    for (; k + 4 <= count; k += 4) {
+        V t0, t1, before0, before1;
+        std::memcpy(&t0, times + k, sizeof t0);
+        std::memcpy(&t1, times + k + 2, sizeof t1);
+        std::memcpy(&before0, times + k - 1, sizeof before0);
+        std::memcpy(&before1, times + k + 1, sizeof before1);
+        fine &= (t0 >= vlo) & (t0 <= vhi) & (vsign * (t0 - before0) > 0.0);
+        fine &= (t1 >= vlo) & (t1 <= vhi) & (vsign * (t1 - before1) > 0.0);
+    }
+    for (; k < count; ++k) {
+        const double t = times[k];
+        tail_fine &= (t >= lo) & (t <= hi) & (sign * (t - times[k - 1]) > 0.0);
+    }
+    return tail_fine && (fine[0] & fine[1]) != 0;
 }
 
 }  // namespace
@@ -39,6 +69,7 @@ Status validate_evaluation_times(const double* times, std::size_t count, double 
     const double sign = final_time > initial_time ? 1.0 : -1.0;
     const double lo = std::fmin(initial_time, final_time);
     const double hi = std::fmax(initial_time, final_time);
+    if (all_times_fine(times, count, sign, lo, hi)) return ok_status();
     for (std::size_t k = 0; k < count; ++k) {
         const double t = times[k];
         if (!std::isfinite(t)) return CoreError::non_finite("evaluation_time");
