@@ -205,7 +205,8 @@ def first_time_error(times, a, b):
     return None
 
 
-FAULTS = {"nan": lambda t, before: math.nan, "inf": lambda t, before: -math.inf, "below": lambda t, before: -0.5,
+FAULTS = {"nan": lambda t, before: math.nan, "-inf": lambda t, before: -math.inf,
+          "inf": lambda t, before: math.inf, "below": lambda t, before: -0.5,
           "above": lambda t, before: 1.5, "repeat": lambda t, before: before, "back": lambda t, before: before - 1e-3}
 
 
@@ -219,7 +220,7 @@ def test_long_time_lists_name_their_first_fault(first, second, backward):
     single, _, state, (t0, tf), _ = FORMS["cr3bp"]
     a, b = (tf, t0) if backward else (t0, tf)
     unit = [0.03 + 0.07 * k for k in range(14)]
-    for k in range(1, len(unit)):
+    for k in range(len(unit)):
         for later in (None, min(k + 1 + k % 5, len(unit) - 1)):
             faulty = list(unit)
             faulty[k] = FAULTS[first](faulty[k], faulty[k - 1])

@@ -1,7 +1,9 @@
 #include "options.hpp"
 
 #include <cmath>
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvex {
 
@@ -13,33 +15,39 @@ Status require_positive(double value, const char* name) {
     return ok_status();
 }
 
-// True when every time lies in [lo, hi] (both finite, so each time is
-// finite too) and each follows the one before it strictly in the direction
-// `sign`: the rules of validate_evaluation_times in one pass, four times at
-// a time in two pairs, the verdicts and-ed together with no branch per time.
-// False says only that some rule fails somewhere; the checks in order name it.
-bool all_times_fine(const double* times, std::size_t count, double sign, double lo, double hi) {
-    using V = double __attribute__((vector_size(16)));
-    using Mask = long __attribute__((vector_size(16)));
-    if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
-    const V vlo = {lo, lo}, vhi = {hi, hi}, vsign = {sign, sign};
-    Mask fine = {-1, -1};
-    bool tail_fine = times[0] >= lo && times[0] <= hi;
+// True when each time follows the one before it strictly (t[k] > t[k-1]
+// forward, t[k] < t[k-1] backward: for doubles, the same verdict as
+// sign * (t[k] - t[k-1]) > 0, NaN failing both), with no branch per time
+// (on x86-64 four times at a time in two pairs of lanes).
+template <bool Forward>
+bool strictly_monotone(const double* times, std::size_t count) {
+    bool fine = true;
     std::size_t k = 1;
+#if defined(__SSE2__)
+    __m128d passed = _mm_castsi128_pd(_mm_set1_epi64x(-1));
     for (; k + 4 <= count; k += 4) {
-        V t0, t1, before0, before1;
-        std::memcpy(&t0, times + k, sizeof t0);
-        std::memcpy(&t1, times + k + 2, sizeof t1);
-        std::memcpy(&before0, times + k - 1, sizeof before0);
-        std::memcpy(&before1, times + k + 1, sizeof before1);
-        fine &= (t0 >= vlo) & (t0 <= vhi) & (vsign * (t0 - before0) > 0.0);
-        fine &= (t1 >= vlo) & (t1 <= vhi) & (vsign * (t1 - before1) > 0.0);
+        const __m128d t0 = _mm_loadu_pd(times + k), before0 = _mm_loadu_pd(times + k - 1);
+        const __m128d t1 = _mm_loadu_pd(times + k + 2), before1 = _mm_loadu_pd(times + k + 1);
+        passed = _mm_and_pd(passed, Forward ? _mm_cmpgt_pd(t0, before0) : _mm_cmplt_pd(t0, before0));
+        passed = _mm_and_pd(passed, Forward ? _mm_cmpgt_pd(t1, before1) : _mm_cmplt_pd(t1, before1));
     }
-    for (; k < count; ++k) {
-        const double t = times[k];
-        tail_fine &= (t >= lo) & (t <= hi) & (sign * (t - times[k - 1]) > 0.0);
-    }
-    return tail_fine && (fine[0] & fine[1]) != 0;
+    fine = _mm_movemask_pd(passed) == 3;
+#endif
+    for (; k < count; ++k) fine &= Forward ? times[k] > times[k - 1] : times[k] < times[k - 1];
+    return fine;
+}
+
+// True when the times pass every rule of validate_evaluation_times for the
+// interval [lo, hi] (both finite) and the direction `sign`: strictly
+// monotone times lie in it when their first and last do (a NaN breaks the
+// monotony, an infinite time fails the first or the last test, or the one
+// after it). False says only that some rule fails somewhere; the checks in
+// order name it.
+bool all_times_fine(const double* times, std::size_t count, double sign, double lo, double hi) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
+    const double first = times[0], last = times[count - 1];
+    if (!(first >= lo && first <= hi && last >= lo && last <= hi)) return false;
+    return sign > 0.0 ? strictly_monotone<true>(times, count) : strictly_monotone<false>(times, count);
 }
 
 }  // namespace
