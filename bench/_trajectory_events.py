@@ -24,11 +24,12 @@ the events now 1.3 to 1.8 ms: by instruction counts a quarter locating the
 crossings, a fifth bounding every step, the rest sampling the steps next to
 a crossing and each step's bookkeeping); SciPy 725 times slower. The halo
 correction, timed whole and as its six propagations alone (from our
-iterates), in one run (2026-12-17): ours 0.75 ms (propagations 0.73 ms),
-heyoka.py 0.91 ms (0.89 ms), ours / heyoka.py 0.82 (0.83); SciPy 99.4 ms
-(94.1 ms), 133 times ours (128 for the propagations alone; against the
-faster NumPy form of the right-hand side that bench/stm.py uses, shared in
-_helpers.py). Our 0.12 ms per iterate is almost all the propagation with
+iterates), three runs on 2026-12-17: ours 0.74 to 0.90 ms (propagations 0.72
+to 0.76 ms), heyoka.py 0.93 to 1.0 ms (0.89 to 0.92 ms), ours / heyoka.py
+0.80 to 0.90 (0.80 to 0.83); SciPy 91 to 99 ms, 105 to 133 times ours whole
+and 124 to 136 times for the propagations alone (against the faster NumPy
+form of the right-hand side that bench/stm.py uses, shared in _helpers.py).
+Our 0.12 ms per iterate is almost all the propagation with
 the matrix to the crossing (DOP853 on 42 components) and its terminal
 event. The correction step that every peer shares (Cramer's rule on
 plain floats) costs 2.4 us per iterate; with NumPy (np.ix_, np.outer,
@@ -219,8 +220,8 @@ def main():
               f"{max(abs(x_hy[0] - x_ref[0]), abs(x_hy[1] - x_ref[1])):.1e}; ours / heyoka.py = {t_ours / t_hy:.2f} "
               f"(propagations {alone_ours / alone_hy:.2f}; goal <= 1)")
     x_sp = correction(scipy_crossing)
-    t_sp = best_of(lambda: correction(scipy_crossing), 1)
-    alone_sp = best_of(lambda: crossings_alone(scipy_crossing, iterates), 1)
+    t_sp = best_of(lambda: correction(scipy_crossing), 3)
+    alone_sp = best_of(lambda: crossings_alone(scipy_crossing, iterates), 3)
     print(f"  scipy:     {t_sp * 1e3:8.2f} ms (propagations {alone_sp * 1e3:6.2f} ms), differs by "
           f"{max(abs(x_sp[0] - x_ref[0]), abs(x_sp[1] - x_ref[1])):.1e}; scipy / ours = {t_sp / t_ours:.0f} "
           f"(propagations {alone_sp / alone_ours:.0f}; goal >= 100)")
