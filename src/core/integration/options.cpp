@@ -15,25 +15,28 @@ Status require_positive(double value, const char* name) {
     return ok_status();
 }
 
-// True when each time follows the one before it strictly (t[k] > t[k-1]
-// forward, t[k] < t[k-1] backward: for doubles, the same verdict as
-// sign * (t[k] - t[k-1]) > 0, NaN failing both), with no branch per time
-// (on x86-64 four times at a time in two pairs of lanes).
+// True when each time follows the one before it strictly: t[k] - t[k-1] > 0
+// forward, t[k-1] - t[k] > 0 backward (the exact negation, so the verdict of
+// sign * (t[k] - t[k-1]) > 0; NaN fails it), with no branch per time (on
+// x86-64 four times at a time in two pairs of lanes).
 template <bool Forward>
 bool strictly_monotone(const double* times, std::size_t count) {
+    const auto onward = [](auto t, auto before) { return Forward ? t - before : before - t; };
     bool fine = true;
     std::size_t k = 1;
 #if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
     __m128d passed = _mm_castsi128_pd(_mm_set1_epi64x(-1));
     for (; k + 4 <= count; k += 4) {
         const __m128d t0 = _mm_loadu_pd(times + k), before0 = _mm_loadu_pd(times + k - 1);
         const __m128d t1 = _mm_loadu_pd(times + k + 2), before1 = _mm_loadu_pd(times + k + 1);
-        passed = _mm_and_pd(passed, Forward ? _mm_cmpgt_pd(t0, before0) : _mm_cmplt_pd(t0, before0));
-        passed = _mm_and_pd(passed, Forward ? _mm_cmpgt_pd(t1, before1) : _mm_cmplt_pd(t1, before1));
+        const __m128d step0 = Forward ? _mm_sub_pd(t0, before0) : _mm_sub_pd(before0, t0);
+        const __m128d step1 = Forward ? _mm_sub_pd(t1, before1) : _mm_sub_pd(before1, t1);
+        passed = _mm_and_pd(passed, _mm_and_pd(_mm_cmpgt_pd(step0, zero), _mm_cmpgt_pd(step1, zero)));
     }
     fine = _mm_movemask_pd(passed) == 3;
 #endif
-    for (; k < count; ++k) fine &= Forward ? times[k] > times[k - 1] : times[k] < times[k - 1];
+    for (; k < count; ++k) fine &= onward(times[k], times[k - 1]) > 0.0;
     return fine;
 }
 
