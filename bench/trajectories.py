@@ -35,7 +35,7 @@ multiply-adds) and 6 to 7 ns per further sample: eight samples side by side
 in two AVX2 vectors per component, twelve chains of fused multiply-adds, at
 the machine's multiply-add throughput (90 per sample at order 15, in the
 order that fixes the bits). By instruction counts (callgrind, per call) one
-propagation takes 98.1k, 400 samples 137.9k (1.41; 146.7k = 1.50 before the
+propagation takes 98.1k, 400 samples 137.1k (1.40; 146.7k = 1.50 before the
 times were checked in one branch-free pass: 1.7k instructions now, 7.2k
 before).
 
