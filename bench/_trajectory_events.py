@@ -23,13 +23,18 @@ ruled out by the bounds of their series: the propagation alone takes 4.2 ms,
 the events now 1.3 to 1.8 ms: by instruction counts a quarter locating the
 crossings, a fifth bounding every step, the rest sampling the steps next to
 a crossing and each step's bookkeeping); SciPy 725 times slower. The halo
-correction 1.27 ms against heyoka.py's 1.39 ms (0.92) and SciPy's 94.6 ms
-(74 times: the goal of 100 is missed against this right-hand side, the
-faster NumPy form that bench/stm.py uses, shared in _helpers.py; against the
-former one SciPy took 131 ms, 110 times). Of our 0.2 ms per iterate, the
-propagation with the matrix to the crossing takes 115 us (DOP853 on 42
-components), the terminal event 16 us more, and the NumPy correction step
-that every peer shares 47 us.
+correction, timed whole and as its six propagations alone (from our
+iterates), three runs on 2026-12-17: ours 0.74 to 0.90 ms (propagations 0.72
+to 0.76 ms), heyoka.py 0.93 to 1.0 ms (0.89 to 0.92 ms), ours / heyoka.py
+0.80 to 0.90 (0.80 to 0.83); SciPy 91 to 99 ms, 105 to 133 times ours whole
+and 124 to 136 times for the propagations alone (against the faster NumPy
+form of the right-hand side that bench/stm.py uses, shared in _helpers.py).
+Our 0.12 ms per iterate is almost all the propagation with
+the matrix to the crossing (DOP853 on 42 components) and its terminal
+event. The correction step that every peer shares (Cramer's rule on
+plain floats) costs 2.4 us per iterate; with NumPy (np.ix_, np.outer,
+np.linalg.solve, the right-hand side as an array) it took 50 us, which put
+SciPy at 74 to 78 times ours.
 """
 
 import numpy as np
@@ -87,38 +92,62 @@ def scipy_section(t_end):
 
 
 def correction_step(state, stm):
-    """The Newton step on (x0, vy0) from the state and matrix at the crossing."""
-    f = np.array([state[3], state[5]])
-    flow = cr3bp_rhs(0, np.asarray(state))
-    stm = np.asarray(stm)
-    a = stm[np.ix_([3, 5], [0, 4])] - np.outer([flow[3], flow[5]], stm[1, [0, 4]]) / state[4]
-    return np.linalg.solve(a, -f), np.abs(f).max()
+    """The Newton step on (x0, vy0) from the state and matrix at the crossing
+    (the 2 x 2 system solved by Cramer's rule, in plain floats: the same few
+    microseconds for every peer, whatever sequence type it hands over)."""
+    x, y, z, vx, vy, vz = state.tolist() if isinstance(state, np.ndarray) else state
+    rows = stm.tolist() if isinstance(stm, np.ndarray) else stm  # 6 rows of 6
+    (p10, p14), (p30, p34), (p50, p54) = ((rows[i][0], rows[i][4]) for i in (1, 3, 5))
+    r1 = ((x + MU) ** 2 + y * y + z * z) ** 1.5
+    r2 = ((x - 1 + MU) ** 2 + y * y + z * z) ** 1.5
+    ax = 2 * vy + x - (1 - MU) * (x + MU) / r1 - MU * (x - 1 + MU) / r2
+    az = -(1 - MU) * z / r1 - MU * z / r2
+    a00, a01 = p30 - ax * p10 / vy, p34 - ax * p14 / vy
+    a10, a11 = p50 - az * p10 / vy, p54 - az * p14 / vy
+    det = a00 * a11 - a01 * a10
+    return ((a01 * vz - a11 * vx) / det, (a10 * vx - a00 * vz) / det), max(abs(vx), abs(vz))
 
 
-def ours_halo(iterations=6):
-    x0, vy0 = HALO_GUESS
-    terminal = [dict(Y_PLANE, direction="falling", terminal=True)]
-    for _ in range(iterations):
-        traj = ox.propagate_cr3bp_with_stm([x0, 0, HALO_Z0, 0, vy0, 0], 10.0, MU, relative_tolerance=TOL,
-                                           absolute_tolerance=TOL, events=terminal)
-        step, _ = correction_step(*traj.final)
-        x0, vy0 = x0 + step[0], vy0 + step[1]
-    return x0, vy0
+TERMINAL = [dict(Y_PLANE, direction="falling", terminal=True)]
 
 
-def scipy_halo(iterations=6):
+def ours_crossing(x0, vy0):
+    """The state and the matrix at the first falling crossing of y = 0 from
+    the iterate (x0, vy0): one propagation with the matrix and a terminal event."""
+    return ox.propagate_cr3bp_with_stm([x0, 0, HALO_Z0, 0, vy0, 0], 10.0, MU, relative_tolerance=TOL,
+                                       absolute_tolerance=TOL, events=TERMINAL).final
+
+
+def scipy_crossing(x0, vy0):
     def y(t, s):
         return s[1]
 
     y.terminal, y.direction = True, -1
+    s0 = np.concatenate([[x0, 0, HALO_Z0, 0, vy0, 0], np.eye(6).ravel()])
+    sol = solve_ivp(cr3bp_variational, (0, 10), s0, method="DOP853", rtol=TOL, atol=TOL, events=[y])
+    end = sol.y_events[0][0]
+    return end[:6], end[6:].reshape(6, 6)
+
+
+def halo_iterates(crossing, iterations=6):
+    """The differential correction from HALO_GUESS with a peer's crossing:
+    the iterates it propagated from, and the last corrected (x0, vy0)."""
     x0, vy0 = HALO_GUESS
+    iterates = []
     for _ in range(iterations):
-        s0 = np.concatenate([[x0, 0, HALO_Z0, 0, vy0, 0], np.eye(6).ravel()])
-        sol = solve_ivp(cr3bp_variational, (0, 10), s0, method="DOP853", rtol=TOL, atol=TOL, events=[y])
-        end = sol.y_events[0][0]
-        step, _ = correction_step(end[:6], end[6:].reshape(6, 6))
+        iterates.append((x0, vy0))
+        step, _ = correction_step(*crossing(x0, vy0))
         x0, vy0 = x0 + step[0], vy0 + step[1]
-    return x0, vy0
+    return iterates, (x0, vy0)
+
+
+def correction(crossing):
+    return halo_iterates(crossing)[1]
+
+
+def crossings_alone(crossing, iterates):
+    """The propagations of a correction alone, from given iterates."""
+    return [crossing(x0, vy0) for x0, vy0 in iterates]
 
 
 def heyoka_cases():
@@ -147,17 +176,13 @@ def heyoka_cases():
         section.propagate_until(t_end)
         return np.array(found[1:] if found and found[0] == 0.0 else found)
 
-    def run_halo(iterations=6):
-        x0, vy0 = HALO_GUESS
-        for _ in range(iterations):
-            halo.time = 0.0
-            halo.state[:] = np.concatenate([[x0, 0, HALO_Z0, 0, vy0, 0], np.eye(6).ravel()])
-            halo.propagate_until(10.0)
-            step, _ = correction_step(halo.state[:6], halo.state[6:].reshape(6, 6))
-            x0, vy0 = x0 + step[0], vy0 + step[1]
-        return x0, vy0
+    def halo_crossing(x0, vy0):
+        halo.time = 0.0
+        halo.state[:] = np.concatenate([[x0, 0, HALO_Z0, 0, vy0, 0], np.eye(6).ravel()])
+        halo.propagate_until(10.0)
+        return halo.state[:6], halo.state[6:].reshape(6, 6)
 
-    return run_section, run_halo
+    return run_section, halo_crossing
 
 
 def main():
@@ -180,19 +205,29 @@ def main():
     print(f"  scipy:     {t_sp * 1e3:8.2f} ms, crossing times within {np.abs(sp - reference).max():.1e}; "
           f"scipy / ours = {t_sp / t_ours:.0f} (goal >= 100)")
 
-    x_ref = ours_halo()
-    t_ours = best_of(ours_halo, 5)
-    print("Halo differential correction, 6 iterates to the terminal y = 0 crossing with the matrix")
-    print(f"  ours:      {t_ours * 1e3:8.2f} ms, x0 = {x_ref[0]:.15f}, vy0 = {x_ref[1]:.15f}")
+    iterates, x_ref = halo_iterates(ours_crossing)
+    t_ours = best_of(lambda: correction(ours_crossing), 5)
+    alone_ours = best_of(lambda: crossings_alone(ours_crossing, iterates), 5)
+    print("Halo differential correction, 6 iterates to the terminal y = 0 crossing with the matrix "
+          "(the propagations alone: from our 6 iterates)")
+    print(f"  ours:      {t_ours * 1e3:8.2f} ms (propagations {alone_ours * 1e3:6.2f} ms), "
+          f"x0 = {x_ref[0]:.15f}, vy0 = {x_ref[1]:.15f}")
     if peers:
-        x_hy = peers[1]()
-        t_hy = best_of(peers[1], 5)
-        print(f"  heyoka.py: {t_hy * 1e3:8.2f} ms, differs by {max(abs(x_hy[0] - x_ref[0]), abs(x_hy[1] - x_ref[1])):.1e}; "
-              f"ours / heyoka.py = {t_ours / t_hy:.2f} (goal <= 1)")
-    x_sp = scipy_halo()
-    t_sp = best_of(scipy_halo, 1)
-    print(f"  scipy:     {t_sp * 1e3:8.2f} ms, differs by {max(abs(x_sp[0] - x_ref[0]), abs(x_sp[1] - x_ref[1])):.1e}; "
-          f"scipy / ours = {t_sp / t_ours:.0f} (goal >= 100)")
+        x_hy = correction(peers[1])
+        t_hy = best_of(lambda: correction(peers[1]), 5)
+        alone_hy = best_of(lambda: crossings_alone(peers[1], iterates), 5)
+        print(f"  heyoka.py: {t_hy * 1e3:8.2f} ms (propagations {alone_hy * 1e3:6.2f} ms), differs by "
+              f"{max(abs(x_hy[0] - x_ref[0]), abs(x_hy[1] - x_ref[1])):.1e}; ours / heyoka.py = {t_ours / t_hy:.2f} "
+              f"(propagations {alone_ours / alone_hy:.2f}; goal <= 1)")
+    x_sp = correction(scipy_crossing)
+    t_sp = best_of(lambda: correction(scipy_crossing), 3)
+    alone_sp = best_of(lambda: crossings_alone(scipy_crossing, iterates), 3)
+    print(f"  scipy:     {t_sp * 1e3:8.2f} ms (propagations {alone_sp * 1e3:6.2f} ms), differs by "
+          f"{max(abs(x_sp[0] - x_ref[0]), abs(x_sp[1] - x_ref[1])):.1e}; scipy / ours = {t_sp / t_ours:.0f} "
+          f"(propagations {alone_sp / alone_ours:.0f}; goal >= 100)")
+    final = ours_crossing(*HALO_GUESS)
+    step = best_of(lambda: correction_step(*final), 200)
+    print(f"  the shared correction step: {step * 1e6:.1f} us per iterate")
 
 
 if __name__ == "__main__":

@@ -19,19 +19,25 @@ non-terminal y = 0 crossings, and the halo's differential correction on a
 terminal y = 0 event with the transition matrix there, against heyoka.py
 (goal: no slower) and SciPy (goal: at least 100 times faster).
 
-Measured on the shared 8-core development machine under heavy load (load
-average 20 to 40; one run, 2026-12-17): one propagation 12.6 us; 400 samples
-17.9 us = 1.42 x one propagation (goal 1.3: not met; 1.71 before the samples
-went eight at a time into the lanes); heyoka.py's propagate_grid at equal
-accuracy (its tol 1e-13) 66.3 us, ours / heyoka 0.27; scipy's solve_ivp at its
-tightest tolerance (1e-15, still 5 x less accurate than ours) 13.1 ms, a
-speed-up of 734; t_eval=None given / omitted 1.004. Where the samples' time
-goes: about 5 ns per sample in the series sums (eight samples side by side in
-two AVX2 vectors per component, twelve chains of fused multiply-adds: the 90
-multiply-adds of a sample at order 15 bound it), some 20 ns for each of the
-last one to three samples of a step (alone or in a part-filled vector), about
-0.9 us per call for reading and checking the times (the check alone about
-0.5 us for 400 times) and for the arrays and the result.
+Measured on the shared 8-core development machine under load (one run,
+2026-12-17): one propagation 11.9 us; 400 samples 16.4 us = 1.37 x one
+propagation (goal 1.3: not met; 1.70 for main before this work, measured in
+the same session); heyoka.py's propagate_grid at equal accuracy (its tol
+1e-13) 63.9 us, ours / heyoka 0.26; scipy's solve_ivp at its tightest
+tolerance (1e-15, still 5 x less accurate than ours) 11.0 ms, a speed-up of
+669; t_eval=None given / omitted 1.007. Where the samples' time goes (the
+extra over one propagation, by the number of samples: 1 sample 0.9 us, one
+per step (23) 1.8 us, 400 samples 4.4 us, 800 samples 6.9 us): about 0.7 us
+per call for the call's Python objects (the keyword, the times read, the
+arrays and the result), some 10 ns per step for the sampler, some 35 ns for
+a step's first sample (the one-sample sum is a chain of 16 dependent
+multiply-adds) and 6 to 7 ns per further sample: eight samples side by side
+in two AVX2 vectors per component, twelve chains of fused multiply-adds, at
+the machine's multiply-add throughput (90 per sample at order 15, in the
+order that fixes the bits). By instruction counts (callgrind, per call) one
+propagation takes 98.1k, 400 samples 137.1k (1.40; 146.7k = 1.50 before the
+times were checked in one branch-free pass: 1.7k instructions now, 7.2k
+before).
 
 Accuracy is the largest error of the 400 samples against heyoka.py in
 extended precision (long double, tolerance 1e-19). Same machine, one run;

@@ -5,6 +5,7 @@ bit for bit, zero duration, the rules for the times, and batches against the
 scalar forms."""
 
 import math
+import re
 
 import mpmath
 import numpy as np
@@ -189,6 +190,48 @@ def test_times_that_are_refused(form, unit_times, message):
             batch(np.array([state, state]), a, [b, b], t_eval=times)
     with pytest.raises(ValueError, match=r"^t_eval: expected an array of shape \(N,\), got shape \(2, 1\)"):
         single(state, t0, tf, t_eval=[[t0], [tf]])
+
+
+def first_time_error(times, a, b):
+    # The rules in their order, time by time: the message of the first that fails.
+    lo, hi, sign = min(a, b), max(a, b), 1.0 if b > a else -1.0
+    for k, t in enumerate(times):
+        if not math.isfinite(t):
+            return TIME_ERRORS[1][1]
+        if t < lo or t > hi:
+            return TIME_ERRORS[3][1]
+        if k > 0 and not sign * (t - times[k - 1]) > 0.0:
+            return TIME_ERRORS[5][1]
+    return None
+
+
+FAULTS = {"nan": lambda t, before: math.nan, "-inf": lambda t, before: -math.inf,
+          "inf": lambda t, before: math.inf, "below": lambda t, before: -0.5,
+          "above": lambda t, before: 1.5, "repeat": lambda t, before: before, "back": lambda t, before: before - 1e-3}
+
+
+@pytest.mark.parametrize("backward", [False, True])
+@pytest.mark.parametrize("second", ["nan", "above", "back"])
+@pytest.mark.parametrize("first", FAULTS)
+def test_long_time_lists_name_their_first_fault(first, second, backward):
+    # Faults anywhere in lists long enough to be checked several times at once:
+    # the error is the first broken rule in the order of the times, also with
+    # a later fault of another kind.
+    single, _, state, (t0, tf), _ = FORMS["cr3bp"]
+    a, b = (tf, t0) if backward else (t0, tf)
+    unit = [0.03 + 0.07 * k for k in range(14)]
+    for k in range(len(unit)):
+        for later in (None, min(k + 1 + k % 5, len(unit) - 1)):
+            faulty = list(unit)
+            faulty[k] = FAULTS[first](faulty[k], faulty[k - 1])
+            if later is not None and later > k:
+                faulty[later] = FAULTS[second](faulty[later], faulty[later - 1])
+            times = [a + (b - a) * u if math.isfinite(u) else u for u in faulty]
+            message = first_time_error(times, a, b)
+            with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+                single(state, a, b, t_eval=times)
+    times = [a + (b - a) * u for u in unit]
+    assert single(state, a, b, t_eval=times).states.shape == (len(unit), 6)
 
 
 @pytest.mark.parametrize("form", FORMS)

@@ -1,6 +1,7 @@
 #include "trajectory.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -33,9 +34,15 @@ PyStructSequence_Desc trajectory_desc = {
 };
 
 // The times of a one-dimensional array, copied (at once where they lie side by side).
+// An aligned array's are copied straight in, with no zeroing first.
 std::vector<double> values_of(const Array1& a) {
+    const bool side_by_side = a.strides[0] == static_cast<Py_ssize_t>(sizeof(double));
+    if (side_by_side && reinterpret_cast<std::uintptr_t>(a.data) % alignof(double) == 0) {
+        const auto* first = reinterpret_cast<const double*>(a.data);
+        return std::vector<double>(first, first + a.rows());
+    }
     std::vector<double> out(a.rows());
-    if (a.strides[0] == static_cast<Py_ssize_t>(sizeof(double)) && !out.empty()) {
+    if (side_by_side && !out.empty()) {
         std::memcpy(out.data(), a.data, out.size() * sizeof(double));
         return out;
     }

@@ -78,8 +78,10 @@ void series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
 #define ORVEX_SERIES_AT_WIDE 1
 
-// Lane s of a[i] is component i of sample s: o[s] = (a0..a3)[s], (a4, a5)[s].
-__attribute__((target("avx2,fma"))) inline void store_lanes(const __m256d* a, std::array<double, 6>* o) {
+// Lane s of a[i] is component i of sample s: o[s] = (a0..a3)[s], (a4, a5)[s],
+// for the first `count` lanes (2 to 4), each sample stored straight into o.
+__attribute__((target("avx2,fma"))) inline void store_lanes(const __m256d* a, std::array<double, 6>* o,
+                                                            std::size_t count = 4) {
     const __m256d x0 = _mm256_unpacklo_pd(a[0], a[1]), x1 = _mm256_unpackhi_pd(a[0], a[1]);
     const __m256d x2 = _mm256_unpacklo_pd(a[2], a[3]), x3 = _mm256_unpackhi_pd(a[2], a[3]);
     const __m256d y0 = _mm256_unpacklo_pd(a[4], a[5]), y1 = _mm256_unpackhi_pd(a[4], a[5]);
@@ -87,10 +89,14 @@ __attribute__((target("avx2,fma"))) inline void store_lanes(const __m256d* a, st
     _mm_storeu_pd(o[0].data() + 4, _mm256_castpd256_pd128(y0));
     _mm256_storeu_pd(o[1].data(), _mm256_permute2f128_pd(x1, x3, 0x20));
     _mm_storeu_pd(o[1].data() + 4, _mm256_castpd256_pd128(y1));
-    _mm256_storeu_pd(o[2].data(), _mm256_permute2f128_pd(x0, x2, 0x31));
-    _mm_storeu_pd(o[2].data() + 4, _mm256_extractf128_pd(y0, 1));
-    _mm256_storeu_pd(o[3].data(), _mm256_permute2f128_pd(x1, x3, 0x31));
-    _mm_storeu_pd(o[3].data() + 4, _mm256_extractf128_pd(y1, 1));
+    if (count > 2) {
+        _mm256_storeu_pd(o[2].data(), _mm256_permute2f128_pd(x0, x2, 0x31));
+        _mm_storeu_pd(o[2].data() + 4, _mm256_extractf128_pd(y0, 1));
+    }
+    if (count > 3) {
+        _mm256_storeu_pd(o[3].data(), _mm256_permute2f128_pd(x1, x3, 0x31));
+        _mm_storeu_pd(o[3].data() + 4, _mm256_extractf128_pd(y1, 1));
+    }
 }
 
 // Eight samples at t[0 .. 8): twelve chains, enough to hide their latency.
@@ -119,8 +125,8 @@ __attribute__((target("avx2,fma"))) inline void sum_eight(const TaylorSeriesRows
     store_lanes(b, o + 4);
 }
 
-// Four samples at t[0 .. 4), or the first `count` of them (the other lanes'
-// times read as zero, their results dropped).
+// Four samples at t[0 .. 4), or the first `count` (2 or 3) of them (the
+// other lanes' times read as zero, their results dropped).
 __attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows c, std::size_t order, __m256d from,
                                                          const double* t, std::array<double, 6>* o,
                                                          std::size_t count = 4) {
@@ -136,13 +142,7 @@ __attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows 
     }
 #pragma GCC unroll 6
     for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, 0)));
-    if (count == 4) {
-        store_lanes(a, o);
-    } else {
-        std::array<double, 6> all[4];
-        store_lanes(a, all);
-        std::copy_n(all, count, o);
-    }
+    store_lanes(a, o, count);
 }
 
 // One sample, the three positions and the three velocities each in the
