@@ -59,20 +59,6 @@ std::optional<double> linear_root(double m, double e, double excess) {
     return x;
 }
 
-// A bracketed Newton step, as kernel::bracketed_step, and whether Newton's
-// candidate was taken (a bisection's step says nothing of the root's
-// distance, so only its relative size may stop the iteration).
-double bracketed_newton(double x, double f, double slope, double& lo, double& hi, bool& newton) {
-    if (f > 0.0) {
-        hi = x;
-    } else {
-        lo = x;
-    }
-    const double candidate = x - f / slope;
-    newton = std::isfinite(candidate) && candidate > lo && candidate < hi;
-    return newton ? candidate : (lo + hi) * 0.5;
-}
-
 // Third-order series in e around E = M: a start that needs only a few
 // Newton steps for small and moderate eccentricities.
 double elliptic_start(double m, double s, double c, double e) {
@@ -122,7 +108,7 @@ public:
             return;
         }
         bool newton;
-        const double next = bracketed_newton(ea_, point.residual, point.slope, lo_, hi_, newton);
+        const double next = kernel::bracketed_step(ea_, point.residual, point.slope, lo_, hi_, newton);
         finished_ = kernel::step_settled(next - ea_, next, STEP_FACTOR, newton ? 1.0 : 0.0);
         ea_ = next;
         if (!finished_ && ++iterations_ == MAXIMUM_ITERATIONS) finished_ = capped_ = true;
@@ -221,7 +207,7 @@ Result<double> hyperbolic_descent(double m, double e) {
         const ShallowPoint point = hyperbolic_point(h, e, m);
         if (std::fabs(point.residual) <= residual_tolerance(m, h, point.slope)) return h;
         bool newton;
-        const double next = bracketed_newton(h, point.residual, point.slope, lo, hi, newton);
+        const double next = kernel::bracketed_step(h, point.residual, point.slope, lo, hi, newton);
         if (kernel::step_settled(next - h, next, STEP_FACTOR, newton ? 1.0 : 0.0)) return next;
         h = next;
     }

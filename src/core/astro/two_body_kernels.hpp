@@ -374,21 +374,32 @@ inline bool step_settled(double step, double end, double tolerance, double floor
 
 // Newton's candidate where it lies strictly inside the bracket [lo, hi],
 // else the bracket's middle: where the solvers in doubles step next.
+// `newton` tells which it was (a bisection's step says nothing of the
+// root's distance, so a solver may stop on Newton's steps alone).
+inline double newton_or_middle(double candidate, double lo, double hi, bool& newton) {
+    newton = std::isfinite(candidate) && candidate > lo && candidate < hi;
+    return newton ? candidate : (lo + hi) * 0.5;
+}
 inline double newton_or_middle(double candidate, double lo, double hi) {
-    return std::isfinite(candidate) && candidate > lo && candidate < hi ? candidate : (lo + hi) * 0.5;
+    bool newton;
+    return newton_or_middle(candidate, lo, hi, newton);
 }
 
 // One Newton step inside a bracket [lo, hi] that holds the root of an
 // increasing function, from its residual f and slope at x: the end on f's
 // side moves to x, and the next iterate is newton_or_middle's. The loops of
 // the solvers in doubles take their steps so, each with its own exits.
-inline double bracketed_step(double x, double f, double slope, double& lo, double& hi) {
+inline double bracketed_step(double x, double f, double slope, double& lo, double& hi, bool& newton) {
     if (f > 0.0) {
         hi = x;
     } else {
         lo = x;
     }
-    return newton_or_middle(x - f / slope, lo, hi);
+    return newton_or_middle(x - f / slope, lo, hi, newton);
+}
+inline double bracketed_step(double x, double f, double slope, double& lo, double& hi) {
+    bool newton;
+    return bracketed_step(x, f, slope, lo, hi, newton);
 }
 
 template <class T>
