@@ -37,7 +37,14 @@ the machine's multiply-add throughput (90 per sample at order 15, in the
 order that fixes the bits). By instruction counts (callgrind, per call) one
 propagation takes 98.1k, 400 samples 137.1k (1.40; 146.7k = 1.50 before the
 times were checked in one branch-free pass: 1.7k instructions now, 7.2k
-before).
+before). Later (2026-12-17, the same machine, both builds timed in one
+process, best of 8,000 calls each, interleaved): with the plain states
+formed straight in the result's array and the times copied once, into the
+array returned as `t`, 400 samples take 1.32 x one propagation (1.34 before;
+0.2 to 0.27 us less per call); 135.9k instructions per call, the arrays'
+release after the call not counted (136.7k before). Forming a step's last
+one to three samples beside its last eight or four, or in the lanes of the
+axes, or with plain in place of masked stores, changed nothing measurable.
 
 Accuracy is the largest error of the 400 samples against heyoka.py in
 extended precision (long double, tolerance 1e-19). Same machine, one run;

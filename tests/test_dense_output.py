@@ -312,3 +312,21 @@ def test_times_that_are_not_real_arrays_are_refused_by_name(bad, text):
         with pytest.raises(TypeError) as info:
             call()
         assert info.value.args == (f"t_eval: expected an array of real numbers, {text}",)
+
+
+@pytest.mark.parametrize("events", [None, [{"kind": "linear", "coefficients": [0, 1, 0, 0, 0, 0]}]], ids=["plain", "events"])
+def test_result_arrays_are_the_calls_own(events):
+    # The times come back as a copy: changing the given array afterwards
+    # changes neither the result nor a second call's; both arrays own
+    # their C-ordered, writable data.
+    given = np.array([0.0, 1.0, 2.5, 3.0])
+    first = ox.propagate_cr3bp(CR3BP, 3.0, MU, t_eval=given, events=events)
+    given[1] = 2.0
+    assert first.t.tolist() == [0.0, 1.0, 2.5, 3.0]
+    second = ox.propagate_cr3bp(CR3BP, 3.0, MU, t_eval=given, events=events)
+    assert second.t.tolist() == [0.0, 2.0, 2.5, 3.0]
+    assert bits(second.states[2:]).tolist() == bits(first.states[2:]).tolist()
+    for array in (first.t, first.states):
+        assert array.flags.c_contiguous and array.flags.writeable and array.flags.owndata
+        assert not np.shares_memory(array, given)
+    assert first.states.shape == (4, 6)

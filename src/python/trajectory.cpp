@@ -33,6 +33,17 @@ PyStructSequence_Desc trajectory_desc = {
     5,
 };
 
+// The times of a one-dimensional array into out[0 .. rows), at once where
+// they lie side by side.
+void copy_times(const Array1& a, double* out) {
+    const std::size_t n = a.rows();
+    if (n > 0 && a.strides[0] == static_cast<Py_ssize_t>(sizeof(double))) {
+        std::memcpy(out, a.data, n * sizeof(double));
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = a.at(i);
+}
+
 // The times of a one-dimensional array, copied (at once where they lie side by side).
 // An aligned array's are copied straight in, with no zeroing first.
 std::vector<double> values_of(const Array1& a) {
@@ -42,11 +53,7 @@ std::vector<double> values_of(const Array1& a) {
         return std::vector<double>(first, first + a.rows());
     }
     std::vector<double> out(a.rows());
-    if (side_by_side && !out.empty()) {
-        std::memcpy(out.data(), a.data, out.size() * sizeof(double));
-        return out;
-    }
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = a.at(i);
+    copy_times(a, out.data());
     return out;
 }
 
@@ -56,8 +63,15 @@ bool convert(PyObject* o, EvaluationTimesArg& out, std::string_view name) {
     if (o == Py_None) return true;
     Array1 a;
     if (!convert(o, a, name)) return false;
+    void* items = nullptr;
+    Ref array(new_empty_array(ItemType::Float64, {static_cast<Py_ssize_t>(a.rows())}, &items));
+    if (!array) return false;
+    auto* times = static_cast<double*>(items);
+    copy_times(a, times);
     out.given = true;
-    out.times = values_of(a);
+    out.times.array_ = std::move(array);
+    out.times.data_ = times;
+    out.times.size_ = a.rows();
     return true;
 }
 

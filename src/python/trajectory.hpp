@@ -5,6 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -20,13 +21,32 @@
 
 namespace orvex::py {
 
+struct EvaluationTimesArg;
+
+// The times of a scalar propagation's `t_eval`, copied once into the array
+// that its Trajectory returns as `t` (no times without `t_eval`).
+class EvaluationTimes {
+public:
+    const double* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+    operator std::span<const double>() const noexcept { return {data_, size_}; }
+    // A new reference to the array of the times.
+    PyObject* array() const { return Py_XNewRef(array_.get()); }
+
+private:
+    friend bool convert(PyObject* o, EvaluationTimesArg& out, std::string_view name);
+    Ref array_;
+    const double* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // A scalar propagation's `t_eval=None`: absent, or the times of a
 // one-dimensional array-like.
 struct EvaluationTimesArg {
     static constexpr const char* python_type = "_RealArray1D | None";
     static constexpr bool takes_none = true;
     bool given = false;
-    std::vector<double> times;
+    EvaluationTimes times;
 };
 bool convert(PyObject* o, EvaluationTimesArg& out, std::string_view name);
 
@@ -60,6 +80,7 @@ PyObject* new_trajectory(PyObject* t, PyObject* states, PyObject* stms, PyObject
 
 // The times as an array: (K,), or (N, K) for a batch's rows.
 PyObject* times_array(const std::vector<double>& times);
+inline PyObject* times_array(const EvaluationTimes& times) { return times.array(); }
 PyObject* times_array(const BatchEvaluationTimesArg& t_eval);
 
 // Sampled states as arrays of shape (lead..., K, width) and, for states with
@@ -94,19 +115,37 @@ void fill_refused_samples(BatchVector<State>& samples, std::size_t count) {
 // One case given `t_eval`: `run(times, out)` -> Result<final value> samples
 // the run into out[0 .. K) without the interpreter lock; then the
 // Trajectory, `final` being `final_to_python(value)`, the call's result
-// without `t_eval`.
+// without `t_eval`. Plain states are sampled straight into the array of
+// the result.
+namespace detail {
+template <class T>
+inline constexpr std::size_t plain_width = 0;  // not a plain state
+template <std::size_t W>
+inline constexpr std::size_t plain_width<std::array<double, W>> = W;
+}  // namespace detail
+
 template <class State, class Run, class FinalToPython>
-PyObject* sampled_call(const std::vector<double>& times, Run&& run, FinalToPython&& final_to_python) {
-    BatchVector<State> samples(times.size());
-    auto result = without_gil([&] { return run(std::span<const double>(times), samples.data()); });
-    if (!result.ok()) return raise(result.take_error());
-    Ref final(final_to_python(*result));
-    if (!final) return nullptr;
+PyObject* sampled_call(const EvaluationTimes& times, Run&& run, FinalToPython&& final_to_python) {
     const std::size_t k = times.size();
-    Ref t(times_array(times));
-    if (!t) return nullptr;
-    SampledArrays arrays = sampled_arrays(std::move(samples), 1, k, false);
-    return new_trajectory(t.release(), arrays.states, arrays.stms, Py_NewRef(Py_None), final.release());
+    if constexpr (constexpr std::size_t width = detail::plain_width<State>; width > 0) {
+        void* items = nullptr;
+        Ref states(new_empty_array(ItemType::Float64,
+                                   {static_cast<Py_ssize_t>(k), static_cast<Py_ssize_t>(width)},
+                                   &items));
+        if (!states) return nullptr;
+        auto result = without_gil([&] { return run(std::span<const double>(times), static_cast<State*>(items)); });
+        if (!result.ok()) return raise(result.take_error());
+        PyObject* final = final_to_python(*result);
+        return new_trajectory(times.array(), states.release(), Py_NewRef(Py_None), Py_NewRef(Py_None), final);
+    } else {
+        BatchVector<State> samples(k);
+        auto result = without_gil([&] { return run(std::span<const double>(times), samples.data()); });
+        if (!result.ok()) return raise(result.take_error());
+        Ref final(final_to_python(*result));
+        if (!final) return nullptr;
+        SampledArrays arrays = sampled_arrays(std::move(samples), 1, k, false);
+        return new_trajectory(times.array(), arrays.states, arrays.stms, Py_NewRef(Py_None), final.release());
+    }
 }
 
 // A batch of n cases given `t_eval`: case i samples its run at t_eval.row(i)

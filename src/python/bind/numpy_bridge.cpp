@@ -299,19 +299,22 @@ std::vector<double> read_values(const Array1& a, std::uint64_t workers) {
     return values;
 }
 
-PyObject* new_array_copy(const void* data, ItemType type, std::initializer_list<Py_ssize_t> shape) {
+PyObject* new_empty_array(ItemType type, std::initializer_list<Py_ssize_t> shape, void** data) {
     if (!ensure_numpy()) return nullptr;
     npy_intp dims[4] = {};
     int nd = 0;
-    std::size_t count = 1;
-    for (Py_ssize_t d : shape) {
-        dims[nd++] = d;
-        count *= static_cast<std::size_t>(d);
-    }
+    for (Py_ssize_t d : shape) dims[nd++] = d;
     PyObject* array = PyArray_SimpleNew(nd, dims, type_number(type));
-    if (array && count > 0) {
-        std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)), data, count * item_size(type));
-    }
+    if (array) *data = PyArray_DATA(reinterpret_cast<PyArrayObject*>(array));
+    return array;
+}
+
+PyObject* new_array_copy(const void* data, ItemType type, std::initializer_list<Py_ssize_t> shape) {
+    std::size_t count = 1;
+    for (Py_ssize_t d : shape) count *= static_cast<std::size_t>(d);
+    void* items = nullptr;
+    PyObject* array = new_empty_array(type, shape, &items);
+    if (array && count > 0) std::memcpy(items, data, count * item_size(type));
     return array;
 }
 

@@ -171,6 +171,10 @@ enum class ItemType { Float64, Int8 };
 PyObject* new_array_over(void* data, ItemType type, std::initializer_list<Py_ssize_t> shape, void* owner,
                          void (*free_owner)(void*));
 
+// A new C-order array of the given shape and item type with its items not
+// set, *data pointing at them; null with the error set when it fails.
+PyObject* new_empty_array(ItemType type, std::initializer_list<Py_ssize_t> shape, void** data);
+
 // A new C-order array of the given shape and item type holding a copy of `data`.
 PyObject* new_array_copy(const void* data, ItemType type, std::initializer_list<Py_ssize_t> shape);
 inline constexpr std::size_t SMALL_ARRAY_BYTES = 4096;
