@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <utility>
 
@@ -23,15 +24,14 @@ template <class State>
 class DenseSampler final : public StepObserver<State> {
 public:
     DenseSampler(std::span<const double> times, double initial_time, double final_time, State* out) noexcept
-        : times_(times), direction_(final_time < initial_time ? -1.0 : 1.0), out_(out) {}
+        : times_(times), forward_(!(final_time < initial_time)), out_(out) {}
 
     void start(double t0, const State& y0) override {
         while (next_ < times_.size() && times_[next_] == t0) out_[next_++] = y0;
     }
     StepVerdict step(const StepView<State>& view) override {
         const double end = view.end_time();
-        std::size_t last = next_;
-        while (last < times_.size() && direction_ * (times_[last] - end) <= 0.0) ++last;
+        const std::size_t last = forward_ ? reached(end, std::less_equal<>{}) : reached(end, std::greater_equal<>{});
         if (last == next_) return StepVerdict::Continue;
         // Only the last of the strictly monotone times can equal the end.
         const bool at_end = times_[last - 1] == end;
@@ -49,8 +49,18 @@ public:
     }
 
 private:
+    // The index of the first time from next_ on that lies beyond `end`
+    // (times_.size() if none), `before(t, end)` being t <= end forward and
+    // t >= end backward.
+    template <class Before>
+    std::size_t reached(double end, Before before) const noexcept {
+        std::size_t last = next_;
+        while (last < times_.size() && before(times_[last], end)) ++last;
+        return last;
+    }
+
     std::span<const double> times_;
-    double direction_;
+    bool forward_;
     State* out_;
     std::size_t next_ = 0;
 };
