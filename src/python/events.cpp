@@ -207,15 +207,7 @@ bool EventCalls::call(void* context, std::size_t index, double t, const double* 
             value = PyFloat_AsDouble(result.get());
             ok = !(value == -1.0 && PyErr_Occurred());
         }
-        if (!ok && !c.owner->raised_[c.case_index]) {
-            PyObject *type = nullptr, *exception = nullptr, *traceback = nullptr;
-            PyErr_Fetch(&type, &exception, &traceback);
-            PyErr_NormalizeException(&type, &exception, &traceback);
-            if (exception && traceback) PyException_SetTraceback(exception, traceback);
-            Py_XDECREF(type);
-            Py_XDECREF(traceback);
-            c.owner->raised_[c.case_index] = Ref(exception);
-        }
+        if (!ok && !c.owner->raised_[c.case_index]) c.owner->raised_[c.case_index] = Ref(take_current_exception());
         PyErr_Clear();
     }
     PyGILState_Release(lock);
@@ -306,15 +298,7 @@ PyObject* all_events(const std::vector<EventRecord<State>>& records, std::size_t
 
 PyTypeObject* events_type_object() { return events_type.load(std::memory_order_acquire); }
 
-bool add_events_type(PyObject* module) {
-    PyTypeObject* type = events_type.load(std::memory_order_acquire);
-    if (!type) {
-        type = PyStructSequence_NewType(&events_desc);
-        if (!type) return false;
-        events_type.store(type, std::memory_order_release);
-    }
-    return PyModule_AddObjectRef(module, "Events", reinterpret_cast<PyObject*>(type)) == 0;
-}
+bool add_events_type(PyObject* module) { return add_struct_sequence_type(module, "Events", events_desc, events_type); }
 
 PyObject* events_to_py(const std::vector<EventRecord<std::array<double, 6>>>& records, std::size_t count) {
     return all_events(records, count);

@@ -114,13 +114,7 @@ Status same_cases(const BatchEvaluationTimesArg& t_eval, std::size_t n, std::str
 PyTypeObject* trajectory_type_object() { return trajectory_type.load(std::memory_order_acquire); }
 
 bool add_trajectory_type(PyObject* module) {
-    PyTypeObject* type = trajectory_type.load(std::memory_order_acquire);
-    if (!type) {
-        type = PyStructSequence_NewType(&trajectory_desc);
-        if (!type) return false;
-        trajectory_type.store(type, std::memory_order_release);
-    }
-    return PyModule_AddObjectRef(module, "Trajectory", reinterpret_cast<PyObject*>(type)) == 0;
+    return add_struct_sequence_type(module, "Trajectory", trajectory_desc, trajectory_type);
 }
 
 PyObject* new_trajectory(PyObject* t, PyObject* states, PyObject* stms, PyObject* events, PyObject* final) {

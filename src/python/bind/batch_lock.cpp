@@ -40,12 +40,7 @@ constinit thread_local PyObject* kept_interrupt [[gnu::tls_model("initial-exec")
 bool check_signals_holding_lock() {
     if (kept_interrupt) return false;
     if (PyErr_CheckSignals() == 0) return true;
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    PyErr_NormalizeException(&type, &value, &tb);
-    if (value && tb) PyException_SetTraceback(value, tb);
-    Py_XDECREF(type);
-    Py_XDECREF(tb);
+    PyObject* value = take_current_exception();
     // A handler that raised with no exception (not possible through the
     // interpreter's own machinery) still stops the work.
     kept_interrupt = value ? value : Py_NewRef(PyExc_KeyboardInterrupt);

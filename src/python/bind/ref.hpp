@@ -66,6 +66,32 @@ private:
     PyObject* p_ = nullptr;
 };
 
+// Takes the current exception off this thread: its normalised value, with
+// the traceback attached (a new reference), or null where none is set.
+inline PyObject* take_current_exception() noexcept {
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    if (value && tb) PyException_SetTraceback(value, tb);
+    Py_XDECREF(type);
+    Py_XDECREF(tb);
+    return value;
+}
+
+// Adds the struct sequence type of `desc` to `module` as `name`. The type is
+// made once per process and kept in `cell`; false, with the error set, where
+// it cannot be made or added.
+inline bool add_struct_sequence_type(PyObject* module, const char* name, PyStructSequence_Desc& desc,
+                                     std::atomic<PyTypeObject*>& cell) {
+    PyTypeObject* type = cell.load(std::memory_order_acquire);
+    if (!type) {
+        type = PyStructSequence_NewType(&desc);
+        if (!type) return false;
+        cell.store(type, std::memory_order_release);
+    }
+    return PyModule_AddObjectRef(module, name, reinterpret_cast<PyObject*>(type)) == 0;
+}
+
 // Runs f with the interpreter lock released and returns its result. The lock
 // is re-taken outside any destructor, so that the forced unwind of a thread
 // ended by finalisation passes up to the interpreter. The batches f runs are

@@ -9,12 +9,7 @@ namespace {
 
 // Wraps the current exception in RuntimeError(message) with it as the cause.
 void wrap_current_error(const std::string& message) {
-    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-    PyErr_Fetch(&type, &value, &tb);
-    PyErr_NormalizeException(&type, &value, &tb);
-    if (tb && value) PyException_SetTraceback(value, tb);
-    Py_XDECREF(type);
-    Py_XDECREF(tb);
+    PyObject* value = take_current_exception();
     PyErr_SetString(PyExc_RuntimeError, message.c_str());
     PyObject *type2 = nullptr, *value2 = nullptr, *tb2 = nullptr;
     PyErr_Fetch(&type2, &value2, &tb2);
