@@ -112,11 +112,7 @@ void fill_refused_samples(BatchVector<State>& samples, std::size_t count) {
     }
 }
 
-// One case given `t_eval`: `run(times, out)` -> Result<final value> samples
-// the run into out[0 .. K) without the interpreter lock; then the
-// Trajectory, `final` being `final_to_python(value)`, the call's result
-// without `t_eval`. Plain states are sampled straight into the array of
-// the result.
+// The width of a plain state (an array of doubles); 0 for any other.
 namespace detail {
 template <class T>
 inline constexpr std::size_t plain_width = 0;  // not a plain state
@@ -124,6 +120,11 @@ template <std::size_t W>
 inline constexpr std::size_t plain_width<std::array<double, W>> = W;
 }  // namespace detail
 
+// One case given `t_eval`: `run(times, out)` -> Result<final value> samples
+// the run into out[0 .. K) without the interpreter lock; then the
+// Trajectory, `final` being `final_to_python(value)`, the call's result
+// without `t_eval`. Plain states are sampled straight into the array of
+// the result.
 template <class State, class Run, class FinalToPython>
 PyObject* sampled_call(const EvaluationTimes& times, Run&& run, FinalToPython&& final_to_python) {
     const std::size_t k = times.size();
