@@ -154,14 +154,29 @@ consteval Text case_status_class_text() {
 }
 
 // A text made at compile time by `Maker::make()` (a consteval function
-// returning a Text), as a joinable array.
+// returning a Text), as a joinable array. The text is made once, into an
+// array of the longest size such a text has here, and then cut to its size.
+inline constexpr std::size_t made_capacity = 8192;
+
+template <class Maker>
+consteval std::array<char, made_capacity> made_buffer() {
+    std::array<char, made_capacity> out{};
+    const Text text = Maker::make();
+    if (text.size() >= made_capacity) throw "a made text longer than made_capacity";
+    const char* from = text.chars.data();
+    char* to = out.data();
+    for (std::size_t i = 0; i < text.size(); ++i) to[i] = from[i];
+    return out;
+}
+
+template <class Maker>
+inline constexpr std::array<char, made_capacity> made_text = made_buffer<Maker>();
+
 template <class Maker>
 consteval auto made() {
-    constexpr std::size_t size = Maker::make().size();
+    constexpr std::size_t size = std::string_view(made_text<Maker>.data()).size();
     std::array<char, size + 1> out{};
-    const Text text = Maker::make();
-    for (std::size_t i = 0; i < size; ++i) out[i] = text[i];
-    out[size] = '\0';
+    for (std::size_t i = 0; i < size; ++i) out[i] = made_text<Maker>[i];
     return out;
 }
 

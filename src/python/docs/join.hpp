@@ -65,48 +65,82 @@ struct part_length<std::array<char, N>> {
     static constexpr std::size_t value = N - 1;
 };
 
+// Whether the `size` characters at `a` and at `b` are the same.
+constexpr bool same(const char* a, const char* b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // The Raises section of `text` (up to its first null) with the entries of
 // each exception merged under its first, in order; the text shrinks, and
-// the characters freed at its end become nulls.
+// the characters freed at its end become nulls. Most texts list each
+// exception once and are left as they are. Written as plain loops over the
+// characters: the compiler interprets every call in a constant expression,
+// and these texts are long.
 template <std::size_t N>
 consteval void merge_raises(std::array<char, N>& text) {
-    const std::string_view all(text.data());
-    constexpr std::string_view header = "Raises\n------\n";
-    std::size_t start = all.find(header);
-    if (start == std::string_view::npos || (start > 0 && all[start - 1] != '\n')) return;
-    start += header.size();
-    std::size_t end = all.find("\n\n", start);
-    if (end == std::string_view::npos) end = all.size();
-    std::vector<std::string_view> names;
-    std::vector<Text> bodies;
-    std::size_t current = 0;
+    char* const chars = text.data();
+    constexpr char header[] = "Raises\n------\n";
+    constexpr std::size_t header_size = sizeof header - 1;
+    std::size_t length = 0;
+    std::size_t start = N;
+    for (; chars[length] != '\0'; ++length) {
+        if (start == N && chars[length] == 'R' && (length == 0 || chars[length - 1] == '\n') &&
+            same(chars + length, header, header_size)) {
+            start = length + header_size;
+        }
+    }
+    if (start == N) return;
+    std::size_t end = start;
+    while (end < length && !(chars[end] == '\n' && end + 1 < length && chars[end + 1] == '\n')) ++end;
+    // The section's lines: an entry's name starts a line; its description's
+    // lines are indented.
+    struct Line {
+        std::size_t at, size, entry;
+    };
+    std::vector<Line> lines;
+    std::vector<Line> names;
+    bool repeated = false;
     for (std::size_t at = start; at < end;) {
-        std::size_t stop = all.find('\n', at);
-        if (stop == std::string_view::npos || stop > end) stop = end;
-        const std::string_view line = all.substr(at, stop - at);
-        if (!line.empty() && line[0] != ' ') {
-            current = names.size();
+        std::size_t stop = at;
+        while (stop < end && chars[stop] != '\n') ++stop;
+        const std::size_t size = stop - at;
+        if (size > 0 && chars[at] != ' ') {
+            std::size_t entry = names.size();
             for (std::size_t k = 0; k < names.size(); ++k) {
-                if (names[k] == line) current = k;
+                if (names[k].size == size && same(chars + names[k].at, chars + at, size)) entry = k;
             }
-            if (current == names.size()) {
-                names.push_back(line);
-                bodies.emplace_back();
+            if (entry == names.size()) {
+                names.push_back({at, size, entry});
+            } else {
+                repeated = true;
             }
+            lines.push_back({at, size, entry});
         } else if (!names.empty()) {
-            bodies[current] += '\n';
-            bodies[current] += line;
+            lines.push_back({at, size, lines.back().entry});
         }
         at = stop + 1;
     }
-    Text rebuilt = all.substr(0, start);
+    if (!repeated) return;
+    // Each entry's name once, then the description lines of all its
+    // entries; then the rest of the text.
+    std::array<char, N> merged{};
+    char* to = merged.data();
     for (std::size_t k = 0; k < names.size(); ++k) {
-        if (k > 0) rebuilt += '\n';
-        rebuilt += names[k];
-        rebuilt += bodies[k];
+        for (const Line& line : lines) {
+            if (line.entry != k || (line.at != names[k].at && line.size > 0 && chars[line.at] != ' ')) continue;
+            if (to != merged.data()) *to++ = '\n';
+            for (std::size_t i = 0; i < line.size; ++i) *to++ = chars[line.at + i];
+        }
     }
-    rebuilt += all.substr(end);
-    for (std::size_t i = 0; i < N; ++i) text[i] = i < rebuilt.size() ? rebuilt[i] : '\0';
+    for (std::size_t i = end; i < length; ++i) *to++ = chars[i];
+    // The characters after the shorter text were nulls already up to
+    // `length`'s; from there on they are.
+    const char* from = merged.data();
+    const std::size_t size = static_cast<std::size_t>(to - from);
+    for (std::size_t i = 0; start + i < length; ++i) chars[start + i] = i < size ? from[i] : '\0';
 }
 
 }  // namespace detail
@@ -115,12 +149,13 @@ template <class... Parts>
 consteval auto join(const Parts&... parts) {
     constexpr std::size_t size = (detail::part_length<Parts>::value + ... + 1);
     std::array<char, size> out{};
-    std::size_t at = 0;
+    char* at = out.data();
     const auto append = [&](std::string_view part) {
-        for (char c : part) out[at++] = c;
+        const char* from = part.data();
+        for (std::size_t i = 0; i < part.size(); ++i) *at++ = from[i];
     };
     (append(detail::chars(parts)), ...);
-    out[at] = '\0';
+    *at = '\0';
     detail::merge_raises(out);
     return out;
 }
