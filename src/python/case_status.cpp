@@ -8,7 +8,7 @@
 #include "bind/fault.hpp"
 #include "bind/ref.hpp"
 #include "core/case_status.hpp"
-#include "docs/case_status.hpp"
+#include "docs/case_status_class.hpp"
 
 namespace orvex::py {
 

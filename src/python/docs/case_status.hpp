@@ -195,18 +195,10 @@ struct CaseStatusClass {
 
 }  // namespace detail
 
-// The Returns entry of ``status=True``: every batch's, and the Lambert
-// batch's, whose cases also get the Lambert solver's refusals.
+// The Returns entry of ``status=True`` of every batch. The texts of the
+// Lambert batch and scan and of the enumeration are made where they are used
+// (mission.hpp, lambert_scan.hpp, case_status_class.hpp): a constant is made
+// in every translation unit that includes its header.
 inline constexpr auto batch_status_returns = detail::made<detail::BatchStatusReturns>();
-inline constexpr auto lambert_batch_status_returns = detail::made<detail::LambertBatchStatusReturns>();
-
-// The codes of a Lambert scan's cells, one per line.
-inline constexpr auto lambert_scan_codes = detail::made<detail::LambertScanCodes>();
-
-// The docstring of the `CaseStatus` enumeration, passed through join() like
-// every docstring (GCC 12's link-time optimiser fails on the made<> array
-// itself when a translation unit keeps it).
-inline constexpr auto case_status_class_text = join(detail::made<detail::CaseStatusClass>());
-inline constexpr const char* case_status_class = case_status_class_text.data();
 
 }  // namespace orvex::py::doc

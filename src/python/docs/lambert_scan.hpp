@@ -6,6 +6,9 @@
 
 namespace orvex::py::doc {
 
+// The codes of a Lambert scan's cells, one per line.
+inline constexpr auto lambert_scan_codes = detail::made<detail::LambertScanCodes>();
+
 inline constexpr auto lambert_scan_text = join(R"doc(lambert_scan(initial_positions, final_positions, times, mu, clockwise=False, solution=0, workers=0)
 --
 

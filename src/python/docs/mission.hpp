@@ -10,6 +10,10 @@ namespace orvex::py::doc {
 
 // --- Lambert batch -------------------------------------------------------------------
 
+// The Returns entry of ``status=True`` of the Lambert batch, whose cases also
+// get the Lambert solver's refusals.
+inline constexpr auto lambert_batch_status_returns = detail::made<detail::LambertBatchStatusReturns>();
+
 inline constexpr auto lambert_problem_batch_text = join(R"doc(lambert_problem_batch(initial_positions, final_positions, times, mu, clockwise=False, maximum_revolutions=1, workers=0, *, status=False)
 --
 
