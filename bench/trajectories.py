@@ -65,13 +65,16 @@ smaller differences are not read as gains. Did not pay: those last samples
 as single chains beside a group of four in one loop, or two samples as two
 single chains in place of four lanes (slower); counting a step's times by
 blocks of four or eight with a branch-free remainder (0.1 to 0.3 us slower
-per call); the times of t_eval copied into their array without a weak
-reference pinning the caller's (0.06 to 0.08 us less fixed cost and 0.8k
-fewer instructions, but 400 samples 0.005 to 0.01 slower in two code
-placements). Deferring a step's samples to the next step's was not built:
+per call). Deferring a step's samples to the next step's was not built:
 with the groups inlined, a step's groups cost no more than in one long step,
 so only the last samples could gain, and running them beside other work
-did not.
+did not. Then the times' strict order checked eight at a time (the check's
+instructions for 400 times 1.7k to 0.7k) and t_eval copied into the array
+returned as t as soon as it is read, with no weak reference pinning the
+caller's array (the fixed cost 0.56 to 0.58 us, 0.64 to 0.67 before): at
+load 2, best of 10,000 interleaved calls and the mean of 390, 400 and 410
+samples, 1.290 x one propagation (1.310 for the build before this round,
+the same run); 134.0k instructions per call.
 
 Accuracy is the largest error of the 400 samples against heyoka.py in
 extended precision (long double, tolerance 1e-19). Same machine, one run;
