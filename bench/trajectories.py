@@ -45,6 +45,36 @@ array returned as `t`, 400 samples take 1.32 x one propagation (1.34 before;
 release after the call not counted (136.7k before). Forming a step's last
 one to three samples beside its last eight or four, or in the lanes of the
 axes, or with plain in place of masked stores, changed nothing measurable.
+Later still (2026-12-17, the same machine at load 2 to 25, both builds in
+one process, best of 8,000 interleaved calls): with each group's first
+Horner step an add (fma(0, h, c) is c + (+0 * h) exactly, so the
+multiply-add units do 15 of the 16 steps of a sum), a step's last one to
+three samples summed before its groups, and the group kernels inlined (the
+compiler had left them out of line), 400 samples take 1.29 to 1.30 x one
+propagation (1.304 to 1.311 before): 3.50 us over one propagation, 3.68
+before. Instructions per call 138.1k (136.9k before): the gain is in the
+overlap, not in the count. The extra by samples per step (23 steps, in us):
+none 0.73 (0.75 before), one 1.25 (1.47), eight 1.85 (2.17), sixteen 2.86
+(3.17); 368 samples in one step 2.93: a step's groups now cost what they
+cost in one long step, some 5.8 ns a sample. What is left over that: the
+call's fixed cost (0.64 us with t_eval in a one-step propagation: the times
+read, two arrays, the Trajectory) and each step's last one to three
+samples (15 to 20 ns a step). Code placement alone moves the ratio by about
+0.01 (aligning one function to 64 bytes took it from 1.288 to 1.301), so
+smaller differences are not read as gains. Did not pay: those last samples
+as single chains beside a group of four in one loop, or two samples as two
+single chains in place of four lanes (slower); counting a step's times by
+blocks of four or eight with a branch-free remainder (0.1 to 0.3 us slower
+per call). Deferring a step's samples to the next step's was not built:
+with the groups inlined, a step's groups cost no more than in one long step,
+so only the last samples could gain, and running them beside other work
+did not. Then the times' strict order checked eight at a time (the check's
+instructions for 400 times 1.7k to 0.7k) and t_eval copied into the array
+returned as t as soon as it is read, with no weak reference pinning the
+caller's array (the fixed cost 0.56 to 0.58 us, 0.64 to 0.67 before): at
+load 2, best of 10,000 interleaved calls and the mean of 390, 400 and 410
+samples, 1.290 x one propagation (1.310 for the build before this round,
+the same run); 134.0k instructions per call.
 
 Accuracy is the largest error of the 400 samples against heyoka.py in
 extended precision (long double, tolerance 1e-19). Same machine, one run;

@@ -288,6 +288,7 @@ TIME_FORMS = {
     "float32": lambda a: a.astype(np.float32),
     "big-endian": lambda a: a.astype(">f8"),
     "non-contiguous": lambda a: np.repeat(a, 2)[::2],
+    "negative-stride": lambda a: np.ascontiguousarray(a[::-1])[::-1],
 }
 
 

@@ -33,17 +33,6 @@ PyStructSequence_Desc trajectory_desc = {
     5,
 };
 
-// The times of a one-dimensional array into out[0 .. rows), at once where
-// they lie side by side.
-void copy_times(const Array1& a, double* out) {
-    const std::size_t n = a.rows();
-    if (n > 0 && a.strides[0] == static_cast<Py_ssize_t>(sizeof(double))) {
-        std::memcpy(out, a.data, n * sizeof(double));
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) out[i] = a.at(i);
-}
-
 // The times of a one-dimensional array, copied (at once where they lie side by side).
 // An aligned array's are copied straight in, with no zeroing first.
 std::vector<double> values_of(const Array1& a) {
@@ -53,7 +42,7 @@ std::vector<double> values_of(const Array1& a) {
         return std::vector<double>(first, first + a.rows());
     }
     std::vector<double> out(a.rows());
-    copy_times(a, out.data());
+    copy_values(a, out.data());
     return out;
 }
 
@@ -61,17 +50,12 @@ std::vector<double> values_of(const Array1& a) {
 
 bool convert(PyObject* o, EvaluationTimesArg& out, std::string_view name) {
     if (o == Py_None) return true;
-    Array1 a;
-    if (!convert(o, a, name)) return false;
-    void* items = nullptr;
-    Ref array(new_empty_array(ItemType::Float64, {static_cast<Py_ssize_t>(a.rows())}, &items));
+    double* times = nullptr;
+    Ref array(new_float64_copy(o, name, &times, &out.times.size_));
     if (!array) return false;
-    auto* times = static_cast<double*>(items);
-    copy_times(a, times);
     out.given = true;
     out.times.array_ = std::move(array);
     out.times.data_ = times;
-    out.times.size_ = a.rows();
     return true;
 }
 

@@ -624,6 +624,22 @@ static void check_options() {
     CHECK(times({1, NAN}, 0, 10) == "evaluation_time must be finite", "nan");
     CHECK(times({3, 2, NAN}, 0, 10) == "invalid evaluation_times: times must be strictly monotone in the propagation direction",
           "position decides");
+    // Lists long enough to be checked several times at once, forward and
+    // backward: one fault at any place is found.
+    for (const bool backward : {false, true}) {
+        std::vector<double> good(21);
+        for (std::size_t i = 0; i < good.size(); ++i) good[i] = backward ? 9.5 - 0.45 * i : 0.5 + 0.45 * i;
+        const double t0 = backward ? 10 : 0, t1 = backward ? 0 : 10;
+        CHECK(times(good, t0, t1) == "ok", "long list");
+        for (std::size_t k = 1; k < good.size(); ++k) {
+            std::vector<double> v = good;
+            v[k] = v[k - 1];
+            CHECK(times(v, t0, t1) == "invalid evaluation_times: times must be strictly monotone in the propagation direction",
+                  "long list, repeat");
+            v[k] = NAN;
+            CHECK(times(v, t0, t1) == "evaluation_time must be finite", "long list, nan");
+        }
+    }
 }
 
 static ModelRequest<Cr3bpDynamics> arenstorf(double duration) {

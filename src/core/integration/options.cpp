@@ -1,9 +1,9 @@
 #include "options.hpp"
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
+
+#include "core/integration/taylor/lanes.hpp"
 
 namespace orvex {
 
@@ -15,29 +15,38 @@ Status require_positive(double value, const char* name) {
     return ok_status();
 }
 
+// Four doubles, and the masks of their comparisons (-1 or 0 in each lane).
+using lanes::V4;
+using Mask4 = long __attribute__((vector_size(32)));
+
 // True when each time follows the one before it strictly: t[k] - t[k-1] > 0
 // forward, t[k-1] - t[k] > 0 backward (the exact negation, so the verdict of
-// sign * (t[k] - t[k-1]) > 0; NaN fails it), with no branch per time (on
-// x86-64 four times at a time in two pairs of lanes).
+// sign * (t[k] - t[k-1]) > 0; NaN fails it), with no branch per time: eight
+// times at a time in two vectors of four lanes (one instruction each where
+// the processor has AVX2), the rest one by one.
 template <bool Forward>
-bool strictly_monotone(const double* times, std::size_t count) {
+__attribute__((always_inline)) inline bool monotone_in_lanes(const double* times, std::size_t count) {
     const auto onward = [](auto t, auto before) { return Forward ? t - before : before - t; };
-    bool fine = true;
+    const V4 zero = {};
+    Mask4 passed = {-1, -1, -1, -1};
     std::size_t k = 1;
-#if defined(__SSE2__)
-    const __m128d zero = _mm_setzero_pd();
-    __m128d passed = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-    for (; k + 4 <= count; k += 4) {
-        const __m128d t0 = _mm_loadu_pd(times + k), before0 = _mm_loadu_pd(times + k - 1);
-        const __m128d t1 = _mm_loadu_pd(times + k + 2), before1 = _mm_loadu_pd(times + k + 1);
-        const __m128d step0 = Forward ? _mm_sub_pd(t0, before0) : _mm_sub_pd(before0, t0);
-        const __m128d step1 = Forward ? _mm_sub_pd(t1, before1) : _mm_sub_pd(before1, t1);
-        passed = _mm_and_pd(passed, _mm_and_pd(_mm_cmpgt_pd(step0, zero), _mm_cmpgt_pd(step1, zero)));
+    for (; k + 8 <= count; k += 8) {
+        V4 t0, before0, t1, before1;
+        std::memcpy(&t0, times + k, sizeof t0);
+        std::memcpy(&before0, times + k - 1, sizeof before0);
+        std::memcpy(&t1, times + k + 4, sizeof t1);
+        std::memcpy(&before1, times + k + 3, sizeof before1);
+        passed &= (onward(t0, before0) > zero) & (onward(t1, before1) > zero);
     }
-    fine = _mm_movemask_pd(passed) == 3;
-#endif
+    bool fine = (passed[0] & passed[1] & passed[2] & passed[3]) != 0;
     for (; k < count; ++k) fine &= onward(times[k], times[k - 1]) > 0.0;
     return fine;
+}
+ORVEX_LANE_CLONES bool rising_strictly(const double* times, std::size_t count) {
+    return monotone_in_lanes<true>(times, count);
+}
+ORVEX_LANE_CLONES bool falling_strictly(const double* times, std::size_t count) {
+    return monotone_in_lanes<false>(times, count);
 }
 
 // True when the times pass every rule of validate_evaluation_times for the
@@ -50,7 +59,7 @@ bool all_times_fine(const double* times, std::size_t count, double sign, double 
     if (!std::isfinite(lo) || !std::isfinite(hi)) return false;
     const double first = times[0], last = times[count - 1];
     if (!(first >= lo && first <= hi && last >= lo && last <= hi)) return false;
-    return sign > 0.0 ? strictly_monotone<true>(times, count) : strictly_monotone<false>(times, count);
+    return sign > 0.0 ? rising_strictly(times, count) : falling_strictly(times, count);
 }
 
 }  // namespace

@@ -309,6 +309,41 @@ PyObject* new_empty_array(ItemType type, std::initializer_list<Py_ssize_t> shape
     return array;
 }
 
+PyObject* new_float64_copy(PyObject* o, std::string_view name, double** data, std::size_t* count) {
+    if (!ensure_numpy()) return nullptr;
+    // The new array first, then a native float64 array read and copied at
+    // once: nothing runs in between, so no pin is needed. Anything else
+    // (another dtype or shape, an array-like) is read as Array1 reads it.
+    Array1 a;
+    void* items = nullptr;
+    Ref out;
+    if (PyArray_Check(o) && PyArray_NDIM(reinterpret_cast<PyArrayObject*>(o)) == 1) {
+        const npy_intp n = PyArray_DIM(reinterpret_cast<PyArrayObject*>(o), 0);
+        out = Ref(new_empty_array(ItemType::Float64, {n}, &items));
+        if (!out) return nullptr;
+        // Read only now, and of the length made (read unpinned, it sets no error).
+        if (!bind_float64(o, a, false) || a.shape[0] != n) out = Ref();
+    }
+    if (!out) {
+        if (!convert(o, a, name)) return nullptr;
+        out = Ref(new_empty_array(ItemType::Float64, {a.shape[0]}, &items));
+        if (!out) return nullptr;
+    }
+    *data = static_cast<double*>(items);
+    *count = a.rows();
+    copy_values(a, *data);
+    return out.release();
+}
+
+void copy_values(const Array1& a, double* out) {
+    const std::size_t n = a.rows();
+    if (n > 0 && a.strides[0] == static_cast<Py_ssize_t>(sizeof(double))) {
+        std::memcpy(out, a.data, n * sizeof(double));
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = a.at(i);
+}
+
 PyObject* new_array_copy(const void* data, ItemType type, std::initializer_list<Py_ssize_t> shape) {
     std::size_t count = 1;
     for (Py_ssize_t d : shape) count *= static_cast<std::size_t>(d);

@@ -175,6 +175,17 @@ PyObject* new_array_over(void* data, ItemType type, std::initializer_list<Py_ssi
 // set, *data pointing at them; null with the error set when it fails.
 PyObject* new_empty_array(ItemType type, std::initializer_list<Py_ssize_t> shape, void** data);
 
+// A new one-dimensional float64 array of its own holding the items of `o`,
+// read as an Array1 argument named `name` is (and refused as it is), *data
+// pointing at them and *count their number; null with the error set when it
+// fails. A native float64 array is copied from its buffer as soon as it is
+// read, with no pin (nothing runs in between).
+PyObject* new_float64_copy(PyObject* o, std::string_view name, double** data, std::size_t* count);
+
+// The items of a one-dimensional array into out[0 .. rows), at once where
+// they lie side by side.
+void copy_values(const Array1& a, double* out);
+
 // A new C-order array of the given shape and item type holding a copy of `data`.
 PyObject* new_array_copy(const void* data, ItemType type, std::initializer_list<Py_ssize_t> shape);
 inline constexpr std::size_t SMALL_ARRAY_BYTES = 4096;

@@ -78,6 +78,15 @@ void series_bounds(const TaylorSeriesRows& c, std::size_t order, double h, std::
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ORVEX_NO_LANE_CLONES)
 #define ORVEX_SERIES_AT_WIDE 1
 
+// The first step of Horner's rule, fma(0, h, c) with the sum starting at +0,
+// is c + (+0 * h) exactly (the product is exact, and either way c is added
+// to it once): z = +0 * h is formed once per vector of offsets and each
+// component's top coefficient added to it, which leaves the multiply-add
+// units to the rest of the sum.
+__attribute__((target("avx2,fma"))) inline __m256d zero_times(__m256d h) {
+    return _mm256_mul_pd(_mm256_setzero_pd(), h);
+}
+
 // Lane s of a[i] is component i of sample s: o[s] = (a0..a3)[s], (a4, a5)[s],
 // for the first `count` lanes (2 to 4), each sample stored straight into o.
 __attribute__((target("avx2,fma"))) inline void store_lanes(const __m256d* a, std::array<double, 6>* o,
@@ -99,15 +108,25 @@ __attribute__((target("avx2,fma"))) inline void store_lanes(const __m256d* a, st
     }
 }
 
+// The group kernels are inlined into their one caller: left out of line (as
+// the compiler may choose), each call takes the rows through the stack, and a
+// step's few groups measurably cost more.
+#define ORVEX_GROUP_KERNEL __attribute__((target("avx2,fma"), always_inline)) inline
+
 // Eight samples at t[0 .. 8): twelve chains, enough to hide their latency.
-__attribute__((target("avx2,fma"))) inline void sum_eight(const TaylorSeriesRows c, std::size_t order, __m256d from,
-                                                          const double* t, std::array<double, 6>* o) {
+ORVEX_GROUP_KERNEL void sum_eight(const TaylorSeriesRows c, std::size_t order, __m256d from, const double* t,
+                                  std::array<double, 6>* o) {
     const __m256d h0 = _mm256_sub_pd(_mm256_loadu_pd(t), from);
     const __m256d h1 = _mm256_sub_pd(_mm256_loadu_pd(t + 4), from);
+    const __m256d z0 = zero_times(h0), z1 = zero_times(h1);
     __m256d a[6], b[6];
 #pragma GCC unroll 6
-    for (std::size_t i = 0; i < 6; ++i) a[i] = b[i] = _mm256_setzero_pd();
-    for (std::size_t k = order; k >= 1; --k) {
+    for (std::size_t i = 0; i < 6; ++i) {
+        const __m256d top = _mm256_broadcast_sd(c.address(i, order));
+        a[i] = _mm256_add_pd(z0, top);
+        b[i] = _mm256_add_pd(z1, top);
+    }
+    for (std::size_t k = order - 1; k >= 1; --k) {
 #pragma GCC unroll 6
         for (std::size_t i = 0; i < 6; ++i) {
             const __m256d ck = _mm256_broadcast_sd(c.address(i, k));
@@ -127,16 +146,16 @@ __attribute__((target("avx2,fma"))) inline void sum_eight(const TaylorSeriesRows
 
 // Four samples at t[0 .. 4), or the first `count` (2 or 3) of them (the
 // other lanes' times read as zero, their results dropped).
-__attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows c, std::size_t order, __m256d from,
-                                                         const double* t, std::array<double, 6>* o,
-                                                         std::size_t count = 4) {
+ORVEX_GROUP_KERNEL void sum_four(const TaylorSeriesRows c, std::size_t order, __m256d from, const double* t,
+                                 std::array<double, 6>* o, std::size_t count = 4) {
     const __m256i lanes = _mm256_cmpgt_epi64(_mm256_set1_epi64x(static_cast<long long>(count)),
                                              _mm256_setr_epi64x(0, 1, 2, 3));
     const __m256d h0 = _mm256_sub_pd(count == 4 ? _mm256_loadu_pd(t) : _mm256_maskload_pd(t, lanes), from);
+    const __m256d z0 = zero_times(h0);
     __m256d a[6];
 #pragma GCC unroll 6
-    for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_setzero_pd();
-    for (std::size_t k = order; k >= 1; --k) {
+    for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_add_pd(z0, _mm256_broadcast_sd(c.address(i, order)));
+    for (std::size_t k = order - 1; k >= 1; --k) {
 #pragma GCC unroll 6
         for (std::size_t i = 0; i < 6; ++i) a[i] = _mm256_fmadd_pd(a[i], h0, _mm256_broadcast_sd(c.address(i, k)));
     }
@@ -147,33 +166,38 @@ __attribute__((target("avx2,fma"))) inline void sum_four(const TaylorSeriesRows 
 
 // One sample, the three positions and the three velocities each in the
 // lanes of one vector.
-__attribute__((target("avx2,fma"))) inline void sum_one(const TaylorSeriesRows c, std::size_t order, double h,
-                                                        std::array<double, 6>& o) {
-    const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
-    const __m256d hv = _mm256_set1_pd(h);
-    __m256d p = _mm256_setzero_pd(), v = p;
-    for (std::size_t k = order; k >= 1; --k) {
+ORVEX_GROUP_KERNEL void sum_one(const TaylorSeriesRows c, std::size_t order, double h, std::array<double, 6>& o) {
+    const __m256d hv = _mm256_set1_pd(h), z = zero_times(hv);
+    __m256d p = _mm256_add_pd(z, _mm256_loadu_pd(c.address(0, order)));
+    __m256d v = _mm256_add_pd(z, _mm256_loadu_pd(c.address(3, order)));
+    for (std::size_t k = order - 1; k >= 1; --k) {
         p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, k)));
         v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, k)));
     }
     p = _mm256_fmadd_pd(p, hv, _mm256_loadu_pd(c.address(0, 0)));
     v = _mm256_fmadd_pd(v, hv, _mm256_loadu_pd(c.address(3, 0)));
-    _mm256_maskstore_pd(o.data(), three, p);
-    _mm256_maskstore_pd(o.data() + 3, three, v);
+    // x, y, z and a spare lane, which the velocities then overwrite.
+    _mm256_storeu_pd(o.data(), p);
+    _mm_storeu_pd(o.data() + 3, _mm256_castpd256_pd128(v));
+    _mm_store_sd(o.data() + 5, _mm256_extractf128_pd(v, 1));
 }
 
 // Offsets in the lanes of vectors, each lane the scalar chain's operations:
-// eight at a time, then four; the last two or three as four, a last one alone.
+// the last one alone, or the last two or three as four, first, so that their
+// short, latency-bound chains run beside the groups that follow; then eight
+// at a time, and four.
 __attribute__((target("avx2,fma"))) void sum_series_at_avx2(const TaylorSeriesRows& c, std::size_t order,
                                                             double start, const double* times, std::size_t count,
                                                             std::array<double, 6>* out) {
     const __m256d from = _mm256_set1_pd(start);
-    std::size_t j = 0;
-    for (; j + 8 <= count; j += 8) sum_eight(c, order, from, times + j, out + j);
-    for (; j + 4 <= count; j += 4) sum_four(c, order, from, times + j, out + j);
-    if (count - j >= 2) sum_four(c, order, from, times + j, out + j, count - j);
-    else if (count - j == 1) sum_one(c, order, times[j] - start, out[j]);
+    const std::size_t tail = count % 4, j = count - tail;
+    if (tail >= 2) sum_four(c, order, from, times + j, out + j, tail);
+    else if (tail == 1) sum_one(c, order, times[j] - start, out[j]);
+    std::size_t i = 0;
+    for (; i + 8 <= j; i += 8) sum_eight(c, order, from, times + i, out + i);
+    for (; i < j; i += 4) sum_four(c, order, from, times + i, out + i);
 }
+#undef ORVEX_GROUP_KERNEL
 
 __attribute__((target("avx2,fma"))) void series_bounds_avx2(const TaylorSeriesRows& c, std::size_t order, double h,
                                                             std::array<double, 6>& variation,
