@@ -17,6 +17,19 @@ def best_of(fn, repeat):
     return best
 
 
+def best_of_interleaved(fns, repeat):
+    """Seconds of the fastest of `repeat` calls of each of fns, the calls taken
+    in turn (fns[0](), fns[1](), ..., then again): a drift of the machine's
+    speed reaches every one alike, so that their ratios hold still."""
+    best = [math.inf] * len(fns)
+    for _ in range(repeat):
+        for k, fn in enumerate(fns):
+            t0 = time.perf_counter()
+            fn()
+            best[k] = min(best[k], time.perf_counter() - t0)
+    return best
+
+
 def per_call(stmt, namespace, number=20_000, repeat=7):
     """Seconds per execution of a fast statement: the best of `repeat` timeit loops."""
     return min(timeit.repeat(stmt, globals=namespace, number=number, repeat=repeat)) / number

@@ -74,7 +74,13 @@ returned as t as soon as it is read, with no weak reference pinning the
 caller's array (the fixed cost 0.56 to 0.58 us, 0.64 to 0.67 before): at
 load 2, best of 10,000 interleaved calls and the mean of 390, 400 and 410
 samples, 1.290 x one propagation (1.310 for the build before this round,
-the same run); 134.0k instructions per call.
+the same run); 134.0k instructions per call. This benchmark now times the
+two calls in turn, 5,000 of each (a drift of the machine's speed reaches
+both alike; 20 calls each before, whose ratio wandered by 0.03 from run to
+run): on a quiet machine (load below 1, four runs) one propagation 12.0 to
+12.1 us, 400 samples 15.4 to 15.5 us, 1.282 to 1.288 x one propagation;
+ours 0.23 to 0.24 x heyoka.py's propagate_grid; the Poincare section 0.81
+and the correction 0.83 x heyoka.py's; t_eval=None 0.999 to 1.001.
 
 Accuracy is the largest error of the 400 samples against heyoka.py in
 extended precision (long double, tolerance 1e-19). Same machine, one run;
@@ -87,7 +93,7 @@ import os
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
 import taylor as taylor_bench  # noqa: E402
-from _timing import best_of  # noqa: E402
+from _timing import best_of, best_of_interleaved  # noqa: E402
 
 import numpy as np  # noqa: E402
 
@@ -177,12 +183,12 @@ def dense_output(state, period):
     reference = reference_samples(state, period, grid)
     ours_error = largest_error(ox.propagate_cr3bp(state, period, MU, t_eval=grid).states, reference)
 
-    one = best_of(lambda: ox.propagate_cr3bp(state, period, MU), 20)
-    sampled = best_of(lambda: ox.propagate_cr3bp(state, period, MU, t_eval=grid), 20)
+    one, sampled = best_of_interleaved([lambda: ox.propagate_cr3bp(state, period, MU),
+                                        lambda: ox.propagate_cr3bp(state, period, MU, t_eval=grid)], 5000)
     loop = best_of(lambda: [ox.propagate_cr3bp(state, float(t), MU) for t in grid], 3)
     print(f"halo period {period:.6f}, {SAMPLES} samples, largest error {ours_error:.1e} (tolerance {TOL:g})")
     print(f"one propagation:            {one * 1e6:9.1f} us")
-    print(f"{SAMPLES} samples (t_eval):       {sampled * 1e6:9.1f} us  = {sampled / one:.2f} x one propagation "
+    print(f"{SAMPLES} samples (t_eval):       {sampled * 1e6:9.1f} us  = {sampled / one:.3f} x one propagation "
           f"(goal <= 1.3)")
     print(f"{SAMPLES} separate propagations: {loop * 1e6:9.1f} us  = {loop / one:.0f} x one propagation "
           f"({loop / sampled:.0f} x t_eval)")
@@ -215,8 +221,8 @@ def dense_output(state, period):
 
 
 def unused_option(state, period):
-    plain = best_of(lambda: ox.propagate_cr3bp(state, period, MU), 50)
-    given = best_of(lambda: ox.propagate_cr3bp(state, period, MU, t_eval=None), 50)
+    plain, given = best_of_interleaved([lambda: ox.propagate_cr3bp(state, period, MU),
+                                        lambda: ox.propagate_cr3bp(state, period, MU, t_eval=None)], 5000)
     print(f"unused option: t_eval=None given / omitted = {given / plain:.3f} (goal: 1 within the noise)")
 
 
