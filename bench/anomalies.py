@@ -2,9 +2,12 @@
 
 Prints, as ratios (below 1 means orvex is faster):
   * mean_to_eccentric_anomaly_batch over 10^6 cases, at workers=1 and
-    workers=8, against a vectorised NumPy Newton solver of the same accuracy
-    and against hapsira's numba-compiled M_to_E called in a numba loop
-    (goal at workers=1: at most 1);
+    workers=8, against a vectorised NumPy Newton solver with the same start
+    and stopping tests (its answers equal the batch's bit for bit on these
+    cases; it stopped on the solver's former absolute residual test until
+    2026-12-17, some 25 % faster and up to 2.2e-15 apart) and against
+    hapsira's numba-compiled M_to_E called in a numba loop (goal at
+    workers=1: at most 1);
   * its parallel efficiency at as many workers as cores (goal >= 0.7);
   * the cost per case of building the result list of floats, measured alone:
     a batch that returns its list less the same batch failing in its last
@@ -32,24 +35,31 @@ import _orvex_native as ox
 
 N = 1_000_000
 SCALAR_N = 200_000
-RESIDUAL_FACTOR = 2.0**-50  # the solver's own residual test: (|M'| + 1) 2^-50
-
-
+RESIDUAL_FACTOR = 2.0**-50  # the solver's former residual test: (|M| + 1) 2^-50
+STEP_FACTOR = 2.0**-51  # its relative tests: of the residual and of a Newton step
 
 
 def numpy_newton(m, e):
     """Newton's method on whole arrays: the same reduction, start value and
-    residual test as the native solver, iterating until every case passes."""
+    stopping tests as the native solver -- a residual within the smaller of
+    (|M| + |E| slope) 2^-51 and (|M| + 1) 2^-50, or a Newton step within
+    2^-51 of max(|E|, 1) -- iterating until every case has stopped."""
     s, c = np.sin(m), np.cos(m)
     m = np.arctan2(s, c)
     e2 = e * e
     ea = ((e * s + m) + c * (s * e2)) + (s * (e * e2)) * (1.5 * c * c - 0.5)
-    tol = (np.abs(m) + 1.0) * RESIDUAL_FACTOR
+    done = np.zeros(m.shape, dtype=bool)
     for _ in range(100):
+        slope = 1.0 - e * np.cos(ea)
         f = (ea - e * np.sin(ea)) - m
-        if np.all(np.abs(f) <= tol):
+        tol = np.minimum((np.abs(m) + np.abs(ea) * slope) * STEP_FACTOR, (np.abs(m) + 1.0) * RESIDUAL_FACTOR)
+        done |= np.abs(f) <= tol
+        if np.all(done):
             return ea
-        ea = ea - f / (1.0 - e * np.cos(ea))
+        following = ea - f / slope
+        settled = np.abs(following - ea) <= STEP_FACTOR * np.maximum(np.abs(following), 1.0)
+        ea = np.where(done, ea, following)
+        done |= settled
     raise RuntimeError("numpy Newton did not converge")
 
 
