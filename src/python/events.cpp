@@ -254,14 +254,14 @@ PyStructSequence_Desc events_desc = {"orvex_native.Events", doc::events, events_
 
 template <class State>
 PyObject* one_event(const std::vector<EventRecord<State>>& records, std::size_t event) {
-    constexpr std::size_t n = event_state_size(static_cast<const State*>(nullptr));
+    constexpr std::size_t n = ModelPart<State>::size;
     constexpr bool with_stm = !std::is_same_v<State, std::array<double, n>>;
     std::vector<double> t, states, stms;
     std::vector<std::int8_t> directions;
     for (const auto& r : records) {
         if (r.event != event) continue;
         t.push_back(r.time);
-        const double* x = event_state_values(r.state);
+        const double* x = ModelPart<State>::values(r.state);
         states.insert(states.end(), x, x + n);
         if constexpr (with_stm) stms.insert(stms.end(), r.state.sensitivities.begin(), r.state.sensitivities.end());
         directions.push_back(r.direction == EventDirection::Rising ? 1 : -1);

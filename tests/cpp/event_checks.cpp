@@ -35,6 +35,19 @@ EventSpec linear_x0(EventDirection direction = EventDirection::Either, std::uint
     return spec;
 }
 
+// A step from ta to tb whose interpolant is `f`, with no bounds: the tracker
+// samples it.
+template <class State, class F>
+class FunctionStep final : public StepView<State> {
+public:
+    FunctionStep(double ta, double tb, const State& a, const State& b, F f) noexcept
+        : StepView<State>(ta, tb, &a, &b), f_(f) {}
+    void evaluate(double t, State& out) const override { f_(t, out); }
+
+private:
+    F f_;
+};
+
 // One step of the tracker from ta to tb over `f`, after its start at ta.
 template <class F>
 Result<bool> one_step(EventTracker<S2>& tracker, double ta, double tb, F f) {
@@ -42,7 +55,7 @@ Result<bool> one_step(EventTracker<S2>& tracker, double ta, double tb, F f) {
     f(ta, a);
     f(tb, b);
     ORVEX_CHECK(tracker.start(ta, a));
-    return tracker.step(ta, tb, b, [&](double t, S2& out) { f(t, out); });
+    return tracker.step(FunctionStep<S2, F>(ta, tb, a, b, f));
 }
 
 double ulps_apart(double a, double b) { return std::fabs(a - b) / std::ldexp(1.0, std::ilogb(b) - 52); }
@@ -206,8 +219,10 @@ public:
         }
         ++steps;
         auto a = viewed_.step(view);
-        auto b = sampled_.step(view.start_time(), view.end_time(), view.end_state(),
-                               [&view](double t, State& out) { view.evaluate(t, out); });
+        const auto interpolant = [&view](double t, State& out) { view.evaluate(t, out); };
+        auto b = sampled_.step(FunctionStep<State, decltype(interpolant)>(view.start_time(), view.end_time(),
+                                                                          view.start_state(), view.end_state(),
+                                                                          interpolant));
         CHECK(a.ok() && b.ok() && *a == *b, "same verdict");
         return a.ok() && *a ? StepVerdict::Stop : StepVerdict::Continue;
     }

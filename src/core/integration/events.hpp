@@ -101,12 +101,6 @@ struct EventRecord {
     State state{};
 };
 
-// The model state of an integrated state: its components and their number.
-template <class State>
-inline const double* event_state_values(const State& s) noexcept { return ModelPart<State>::values(s); }
-template <class State>
-constexpr std::size_t event_state_size(const State*) noexcept { return ModelPart<State>::size; }
-
 namespace events_detail {
 
 inline constexpr std::size_t SAMPLES_PER_STEP = 8;
@@ -135,16 +129,15 @@ inline int sign_of(double g) noexcept { return g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
 // Follows the events of one run. Use:
 //     EventTracker<State> tracker(events, system, direction);
 //     tracker.start(t0, y0)                       -> Status
-//     tracker.step(ta, tb, yb, interpolate)       -> Result<bool>, true when a terminal event fired
-// after every accepted step from ta to tb (yb the step's end state, and
-// `interpolate(t, State& out)` the step's interpolant on [ta, tb]), or
-// tracker.step(view) with the step's StepView, whose model part and bounds
-// spare the work of the steps that cannot hold a crossing. After a terminal
-// event, stop_time() and stop_state() give the point the run ends at.
+//     tracker.step(view)                          -> Result<bool>, true when a terminal event fired
+// after every accepted step, with the step's StepView (its interpolant, its
+// model part and its bounds, which spare the work of the steps that cannot
+// hold a crossing). After a terminal event, stop_time() and stop_state()
+// give the point the run ends at.
 template <class State>
 class EventTracker {
 public:
-    static constexpr std::size_t state_size = event_state_size(static_cast<const State*>(nullptr));
+    static constexpr std::size_t state_size = ModelPart<State>::size;
     using Model = std::array<double, state_size>;
 
     EventTracker(const EventSet& events, const char* system, double run_direction)
@@ -154,81 +147,30 @@ public:
 
     Status start(double t0, const State& y0) {
         for (std::size_t e = 0; e < events_.specs.size(); ++e) {
-            ORVEX_TRY(const double g, value(e, t0, event_state_values(y0)));
+            ORVEX_TRY(const double g, value(e, t0, ModelPart<State>::values(y0)));
             signs_[e] = events_detail::sign_of(g);
             start_values_[e] = g;
         }
         return ok_status();
     }
 
-    template <class Interpolate>
-    Result<bool> step(double ta, double tb, const State& yb, Interpolate&& interpolate) {
-        return step_on(CallableStep<std::remove_reference_t<Interpolate>>{ta, tb, yb, interpolate});
-    }
-    Result<bool> step(const StepView<State>& view) { return step_on(ViewStep{view}); }
-
-    const std::vector<EventRecord<State>>& records() const noexcept { return records_; }
-    std::vector<EventRecord<State>>& records() noexcept { return records_; }
-    bool stopped() const noexcept { return stopped_; }
-    double stop_time() const noexcept { return stop_time_; }
-    const State& stop_state() const noexcept { return stop_state_; }
-
-private:
-    struct Pending {
-        std::size_t event;
-        double time;
-        int before;
-    };
-
-    // A step given by its interpolant alone: no bounds.
-    template <class Interpolate>
-    struct CallableStep {
-        double ta, tb;
-        const State& yb;
-        Interpolate& interpolate;
-        bool bounds(Model&, Model&) const { return false; }
-        const double* start_model() const { return nullptr; }
-        void whole(double t, State& out) const { interpolate(t, out); }
-        void model(double t, Model& out) const {
-            State y{};
-            interpolate(t, y);
-            std::copy_n(event_state_values(y), state_size, out.begin());
-        }
-        void model_many(const double* times, std::size_t count, Model* out) const {
-            for (std::size_t j = 0; j < count; ++j) model(times[j], out[j]);
-        }
-    };
-    // A step of a run.
-    struct ViewStep {
-        const StepView<State>& view;
-        double ta = view.start_time(), tb = view.end_time();
-        const State& yb = view.end_state();
-        bool bounds(Model& variation, Model& magnitude) const { return view.model_bounds(variation, magnitude); }
-        const double* start_model() const { return event_state_values(view.start_state()); }
-        void whole(double t, State& out) const { view.evaluate(t, out); }
-        void model(double t, Model& out) const { view.evaluate_model(t, out); }
-        void model_many(const double* times, std::size_t count, Model* out) const {
-            view.evaluate_model_many(times, count, out);
-        }
-    };
-
-    template <class Source>
-    Result<bool> step_on(const Source& source) {
+    Result<bool> step(const StepView<State>& view) {
         using events_detail::SAMPLES_PER_STEP;
-        const double ta = source.ta, tb = source.tb;
-        const State& yb = source.yb;
+        const double ta = view.start_time(), tb = view.end_time();
+        const State& yb = view.end_state();
         pending_.clear();
         const std::size_t count = events_.specs.size();
         // The events that the step's bounds rule out are evaluated at its end only.
         Model variation, magnitude;
-        const bool bounded = source.bounds(variation, magnitude);
+        const bool bounded = view.model_bounds(variation, magnitude);
+        const double* start = ModelPart<State>::values(view.start_state());
         bool sample = false;
         for (std::size_t e = 0; e < count; ++e) {
             const EventSpec& spec = events_.specs[e];
             ruled_out_[e] = bounded && spec.kind != EventKind::Function && signs_[e] != 0 &&
                             events_detail::sign_of(start_values_[e]) == signs_[e] &&
-                            events_detail::keeps_sign(spec, start_values_[e], ta, tb, source.start_model(),
-                                                      variation.data(), magnitude.data(), state_size);
+                            events_detail::keeps_sign(spec, start_values_[e], ta, tb, start, variation.data(),
+                                                      magnitude.data(), state_size);
             sample = sample || !ruled_out_[e];
         }
         // The samples: the interior points, then the exact end of the step.
@@ -238,14 +180,14 @@ private:
             for (std::size_t k = 1; k < SAMPLES_PER_STEP; ++k) {
                 times[k - 1] = ta + (tb - ta) * (static_cast<double>(k) / SAMPLES_PER_STEP);
             }
-            source.model_many(times.data(), SAMPLES_PER_STEP - 1, samples.data());
+            view.evaluate_model_many(times.data(), SAMPLES_PER_STEP - 1, samples.data());
         }
         for (std::size_t e = 0; e < count; ++e) last_[e] = ta;
         for (std::size_t k = 1; k <= SAMPLES_PER_STEP; ++k) {
             const bool end = k == SAMPLES_PER_STEP;
             if (!end && !sample) continue;
             const double t = end ? tb : times[k - 1];
-            const double* at = end ? event_state_values(yb) : samples[k - 1].data();
+            const double* at = end ? ModelPart<State>::values(yb) : samples[k - 1].data();
             for (std::size_t e = 0; e < count; ++e) {
                 if (!end && ruled_out_[e]) continue;
                 ORVEX_TRY(const double g, value(e, t, at));
@@ -253,7 +195,7 @@ private:
                 const int s = events_detail::sign_of(g);
                 if (s == 0) continue;
                 if (signs_[e] != 0 && s != signs_[e]) {
-                    ORVEX_TRY(const double root, locate(e, last_[e], t, signs_[e], source));
+                    ORVEX_TRY(const double root, locate(e, last_[e], t, signs_[e], view));
                     pending_.push_back({e, root, signs_[e]});
                 }
                 signs_[e] = s;
@@ -275,7 +217,7 @@ private:
             if (p.time == tb) {
                 record.state = yb;
             } else {
-                source.whole(p.time, record.state);
+                view.evaluate(p.time, record.state);
             }
             records_.push_back(record);
             if (spec.terminal != 0 && ++counts_[p.event] == spec.terminal) {
@@ -287,6 +229,19 @@ private:
         }
         return false;
     }
+
+    const std::vector<EventRecord<State>>& records() const noexcept { return records_; }
+    std::vector<EventRecord<State>>& records() noexcept { return records_; }
+    bool stopped() const noexcept { return stopped_; }
+    double stop_time() const noexcept { return stop_time_; }
+    const State& stop_state() const noexcept { return stop_state_; }
+
+private:
+    struct Pending {
+        std::size_t event;
+        double time;
+        int before;
+    };
 
     Result<double> value(std::size_t e, double t, const double* x) const {
         const EventSpec& spec = events_.specs[e];
@@ -306,11 +261,10 @@ private:
     // `before` it has at a, to neighbouring doubles: false position with the
     // Illinois correction, each guess at least four ulps inside the bracket,
     // bisecting whenever two tries leave more than a quarter of it.
-    template <class Source>
-    Result<double> locate(std::size_t e, double a, double b, int before, const Source& source) const {
+    Result<double> locate(std::size_t e, double a, double b, int before, const StepView<State>& view) const {
         Model y;
-        ORVEX_TRY(double ga, sample(e, a, y, source));
-        ORVEX_TRY(double gb, sample(e, b, y, source));
+        ORVEX_TRY(double ga, sample(e, a, y, view));
+        ORVEX_TRY(double gb, sample(e, b, y, view));
         int kept = 0;            // +1: a moved last time, -1: b moved last time
         int tries = 0;           // false-position tries since the last check
         bool bisect = false;
@@ -330,7 +284,7 @@ private:
                 if (std::fabs(b - guess) < std::fabs(near)) guess = b - near;
                 if ((guess - a) * (b - guess) > 0.0) t = guess;
             }
-            ORVEX_TRY(const double g, sample(e, t, y, source));
+            ORVEX_TRY(const double g, sample(e, t, y, view));
             if (events_detail::sign_of(g) == before) {
                 a = t;
                 ga = g;
@@ -355,9 +309,8 @@ private:
         return b;
     }
 
-    template <class Source>
-    Result<double> sample(std::size_t e, double t, Model& y, const Source& source) const {
-        source.model(t, y);
+    Result<double> sample(std::size_t e, double t, Model& y, const StepView<State>& view) const {
+        view.evaluate_model(t, y);
         return value(e, t, y.data());
     }
 
