@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "core/case_status.hpp"
 #include "join.hpp"
@@ -14,6 +15,27 @@
 namespace orvex::py::doc {
 
 namespace detail {
+
+// A text grown at compile time. Not std::string: Clang cannot evaluate the
+// short-string buffer of GCC 12's library in a constant expression.
+struct Text {
+    std::vector<char> chars;
+
+    constexpr Text() = default;
+    constexpr Text(std::string_view s) : chars(s.begin(), s.end()) {}
+    constexpr Text(const char* s) : Text(std::string_view(s)) {}
+    constexpr Text& operator+=(std::string_view s) {
+        chars.insert(chars.end(), s.begin(), s.end());
+        return *this;
+    }
+    constexpr Text& operator+=(char c) {
+        chars.push_back(c);
+        return *this;
+    }
+    constexpr operator std::string_view() const { return {chars.data(), chars.size()}; }
+    constexpr std::size_t size() const { return chars.size(); }
+    constexpr bool empty() const { return chars.empty(); }
+};
 
 // `text` filled into lines of at most `width` characters, words never split.
 // The caller has written the first line's start, up to `column`; each later

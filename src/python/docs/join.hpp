@@ -22,28 +22,6 @@ namespace orvex::py::doc {
 
 namespace detail {
 
-// A text grown at compile time. Not std::string: Clang cannot evaluate the
-// short-string buffer of GCC 12's library in a constant expression.
-struct Text {
-    std::vector<char> chars;
-
-    constexpr Text() = default;
-    constexpr Text(std::string_view s) : chars(s.begin(), s.end()) {}
-    constexpr Text(const char* s) : Text(std::string_view(s)) {}
-    constexpr Text& operator+=(std::string_view s) {
-        chars.insert(chars.end(), s.begin(), s.end());
-        return *this;
-    }
-    constexpr Text& operator+=(char c) {
-        chars.push_back(c);
-        return *this;
-    }
-    constexpr operator std::string_view() const { return {chars.data(), chars.size()}; }
-    constexpr std::size_t size() const { return chars.size(); }
-    constexpr bool empty() const { return chars.empty(); }
-    constexpr char operator[](std::size_t i) const { return chars[i]; }
-};
-
 // The characters of a part, without its terminating null.
 template <std::size_t N>
 constexpr std::string_view chars(const char (&part)[N]) {
